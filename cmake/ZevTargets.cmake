@@ -1,0 +1,44 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# zev_add_library(<name> [DEPS <targets>...])
+# One static library made of every .cpp under the calling folder.
+function(zev_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# zev_platform_sources(<target> [DEPS <targets>...])
+# Adds the calling folder's .cpp files (a Linux layer) to a subsystem library.
+function(zev_platform_sources target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  target_sources(${target} PRIVATE ${sources})
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zev_add_tests([LIBS <targets>...])
+# One test program per *Test.cpp in the calling folder. The CTest label is
+# "unit" unless the file says otherwise in a line "// ctest-label: <label>".
+function(zev_add_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  foreach(src IN LISTS sources)
+    get_filename_component(base "${src}" NAME_WE)
+    set(exe "${folder}_${base}")
+    add_executable(${exe} "${src}")
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} zev_testsupport)
+    file(STRINGS "${src}" label_line REGEX "^// ctest-label: " LIMIT_COUNT 1)
+    set(label unit)
+    if(label_line)
+      string(REGEX REPLACE "^// ctest-label: *([a-z0-9]+).*" "\\1" label "${label_line}")
+    endif()
+    add_test(NAME ${folder}.${base} COMMAND ${exe})
+    set_tests_properties(${folder}.${base} PROPERTIES LABELS "${label}" TIMEOUT 600)
+  endforeach()
+endfunction()
