@@ -19,7 +19,8 @@ inline constexpr const char* LOCALFILEIOEXCEPTION = "LOCALFILEIOEXCEPTION";
 inline constexpr const char* FILENOTFOUNDEXCEPTION = "FILENOTFOUNDEXCEPTION";
 inline constexpr const char* LOCALFILEACCESSDENIEDEXCEPTION = "LOCALFILEACCESSDENIEDEXCEPTION";
 inline constexpr const char* SQLITEDATABASEEXCEPTION = "SQLITEDATABASEEXCEPTION";
-inline constexpr const char* UNEXPECTEDSERVERRESPONSEEXCEPTION = "UNEXPECTEDSERVERRESPONSEEXCEPTION";
+inline constexpr const char* UNEXPECTEDSERVERRESPONSEEXCEPTION =
+    "UNEXPECTEDSERVERRESPONSEEXCEPTION";
 inline constexpr const char* UNEXPECTEDFILESIZEEXCEPTION = "UNEXPECTEDFILESIZEEXCEPTION";
 inline constexpr const char* FILETRANSFEREXCEPTION = "FileTransferException";
 inline constexpr const char* OPERATIONABORTEDEXCEPTION = "OPERATIONABORTEDEXCEPTION";
@@ -94,7 +95,8 @@ class UnexpectedServerResponseException : public IOException {
 
 class LocalFileIOException : public IOException {
  public:
-  explicit LocalFileIOException(unsigned long error) : IOException(LOCALFILEIOEXCEPTION), error_(error) {}
+  explicit LocalFileIOException(unsigned long error)
+      : IOException(LOCALFILEIOEXCEPTION), error_(error) {}
   unsigned long GetError() const { return error_; }
   std::wstring GetErrorMessage() const { return errorMessage_; }
 
@@ -187,7 +189,8 @@ class FileTransferException : public ApplicationException {
     DeadBeforeStart = 8,
   };
   FileTransferException() : ApplicationException(FILETRANSFEREXCEPTION) {}
-  FileTransferException(ErrorType code, const char* name) : ApplicationException(name), code_(code) {}
+  FileTransferException(ErrorType code, const char* name)
+      : ApplicationException(name), code_(code) {}
 
   ErrorType Code() const { return code_; }
   std::wstring CodeStr() const;
@@ -244,7 +247,10 @@ class LocalFileConflictException : public ApplicationException {
   LocalFileConflictException() : ApplicationException(LOCALFILECONFLICTEXCEPTION) {}
 };
 
-// Wide-stream printers for log messages; chosen by the static type.
+// Wide-stream printers for log messages; chosen by the static type. Numbers
+// in hexadecimal have no leading zeros; the stream's format flags are left as
+// they were. Narrow what() texts are read as UTF-8 (bytes that are not are
+// widened one by one).
 std::wostream& operator<<(std::wostream& os, const ApplicationException& e);
 std::wostream& operator<<(std::wostream& os, const ServerException& e);
 std::wostream& operator<<(std::wostream& os, const InternetTimeout& e);
@@ -252,7 +258,9 @@ std::wostream& operator<<(std::wostream& os, const InternetConnectionFailure& e)
 std::wostream& operator<<(std::wostream& os, const LocalFileIOException& e);
 std::wostream& operator<<(std::wostream& os, const SQLiteDatabaseException& e);
 std::wostream& operator<<(std::wostream& os, const ConfigurationException& e);
-std::wostringstream& operator<<(std::wostringstream& os, const FileTransferException& e);
+// Takes any wide stream, so that it is also chosen in the middle of a chain
+// ("os << L"text" << e" yields a std::wostream&).
+std::wostream& operator<<(std::wostream& os, const FileTransferException& e);
 std::wostream& operator<<(std::wostream& os, const std::exception& e);
 
 // The demangled run-time type name of an object, for log lines.
