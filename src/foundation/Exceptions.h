@@ -250,7 +250,9 @@ class LocalFileConflictException : public ApplicationException {
 // Wide-stream printers for log messages; chosen by the static type. Numbers
 // in hexadecimal have no leading zeros; the stream's format flags are left as
 // they were. Narrow what() texts are read as UTF-8 (bytes that are not are
-// widened one by one).
+// widened one by one). Argument-dependent lookup does not find the
+// std::exception form outside namespace ZEV: write "using ZEV::operator<<;"
+// there.
 std::wostream& operator<<(std::wostream& os, const ApplicationException& e);
 std::wostream& operator<<(std::wostream& os, const ServerException& e);
 std::wostream& operator<<(std::wostream& os, const InternetTimeout& e);
