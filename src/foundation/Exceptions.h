@@ -214,6 +214,8 @@ class ConfigurationException : public ApplicationException {
  public:
   explicit ConfigurationException(IConfiguration::Status status)
       : ApplicationException(CONFIGURATIONEXCEPTION), status_(status) {}
+  // what() is the UTF-8 form of text (WideToUTF8, which throws
+  // std::logic_error for units that are no Unicode scalar value).
   ConfigurationException(const std::wstring& text, IConfiguration::Status status);
   IConfiguration::Status GetConfigStatus() const { return status_; }
 
