@@ -4,12 +4,48 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 #include <cctype>
-#include <mutex>
 
-#include "foundation/TextUtils.h"
-#include "platform/configuration/XdgFolders.h"
+#include "foundation/Exceptions.h"
+#include "foundation/IPreferences.h"
+#include "foundation/Log.h"
 
 namespace ZEV {
+
+bool IConfiguration::IsAcceptableWorkspaceStatus(Status status) {
+  switch (status) {
+    case WorkspaceDoesNotExist:
+    case WorkspaceFoldersEmpty:
+    case WorkspaceComplete:
+      return true;
+    case UserFolderWithContentNoDatabases:
+    case UserFolderEmptyNoAdminFolder:
+    case FlexibleConfigSomeDatabases:
+      return IPreferences::Instance()->GetBoolSetting(WS::kFlexibleConfig,
+                                                      WS::kFlexibleConfigDefault);
+    case DatabasesIncompleteNotRecoverable:
+    case AdminFolderWithoutUserFolder:
+      return false;
+    case StatusNotSet:
+      break;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kConfig,
+               L"Unrecognized IConfiguration Status " << static_cast<int>(status));
+  return false;
+}
+
+std::wstring IConfiguration::SynchronizationDatabaseFilename() { return L"sync.db"; }
+
+std::wstring IConfiguration::LWVDatabaseFilename() { return L"lwv.db"; }
+
+std::wstring IConfiguration::ServerHierarchyDatabaseFilename() { return L"server.db"; }
+
+std::wstring IConfiguration::SynchronizationIDDatabaseFilename() { return L"syncid.db"; }
+
+std::wstring IConfiguration::ParticipantDatabaseFilename() { return L"participants.db"; }
+
+std::wstring IConfiguration::FileJobDatabaseFilename() { return L"filexferjob.db"; }
+
+std::wstring IConfiguration::PhoneHomeDatabaseFilename() { return L"stats.db"; }
 
 std::wstring IConfiguration::StatusDescription(Status status) {
   switch (status) {
@@ -58,19 +94,6 @@ std::wstring IConfiguration::CreateUUID() {
     uuid.push_back(c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c);
   }
   return uuid;
-}
-
-std::wstring IConfiguration::GetLogFolderspec() {
-  static std::once_flag once;
-  static std::wstring folder;
-  std::call_once(once, [] {
-    // A home path that is not UTF-8 cannot be named in wide text; the tilde
-    // then stays unexpanded rather than the folder silently becoming "".
-    if (!TryUTF8ToWide(XdgFolders::StateHome() + "/Tarnwick/log/", folder)) {
-      folder = L"~/.local/state/Tarnwick/log/";
-    }
-  });
-  return folder;
 }
 
 }  // namespace ZEV

@@ -6,50 +6,72 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/TextUtils.h"
+
 namespace ZEV {
 namespace {
 
-std::string BaseFolder(const char* variable, const char* defaultBelowHome) {
+std::string WithoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+std::string BaseFolderBytes(const char* variable, const char* defaultBelowHome) {
   const char* value = std::getenv(variable);
   // Relative values are invalid by the XDG rules and must be ignored.
   if (value != nullptr && value[0] == '/') {
-    std::string folder(value);
-    while (folder.size() > 1 && folder.back() == '/') {
-      folder.pop_back();
-    }
-    return folder;
+    return WithoutTrailingSlashes(value);
   }
-  return XdgFolders::Home() + "/" + defaultBelowHome;
+  const std::string home = XdgFolders::HomeBytes();
+  return (home == "/" ? std::string() : home) + "/" + defaultBelowHome;
+}
+
+std::wstring Wide(const std::string& path) {
+  std::wstring wide;
+  if (!TryUTF8ToWide(path, wide)) {
+    ZEV_THROW(ZEVLOG::kConfig, ApplicationException("Folder path is not valid UTF-8"));
+  }
+  return wide;
 }
 
 }  // namespace
 
-std::string XdgFolders::Home() {
+std::string XdgFolders::HomeBytes() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') {
-    std::string folder(home);
-    while (folder.size() > 1 && folder.back() == '/') {
-      folder.pop_back();
-    }
-    return folder;
+    return WithoutTrailingSlashes(home);
   }
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd entry{};
   passwd* result = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
-      result != nullptr && result->pw_dir != nullptr) {
-    return result->pw_dir;
+      result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] != '\0') {
+    return WithoutTrailingSlashes(result->pw_dir);
   }
   return "/";
 }
 
-std::string XdgFolders::DataHome() { return BaseFolder("XDG_DATA_HOME", ".local/share"); }
+std::string XdgFolders::StateHomeBytes() {
+  return BaseFolderBytes("XDG_STATE_HOME", ".local/state");
+}
 
-std::string XdgFolders::StateHome() { return BaseFolder("XDG_STATE_HOME", ".local/state"); }
+std::wstring XdgFolders::Home() { return Wide(HomeBytes()); }
 
-std::string XdgFolders::CacheHome() { return BaseFolder("XDG_CACHE_HOME", ".cache"); }
+std::wstring XdgFolders::DataHome() {
+  return Wide(BaseFolderBytes("XDG_DATA_HOME", ".local/share"));
+}
 
-std::string XdgFolders::ConfigHome() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+std::wstring XdgFolders::StateHome() { return Wide(StateHomeBytes()); }
+
+std::wstring XdgFolders::CacheHome() { return Wide(BaseFolderBytes("XDG_CACHE_HOME", ".cache")); }
+
+std::wstring XdgFolders::ConfigHome() {
+  return Wide(BaseFolderBytes("XDG_CONFIG_HOME", ".config"));
+}
 
 }  // namespace ZEV

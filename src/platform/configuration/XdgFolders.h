@@ -6,16 +6,22 @@ namespace ZEV {
 
 // The user's base folders as the XDG Base Directory rules give them: a
 // variable that is unset, empty or not an absolute path falls back to its
-// default below the home folder. Values are native (UTF-8) bytes without a
-// trailing "/". Reads the environment on every call; any thread may call.
+// default below the home folder. Results have no trailing "/". The
+// environment is read on every call; any thread may call.
+// A folder whose path is not valid UTF-8 cannot be named in the core's wide
+// text: the wide forms throw ApplicationException for it rather than
+// returning a wrong or empty path.
 class XdgFolders {
  public:
-  // $HOME, else the password database's home for the real user ID.
-  static std::string Home();
-  static std::string DataHome();    // $XDG_DATA_HOME, default ~/.local/share
-  static std::string StateHome();   // $XDG_STATE_HOME, default ~/.local/state
-  static std::string CacheHome();   // $XDG_CACHE_HOME, default ~/.cache
-  static std::string ConfigHome();  // $XDG_CONFIG_HOME, default ~/.config
+  // $HOME, else the password database's home of the real user ID.
+  static std::string HomeBytes();
+  static std::string StateHomeBytes();
+
+  static std::wstring Home();
+  static std::wstring DataHome();    // $XDG_DATA_HOME, default ~/.local/share
+  static std::wstring StateHome();   // $XDG_STATE_HOME, default ~/.local/state
+  static std::wstring CacheHome();   // $XDG_CACHE_HOME, default ~/.cache
+  static std::wstring ConfigHome();  // $XDG_CONFIG_HOME, default ~/.config
 };
 
 }  // namespace ZEV
