@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <string>
+
 namespace ZEVLOG {
 
 // Message and area levels: 0 lets nothing through, 1 (Fatal) to 6 (Debug).
@@ -14,6 +17,7 @@ enum Level : int {
 };
 
 // Areas are identified by the address of these constants, not by their text.
+// Each text is nine characters so that the area column of the log lines up.
 extern const wchar_t* const kAgentCOM;
 extern const wchar_t* const kApplication;
 extern const wchar_t* const kClient;
@@ -48,5 +52,57 @@ extern const wchar_t* const kTestBed;
 extern const wchar_t* const kUpdate;
 extern const wchar_t* const kUtils;
 extern const wchar_t* const kWinError;
+
+// One area's level: its default, the level in force and whether the level
+// must be read again from the preference "Debug\Log\<area>".
+struct AreaRecord {
+  const wchar_t* name;
+  int defaultLevel;
+  std::atomic<int> level;
+  std::atomic<bool> stale;
+};
+
+// The area table and the decision whether a message is written. Process-wide,
+// reached through Data().
+//
+// Thread contract: any thread may call every operation. The fields of a record
+// are atomics, so several threads refreshing the same stale record at once only
+// repeat the same preference read. No operation holds a lock while it reads
+// the preference store.
+class LogAreas {
+ public:
+  static constexpr int mAreaCount = 34;
+  // The global override record: looked up like an area, never a message's area.
+  static const wchar_t* const kGlobalOverride;
+
+  static LogAreas* Data();
+
+  // True when a message of this level is written in the area: the area's own
+  // level lets it through, or else the global override does. Level 0 never
+  // passes. Throws ZEV::ApplicationException("AreaRecord not found") for a
+  // pointer that is not one of the area constants.
+  bool IsEnabled(Level level, const wchar_t* area);
+  Level GetAreaLevel(const wchar_t* area);
+  // Sets the level in force and stops the preference from overriding it until
+  // the next MakeAllStale(). Returns the previous level. Memory only.
+  Level SetAreaLevel(const wchar_t* area, Level level);
+  // Every record re-reads its preference at its next use.
+  void MakeAllStale();
+
+  static const wchar_t* LevelStr(Level level);
+  static const wchar_t* AreaIdStr(const wchar_t* area) { return area; }
+
+  // The level that a preference text selects, judged by its first character:
+  // "0".."6", or O F E W D V X (either case) for 0..6. Anything else (also an
+  // empty text) returns `current` unchanged.
+  static int LevelFromPreferenceText(const std::wstring& text, int current);
+
+ private:
+  LogAreas();
+  AreaRecord* Find(const wchar_t* area);
+  static int GetRefreshAreaLevel(AreaRecord& record);
+
+  AreaRecord mGlobalOverride;
+};
 
 }  // namespace ZEVLOG

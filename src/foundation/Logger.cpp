@@ -1,9 +1,89 @@
 #include "foundation/Logger.h"
 
-// Placeholder until the log file lands: no logger, so nothing is written.
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <cwchar>
+
+#include "foundation/LogFile.h"
+#include "foundation/OSProcessInfo.h"
+
 namespace ZEVLOG {
-Logger* Logger::Default() { return nullptr; }
-bool Logger::IsEnabled(Level, const wchar_t*) const { return false; }
-void Logger::LogSource(Level, const wchar_t*, const wchar_t*, unsigned long, const wchar_t*) {}
-void Logger::LogFallback(const wchar_t*, unsigned long) {}
+
+namespace {
+
+constexpr const wchar_t* kFallbackText = L"Exception in datastream expression";
+constexpr std::size_t kTagBufferSize = 200;
+constexpr std::size_t kSourceTagBufferSize = 2048;
+
+}  // namespace
+
+Logger::Logger(const wchar_t* baseName)
+    : fallbackText_(kFallbackText), logFile_(std::make_unique<LogFile>(baseName)) {}
+
+Logger::Logger(const std::wstring& folder, const wchar_t* baseName)
+    : fallbackText_(kFallbackText), logFile_(std::make_unique<LogFile>(folder, baseName)) {}
+
+Logger::~Logger() = default;
+
+bool Logger::IsEnabled(Level level, const wchar_t* area) const {
+  return LogAreas::Data()->IsEnabled(level, area);
+}
+
+std::wstring Logger::FormatTag(Level level, const wchar_t* area) {
+  // Six fraction digits, left out when zero.
+  const std::wstring now =
+      boost::posix_time::to_iso_extended_wstring(boost::posix_time::microsec_clock::universal_time());
+  wchar_t buffer[kTagBufferSize];
+  const int n = std::swprintf(buffer, kTagBufferSize, L"[%ls] %5u:%5u KTS: [%ls:%ls] ",
+                              now.c_str(), ZEV::OSGetCurrentProcessId(),
+                              ZEV::OSGetCurrentThreadId(), LogAreas::LevelStr(level),
+                              LogAreas::AreaIdStr(area));
+  if (n < 0) {
+    // Too long for the buffer: swprintf leaves it unterminated.
+    buffer[kTagBufferSize - 1] = L'\0';
+  }
+  return buffer;
+}
+
+std::wstring Logger::FormatSourceTag(const wchar_t* sourceFile, unsigned long line) {
+  const wchar_t* name = sourceFile ? sourceFile : L"";
+  if (const wchar_t* slash = std::wcsrchr(name, L'/')) {
+    name = slash + 1;
+  }
+  wchar_t buffer[kSourceTagBufferSize];
+  if (std::swprintf(buffer, kSourceTagBufferSize, L"{%ls,%lu}", name, line) < 0) {
+    buffer[kSourceTagBufferSize - 1] = L'\0';
+  }
+  return buffer;
+}
+
+void Logger::Log(Level level, const wchar_t* area, const wchar_t* message) {
+  if (!IsEnabled(level, area)) {
+    return;
+  }
+  logFile_->WriteToFile(FormatTag(level, area).c_str(), nullptr, message);
+}
+
+void Logger::LogSource(Level level, const wchar_t* area, const wchar_t* sourceFile,
+                       unsigned long line, const wchar_t* message) {
+  if (!IsEnabled(level, area)) {
+    return;
+  }
+  logFile_->WriteToFile(FormatTag(level, area).c_str(), FormatSourceTag(sourceFile, line).c_str(),
+                        message);
+}
+
+void Logger::LogFallback(const wchar_t* sourceFile, unsigned long line) {
+  LogSource(kError, kLogger, sourceFile, line, fallbackText_);
+}
+
+Level Logger::GetOverride() const { return LogAreas::Data()->GetAreaLevel(LogAreas::kGlobalOverride); }
+
+void Logger::SetOverride(Level level) {
+  if (level != GetOverride()) {
+    LogAreas::Data()->SetAreaLevel(LogAreas::kGlobalOverride, level);
+  }
+}
+
+void Logger::StartLogFileRotation() { logFile_->StartLogFileRotation(); }
+
 }  // namespace ZEVLOG

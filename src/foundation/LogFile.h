@@ -1,0 +1,80 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "foundation/LogFileRotateExecutor.h"
+
+namespace ZEVLOG {
+
+// The append-only log file and its rotation. Each line opens, appends and
+// closes the file, so rotation can rename it between two lines. Rotated files
+// are <prefix>1.log (newest) to <prefix>6.log (oldest) beside it.
+//
+// Thread contract: any thread may call WriteToFile, CheckRotation and the
+// path getters. mWriteLock serialises line writes and the rename of the
+// current file; the older generations are shifted outside it. mRunLock guards
+// mRunning and is the mutex of mWakeUp. Start/StopLogFileRotation are called
+// by the owner (not from the rotation thread). Nothing here logs: a failure
+// inside the logger must not recurse into it.
+class LogFile {
+ public:
+  static constexpr std::uint64_t kRotateAboveBytes = 0x1400000;  // 20 MiB
+  static constexpr int kGenerations = 6;
+
+  // The file <log folder>/<baseName>.log. The folder comes from
+  // IConfiguration::GetLogFolderspec() at the first use, not here: the
+  // default logger is built during static initialisation, before a test (or
+  // the program) has settled its environment.
+  explicit LogFile(const wchar_t* baseName);
+  // The file <folder>/<baseName>.log (an empty folder means the log folder).
+  LogFile(const std::wstring& folder, const wchar_t* baseName);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Appends tag + message [+ "   " + sourceTag] + "\n". The folder is made
+  // (0700) when missing; a line that cannot be written is dropped silently.
+  void WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wchar_t* message);
+
+  // Starts the thread that checks at once and then daily; no-op while running.
+  void StartLogFileRotation();
+  // Ends the rotation thread and waits for it; returns promptly.
+  void StopLogFileRotation();
+  // One rotation check, on the calling thread: rotates when the file is
+  // larger than kRotateAboveBytes. Failures are swallowed.
+  void CheckRotation();
+
+  std::wstring GetLogFilePath();
+  // <prefix><generation>.log
+  std::wstring GetGenerationPath(int generation);
+
+ private:
+  friend class LogFileRotateExecutor;
+
+  void ResolvePaths();
+  // The rotation thread's loop.
+  void RotateLogFiles();
+  void RotateOldLogFiles();
+  void RotateCurrentLogFile();
+
+  std::once_flag mPathsOnce;
+  std::wstring mFolder;  // empty: the log folder, resolved on first use
+  std::wstring mBaseName;
+  std::wstring mLogFilePath;        // set once under mPathsOnce
+  std::wstring mRotationPrefix;     // path without "log", ending in "."
+  std::string mLogFilePathUtf8;
+
+  std::mutex mWriteLock;
+
+  std::mutex mRunLock;
+  bool mRunning = false;  // guarded by mRunLock
+  std::condition_variable mWakeUp;
+  std::thread mRotationThread;  // touched by Start/Stop only
+  LogFileRotateExecutor mExecutor;
+};
+
+}  // namespace ZEVLOG

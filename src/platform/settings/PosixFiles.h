@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace ZEV {
+
+// Small POSIX file helpers shared by the settings, secrets and log files.
+// None of them logs: the logger uses them.
+
+// True when something (also a dangling link) is at the path.
+bool PathExists(const std::string& path);
+
+// A rename that fails when the target exists, so nothing is overwritten.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Whole-buffer read and write on a descriptor, retrying after signals.
+bool ReadAll(int fd, std::string& bytes);
+bool WriteAll(int fd, const std::string& bytes);
+
+}  // namespace ZEV

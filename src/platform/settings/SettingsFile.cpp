@@ -1,0 +1,162 @@
+// Boost.PropertyTree's JSON parser includes the deprecated global bind
+// placeholders; opting in silences the pragma message it would print.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include "platform/settings/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+
+#include "foundation/TextUtils.h"
+#include "platform/settings/PosixFiles.h"
+#include "platform/settings/PrivateFolder.h"
+
+namespace ZEV {
+
+namespace {
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string KeepAside(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = path + ".corrupt-" + stamp;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    if (RenameNoReplace(path, target)) {
+      return target;
+    }
+    if (!PathExists(target)) {
+      return std::string();
+    }
+  }
+  return std::string();
+}
+
+// Parses a flat JSON object of texts; false with a reason otherwise.
+bool Parse(const std::string& bytes, SettingsFile::Values& values, std::string& problem) {
+  const std::string::size_type first = bytes.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || bytes[first] != '{') {
+    problem = "not a JSON object";
+    return false;
+  }
+  boost::property_tree::ptree tree;
+  try {
+    std::istringstream in(bytes);
+    boost::property_tree::read_json(in, tree);
+  } catch (const boost::property_tree::json_parser_error& e) {
+    problem = e.what();
+    return false;
+  }
+  for (const auto& [key, child] : tree) {
+    std::wstring wideKey;
+    std::wstring wideValue;
+    if (key.empty() || !child.empty()) {
+      problem = "not a flat object of texts";
+      return false;
+    }
+    if (!TryUTF8ToWide(key, wideKey) || !TryUTF8ToWide(child.data(), wideValue)) {
+      problem = "text is not valid UTF-8";
+      return false;
+    }
+    values[wideKey] = wideValue;
+  }
+  return true;
+}
+
+}  // namespace
+
+SettingsFile::LoadResult SettingsFile::Load(const std::string& path) {
+  LoadResult result;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    return result;
+  }
+  if (fd < 0) {
+    result.problem = ErrnoText("cannot open");
+  } else {
+    std::string bytes;
+    const bool read = ReadAll(fd, bytes);
+    if (!read) {
+      result.problem = ErrnoText("cannot read");
+    }
+    close(fd);
+    if (read && Parse(bytes, result.values, result.problem)) {
+      result.status = LoadStatus::kLoaded;
+      return result;
+    }
+  }
+  result.status = LoadStatus::kCorrupt;
+  result.values.clear();
+  result.keptAside = KeepAside(path);
+  return result;
+}
+
+bool SettingsFile::Save(const std::string& path, const Values& values, std::string& problem) {
+  boost::property_tree::ptree tree;
+  std::ostringstream json;
+  try {
+    for (const auto& [key, value] : values) {
+      // push_back, not put: keys may hold dots, which put() reads as paths.
+      tree.push_back({WideToUTF8(key), boost::property_tree::ptree(WideToUTF8(value))});
+    }
+    boost::property_tree::write_json(json, tree, true);
+  } catch (const std::exception& e) {
+    problem = std::string("cannot encode: ") + e.what();
+    return false;
+  }
+
+  const std::string folder = FolderOf(path);
+  if (!MakeFolders(folder, 0700)) {
+    problem = ErrnoText("cannot make the folder");
+    return false;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) {
+    problem = ErrnoText("cannot make a temporary file");
+    return false;
+  }
+  const bool written = WriteAll(fd, json.str()) && fsync(fd) == 0;
+  if (!written) {
+    problem = ErrnoText("cannot write");
+  }
+  if (close(fd) != 0 && written) {
+    problem = ErrnoText("cannot close");
+    unlink(temp.c_str());
+    return false;
+  }
+  if (!written) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    problem = ErrnoText("cannot replace");
+    unlink(temp.c_str());
+    return false;
+  }
+  // Makes the rename itself durable.
+  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace ZEV
