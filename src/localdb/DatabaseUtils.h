@@ -1,0 +1,54 @@
+#pragma once
+
+// Free functions shared by every database object: running one statement,
+// the SchemaVersion table, and the texts and log lines of SQLite result codes.
+// Values always travel as bound parameters ("?" in the statement text); the
+// statement texts themselves are fixed. Thread-safe as SQLite connections are:
+// one connection per thread at a time.
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "foundation/Log.h"
+#include "localdb/SQLValue.h"
+
+namespace ZEV {
+
+// Runs the first statement of sql once with values bound; throws
+// SQLiteDatabaseException with the SQLite result on failure. name only
+// appears in the error line.
+void ExecuteSQL(sqlite3* connection, const std::wstring& sql, const std::wstring& name);
+void ExecuteSQL(sqlite3* connection, const std::wstring& sql, const std::wstring& name,
+                const SQLValues& values);
+
+// One log line for a SQLite result code: level 4 for 101 and 16, 3 for 1,
+// 2 for the rest; name is shown without its folder. Throws nothing.
+void DatabaseUtilsLogSQLiteException(int code, const std::wstring& name, const wchar_t* sourceFile,
+                                     unsigned int line);
+std::wstring GetSQLiteErrorString(int code);
+
+// Logs the code under name, then throws SQLiteDatabaseException(code).
+[[noreturn]] void ThrowSQLiteException(int code, const std::wstring& name,
+                                       const wchar_t* sourceFile, unsigned int line);
+
+void CreateDatabaseVersionTable(sqlite3* connection, const std::wstring& schemaName, int version);
+void SetDatabaseVersion(sqlite3* connection, const std::wstring& schemaName, int version);
+// Throws with code 1 when there is no SchemaVersion table and 101 when it has
+// no row for the name; never answers 0 for a missing row.
+int GetDatabaseVersion(sqlite3* connection, const std::wstring& schemaName);
+
+// The stored version, or 0 when the file has no version for the schema yet
+// (no table, no row). Other failures (a busy or damaged file) propagate, so a
+// transient error never makes the schema code rerun creation and upgrade
+// statements over existing rows.
+int ReadSchemaVersion(sqlite3* connection, const std::wstring& schemaName);
+
+// Whether the table has the column, from the table's own definition.
+bool TableHasColumn(sqlite3* connection, const std::wstring& table, const std::wstring& column,
+                    const std::wstring& name);
+
+}  // namespace ZEV
+
+// The source location of the line that uses it, for error lines.
+#define ZEVDB_SOURCE ZEVLOG_WIDEN(__FILE__), static_cast<unsigned int>(__LINE__)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "localdb/IFolderSynchronizationDatabase.h"
+#include "localmodel/FileInformation.h"
+
+namespace ZEV {
+
+// Last synchronised state of files on both sides and their correlation.
+class IFileSynchronizationDatabase : public IFolderSynchronizationDatabase {
+ public:
+  // Appends the file rows of the folder; out is not cleared.
+  virtual void GetFilesInFolder(const std::wstring& folderID,
+                                std::vector<FileInformation>& out) = 0;
+  virtual void CorrelateFiles(const FileInformation& first, const FileInformation& second) = 0;
+  // Rewrites the row of the file's ID; the counterpart is kept.
+  virtual void UpdateFile(const FileInformation& file) = 0;
+  // Removes that one row; the counterpart's row stays.
+  virtual void RemoveFile(const std::wstring& fileID) = 0;
+  virtual bool GetCorrelatedFileID(const FileInformation& file, std::wstring& correlatedID) = 0;
+  virtual bool GetFileInformation(const std::wstring& fileID, FileInformation& out) = 0;
+};
+
+}  // namespace ZEV

@@ -1,0 +1,128 @@
+#include "localdb/SQLiteFileSynchronizationDatabase.h"
+
+#include "localdb/DatabaseTransaction.h"
+#include "localdb/RecordPropertyNames.h"
+
+namespace ZEV {
+
+namespace {
+
+const wchar_t* const kSchemaName = L"FILESYNCDB";
+const int kCurrentVersion = 4;
+
+SAdditionalColumns FileColumns() {
+  return {{STORAGEID_PROPERTY, STORAGEID_PROPERTY},
+          {ESIGN_PROPERTY, ESIGN_PROPERTY},
+          {FILE_LOCAL_CONTENT, FILE_LOCAL_CONTENT},
+          {FILE_UNIV_ID, FILE_UNIV_ID}};
+}
+
+}  // namespace
+
+template <class I>
+SQLiteFileSynchronizationDatabase<I>::SQLiteFileSynchronizationDatabase(
+    const std::wstring& databasePath)
+    : SQLiteFolderSynchronizationDatabase<I>(databasePath),
+      files_(FileColumns(), L"CorrelatedFileID", CORRELATED_ID_PROPERTY) {}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::GetAdditionalFileColumns(SAdditionalColumns& columns) {
+  const SAdditionalColumns own = FileColumns();
+  columns.insert(columns.end(), own.begin(), own.end());
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::CorrelateFiles(const FileInformation& first,
+                                                          const FileInformation& second) {
+  DatabaseTransaction transaction(this);
+  AddFile(first, second.GetFileID());
+  AddFile(second, first.GetFileID());
+  transaction.Commit();
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::AddFile(const FileInformation& file,
+                                                   const std::wstring& counterpart) {
+  this->ExecuteSQL(this->GetDatabase(), files_.InsertStatement(L"INSERT"),
+                   files_.InsertValues(file, counterpart));
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::UpdateFile(const FileInformation& file) {
+  this->ExecuteSQL(this->GetDatabase(), files_.UpdateStatement(false), files_.UpdateValues(file));
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::RemoveFile(const std::wstring& fileID) {
+  this->ExecuteSQL(this->GetDatabase(), L"DELETE FROM Files WHERE FileID=?", {fileID});
+}
+
+template <class I>
+bool SQLiteFileSynchronizationDatabase<I>::GetCorrelatedFileID(const FileInformation& file,
+                                                               std::wstring& correlatedID) {
+  correlatedID = file.GetExtendedProperty(CORRELATED_ID_PROPERTY);
+  if (!correlatedID.empty()) {
+    return true;
+  }
+  FileInformation stored;
+  if (!GetFileInformation(file.GetFileID(), stored)) {
+    return false;
+  }
+  correlatedID = stored.GetExtendedProperty(CORRELATED_ID_PROPERTY);
+  return true;
+}
+
+template <class I>
+bool SQLiteFileSynchronizationDatabase<I>::GetFileInformation(const std::wstring& fileID,
+                                                              FileInformation& out) {
+  return this->QueryOne(files_.SelectWhere(L"FileID"), {fileID}, out, files_, ZEVDB_SOURCE);
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::GetFilesInFolder(const std::wstring& folderID,
+                                                            std::vector<FileInformation>& out) {
+  this->QueryAll(files_.SelectWhere(L"ParentFolderID"), {folderID}, out, files_, ZEVDB_SOURCE);
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
+  SQLiteFolderSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded();
+  sqlite3* db = this->GetDatabase();
+  int version = this->ReadSchemaVersion(kSchemaName);
+  if (version == 0) {
+    this->ExecuteSQL(db,
+                     L"CREATE TABLE IF NOT EXISTS  Files (FileID TEXT NOT NULL, CorrelatedFileID "
+                     L"TEXT NOT NULL, ParentFolderID TEXT NOT NULL, FileName TEXT NOT NULL, "
+                     L"FileSize INTEGER NOT NULL, VersionID TEXT NOT NULL, CreationTime INTEGER "
+                     L"NOT NULL, LastModifiedTime INTEGER NOT NULL," +
+                         files_.ExtraColumnDefinitions() +
+                         L" PRIMARY KEY (FileID) ON CONFLICT REPLACE)");
+    this->ExecuteSQL(db,
+                     L"CREATE TRIGGER IF NOT EXISTS DeleteFilesOnFolderDelete AFTER DELETE ON "
+                     L"Folders\n"
+                     L"BEGIN\n"
+                     L"DELETE FROM Files WHERE ParentFolderID=old.FolderID;\n"
+                     L"END");
+    this->ExecuteSQL(
+        db, L"CREATE INDEX IF NOT EXISTS FileParentFolderIDIndex ON Files (ParentFolderID)");
+    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    version = 1;
+  }
+  if (version == 1) {
+    this->ExecuteSQL(db, L"UPDATE Files SET ESIGN='0'");
+    SetDatabaseVersion(db, kSchemaName, 2);
+    version = 2;
+  }
+  this->UpgradeByAddingColumn(
+      version, 2, kSchemaName, L"Files", FILE_LOCAL_CONTENT,
+      L"ALTER TABLE Files ADD COLUMN LOCALCONTENT TEXT NOT NULL DEFAULT '0'");
+  this->UpgradeByAddingColumn(version, 3, kSchemaName, L"Files", FILE_UNIV_ID,
+                              L"ALTER TABLE Files ADD COLUMN UNIV_ID TEXT NOT NULL DEFAULT ''");
+  if (version != kCurrentVersion) {
+    this->ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
+  }
+}
+
+template class SQLiteFileSynchronizationDatabase<IFileSynchronizationDatabase>;
+
+}  // namespace ZEV

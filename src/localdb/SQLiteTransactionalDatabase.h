@@ -1,0 +1,296 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/TextUtils.h"
+#include "localdb/DHandle.h"
+#include "localdb/DatabaseUtils.h"
+#include "localdb/ITransactionalDatabase.h"
+#include "localdb/SQLiteStatement.h"
+#include "localdb/StatementCache.h"
+
+namespace ZEV {
+
+// The SQLite side shared by every database class: one connection per object,
+// opened on first use with the schema check of the most derived class, the
+// busy wait, transactions and statement preparation with bound values.
+//
+// Thread contract: none of its own. One object is used by one thread at a
+// time; several objects (on any threads) may hold connections to one file,
+// and SQLite's file locking with the busy wait arbitrates between them.
+template <class I>
+class SQLiteTransactionalDatabase : public I {
+ public:
+  static constexpr int kDefaultBusyTimeoutMs = 8000;
+
+  explicit SQLiteTransactionalDatabase(const std::wstring& databasePath)
+      : databasePath_(databasePath) {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::SQLiteTransactionalDatabase()");
+  }
+
+  ~SQLiteTransactionalDatabase() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::~SQLiteTransactionalDatabase()");
+    SQLiteTransactionalDatabase::CloseDatabase();
+  }
+
+  // The object's own record, not SQLite's state.
+  bool IsInTransaction() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::IsInTransaction()");
+    return inTransaction_;
+  }
+
+  void BeginTransaction() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::BeginTransaction()");
+    OpenDatabaseIfNeeded();
+    if (inTransaction_) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kDatabase,
+                   L"Attempting to begin a transaction while already in a transaction");
+      ThrowSQLiteError(SQLITE_ERROR, ZEVDB_SOURCE);
+    }
+    if (sqlite3_get_autocommit(connection_) == 0) {
+      return;
+    }
+    ExecuteSQL(connection_, L"BEGIN TRANSACTION");
+    inTransaction_ = true;
+  }
+
+  // A COMMIT that fails (a reader holding the file past the busy wait, a full
+  // disk) is rolled back before the failure is thrown, so the writes are
+  // neither silently lost nor left pending on the connection.
+  void CommitTransaction() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::CommitTransaction()");
+    OpenDatabaseIfNeeded();
+    if (!EndRecordedTransaction()) {
+      return;
+    }
+    try {
+      ExecuteSQL(connection_, L"COMMIT TRANSACTION");
+    } catch (const SQLiteDatabaseException&) {
+      RollBackOrClose();
+      throw;
+    }
+  }
+
+  void AbortTransaction() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::AbortTransaction()");
+    OpenDatabaseIfNeeded();
+    if (EndRecordedTransaction()) {
+      RollBackOrClose();
+    }
+  }
+
+  virtual void LogError(int code, const wchar_t* sourceFile, unsigned int line) {
+    DatabaseUtilsLogSQLiteException(code, databasePath_, sourceFile, line);
+  }
+
+  virtual void CreateOrUpgradeDatabaseIfNeeded() {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::CreateOrUpgradeDatabaseIfNeeded()");
+  }
+
+  virtual void CloseDatabase() {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::CloseDatabase()");
+    inTransaction_ = false;
+    statements_.Clear();
+    connection_.Free();
+  }
+
+  virtual void OnOpenDatabase() {}
+
+  virtual sqlite3* GetDatabase() {
+    OpenDatabaseIfNeeded();
+    return connection_;
+  }
+
+  // How long a statement waits for another connection's lock before it fails;
+  // applies to the open connection and to later ones.
+  void SetBusyTimeout(int milliseconds) {
+    busyTimeoutMs_ = milliseconds;
+    if (static_cast<sqlite3*>(connection_) != nullptr) {
+      sqlite3_busy_timeout(connection_, busyTimeoutMs_);
+    }
+  }
+
+  const std::wstring& GetDatabasePath() const { return databasePath_; }
+
+ protected:
+  void OpenDatabaseIfNeeded() {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::OpenDatabaseIfNeeded()");
+    if (static_cast<sqlite3*>(connection_) != nullptr) {
+      return;
+    }
+    const std::string path = WideToUTF8(databasePath_);
+    const int result = sqlite3_open(path.c_str(), &connection_);
+    if (result != SQLITE_OK) {
+      // Release what SQLite handed back, so the next use tries the open again.
+      connection_.Free();
+      ThrowSQLiteError(result, ZEVDB_SOURCE);
+    }
+    sqlite3_busy_timeout(connection_, busyTimeoutMs_);
+    try {
+      CreateOrUpgradeDatabaseIfNeeded();
+      OnOpenDatabase();
+    } catch (...) {
+      // A failed schema check must not leave a connection that later uses
+      // would take as checked.
+      CloseDatabase();
+      throw;
+    }
+  }
+
+  // Schema and transaction statements: prepared for this one run.
+  void ExecuteSQL(sqlite3* connection, const std::wstring& sql) {
+    ZEV::ExecuteSQL(connection, sql, databasePath_);
+  }
+
+  // Data statements: fixed texts with values bound, prepared once per
+  // connection.
+  void ExecuteSQL(sqlite3* connection, const std::wstring& sql, const SQLValues& values) {
+    if (connection != static_cast<sqlite3*>(connection_)) {
+      ZEV::ExecuteSQL(connection, sql, databasePath_, values);
+      return;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase, L"Executing: " << sql);
+    SQLiteStatement statement = PrepareStatement(sql, values, ZEVDB_SOURCE);
+    const int result = statement.Step();
+    if (result != SQLITE_ROW && result != SQLITE_DONE && result != SQLITE_OK) {
+      ThrowSQLiteError(result, ZEVDB_SOURCE);
+    }
+  }
+
+  // A reused prepared statement for sql with values bound; a prepare or bind
+  // failure is logged at the caller's location and thrown.
+  SQLiteStatement PrepareStatement(const std::wstring& sql, const SQLValues& values,
+                                   const wchar_t* sourceFile, unsigned int line) {
+    sqlite3* connection = GetDatabase();
+    SQLiteStatement statement;
+    int result = statements_.Prepare(connection, WideToUTF8(sql), statement);
+    if (result == SQLITE_OK) {
+      result = statement.Bind(values);
+    }
+    if (result != SQLITE_OK) {
+      ThrowSQLiteError(result, sourceFile, line);
+    }
+    return statement;
+  }
+
+  // Steps a single-row read: true on a row, false when there is none; any
+  // other result is logged and thrown.
+  bool StepForRow(SQLiteStatement& statement, const wchar_t* sourceFile, unsigned int line) {
+    const int result = statement.Step();
+    if (result == SQLITE_ROW) {
+      return true;
+    }
+    if (result == SQLITE_DONE || result == SQLITE_OK) {
+      return false;
+    }
+    ThrowSQLiteError(result, sourceFile, line);
+  }
+
+  // Single-row read: on a row, read(statement, out) fills out and the answer
+  // is true; without one out is untouched and the answer false.
+  template <class Row, class Reader>
+  bool QueryOne(const std::wstring& sql, const SQLValues& values, Row& out, const Reader& read,
+                const wchar_t* sourceFile, unsigned int line) {
+    SQLiteStatement statement = PrepareStatement(sql, values, sourceFile, line);
+    if (!StepForRow(statement, sourceFile, line)) {
+      return false;
+    }
+    read(statement, out);
+    return true;
+  }
+
+  // List read: appends one default-constructed Row per row, filled by read,
+  // in the order SQLite returns them. Rows appended before a failing step
+  // stay appended.
+  template <class Row, class Reader>
+  void QueryAll(const std::wstring& sql, const SQLValues& values, std::vector<Row>& out,
+                const Reader& read, const wchar_t* sourceFile, unsigned int line) {
+    SQLiteStatement statement = PrepareStatement(sql, values, sourceFile, line);
+    while (StepForRow(statement, sourceFile, line)) {
+      Row row;
+      read(statement, row);
+      out.push_back(row);
+    }
+  }
+
+  [[noreturn]] void ThrowSQLiteError(int code, const wchar_t* sourceFile, unsigned int line) {
+    LogError(code, sourceFile, line);
+    ZEV_THROW(ZEVLOG::kDatabase,
+              SQLiteDatabaseException(static_cast<unsigned int>(code), SQLITEDATABASEEXCEPTION));
+  }
+
+  [[noreturn]] void ThrowNewerVersion(int version, ZEVLOG::Level level, int code,
+                                      const wchar_t* sourceFile, unsigned int line) {
+    ZEVLOG_WRITE(level, ZEVLOG::kDatabase,
+                 L"Working with a newer database version than expecting; version = " << version);
+    ThrowSQLiteError(code, sourceFile, line);
+  }
+
+  int ReadSchemaVersion(const std::wstring& schemaName) {
+    return ZEV::ReadSchemaVersion(GetDatabase(), schemaName);
+  }
+
+  bool HasColumn(const std::wstring& table, const std::wstring& column) {
+    return TableHasColumn(GetDatabase(), table, column, databasePath_);
+  }
+
+  // An upgrade step that adds one column: when version equals from, adds the
+  // column unless the table already has it (a step cut short before its
+  // version was recorded, or a version that could not be read), then records
+  // and moves to from + 1.
+  void UpgradeByAddingColumn(int& version, int from, const std::wstring& schemaName,
+                             const std::wstring& table, const std::wstring& column,
+                             const std::wstring& alterStatement) {
+    if (version != from) {
+      return;
+    }
+    if (!HasColumn(table, column)) {
+      ExecuteSQL(GetDatabase(), alterStatement);
+    }
+    SetDatabaseVersion(GetDatabase(), schemaName, from + 1);
+    version = from + 1;
+  }
+
+ private:
+  // Clears the in-transaction flag; true when the transaction this object
+  // began is still open in SQLite (an error may already have ended it).
+  bool EndRecordedTransaction() {
+    if (!inTransaction_) {
+      return false;
+    }
+    inTransaction_ = false;
+    return sqlite3_get_autocommit(connection_) == 0;
+  }
+
+  void RollBackOrClose() {
+    try {
+      ExecuteSQL(connection_, L"ROLLBACK TRANSACTION");
+    } catch (const std::exception&) {
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kDatabase,
+                   L"Error attempting to abort the transaction - closing the database");
+      CloseDatabase();
+    }
+  }
+
+  std::wstring databasePath_;
+  SQLiteConnectionHandle connection_;
+  bool inTransaction_ = false;
+  int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
+  StatementCache statements_;
+};
+
+}  // namespace ZEV

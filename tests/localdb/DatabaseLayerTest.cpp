@@ -1,0 +1,276 @@
+// ctest-label: component
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "localdb/DatabaseTestSupport.h"
+#include "localdb/DatabaseTransaction.h"
+#include "localdb/DatabaseUtils.h"
+#include "localdb/SQLiteTransactionalDatabase.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using ZEVTest::RawConnection;
+using ZEVTest::StatementTrace;
+
+class ITestDatabase : public ZEV::ITransactionalDatabase {};
+
+// A one-table database on the layer, in SQLite's default rollback journal so
+// that a reader can hold off a commit.
+class TestDatabase : public ZEV::SQLiteTransactionalDatabase<ITestDatabase> {
+ public:
+  using SQLiteTransactionalDatabase::SQLiteTransactionalDatabase;
+
+  void CreateOrUpgradeDatabaseIfNeeded() override {
+    SQLiteTransactionalDatabase::CreateOrUpgradeDatabaseIfNeeded();
+    ++schemaChecks;
+    int version = ReadSchemaVersion(L"TESTDB");
+    if (version == 0) {
+      ExecuteSQL(GetDatabase(), L"CREATE TABLE IF NOT EXISTS Items (Name TEXT NOT NULL)");
+      ZEV::CreateDatabaseVersionTable(GetDatabase(), L"TESTDB", 1);
+      version = 1;
+    }
+    if (version != 1) {
+      ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
+    }
+  }
+
+  void Insert(const std::wstring& name) {
+    ExecuteSQL(GetDatabase(), L"INSERT INTO Items (Name) VALUES (?)", {name});
+  }
+
+  int schemaChecks = 0;
+};
+
+class DatabaseLayerTest : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir_.Sub("test.db"); }
+  std::wstring WPath() const { return ZEV::UTF8ToWide(Path()); }
+  bool FileExists() const {
+    struct stat info;
+    return ::stat(Path().c_str(), &info) == 0;
+  }
+
+  ZEVTest::TempDir dir_;
+};
+
+unsigned int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ZEV::SQLiteDatabaseException& e) {
+    EXPECT_STREQ(ZEV::SQLITEDATABASEEXCEPTION, e.what());
+    return e.GetErrorCode();
+  }
+  ADD_FAILURE() << "no SQLiteDatabaseException";
+  return 0;
+}
+
+TEST_F(DatabaseLayerTest, ConstructionAndTransactionQueryCreateNoFile) {
+  TestDatabase db(WPath());
+  EXPECT_FALSE(db.IsInTransaction());
+  EXPECT_FALSE(FileExists());
+  db.CommitTransaction();  // opens the file and creates the schema, nothing else
+  EXPECT_TRUE(FileExists());
+  RawConnection raw(Path());
+  EXPECT_EQ("1",
+            raw.Value("SELECT DatabaseVersion FROM SchemaVersion WHERE DatabaseName='TESTDB'"));
+  EXPECT_EQ(0, raw.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, NestedTransactionsIssueOneBeginAndOneCommit) {
+  TestDatabase db(WPath());
+  StatementTrace trace(db.GetDatabase());
+  {
+    ZEV::DatabaseTransaction outer(&db);
+    db.Insert(L"outer");
+    {
+      ZEV::DatabaseTransaction inner(&db);
+      db.Insert(L"inner");
+      // Leaves without Commit: a bystander rolls nothing back.
+    }
+    {
+      ZEV::DatabaseTransaction inner(&db);
+      db.Insert(L"inner committed");
+      inner.Commit();  // writes nothing yet
+      EXPECT_TRUE(db.IsInTransaction());
+    }
+    outer.Commit();
+  }
+  EXPECT_EQ(1, trace.CountStartingWith("BEGIN"));
+  EXPECT_EQ(1, trace.CountStartingWith("COMMIT"));
+  EXPECT_EQ(0, trace.CountStartingWith("ROLLBACK"));
+  RawConnection raw(Path());
+  EXPECT_EQ(3, raw.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, LeavingScopeWithoutCommitRollsBack) {
+  TestDatabase db(WPath());
+  StatementTrace trace(db.GetDatabase());
+  try {
+    ZEV::DatabaseTransaction transaction(&db);
+    db.Insert(L"lost");
+    throw std::runtime_error("caller failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(1, trace.CountStartingWith("ROLLBACK"));
+  EXPECT_FALSE(db.IsInTransaction());
+  RawConnection raw(Path());
+  EXPECT_EQ(0, raw.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, SecondBeginThrowsAndKeepsTheFirstTransaction) {
+  TestDatabase db(WPath());
+  db.BeginTransaction();
+  db.Insert(L"kept");
+  EXPECT_EQ(1u, CodeOf([&] { db.BeginTransaction(); }));
+  EXPECT_TRUE(db.IsInTransaction());
+  db.CommitTransaction();
+  RawConnection raw(Path());
+  EXPECT_EQ(1, raw.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, VersionReadsOfMissingTableAndMissingRow) {
+  RawConnection raw(Path());
+  EXPECT_EQ(1u, CodeOf([&] { ZEV::GetDatabaseVersion(raw.Get(), L"TESTDB"); }));
+  EXPECT_EQ(0, ZEV::ReadSchemaVersion(raw.Get(), L"TESTDB"));
+  ZEV::CreateDatabaseVersionTable(raw.Get(), L"OTHERDB", 3);
+  EXPECT_EQ(101u, CodeOf([&] { ZEV::GetDatabaseVersion(raw.Get(), L"TESTDB"); }));
+  EXPECT_EQ(0, ZEV::ReadSchemaVersion(raw.Get(), L"TESTDB"));
+  EXPECT_EQ(3, ZEV::GetDatabaseVersion(raw.Get(), L"OTHERDB"));
+  ZEV::SetDatabaseVersion(raw.Get(), L"OTHERDB", 4);
+  EXPECT_EQ(4, ZEV::GetDatabaseVersion(raw.Get(), L"OTHERDB"));
+
+  // A file with a SchemaVersion table but no row for the schema is new to it.
+  TestDatabase db(WPath());
+  db.Insert(L"row");
+  EXPECT_EQ("1",
+            raw.Value("SELECT DatabaseVersion FROM SchemaVersion WHERE DatabaseName='TESTDB'"));
+  EXPECT_EQ("4",
+            raw.Value("SELECT DatabaseVersion FROM SchemaVersion WHERE DatabaseName='OTHERDB'"));
+}
+
+TEST_F(DatabaseLayerTest, NewerVersionIsRefusedAndCheckedAgainOnNextUse) {
+  {
+    RawConnection raw(Path());
+    ZEV::CreateDatabaseVersionTable(raw.Get(), L"TESTDB", 2);
+  }
+  TestDatabase db(WPath());
+  EXPECT_EQ(1u, CodeOf([&] { db.Insert(L"x"); }));
+  // The failed check closed the connection, so the next use checks again
+  // instead of working on an unchecked file.
+  EXPECT_EQ(1u, CodeOf([&] { db.Insert(L"x"); }));
+  EXPECT_EQ(2, db.schemaChecks);
+}
+
+TEST_F(DatabaseLayerTest, FailedOpenIsRetriedOnNextUse) {
+  const std::string folder = dir_.Sub("later");
+  TestDatabase db(ZEV::UTF8ToWide(folder + "/test.db"));
+  EXPECT_EQ(14u, CodeOf([&] { db.BeginTransaction(); }));
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+  db.Insert(L"now it opens");
+  EXPECT_EQ(1, db.schemaChecks);
+}
+
+TEST_F(DatabaseLayerTest, SecondConnectionWaitsForTheLockWithinTheBusyTimeout) {
+  TestDatabase writer(WPath());
+  TestDatabase other(WPath());
+  other.Insert(L"create");  // both schema checks done before the lock is taken
+  writer.BeginTransaction();
+  writer.Insert(L"first");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    writer.CommitTransaction();
+  });
+  other.Insert(L"second");  // blocks on the writer's lock, then goes through
+  release.join();
+  RawConnection raw(Path());
+  EXPECT_EQ(3, raw.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, LockHeldPastTheBusyTimeoutFailsWithCode5) {
+  TestDatabase writer(WPath());
+  TestDatabase other(WPath());
+  other.Insert(L"create");
+  other.SetBusyTimeout(50);
+  writer.BeginTransaction();
+  writer.Insert(L"first");
+  EXPECT_EQ(5u, CodeOf([&] { other.Insert(L"second"); }));
+  writer.CommitTransaction();
+}
+
+TEST_F(DatabaseLayerTest, FailedCommitRollsBackAndThrows) {
+  TestDatabase db(WPath());
+  db.Insert(L"before");
+  db.SetBusyTimeout(50);
+  RawConnection reader(Path());
+
+  ZEV::DatabaseTransaction transaction(&db);
+  db.Insert(L"half");
+  db.Insert(L"written");
+  // A reader in the middle of a read transaction keeps the shared lock, so
+  // the commit cannot get the exclusive lock within the busy timeout.
+  reader.MustExec("BEGIN");
+  ASSERT_EQ("1", reader.Value("SELECT COUNT(*) FROM Items"));
+  EXPECT_EQ(5u, CodeOf([&] { transaction.Commit(); }));
+  EXPECT_FALSE(db.IsInTransaction());
+  EXPECT_NE(0, sqlite3_get_autocommit(db.GetDatabase())) << "transaction left pending";
+  reader.MustExec("COMMIT");
+
+  EXPECT_EQ(1, reader.Count("Items"));
+  // The connection is usable again and later transactions commit.
+  ZEV::DatabaseTransaction next(&db);
+  db.Insert(L"after");
+  next.Commit();
+  EXPECT_EQ(2, reader.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, DataStatementsArePreparedOncePerConnection) {
+  TestDatabase db(WPath());
+  ZEV::DatabaseTransaction transaction(&db);
+  StatementTrace trace(db.GetDatabase());
+  for (int i = 0; i < 50; ++i) {
+    db.Insert(L"item " + std::to_wstring(i));
+  }
+  transaction.Commit();
+  EXPECT_EQ(50, trace.CountStartingWith("INSERT INTO Items (Name) VALUES (?)"));
+  EXPECT_EQ(1, ZEVTest::LiveStatements(db.GetDatabase()));
+  db.CloseDatabase();
+  RawConnection raw(Path());
+  EXPECT_EQ(50, raw.Count("Items"));
+}
+
+TEST_F(DatabaseLayerTest, ExecuteSQLRunsTheFirstStatementOnly) {
+  RawConnection raw(Path());
+  raw.MustExec("CREATE TABLE T (V TEXT)");
+  ZEV::ExecuteSQL(raw.Get(), L"INSERT INTO T VALUES ('a'); INSERT INTO T VALUES ('b')", L"t");
+  ZEV::ExecuteSQL(raw.Get(), L"SELECT V FROM T", L"t");
+  ZEV::ExecuteSQL(raw.Get(), L"  -- nothing but a comment", L"t");
+  EXPECT_EQ(std::vector<std::string>{"a"}, raw.Column("SELECT V FROM T"));
+  EXPECT_EQ(1u,
+            CodeOf([&] { ZEV::ExecuteSQL(raw.Get(), L"INSERT INTO Missing VALUES (1)", L"t"); }));
+}
+
+TEST(SQLiteErrorStringTest, FixedTexts) {
+  const struct {
+    int code;
+    const wchar_t* text;
+  } cases[] = {
+      {0, L"Successful result"},
+      {5, L"The database file is locked"},
+      {19, L"Abort due to constraint violation"},
+      {26, L"File opened that is not a database file"},
+      {101, L"sqlite3_step() has finished executing"},
+      {27, L"unrecognized error code"},
+      {-1, L"unrecognized error code"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, ZEV::GetSQLiteErrorString(c.code)) << c.code;
+  }
+}
+
+}  // namespace
