@@ -1,0 +1,140 @@
+#include "localdb/SQLiteFolderLWVDatabase.h"
+
+#include "localdb/RecordPropertyNames.h"
+
+namespace ZEV {
+
+namespace {
+
+const wchar_t* const kSchemaName = L"FOLDERLWVSYNCDB";
+const int kCurrentVersion = 3;
+
+std::vector<SAdditionalColumn> FolderColumns() {
+  std::vector<SAdditionalColumn> columns = FolderTableLayout::ServerFolderColumns();
+  columns.emplace_back(FOLDER_SELECTED, FOLDER_SELECTED);
+  columns.emplace_back(FOLDER_TOGGLE_SELECTED, FOLDER_TOGGLE_SELECTED);
+  columns.emplace_back(FOLDER_LOCAL_CONTENT, FOLDER_LOCAL_CONTENT);
+  return columns;
+}
+
+const wchar_t* const kComparedProperties[] = {
+    FOLDER_TYPE_PROPERTY, FOLDER_SIZE,     FOLDER_TOTALSIZE,     FOLDER_WSID,
+    FOLDER_SHARED_FLAGS,  FOLDER_SELECTED, FOLDER_LOCAL_CONTENT, FOLDER_TOGGLE_SELECTED};
+
+}  // namespace
+
+SQLiteFolderLWVDatabase::SQLiteFolderLWVDatabase(const std::wstring& databasePath)
+    : SQLiteTransactionalDatabase<IFileLWVDatabase>(databasePath), folders_(FolderColumns()) {}
+
+void SQLiteFolderLWVDatabase::GetAdditionalFolderColumns(std::vector<SAdditionalColumn>& columns) {
+  const std::vector<SAdditionalColumn> own = FolderColumns();
+  columns.insert(columns.end(), own.begin(), own.end());
+}
+
+void SQLiteFolderLWVDatabase::CreateFolder(const FolderInformation& folder) {
+  // OR ABORT overrides the key's REPLACE clause: replacing would delete the
+  // existing row first, and the recursive delete triggers would take the
+  // folder's whole subtree with it.
+  try {
+    ExecuteSQL(GetDatabase(), folders_.InsertStatement(L"INSERT OR ABORT"),
+               folders_.InsertValues(folder));
+  } catch (const SQLiteDatabaseException& e) {
+    if (e.GetErrorCode() != SQLITE_CONSTRAINT) {
+      throw;
+    }
+    UpdateFolder(folder);
+  }
+}
+
+void SQLiteFolderLWVDatabase::UpdateFolder(const FolderInformation& folder) {
+  if (!HasFolderChanged(folder)) {
+    return;
+  }
+  ExecuteSQL(GetDatabase(), folders_.UpdateStatement(false),
+             folders_.UpdateValues(folder, nullptr));
+}
+
+bool SQLiteFolderLWVDatabase::HasFolderChanged(const FolderInformation& folder) {
+  FolderInformation stored;
+  if (!GetFolderInformation(folder.GetFolderID(), stored)) {
+    return true;
+  }
+  if (stored.GetParentFolderID() != folder.GetParentFolderID() ||
+      stored.GetFolderName() != folder.GetFolderName() ||
+      stored.GetFolderVersionID() != folder.GetFolderVersionID() ||
+      stored.IsReadOnly() != folder.IsReadOnly()) {
+    return true;
+  }
+  for (const wchar_t* property : kComparedProperties) {
+    if (stored.GetExtendedProperty(property) != folder.GetExtendedProperty(property)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SQLiteFolderLWVDatabase::RemoveFolder(const std::wstring& folderID) {
+  ExecuteSQL(GetDatabase(), L"DELETE FROM Folders WHERE FolderID=?", {folderID});
+}
+
+bool SQLiteFolderLWVDatabase::GetFolderInformation(const std::wstring& folderID,
+                                                   FolderInformation& out) {
+  return QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, out, folders_, ZEVDB_SOURCE);
+}
+
+void SQLiteFolderLWVDatabase::GetChildFolders(const std::wstring& parentFolderID,
+                                              std::vector<FolderInformation>& out) {
+  QueryAll(folders_.SelectWhere(L"ParentFolderID"), {parentFolderID}, out, folders_, ZEVDB_SOURCE);
+}
+
+bool SQLiteFolderLWVDatabase::GetFoldersCount(std::uint64_t& count) {
+  count = Count(L"SELECT COUNT(FolderID) FROM Folders", ZEVDB_SOURCE);
+  return true;
+}
+
+std::uint64_t SQLiteFolderLWVDatabase::Count(const std::wstring& sql, const wchar_t* sourceFile,
+                                             unsigned int line) {
+  std::uint64_t count = 0;
+  QueryOne(
+      sql, {}, count,
+      [](const SQLiteStatement& row, std::uint64_t& out) { out = row.ColumnUnsigned(0); },
+      sourceFile, line);
+  return count;
+}
+
+void SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
+  SQLiteTransactionalDatabase<IFileLWVDatabase>::CreateOrUpgradeDatabaseIfNeeded();
+  sqlite3* db = GetDatabase();
+  ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
+  int version = ReadSchemaVersion(kSchemaName);
+  if (version == 0) {
+    ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
+    ExecuteSQL(db, L"PRAGMA cache_size=10000");
+    ExecuteSQL(db,
+               L"CREATE TABLE IF NOT EXISTS WorkspaceVersion (VersionKey TEXT NOT NULL, Version "
+               L"TEXT NOT NULL DEFAULT '', PRIMARY KEY (VersionKey) ON CONFLICT REPLACE)");
+    ExecuteSQL(db,
+               L"CREATE TABLE IF NOT EXISTS Folders (FolderID TEXT NOT NULL, ParentFolderID TEXT "
+               L"NOT NULL, FolderName TEXT NOT NULL, VersionID TEXT NOT NULL, ReadOnly BOOL NOT "
+               L"NULL," +
+                   folders_.ExtraColumnDefinitions() +
+                   L" PRIMARY KEY (FolderID) ON CONFLICT REPLACE)");
+    ExecuteSQL(db,
+               L"CREATE TRIGGER IF NOT EXISTS OnFolderDelete AFTER DELETE ON Folders\n"
+               L"BEGIN\n"
+               L"DELETE FROM Folders WHERE ParentFolderID=old.FolderID;\n"
+               L"END");
+    ExecuteSQL(db, L"CREATE INDEX IF NOT EXISTS ParentFolderIDIndex ON Folders (ParentFolderID)");
+    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    version = 1;
+  }
+  UpgradeByAddingColumn(version, 1, kSchemaName, L"Folders", FOLDER_TOGGLE_SELECTED,
+                        L"ALTER TABLE Folders ADD COLUMN TOGGLESELECTED TEXT NOT NULL DEFAULT '0'");
+  UpgradeByAddingColumn(version, 2, kSchemaName, L"Folders", FOLDER_LOCAL_CONTENT,
+                        L"ALTER TABLE Folders ADD COLUMN LOCALCONTENT TEXT NOT NULL DEFAULT '0'");
+  if (version != kCurrentVersion) {
+    ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
+  }
+}
+
+}  // namespace ZEV

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "localdb/FolderTableLayout.h"
+#include "localdb/IFileLWVDatabase.h"
+#include "localdb/SAdditionalColumn.h"
+#include "localdb/SQLiteTransactionalDatabase.h"
+
+namespace ZEV {
+
+// Table Folders of lwv.db. Completed by SQLiteFileLWVDatabase and
+// SQLiteSelectiveSyncLWVDatabase, the class that is instantiated. One thread
+// at a time per object; each local hierarchy owns its own object.
+class SQLiteFolderLWVDatabase : public SQLiteTransactionalDatabase<IFileLWVDatabase> {
+ public:
+  using SAdditionalColumn = ZEV::SAdditionalColumn;
+
+  explicit SQLiteFolderLWVDatabase(const std::wstring& databasePath);
+
+  void UpdateFolder(const FolderInformation& folder) override;
+  void RemoveFolder(const std::wstring& folderID) override;
+  void CreateFolder(const FolderInformation& folder) override;
+  bool GetFolderInformation(const std::wstring& folderID, FolderInformation& out) override;
+  void GetChildFolders(const std::wstring& parentFolderID,
+                       std::vector<FolderInformation>& out) override;
+  bool GetFoldersCount(std::uint64_t& count);
+
+  void CreateOrUpgradeDatabaseIfNeeded() override;
+  virtual void GetAdditionalFolderColumns(std::vector<SAdditionalColumn>& columns);
+  // True when the folder has no row or any stored field differs.
+  virtual bool HasFolderChanged(const FolderInformation& folder);
+
+ protected:
+  // Single-value count query.
+  std::uint64_t Count(const std::wstring& sql, const wchar_t* sourceFile, unsigned int line);
+
+ private:
+  FolderTableLayout folders_;
+};
+
+}  // namespace ZEV

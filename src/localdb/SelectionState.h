@@ -1,0 +1,16 @@
+#pragma once
+
+#include "localdb/RecordPropertyNames.h"
+#include "localmodel/FolderInformation.h"
+
+namespace ZEV {
+
+// The selection the user wants for a folder of the local workspace view:
+// "SELECTED" is the selection in force and "TOGGLESELECTED" is "1" while a
+// switch of it is pending, so the wanted one is their exclusive-or.
+inline bool WantedSelection(const FolderInformation& folder) {
+  const bool pendingSwitch = folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
+  return folder.IsSelectedForSync() != pendingSwitch;
+}
+
+}  // namespace ZEV
