@@ -1,0 +1,182 @@
+#include "RefServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "core/Log.h"
+#include "core/Secrets.h"
+#include "handlers/Handlers.h"
+#include "http/ApiRouter.h"
+#include "http/ServerContext.h"
+#include "model/Accounts.h"
+#include "store/DirectoryBlobStore.h"
+#include "store/MemoryBlobStore.h"
+#include "store/ServerState.h"
+
+namespace ZEVRef {
+namespace {
+
+constexpr int kWorkerThreads = 16;
+// Short, so that Stop does not wait long for idle kept-alive connections.
+constexpr int kKeepAliveSeconds = 1;
+
+std::unique_ptr<ServerState> MakeState(const RefServerOptions& options) {
+  if (options.dataDir.empty()) {
+    return std::make_unique<ServerState>(std::make_unique<MemoryBlobStore>(), nullptr);
+  }
+  return std::make_unique<ServerState>(std::make_unique<DirectoryBlobStore>(options.dataDir),
+                                       std::make_unique<StateFile>(options.dataDir));
+}
+
+}  // namespace
+
+RefServer::RefServer(RefServerOptions options)
+    : options_(std::move(options)),
+      state_(MakeState(options_)),
+      context_(std::make_unique<ServerContext>(options_, *state_)) {
+  context_->enforceSignature = options_.enforceSignature;
+  state_->Load();
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    model.limits = options_.limits;
+    model.update = options_.update;
+  });
+  for (const auto& user : options_.users) {
+    AddUser(user.first, user.second);
+  }
+  for (const auto& user : options_.samlUsers) {
+    EnableSingleSignOn(user.first, user.second);
+  }
+}
+
+RefServer::~RefServer() { Stop(); }
+
+bool RefServer::IsHttps() const { return !options_.certFile.empty(); }
+
+std::string RefServer::BaseUrl() const {
+  return std::string(IsHttps() ? "https" : "http") + "://" + options_.publicHost + ":" +
+         std::to_string(port_);
+}
+
+std::string RefServer::ApiBaseUrl() const { return BaseUrl() + "/zqi"; }
+
+void RefServer::Start() {
+  if (server_ != nullptr) {
+    return;
+  }
+  if (IsHttps()) {
+    auto secure =
+        std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
+    if (!secure->is_valid()) {
+      throw std::runtime_error("cannot use the certificate " + options_.certFile + " and key " +
+                               options_.keyFile);
+    }
+    server_ = std::move(secure);
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  server_->set_keep_alive_timeout(kKeepAliveSeconds);
+
+  router_ = std::make_unique<ApiRouter>(*server_, *context_);
+  RegisterSignInRoutes(*router_, *context_);
+  RegisterWorkspaceReadRoutes(*router_, *context_);
+
+  port_ = options_.port == 0 ? server_->bind_to_any_port(options_.host)
+                             : (server_->bind_to_port(options_.host, options_.port) ? options_.port
+                                                                                    : -1);
+  if (port_ <= 0) {
+    router_.reset();
+    server_.reset();
+    throw std::runtime_error("cannot listen on " + options_.host + ":" +
+                             std::to_string(options_.port));
+  }
+  context_->transferBaseUrl = BaseUrl();
+  listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // Stop must find the server running, or it would not end the listening loop.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  LogLine("listening on " + BaseUrl());
+}
+
+void RefServer::Stop() {
+  if (server_ == nullptr) {
+    return;
+  }
+  context_->WakeSleepers();
+  server_->stop();
+  if (listener_.joinable()) {
+    listener_.join();
+  }
+  router_.reset();
+  server_.reset();
+}
+
+void RefServer::AddUser(const std::string& email, const std::string& password,
+                        const std::string& name) {
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    UserAccount* account = model.users.Find(email);
+    if (account == nullptr) {
+      account = &CreateAccount(model, email, name.empty() ? email : name);
+    }
+    account->passwordHash = password.empty() ? std::string() : HashSecret(password);
+  });
+}
+
+void RefServer::EnableSingleSignOn(const std::string& email, const std::string& assertion) {
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    UserAccount* account = model.users.Find(email);
+    if (account == nullptr) {
+      account = &CreateAccount(model, email, email);
+    }
+    account->samlHash = HashSecret(assertion);
+  });
+}
+
+FaultInjector& RefServer::Faults() { return context_->faults; }
+
+void RefServer::ExpireAllTokens() { context_->tokens.ExpireAll(); }
+
+void RefServer::SetTokenLifetime(std::int64_t seconds) {
+  context_->tokens.SetLifetimeSeconds(seconds);
+}
+
+void RefServer::SetClockOffset(std::int64_t offsetSeconds, std::int64_t durationSeconds) {
+  context_->clock.SetOffset(offsetSeconds, durationSeconds);
+}
+
+void RefServer::SetEnforceSignature(bool on) { context_->enforceSignature = on; }
+
+void RefServer::SetLimits(const ServerLimits& limits) {
+  state_->Mutate([&](ServerModel& model, BlobStore&) { model.limits = limits; });
+}
+
+ServerLimits RefServer::Limits() const {
+  return state_->Read([](const ServerModel& model, const BlobStore&) { return model.limits; });
+}
+
+void RefServer::SetUpdateManifest(const UpdateManifest& manifest) {
+  state_->Mutate([&](ServerModel& model, BlobStore&) { model.update = manifest; });
+}
+
+std::vector<std::string> RefServer::StatisticsReports() const {
+  return state_->Read(
+      [](const ServerModel& model, const BlobStore&) { return model.statistics; });
+}
+
+std::vector<ProblemReport> RefServer::ProblemReports() const {
+  return state_->Read(
+      [](const ServerModel& model, const BlobStore&) { return model.problemReports; });
+}
+
+std::uint64_t RefServer::WorkspaceRevision(const std::string& email) const {
+  return state_->Read([&](const ServerModel& model, const BlobStore&) -> std::uint64_t {
+    const UserAccount* account = model.users.Find(email);
+    return account == nullptr ? 0 : model.workspaces.at(account->workspaceId).Revision();
+  });
+}
+
+}  // namespace ZEVRef

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RefServerOptions.h"
+#include "http/FaultInjector.h"
+#include "model/ServerModel.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace ZEVRef {
+
+class ApiRouter;
+struct ServerContext;
+class ServerState;
+
+// The reference server: the Tarnwick REST API, the transfer host and ranged downloads on one
+// port of the loopback interface, over HTTP or HTTPS. Tests run it in-process; the program
+// tarnwick-refserver runs it for the agent.
+// Thread contract: Start, Stop and the destructor belong to the thread that owns the server;
+// every other method may be called from any thread while the server runs (they take the locks
+// of the parts they touch). Requests are served on the HTTP library's worker threads.
+class RefServer {
+ public:
+  explicit RefServer(RefServerOptions options = RefServerOptions());
+  ~RefServer();
+  RefServer(const RefServer&) = delete;
+  RefServer& operator=(const RefServer&) = delete;
+
+  // Loads the data folder (when given), adds the accounts of the options and starts listening.
+  // Throws std::runtime_error when the port, the certificate or the data folder is unusable.
+  void Start();
+  // Stops listening and waits for running requests; idempotent.
+  void Stop();
+
+  int Port() const { return port_; }
+  bool IsHttps() const;
+  std::string BaseUrl() const;     // scheme://host:port
+  std::string ApiBaseUrl() const;  // BaseUrl() + "/zqi"
+
+  // Accounts. An existing account takes the new password (or assertion).
+  void AddUser(const std::string& email, const std::string& password,
+               const std::string& name = std::string());
+  void EnableSingleSignOn(const std::string& email, const std::string& assertion);
+
+  // The same controls as the fault endpoint.
+  FaultInjector& Faults();
+  void ExpireAllTokens();
+  void SetTokenLifetime(std::int64_t seconds);
+  void SetClockOffset(std::int64_t offsetSeconds, std::int64_t durationSeconds);
+  void SetEnforceSignature(bool on);
+  void SetLimits(const ServerLimits& limits);
+  ServerLimits Limits() const;
+  void SetUpdateManifest(const UpdateManifest& manifest);
+
+  // What agents reported, and the state of a workspace, for tests to check.
+  std::vector<std::string> StatisticsReports() const;
+  std::vector<ProblemReport> ProblemReports() const;
+  std::uint64_t WorkspaceRevision(const std::string& email) const;
+
+ private:
+  RefServerOptions options_;
+  std::unique_ptr<ServerState> state_;
+  std::unique_ptr<ServerContext> context_;
+  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<ApiRouter> router_;  // its routes refer to it while the server runs
+  std::thread listener_;
+  int port_ = 0;
+};
+
+}  // namespace ZEVRef

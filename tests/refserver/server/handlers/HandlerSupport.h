@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "core/ApiError.h"
+#include "core/ErrorCodes.h"
+#include "http/ApiRouter.h"
+#include "http/XmlAnswers.h"
+#include "model/ServerModel.h"
+
+namespace ZEVRef {
+
+// The signed-in account of a request and its workspace; ApiError 401 when the account is gone.
+const UserAccount& AccountOf(const ServerModel& model, const std::string& email);
+Workspace& WorkspaceOf(ServerModel& model, const std::string& email);
+const Workspace& WorkspaceOf(const ServerModel& model, const std::string& email);
+
+// Checks a new file or folder name against the name rules and the length limits.
+void CheckItemName(const std::string& name, const ServerLimits& limits, bool folder);
+
+// Refuses a new item in a folder that holds its maximum number of files, folders or items.
+void CheckFolderRoom(const Workspace& workspace, const std::string& folderId,
+                     const ServerLimits& limits, bool folder);
+
+}  // namespace ZEVRef

@@ -1,0 +1,234 @@
+#include "http/ApiRouter.h"
+
+#include <memory>
+
+#include "core/ErrorCodes.h"
+#include "core/Log.h"
+#include "core/Secrets.h"
+#include "http/XmlAnswers.h"
+#include "session/RequestSignatureConstants.h"
+
+namespace ZEVRef {
+namespace {
+
+constexpr const char* kContextPattern = "/(?:zqi|v3)";
+
+bool IsLoopback(const std::string& address) {
+  return address.compare(0, 4, "127.") == 0 || address == "::1" ||
+         address.compare(0, 11, "::ffff:127.") == 0;
+}
+
+std::string PathWithoutContext(const std::string& path) {
+  const auto slash = path.find('/', 1);
+  return slash == std::string::npos ? std::string() : path.substr(slash);
+}
+
+}  // namespace
+
+void TruncateAnswer(httplib::Response& response, std::uint64_t bytes) {
+  auto body = std::make_shared<std::string>(std::move(response.body));
+  response.body.clear();
+  const std::string type = response.get_header_value("Content-Type");
+  response.set_content_provider(
+      body->size(), type.empty() ? "application/octet-stream" : type,
+      [body, bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (offset >= bytes) {
+          return false;  // drops the connection mid-answer
+        }
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length, bytes - offset));
+        sink.write(body->data() + offset, count);
+        return true;
+      });
+}
+
+ApiRouter::ApiRouter(httplib::Server& server, ServerContext& context)
+    : server_(server), context_(context) {
+  server_.set_exception_handler(
+      [this](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+        SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+      });
+}
+
+void ApiRouter::Api(const std::string& method, const std::string& pattern, Access access,
+                    ApiHandler handler, const std::string& errorRoot) {
+  Register(method, kContextPattern + pattern, Route{method, access, errorRoot, true},
+           std::move(handler));
+}
+
+void ApiRouter::Plain(const std::string& method, const std::string& pattern, Access access,
+                      ApiHandler handler) {
+  Register(method, pattern, Route{method, access, "errorResponse", false}, std::move(handler));
+}
+
+void ApiRouter::Register(const std::string& method, const std::string& fullPattern,
+                         const Route& route, ApiHandler handler) {
+  auto wrapped = [this, route, handler](const httplib::Request& http, httplib::Response& response) {
+    ApiRequest request(http, route.method,
+                       route.underContext ? PathWithoutContext(http.path) : http.path);
+    for (std::size_t i = 1; i < http.matches.size(); ++i) {
+      request.captures.push_back(http.matches[i]);
+    }
+    try {
+      if (Admit(route, request, response)) {
+        request.args = FormArgs::Parse(route.method == "GET" ? QueryOf(http.target) : http.body);
+        handler(request, response);
+      }
+    } catch (const ApiError& error) {
+      SendError(error, response);
+    } catch (const std::exception& e) {
+      LogLine(std::string("internal error: ") + e.what());
+      SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+    }
+    Finish(route, request, response);
+  };
+  if (method == "GET") {
+    server_.Get(fullPattern, wrapped);
+  } else if (method == "POST") {
+    server_.Post(fullPattern, wrapped);
+  } else if (method == "PUT") {
+    server_.Put(fullPattern, wrapped);
+  } else if (method == "DELETE") {
+    server_.Delete(fullPattern, wrapped);
+  }
+}
+
+void ApiRouter::StreamingPost(const std::string& pattern, Access access,
+                              StreamingHandler handler) {
+  const Route route{"POST", access, "errorResponse", false};
+  server_.Post(pattern, [this, route, handler](const httplib::Request& http,
+                                               httplib::Response& response,
+                                               const httplib::ContentReader& reader) {
+    ApiRequest request(http, route.method, http.path);
+    for (std::size_t i = 1; i < http.matches.size(); ++i) {
+      request.captures.push_back(http.matches[i]);
+    }
+    try {
+      if (Admit(route, request, response)) {
+        request.args = FormArgs::Parse(QueryOf(http.target));
+        handler(request, response, reader);
+      }
+    } catch (const ApiError& error) {
+      SendError(error, response);
+    } catch (const std::exception& e) {
+      LogLine(std::string("internal error: ") + e.what());
+      SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+    }
+    Finish(route, request, response);
+  });
+}
+
+bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response& response) {
+  if (route.access == Access::kLoopbackTest) {
+    if (!IsLoopback(request.http.remote_addr)) {
+      throw ApiError(403, ErrorCodes::kInvalidArgument, "the test endpoint serves loopback only");
+    }
+    return true;
+  }
+  const FaultInjector::Actions faults = context_.faults.Take(request.method, request.path);
+  request.dropAfterBytes = faults.dropAfterBytes;
+  if (faults.delayMs > 0) {
+    context_.SleepUnlessStopping(faults.delayMs);
+  }
+  if (faults.status != 0) {
+    SendError(ApiError(faults.status, ErrorCodes::kInjectedFault, "injected failure"), response);
+    return false;
+  }
+  try {
+    CheckSignature(route, request);
+    Authenticate(route, request);
+  } catch (const ApiError& error) {
+    SendError(ApiError(error.HttpStatus(), error.ErrorCode(), error.what(),
+                       error.Root() == "errorResponse" ? route.errorRoot : error.Root()),
+              response);
+    return false;
+  }
+  return true;
+}
+
+void ApiRouter::CheckSignature(const Route& route, const ApiRequest& request) {
+  const std::string signature =
+      request.http.get_header_value(ZEV::RequestSignature::kHeaderName);
+  if (signature.empty()) {
+    const bool demanded = context_.enforceSignature.load() ||
+                          FormArgs::Parse(QueryOf(request.http.target)).Has("requireApiSecurity");
+    if (demanded) {
+      throw ApiError(403, ErrorCodes::kSignatureMissing, "the request is not signed");
+    }
+    return;
+  }
+  // The agent signs the verb and the path without the application context; requests to the
+  // transfer host carry an empty signed path.
+  const std::string signedText =
+      route.access == Access::kTransferHost ? std::string() : request.method + request.path;
+  switch (context_.signature.Verify(signature, signedText, context_.clock.NowSeconds())) {
+    case SignatureVerifier::Result::kValid:
+      return;
+    case SignatureVerifier::Result::kClockSkew:
+      throw ApiError(403, ErrorCodes::kSignatureClock, "the request time is outside the window");
+    case SignatureVerifier::Result::kInvalid:
+      throw ApiError(403, ErrorCodes::kSignatureInvalid, "the request signature is wrong");
+  }
+}
+
+void ApiRouter::Authenticate(const Route& route, ApiRequest& request) {
+  switch (route.access) {
+    case Access::kToken: {
+      const std::string token = request.http.get_header_value("X-Auth-Token");
+      const TokenRegistry::Lookup lookup = context_.tokens.Find(token);
+      if (lookup.status == TokenRegistry::Status::kExpired) {
+        throw ApiError(401, ErrorCodes::kTokenExpired, "the sign-in token has expired");
+      }
+      const bool known = lookup.status == TokenRegistry::Status::kValid &&
+                         context_.state.Read([&](const ServerModel& model, const BlobStore&) {
+                           return model.users.Find(lookup.email) != nullptr;
+                         });
+      if (!known) {
+        throw ApiError(401, ErrorCodes::kTokenInvalid, "no valid sign-in token");
+      }
+      request.email = lookup.email;
+      return;
+    }
+    case Access::kBasic:
+    case Access::kTransferHost: {
+      const std::string header = request.http.get_header_value("Authorization");
+      if (header.empty() && route.access == Access::kTransferHost) {
+        return;
+      }
+      const auto credentials = ParseBasicAuthorization(header);
+      std::string email;
+      if (credentials) {
+        email = context_.state.Read([&](const ServerModel& model, const BlobStore&) {
+          const UserAccount* account = model.users.Find(credentials->user);
+          const bool valid = account != nullptr && !account->passwordHash.empty() &&
+                             SecretMatches(credentials->password, account->passwordHash);
+          return valid ? account->email : std::string();
+        });
+      }
+      if (email.empty()) {
+        throw ApiError(401, ErrorCodes::kBadCredentials, "wrong e-mail address or password");
+      }
+      request.email = email;
+      return;
+    }
+    case Access::kNone:
+    case Access::kLoopbackTest:
+      return;
+  }
+}
+
+void ApiRouter::Finish(const Route& route, ApiRequest& request, httplib::Response& response) {
+  if (request.dropAfterBytes && !response.content_provider_) {
+    TruncateAnswer(response, *request.dropAfterBytes);
+  }
+  if (context_.options.logRequests) {
+    LogLine(route.method + " " + request.http.path + " -> " + std::to_string(response.status));
+  }
+}
+
+void ApiRouter::SendError(const ApiError& error, httplib::Response& response) {
+  XmlAnswers::Send(response, XmlAnswers::ErrorDocument(error, context_.clock.NewTransactionId()),
+                   error.HttpStatus());
+}
+
+}  // namespace ZEVRef

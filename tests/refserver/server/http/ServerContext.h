@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "RefServerOptions.h"
+#include "core/ServerClock.h"
+#include "http/FaultInjector.h"
+#include "http/SignatureVerifier.h"
+#include "http/TokenRegistry.h"
+#include "store/ServerState.h"
+
+namespace ZEVRef {
+
+// What every request handler shares. The members are thread-safe on their own; `options` is
+// fixed once the server runs.
+struct ServerContext {
+  ServerContext(const RefServerOptions& options, ServerState& state)
+      : options(options),
+        state(state),
+        tokens(options.tokenLifetimeSeconds),
+        signature(options.applicationKey, options.clockWindowSeconds, options.clockSearchSeconds) {}
+
+  const RefServerOptions& options;
+  ServerState& state;
+  TokenRegistry tokens;
+  ServerClock clock;
+  FaultInjector faults;
+  SignatureVerifier signature;
+  std::atomic<bool> enforceSignature{false};
+  std::string transferBaseUrl;  // scheme://host:port of the transfer host, set at start
+
+  // Waits `milliseconds` unless the server stops first (injected delays must not hold up a stop).
+  void SleepUnlessStopping(std::int64_t milliseconds);
+  void WakeSleepers();
+
+ private:
+  std::mutex sleepMutex_;
+  std::condition_variable sleepCondition_;
+  bool stopping_ = false;  // guarded by sleepMutex_
+};
+
+}  // namespace ZEVRef

@@ -1,0 +1,288 @@
+#include "model/Workspace.h"
+
+#include <algorithm>
+
+#include "core/ApiError.h"
+#include "core/ErrorCodes.h"
+#include "core/NameRules.h"
+#include "core/RandomText.h"
+
+namespace ZEVRef {
+
+namespace {
+constexpr std::size_t kIdLength = 16;
+}  // namespace
+
+Workspace::Workspace(std::string id, std::string ownerEmail)
+    : id_(std::move(id)), ownerEmail_(std::move(ownerEmail)) {}
+
+const Item* Workspace::Find(const std::string& id) const {
+  const Item* item = FindAny(id);
+  return item != nullptr && !item->deleted ? item : nullptr;
+}
+
+const Item* Workspace::FindAny(const std::string& id) const {
+  const auto it = items_.find(id);
+  return it == items_.end() ? nullptr : &it->second;
+}
+
+bool Workspace::IsFolder(const std::string& id) const {
+  if (id == kRootId) {
+    return true;
+  }
+  const Item* item = Find(id);
+  return item != nullptr && item->isFolder;
+}
+
+std::vector<const Item*> Workspace::Children(const std::string& folderId) const {
+  std::vector<const Item*> children;
+  const auto it = children_.find(folderId);
+  if (it != children_.end()) {
+    for (const auto& entry : it->second) {
+      children.push_back(&items_.at(entry.second));
+    }
+  }
+  return children;
+}
+
+const Item* Workspace::ChildNamed(const std::string& folderId, const std::string& name) const {
+  const auto it = children_.find(folderId);
+  if (it == children_.end()) {
+    return nullptr;
+  }
+  const auto child = it->second.find(NameRules::ClashKey(name));
+  return child == it->second.end() ? nullptr : &items_.at(child->second);
+}
+
+std::string Workspace::FreeName(const std::string& folderId, const std::string& name) const {
+  std::string candidate = name;
+  for (unsigned n = 1; ChildNamed(folderId, candidate) != nullptr; ++n) {
+    candidate = NameRules::Numbered(name, n);
+  }
+  return candidate;
+}
+
+std::size_t Workspace::CountChildren(const std::string& folderId, bool folders) const {
+  std::size_t count = 0;
+  for (const Item* child : Children(folderId)) {
+    count += child->isFolder == folders ? 1 : 0;
+  }
+  return count;
+}
+
+std::uint64_t Workspace::TotalSize(const std::string& folderId) const {
+  std::uint64_t total = 0;
+  for (const Item* child : Children(folderId)) {
+    total += child->isFolder ? TotalSize(child->id) : child->size;
+  }
+  return total;
+}
+
+std::vector<const Item*> Workspace::ChangedSince(std::uint64_t revision) const {
+  std::vector<const Item*> changed;
+  for (const auto& entry : items_) {
+    if (entry.second.changedAt > revision) {
+      changed.push_back(&entry.second);
+    }
+  }
+  return changed;
+}
+
+Item& Workspace::LiveItem(const std::string& id) {
+  const auto it = items_.find(id);
+  if (it == items_.end() || it->second.deleted) {
+    throw ApiError(404, ErrorCodes::kNotFound, "no such item: " + id);
+  }
+  return it->second;
+}
+
+void Workspace::CheckFolder(const std::string& id) const {
+  if (!IsFolder(id)) {
+    throw ApiError(404, ErrorCodes::kNotFound, "no such folder: " + id);
+  }
+}
+
+void Workspace::CheckNameFree(const std::string& folderId, const std::string& name,
+                              const std::string& exceptId) const {
+  const Item* holder = ChildNamed(folderId, name);
+  if (holder != nullptr && holder->id != exceptId) {
+    throw ApiError(409, ErrorCodes::kNameConflict, "the folder already holds an item of that name");
+  }
+}
+
+void Workspace::Link(const Item& item) {
+  children_[item.parentId][NameRules::ClashKey(item.name)] = item.id;
+  if (!item.isFolder) {
+    usage_ += item.size;
+  }
+}
+
+void Workspace::Unlink(const Item& item) {
+  auto it = children_.find(item.parentId);
+  if (it != children_.end()) {
+    it->second.erase(NameRules::ClashKey(item.name));
+    if (it->second.empty()) {
+      children_.erase(it);
+    }
+  }
+  if (!item.isFolder) {
+    usage_ -= std::min(usage_, item.size);
+  }
+}
+
+std::uint64_t Workspace::Advance() { return ++revision_; }
+
+void Workspace::Relocate(Item& item, const std::string& parentId, const std::string& name,
+                         std::int64_t now) {
+  Unlink(item);
+  item.parentId = parentId;
+  item.name = name;
+  Link(item);
+  // A file's revision names its content, which neither a rename nor a move changes.
+  item.revision += item.isFolder ? 1 : 0;
+  item.updatedOn = now;
+  item.changedAt = Advance();
+}
+
+const Item& Workspace::AddFolder(const std::string& parentId, const std::string& name,
+                                 std::int64_t now) {
+  CheckFolder(parentId);
+  CheckNameFree(parentId, name, std::string());
+  Item folder;
+  folder.id = RandomAlphanumeric(kIdLength);
+  folder.isFolder = true;
+  folder.name = name;
+  folder.parentId = parentId;
+  folder.createdOn = folder.updatedOn = now;
+  folder.changedAt = Advance();
+  Item& stored = items_[folder.id] = folder;
+  Link(stored);
+  return stored;
+}
+
+const Item& Workspace::AddFile(Item file, std::int64_t now) {
+  CheckFolder(file.parentId);
+  CheckNameFree(file.parentId, file.name, std::string());
+  file.id = RandomAlphanumeric(kIdLength);
+  file.isFolder = false;
+  file.revision = 1;
+  file.deleted = false;
+  file.createdOn = file.updatedOn = now;
+  file.changedAt = Advance();
+  Item& stored = items_[file.id] = file;
+  Link(stored);
+  return stored;
+}
+
+const Item& Workspace::Rename(const std::string& id, const std::string& name, std::int64_t now) {
+  Item& item = LiveItem(id);
+  CheckNameFree(item.parentId, name, id);
+  Relocate(item, item.parentId, name, now);
+  return item;
+}
+
+const Item& Workspace::Move(const std::string& id, const std::string& parentId, std::int64_t now) {
+  Item& item = LiveItem(id);
+  CheckFolder(parentId);
+  if (item.isFolder) {
+    for (std::string up = parentId; up != kRootId; up = items_.at(up).parentId) {
+      if (up == id) {
+        throw ApiError(400, ErrorCodes::kInvalidArgument, "a folder cannot move into itself");
+      }
+    }
+  }
+  CheckNameFree(parentId, item.name, id);
+  Relocate(item, parentId, item.name, now);
+  return item;
+}
+
+std::vector<std::string> Workspace::Remove(const std::string& id, std::int64_t now) {
+  LiveItem(id);
+  const std::uint64_t revision = Advance();
+  std::vector<std::string> freed;
+  std::vector<std::string> pending{id};
+  while (!pending.empty()) {
+    Item& item = items_.at(pending.back());
+    pending.pop_back();
+    for (const Item* child : Children(item.id)) {
+      pending.push_back(child->id);
+    }
+    Unlink(item);
+    if (!item.blobId.empty()) {
+      freed.push_back(item.blobId);
+      item.blobId.clear();
+    }
+    item.deleted = true;
+    item.updatedOn = now;
+    item.changedAt = revision;
+  }
+  return freed;
+}
+
+std::string Workspace::ReplaceContent(const std::string& id, const Item& content,
+                                      std::int64_t now) {
+  Item& item = LiveItem(id);
+  Unlink(item);
+  std::string previousBlob = item.blobId;
+  item.size = content.size;
+  item.md5 = content.md5;
+  item.blobId = content.blobId;
+  if (content.clientCreateMs != 0) {
+    item.clientCreateMs = content.clientCreateMs;
+  }
+  if (content.clientUpdateMs != 0) {
+    item.clientUpdateMs = content.clientUpdateMs;
+  }
+  Link(item);
+  item.revision += 1;
+  item.updatedOn = now;
+  item.changedAt = Advance();
+  return previousBlob;
+}
+
+Item& Workspace::TouchFolder(const std::string& id, std::int64_t now) {
+  Item& item = LiveItem(id);
+  if (!item.isFolder) {
+    throw ApiError(404, ErrorCodes::kNotFound, "no such folder: " + id);
+  }
+  item.revision += 1;
+  item.updatedOn = now;
+  item.changedAt = Advance();
+  return item;
+}
+
+void Workspace::ForgetDeletions(std::uint64_t keep) {
+  std::vector<std::pair<std::uint64_t, std::string>> tombstones;
+  for (const auto& entry : items_) {
+    if (entry.second.deleted) {
+      tombstones.emplace_back(entry.second.changedAt, entry.first);
+    }
+  }
+  if (tombstones.size() <= keep) {
+    return;
+  }
+  std::sort(tombstones.begin(), tombstones.end());
+  const std::size_t drop = tombstones.size() - keep;
+  for (std::size_t i = 0; i < drop; ++i) {
+    items_.erase(tombstones[i].second);
+    // A change list from before this deletion could no longer report it.
+    oldestRevision_ = std::max(oldestRevision_, tombstones[i].first);
+  }
+}
+
+void Workspace::Restore(std::uint64_t revision, std::uint64_t oldestRevision,
+                        std::vector<Item> items) {
+  revision_ = revision;
+  oldestRevision_ = oldestRevision;
+  usage_ = 0;
+  items_.clear();
+  children_.clear();
+  for (Item& item : items) {
+    Item& stored = items_[item.id] = std::move(item);
+    if (!stored.deleted) {
+      Link(stored);
+    }
+  }
+}
+
+}  // namespace ZEVRef
