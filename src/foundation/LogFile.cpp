@@ -52,8 +52,7 @@ std::string ToUTF8(const std::wstring& text) {
 
 }  // namespace
 
-LogFile::LogFile(const wchar_t* baseName)
-    : mBaseName(baseName ? baseName : L""), mExecutor(this) {}
+LogFile::LogFile(const wchar_t* baseName) : mBaseName(baseName ? baseName : L""), mExecutor(this) {}
 
 LogFile::LogFile(const std::wstring& folder, const wchar_t* baseName)
     : mFolder(folder), mBaseName(baseName ? baseName : L""), mExecutor(this) {}

@@ -64,8 +64,8 @@ class LogFile {
   std::once_flag mPathsOnce;
   std::wstring mFolder;  // empty: the log folder, resolved on first use
   std::wstring mBaseName;
-  std::wstring mLogFilePath;        // set once under mPathsOnce
-  std::wstring mRotationPrefix;     // path without "log", ending in "."
+  std::wstring mLogFilePath;     // set once under mPathsOnce
+  std::wstring mRotationPrefix;  // path without "log", ending in "."
   std::string mLogFilePathUtf8;
 
   std::mutex mWriteLock;

@@ -30,13 +30,12 @@ bool Logger::IsEnabled(Level level, const wchar_t* area) const {
 
 std::wstring Logger::FormatTag(Level level, const wchar_t* area) {
   // Six fraction digits, left out when zero.
-  const std::wstring now =
-      boost::posix_time::to_iso_extended_wstring(boost::posix_time::microsec_clock::universal_time());
+  const std::wstring now = boost::posix_time::to_iso_extended_wstring(
+      boost::posix_time::microsec_clock::universal_time());
   wchar_t buffer[kTagBufferSize];
-  const int n = std::swprintf(buffer, kTagBufferSize, L"[%ls] %5u:%5u KTS: [%ls:%ls] ",
-                              now.c_str(), ZEV::OSGetCurrentProcessId(),
-                              ZEV::OSGetCurrentThreadId(), LogAreas::LevelStr(level),
-                              LogAreas::AreaIdStr(area));
+  const int n = std::swprintf(buffer, kTagBufferSize, L"[%ls] %5u:%5u KTS: [%ls:%ls] ", now.c_str(),
+                              ZEV::OSGetCurrentProcessId(), ZEV::OSGetCurrentThreadId(),
+                              LogAreas::LevelStr(level), LogAreas::AreaIdStr(area));
   if (n < 0) {
     // Too long for the buffer: swprintf leaves it unterminated.
     buffer[kTagBufferSize - 1] = L'\0';
@@ -76,7 +75,9 @@ void Logger::LogFallback(const wchar_t* sourceFile, unsigned long line) {
   LogSource(kError, kLogger, sourceFile, line, fallbackText_);
 }
 
-Level Logger::GetOverride() const { return LogAreas::Data()->GetAreaLevel(LogAreas::kGlobalOverride); }
+Level Logger::GetOverride() const {
+  return LogAreas::Data()->GetAreaLevel(LogAreas::kGlobalOverride);
+}
 
 void Logger::SetOverride(Level level) {
   if (level != GetOverride()) {

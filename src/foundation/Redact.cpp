@@ -40,14 +40,14 @@ struct Rules {
                                ")[ \\t]*:[ \\t]*)[^\\r\\n]*"),
                    flags);
     headerFormat = Widen<Char>("$1" + mask);
-    query = Regex(Widen<Char>("((?:^|[?&;\\s])(?:" + fields + "|" + kSecretQueryOnly +
-                              ")=)[^&#\\s]*"),
-                  flags);
+    query =
+        Regex(Widen<Char>("((?:^|[?&;\\s])(?:" + fields + "|" + kSecretQueryOnly + ")=)[^&#\\s]*"),
+              flags);
     queryFormat = Widen<Char>("$1" + mask);
     // Lazy, and across lines: a certificate or assertion spans many.
-    xml = Regex(Widen<Char>("(<((?:[\\w.-]+:)?(?:" + fields +
-                            "))(?:\\s[^>]*)?>)[\\s\\S]*?(</\\2\\s*>)"),
-                flags);
+    xml = Regex(
+        Widen<Char>("(<((?:[\\w.-]+:)?(?:" + fields + "))(?:\\s[^>]*)?>)[\\s\\S]*?(</\\2\\s*>)"),
+        flags);
     xmlFormat = Widen<Char>("$1" + mask + "$3");
     json = Regex(Widen<Char>("(\"(?:" + fields + ")\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""), flags);
     jsonFormat = Widen<Char>("$1\"" + mask + "\"");

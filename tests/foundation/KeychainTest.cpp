@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "LogTestFiles.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/IKeychain.h"
 #include "foundation/Log.h"
@@ -23,19 +24,11 @@
 
 namespace {
 
+using ZEVTest::DefaultLogPath;
+using ZEVTest::ReadFile;
+
 using ZEV::kKeychainServiceCorporateSignOn;
 using ZEV::kKeychainServiceTarnwick;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string DefaultLog() {
-  return ZEV::WideToUTF8(ZEVLOG::Logger::Default()->GetLogFile().GetLogFilePath());
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -134,7 +127,7 @@ TEST(FileKeychainTest, CorruptFileIsKeptAsideAndStoringWorksOn) {
 TEST(KeychainFactoryTest, WithoutASessionBusSecretsGoToTheFileWithOneWarning) {
   ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   const std::string warning = "secrets are protected by file permissions only";
-  const size_t before = Count(ReadFile(DefaultLog()), warning);
+  const size_t before = Count(ReadFile(DefaultLogPath()), warning);
 
   boost::shared_ptr<ZEV::IKeychain> keychain = ZEV::IKeychain::CreateDefault();
   ASSERT_TRUE(keychain);
@@ -150,7 +143,7 @@ TEST(KeychainFactoryTest, WithoutASessionBusSecretsGoToTheFileWithOneWarning) {
   prefs.GetStringSetting(L"AccessId", L"");
   prefs.SetSetting(L"SAMLCert", L"cert-factory-1");
   prefs.DeleteSetting(L"AccessId");
-  EXPECT_EQ(Count(ReadFile(DefaultLog()), warning), before + 2);
+  EXPECT_EQ(Count(ReadFile(DefaultLogPath()), warning), before + 2);
   EXPECT_EQ(Mode(file->Path()), 0600u);
 }
 
@@ -212,8 +205,7 @@ TEST_F(SecretServiceTest, StoresFindsReplacesAndRemoves) {
 
   // Filed under the attributes the desktop tools see.
   if (system("command -v secret-tool >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(SecretToolLookup("Tarnwick", ZEV::WideToUTF8(account_)),
-              ZEV::WideToUTF8(password));
+    EXPECT_EQ(SecretToolLookup("Tarnwick", ZEV::WideToUTF8(account_)), ZEV::WideToUTF8(password));
   }
 
   ASSERT_TRUE(keychain_.Store(kKeychainServiceTarnwick, account_, L"second"));
@@ -248,7 +240,7 @@ TEST_F(SecretServiceTest, PreferenceSecretNeverReachesSettingsOrLog) {
   logger->SetOverride(previous);
 
   EXPECT_EQ(ReadFile(settings).find(password), std::string::npos);
-  EXPECT_EQ(ReadFile(DefaultLog()).find(password), std::string::npos);
+  EXPECT_EQ(ReadFile(DefaultLogPath()).find(password), std::string::npos);
 
   ASSERT_TRUE(restarted.DeleteSetting(L"AccessId"));
   std::wstring secret;

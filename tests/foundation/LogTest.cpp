@@ -3,14 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/regex.hpp>
 #include <chrono>
 #include <fstream>
-#include <boost/regex.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "LogTestFiles.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
@@ -21,15 +22,11 @@
 
 namespace {
 
+using ZEVTest::DefaultLogPath;
+using ZEVTest::ReadFile;
+
 using ZEVLOG::LogAreas;
 using ZEVLOG::Logger;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,8 +47,8 @@ bool Exists(const std::string& path) {
 class LogAreasTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const wchar_t* key : {L"Debug\\Log\\Database", L"Debug\\Log\\File",
-                               L"Debug\\Log\\GlobalOverride"}) {
+    for (const wchar_t* key :
+         {L"Debug\\Log\\Database", L"Debug\\Log\\File", L"Debug\\Log\\GlobalOverride"}) {
       ZEV::IPreferences::Instance()->DeleteSetting(key);
     }
     LogAreas::Data()->MakeAllStale();
@@ -156,7 +153,7 @@ TEST(LoggerTest, DefaultLoggerWritesViRadazedLogInTheLogFolder) {
 int Throwing() { throw std::runtime_error("boom"); }
 
 TEST(LoggerTest, MessageThatThrowsWhileBuildingBecomesTheFallbackLine) {
-  const std::string path = ZEV::WideToUTF8(Logger::Default()->GetLogFile().GetLogFilePath());
+  const std::string path = DefaultLogPath();
   ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kTestBed, L"never " << Throwing());
   const std::string text = ReadFile(path);
   EXPECT_EQ(text.find("never"), std::string::npos);
@@ -167,7 +164,7 @@ TEST(LoggerTest, MessageThatThrowsWhileBuildingBecomesTheFallbackLine) {
 void ThrowsNotFound() { ZEV_THROW(ZEVLOG::kFile, ZEV::FileNotFoundException()); }
 
 TEST(LoggerTest, ThrowLogsTheConstructionAndTheFunction) {
-  const std::string path = ZEV::WideToUTF8(Logger::Default()->GetLogFile().GetLogFilePath());
+  const std::string path = DefaultLogPath();
   EXPECT_THROW(ThrowsNotFound(), ZEV::FileNotFoundException);
   EXPECT_NE(ReadFile(path).find("[Error:File     ] Throwing ZEV::FileNotFoundException() from "
                                 "void {anonymous}::ThrowsNotFound()"),
@@ -176,9 +173,9 @@ TEST(LoggerTest, ThrowLogsTheConstructionAndTheFunction) {
 
 TEST(LevelTextTest, EveryLevelHasItsText) {
   const std::pair<int, const wchar_t*> cases[] = {
-      {0, L"  Off"}, {1, L"Fatal"}, {2, L"Error"},           {3, L" Warn"},
-      {4, L"Dtail"}, {5, L"Verby"}, {6, L"Debug"},           {7, L"!!! Unknown !!!"},
-      {-1, L"!!! Unknown !!!"},
+      {0, L"  Off"}, {1, L"Fatal"},           {2, L"Error"},
+      {3, L" Warn"}, {4, L"Dtail"},           {5, L"Verby"},
+      {6, L"Debug"}, {7, L"!!! Unknown !!!"}, {-1, L"!!! Unknown !!!"},
   };
   for (const auto& [level, text] : cases) {
     EXPECT_STREQ(LogAreas::LevelStr(static_cast<ZEVLOG::Level>(level)), text) << level;
@@ -212,9 +209,8 @@ TEST_F(LogAreasTest, AreaPreferenceTextSelectsTheLevelByItsFirstCharacter) {
   };
   // Starting from the default 3 each time; unknown texts leave it unchanged.
   const Case cases[] = {
-      {L"Debug", 4}, {L"x", 6},    {L"X", 6},     {L"6", 6}, {L"0", 0},    {L"off", 0},
-      {L"Fatal", 1}, {L"error", 2}, {L"Warn", 3}, {L"v", 5}, {L"7", 3},    {L" 6", 3},
-      {L"?", 3},
+      {L"Debug", 4}, {L"x", 6},    {L"X", 6}, {L"6", 6}, {L"0", 0},  {L"off", 0}, {L"Fatal", 1},
+      {L"error", 2}, {L"Warn", 3}, {L"v", 5}, {L"7", 3}, {L" 6", 3}, {L"?", 3},
   };
   for (const Case& c : cases) {
     SetPreference(L"Debug\\Log\\Database", L"");
@@ -227,7 +223,7 @@ TEST_F(LogAreasTest, AreaPreferenceTextSelectsTheLevelByItsFirstCharacter) {
 }
 
 TEST_F(LogAreasTest, AreaPreferenceChangesWhatIsWritten) {
-  const std::string path = ZEV::WideToUTF8(Logger::Default()->GetLogFile().GetLogFilePath());
+  const std::string path = DefaultLogPath();
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase, L"hidden debug line");
   SetPreference(L"Debug\\Log\\Database", L"x");
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase, L"visible debug line");

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogTestFiles.h"
 #include "foundation/BoolText.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
@@ -21,22 +22,14 @@
 
 namespace {
 
-using ZEV::LinuxPreferences;
+using ZEVTest::DefaultLogPath;
+using ZEVTest::ReadFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using ZEV::LinuxPreferences;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string DefaultLog() {
-  return ZEV::WideToUTF8(ZEVLOG::Logger::Default()->GetLogFile().GetLogFilePath());
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -143,8 +136,8 @@ TEST_F(PreferencesTest, BooleanAndTextReadingsOfOneEntry) {
   EXPECT_EQ(prefs->GetStringSetting(L"Flag", L""), L"0");
 
   const std::pair<const wchar_t*, bool> texts[] = {
-      {L"1", true}, {L"Yes", true}, {L"true", true}, {L"0", false}, {L"no", false},
-      {L"", false}, {L"maybe", false},
+      {L"1", true},   {L"Yes", true}, {L"true", true},   {L"0", false},
+      {L"no", false}, {L"", false},   {L"maybe", false},
   };
   for (const auto& [text, expected] : texts) {
     prefs->SetSetting(L"Flag", text);
@@ -170,12 +163,12 @@ TEST_F(PreferencesTest, SettingsFileIsOwnerOnlyAndReplacedWhole) {
 
 TEST_F(PreferencesTest, CorruptFileFallsBackToDefaultsAndIsKeptAside) {
   const char* corrupt[] = {
-      "{\"WSID\": \"ws\"",             // truncated
-      "[\"WSID\", \"ws\"]",            // not an object
-      "{\"WSID\": {\"a\": \"b\"}}",    // nested
-      "\"WSID\"",                      // a bare text
-      "",                              // empty
-      "{\"WSID\": \"\xff\xfe\"}",      // not UTF-8
+      "{\"WSID\": \"ws\"",           // truncated
+      "[\"WSID\", \"ws\"]",          // not an object
+      "{\"WSID\": {\"a\": \"b\"}}",  // nested
+      "\"WSID\"",                    // a bare text
+      "",                            // empty
+      "{\"WSID\": \"\xff\xfe\"}",    // not UTF-8
   };
   for (const char* content : corrupt) {
     SCOPED_TRACE(content);
@@ -196,7 +189,7 @@ TEST_F(PreferencesTest, CorruptFileFallsBackToDefaultsAndIsKeptAside) {
     EXPECT_EQ(Open()->GetStringSetting(L"WSID", L""), L"new");
     EXPECT_EQ(FilesIn(dir_.Sub("config/Tarnwick")).size(), 2u);
   }
-  EXPECT_NE(ReadFile(DefaultLog()).find("is unusable"), std::string::npos);
+  EXPECT_NE(ReadFile(DefaultLogPath()).find("is unusable"), std::string::npos);
 }
 
 TEST_F(PreferencesTest, HandWrittenJsonIsRead) {
@@ -275,7 +268,7 @@ TEST_F(PreferenceSecretsTest, SecretIsReadableBackAndNeitherInSettingsNorLog) {
   EXPECT_EQ(settings.find("AccessId"), std::string::npos);
   EXPECT_EQ(settings.find("MIIC-cert-5521"), std::string::npos);
 
-  const std::string log = ReadFile(DefaultLog());
+  const std::string log = ReadFile(DefaultLogPath());
   EXPECT_EQ(log.find(passwordUtf8), std::string::npos);
   EXPECT_EQ(log.find("MIIC-cert-5521"), std::string::npos);
 }
@@ -340,7 +333,7 @@ TEST_F(PreferenceSecretsTest, RefusedSecretWriteIsReported) {
   // A secret key never goes to the settings file, not even as a boolean.
   EXPECT_FALSE(prefs->SetSetting(L"AccessId", true));
   EXPECT_EQ(ReadFile(settingsPath_).find("AccessId"), std::string::npos);
-  EXPECT_EQ(ReadFile(DefaultLog()).find("pw-lost"), std::string::npos);
+  EXPECT_EQ(ReadFile(DefaultLogPath()).find("pw-lost"), std::string::npos);
 }
 
 TEST(PreferencesInstanceTest, ProcessWideStoreLivesInTheConfigFolder) {

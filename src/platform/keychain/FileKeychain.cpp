@@ -48,36 +48,14 @@ bool FileKeychain::Find(PrefKeychainServiceNameType service, const std::wstring&
   return true;
 }
 
-bool FileKeychain::Store(PrefKeychainServiceNameType service, const std::wstring& account,
-                         const std::wstring& secret) {
-  SettingsFile::LoadResult loaded;
-  std::string problem;
-  bool saved = false;
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    loaded = SettingsFile::Load(mPath);
-    loaded.values[EntryKey(service, account)] = secret;
-    saved = SettingsFile::Save(mPath, loaded.values, problem);
-  }
-  if (loaded.status == SettingsFile::LoadStatus::kCorrupt) {
-    LogUnusable(mPath, loaded);
-  }
-  if (!saved) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kConfig,
-                 L"Cannot write secrets file " << UTF8ToWide(mPath) << L": "
-                                               << UTF8ToWide(problem));
-  }
-  return saved;
-}
-
-bool FileKeychain::Remove(PrefKeychainServiceNameType service, const std::wstring& account) {
+bool FileKeychain::Update(const std::function<bool(SettingsFile::Values&)>& change) {
   SettingsFile::LoadResult loaded;
   std::string problem;
   bool saved = true;
   {
     std::lock_guard<std::mutex> lock(mMutex);
     loaded = SettingsFile::Load(mPath);
-    if (loaded.values.erase(EntryKey(service, account)) > 0) {
+    if (change(loaded.values)) {
       saved = SettingsFile::Save(mPath, loaded.values, problem);
     }
   }
@@ -85,11 +63,24 @@ bool FileKeychain::Remove(PrefKeychainServiceNameType service, const std::wstrin
     LogUnusable(mPath, loaded);
   }
   if (!saved) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kConfig,
-                 L"Cannot write secrets file " << UTF8ToWide(mPath) << L": "
-                                               << UTF8ToWide(problem));
+    ZEVLOG_WRITE(
+        ZEVLOG::kError, ZEVLOG::kConfig,
+        L"Cannot write secrets file " << UTF8ToWide(mPath) << L": " << UTF8ToWide(problem));
   }
   return saved;
+}
+
+bool FileKeychain::Store(PrefKeychainServiceNameType service, const std::wstring& account,
+                         const std::wstring& secret) {
+  return Update([&](SettingsFile::Values& values) {
+    values[EntryKey(service, account)] = secret;
+    return true;
+  });
+}
+
+bool FileKeychain::Remove(PrefKeychainServiceNameType service, const std::wstring& account) {
+  return Update(
+      [&](SettingsFile::Values& values) { return values.erase(EntryKey(service, account)) > 0; });
 }
 
 }  // namespace ZEV

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "foundation/IKeychain.h"
+#include "platform/settings/SettingsFile.h"
 
 namespace ZEV {
 
@@ -30,6 +32,9 @@ class FileKeychain : public IKeychain {
   const std::string& Path() const { return mPath; }
 
  private:
+  // Loads, lets `change` edit the items and saves when it returns true.
+  bool Update(const std::function<bool(SettingsFile::Values&)>& change);
+
   std::mutex mMutex;
   const std::string mPath;
 };

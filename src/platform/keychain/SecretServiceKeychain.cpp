@@ -68,9 +68,8 @@ bool SecretServiceKeychain::Probe(std::string& reason) {
     return false;
   }
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
-      "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.freedesktop.Secret.Service", "Collections"),
+      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.DBus.Properties",
+      "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Service", "Collections"),
       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kProbeTimeoutMs, nullptr, &error);
   g_object_unref(bus);
   if (reply == nullptr) {
@@ -85,9 +84,9 @@ bool SecretServiceKeychain::Find(PrefKeychainServiceNameType service, const std:
                                  std::wstring& secret) {
   try {
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "service",
-                                               Service(service).c_str(), "account",
-                                               WideToUTF8(account).c_str(), nullptr);
+    gchar* found =
+        secret_password_lookup_sync(Schema(), nullptr, &error, "service", Service(service).c_str(),
+                                    "account", WideToUTF8(account).c_str(), nullptr);
     if (error != nullptr) {
       ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kConfig,
                    L"Secret Service lookup failed: " << TakeMessage(error));

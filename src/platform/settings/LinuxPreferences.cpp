@@ -1,5 +1,7 @@
 #include "platform/settings/LinuxPreferences.h"
 
+#include <cstdlib>
+
 #include "foundation/BoolText.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -30,7 +32,13 @@ LinuxPreferences::LinuxPreferences(const std::string& settingsPath,
     : mPath(settingsPath), mKeychain(std::move(keychain)) {}
 
 std::string LinuxPreferences::DefaultSettingsPath() {
-  return WideToUTF8(XdgFolders::ConfigHome()) + "/Tarnwick/preferences.json";
+  // Native bytes rather than XdgFolders' wide form, which logs when it fails:
+  // this runs under the store's mutex, and a log line reads the store.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string base = config != nullptr && config[0] == '/'
+                               ? std::string(config)
+                               : XdgFolders::HomeBytes() + "/.config";
+  return base + "/Tarnwick/preferences.json";
 }
 
 std::string LinuxPreferences::SettingsPath() {
@@ -51,12 +59,7 @@ void LinuxPreferences::EnsureLoaded(Notes& notes) {
   }
   mLoaded = true;
   if (mPath.empty()) {
-    try {
-      mPath = DefaultSettingsPath();
-    } catch (const std::exception& e) {
-      notes.push_back({ZEVLOG::kError, L"No settings folder: " + UTF8ToWide(e.what())});
-      return;
-    }
+    mPath = DefaultSettingsPath();
   }
   SettingsFile::LoadResult loaded = SettingsFile::Load(mPath);
   switch (loaded.status) {
@@ -69,9 +72,8 @@ void LinuxPreferences::EnsureLoaded(Notes& notes) {
       notes.push_back({ZEVLOG::kError,
                        L"Settings file " + UTF8ToWide(mPath) + L" is unusable (" +
                            UTF8ToWide(loaded.problem) + L"); " +
-                           (loaded.keptAside.empty()
-                                ? std::wstring(L"it could not be moved aside")
-                                : L"kept as " + UTF8ToWide(loaded.keptAside)) +
+                           (loaded.keptAside.empty() ? std::wstring(L"it could not be moved aside")
+                                                     : L"kept as " + UTF8ToWide(loaded.keptAside)) +
                            L"; defaults apply"});
       break;
   }
@@ -85,8 +87,8 @@ bool LinuxPreferences::Persist(Notes& notes) {
   if (SettingsFile::Save(mPath, mValues, problem)) {
     return true;
   }
-  notes.push_back({ZEVLOG::kError, L"Cannot save settings to " + UTF8ToWide(mPath) + L": " +
-                                       UTF8ToWide(problem)});
+  notes.push_back({ZEVLOG::kError,
+                   L"Cannot save settings to " + UTF8ToWide(mPath) + L": " + UTF8ToWide(problem)});
   return false;
 }
 

@@ -31,8 +31,7 @@ class LinuxPreferences : public IPreferences {
   static std::string DefaultSettingsPath();
 
   bool SettingExists(const std::wstring& key) override;
-  std::wstring GetStringSetting(const std::wstring& key,
-                                const std::wstring& defaultValue) override;
+  std::wstring GetStringSetting(const std::wstring& key, const std::wstring& defaultValue) override;
   bool SetSetting(const std::wstring& key, const std::wstring& value) override;
   bool GetBoolSetting(const std::wstring& key, bool defaultValue) override;
   bool SetSetting(const std::wstring& key, bool value) override;
