@@ -82,6 +82,16 @@ void RefServer::Start() {
   router_ = std::make_unique<ApiRouter>(*server_, *context_);
   RegisterSignInRoutes(*router_, *context_);
   RegisterWorkspaceReadRoutes(*router_, *context_);
+  RegisterItemChangeRoutes(*router_, *context_);
+  RegisterUploadRoutes(*router_, *context_);
+  RegisterTransferHostRoutes(*router_, *context_);
+  RegisterDownloadRoutes(*router_, *context_);
+  RegisterSharingRoutes(*router_, *context_);
+  RegisterAccountRoutes(*router_, *context_);
+  RegisterOptionRoutes(*router_, *context_);
+  if (options_.testEndpoint) {
+    RegisterFaultRoutes(*router_, *context_);
+  }
 
   port_ = options_.port == 0 ? server_->bind_to_any_port(options_.host)
                              : (server_->bind_to_port(options_.host, options_.port) ? options_.port

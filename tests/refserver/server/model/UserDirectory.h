@@ -26,6 +26,9 @@ class UserDirectory {
   UserAccount& Add(UserAccount account);
   const std::map<std::string, UserAccount>& All() const { return accounts_; }
 
+  // Addresses are the same account without regard to letter case.
+  static bool SameAddress(const std::string& a, const std::string& b) { return Key(a) == Key(b); }
+
   // The sign-in modes of an account, as the auth-modes call lists them.
   static std::vector<std::string> AuthModes(const UserAccount& account);
 

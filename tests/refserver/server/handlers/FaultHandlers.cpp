@@ -1,0 +1,113 @@
+// The fault endpoint below "/_test", for loopback peers only: the same controls that tests have
+// in-process.
+
+#include <stdexcept>
+
+#include "handlers/HandlerSupport.h"
+#include "handlers/Handlers.h"
+
+namespace ZEVRef {
+namespace {
+
+std::int64_t Number(const ApiRequest& request, const char* key, std::int64_t fallback) {
+  const auto text = request.args.Get(key);
+  if (!text) {
+    return fallback;
+  }
+  const bool negative = !text->empty() && (*text)[0] == '-';
+  const std::uint64_t value =
+      FormArgs::ToUnsigned(negative ? text->substr(1) : *text, key);
+  if (value > static_cast<std::uint64_t>(INT64_MAX)) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, std::string("out of range: ") + key);
+  }
+  return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+}
+
+void Reply(httplib::Response& response, const std::string& what) {
+  Tree document;
+  document.put("testResponse.result", what);
+  XmlAnswers::Send(response, document);
+}
+
+void AddFault(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const auto kind = FaultInjector::KindFromText(request.args.Required("kind"));
+  if (!kind) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument,
+                   "kind must be delay, drop, status or transfer-dead");
+  }
+  FaultInjector::Rule rule;
+  rule.kind = *kind;
+  rule.pathPrefix = request.args.Get("path").value_or("");
+  rule.method = request.args.Get("method").value_or("");
+  rule.status = static_cast<int>(Number(request, "status", 500));
+  rule.delayMs = Number(request, "delayMs", 0);
+  rule.bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, Number(request, "bytes", 0)));
+  rule.count = static_cast<int>(std::min<std::int64_t>(Number(request, "count", 0), INT32_MAX));
+  rule.seconds = Number(request, "seconds", 0);
+  try {
+    Reply(response, context.faults.Add(rule));
+  } catch (const std::invalid_argument& e) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, e.what());
+  }
+}
+
+void ListFaults(ServerContext& context, ApiRequest&, httplib::Response& response) {
+  Tree faults;
+  for (const std::string& line : context.faults.Describe()) {
+    faults.add("fault", line);
+  }
+  Tree document;
+  document.add_child("testResponse.faults", faults);
+  XmlAnswers::Send(response, document);
+}
+
+void ClearFaults(ServerContext& context, ApiRequest&, httplib::Response& response) {
+  context.faults.Clear();
+  context.clock.ClearOffset();
+  Reply(response, "cleared");
+}
+
+void ExpireTokens(ServerContext& context, ApiRequest&, httplib::Response& response) {
+  context.tokens.ExpireAll();
+  Reply(response, "expired");
+}
+
+void TokenLifetime(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::int64_t seconds = Number(request, "seconds", -1);
+  if (seconds < 0) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, "seconds must be 0 or more");
+  }
+  context.tokens.SetLifetimeSeconds(seconds);
+  Reply(response, std::to_string(seconds));
+}
+
+void ClockOffset(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::int64_t offset = Number(request, "offset", 0);
+  const std::int64_t seconds = Number(request, "seconds", 600);
+  if (seconds < 1 || seconds > 24 * 3600 || offset < -10LL * 365 * 86400 ||
+      offset > 10LL * 365 * 86400) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, "offset or seconds out of range");
+  }
+  context.clock.SetOffset(offset, seconds);
+  Reply(response, std::to_string(offset));
+}
+
+}  // namespace
+
+void RegisterFaultRoutes(ApiRouter& router, ServerContext& context) {
+  using namespace std::placeholders;
+  router.Plain("POST", "/_test/faults", Access::kLoopbackTest,
+               std::bind(AddFault, std::ref(context), _1, _2));
+  router.Plain("GET", "/_test/faults", Access::kLoopbackTest,
+               std::bind(ListFaults, std::ref(context), _1, _2));
+  router.Plain("DELETE", "/_test/faults", Access::kLoopbackTest,
+               std::bind(ClearFaults, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/expire-tokens", Access::kLoopbackTest,
+               std::bind(ExpireTokens, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/token-lifetime", Access::kLoopbackTest,
+               std::bind(TokenLifetime, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/clock", Access::kLoopbackTest,
+               std::bind(ClockOffset, std::ref(context), _1, _2));
+}
+
+}  // namespace ZEVRef
