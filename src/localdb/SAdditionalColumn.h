@@ -16,4 +16,8 @@ struct SAdditionalColumn {
 
 using SAdditionalColumns = std::vector<SAdditionalColumn>;
 
+inline void AppendColumns(SAdditionalColumns& to, const SAdditionalColumns& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
 }  // namespace ZEV

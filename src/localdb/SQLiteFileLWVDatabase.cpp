@@ -1,6 +1,7 @@
 #include "localdb/SQLiteFileLWVDatabase.h"
 
 #include "localdb/RecordPropertyNames.h"
+#include "localdb/SchemaStatements.h"
 
 namespace ZEV {
 
@@ -21,8 +22,7 @@ SQLiteFileLWVDatabase::SQLiteFileLWVDatabase(const std::wstring& databasePath)
     : SQLiteFolderLWVDatabase(databasePath), files_(FileColumns()) {}
 
 void SQLiteFileLWVDatabase::GetAdditionalFileColumns(std::vector<SAdditionalColumn>& columns) {
-  const std::vector<SAdditionalColumn> own = FileColumns();
-  columns.insert(columns.end(), own.begin(), own.end());
+  AppendColumns(columns, FileColumns());
 }
 
 void SQLiteFileLWVDatabase::CreateNewFile(const FileInformation& file) {
@@ -80,17 +80,9 @@ void SQLiteFileLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   sqlite3* db = GetDatabase();
   int version = ReadSchemaVersion(kSchemaName);
   if (version == 0) {
-    ExecuteSQL(db,
-               L"CREATE TABLE IF NOT EXISTS  Files (FileID TEXT NOT NULL, ParentFolderID TEXT NOT "
-               L"NULL, FileName TEXT NOT NULL, FileSize INTEGER NOT NULL, VersionID TEXT NOT NULL, "
-               L"CreationTime INTEGER NOT NULL, LastModifiedTime INTEGER NOT NULL, " +
-                   files_.ExtraColumnDefinitions() + L" PRIMARY KEY (FileID) ON CONFLICT REPLACE)");
-    ExecuteSQL(db,
-               L"CREATE TRIGGER IF NOT EXISTS DeleteFilesOnFolderDelete AFTER DELETE ON Folders\n"
-               L"BEGIN\n"
-               L"DELETE FROM Files WHERE ParentFolderID=old.FolderID;\n"
-               L"END");
-    ExecuteSQL(db, L"CREATE INDEX IF NOT EXISTS FileParentFolderIDIndex ON Files (ParentFolderID)");
+    ExecuteSQL(db, SchemaStatements::CreateFilesTable(files_.ExtraColumnDefinitions()));
+    ExecuteSQL(db, SchemaStatements::kCreateDeleteFilesOnFolderDeleteTrigger);
+    ExecuteSQL(db, SchemaStatements::kCreateFileParentFolderIndex);
     CreateDatabaseVersionTable(db, kSchemaName, 1);
     version = 1;
   }

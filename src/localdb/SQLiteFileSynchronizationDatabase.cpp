@@ -2,6 +2,7 @@
 
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/RecordPropertyNames.h"
+#include "localdb/SchemaStatements.h"
 
 namespace ZEV {
 
@@ -27,8 +28,7 @@ SQLiteFileSynchronizationDatabase<I>::SQLiteFileSynchronizationDatabase(
 
 template <class I>
 void SQLiteFileSynchronizationDatabase<I>::GetAdditionalFileColumns(SAdditionalColumns& columns) {
-  const SAdditionalColumns own = FileColumns();
-  columns.insert(columns.end(), own.begin(), own.end());
+  AppendColumns(columns, FileColumns());
 }
 
 template <class I>
@@ -97,14 +97,8 @@ void SQLiteFileSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
                      L"NOT NULL, LastModifiedTime INTEGER NOT NULL," +
                          files_.ExtraColumnDefinitions() +
                          L" PRIMARY KEY (FileID) ON CONFLICT REPLACE)");
-    this->ExecuteSQL(db,
-                     L"CREATE TRIGGER IF NOT EXISTS DeleteFilesOnFolderDelete AFTER DELETE ON "
-                     L"Folders\n"
-                     L"BEGIN\n"
-                     L"DELETE FROM Files WHERE ParentFolderID=old.FolderID;\n"
-                     L"END");
-    this->ExecuteSQL(
-        db, L"CREATE INDEX IF NOT EXISTS FileParentFolderIDIndex ON Files (ParentFolderID)");
+    this->ExecuteSQL(db, SchemaStatements::kCreateDeleteFilesOnFolderDeleteTrigger);
+    this->ExecuteSQL(db, SchemaStatements::kCreateFileParentFolderIndex);
     CreateDatabaseVersionTable(db, kSchemaName, 1);
     version = 1;
   }

@@ -1,4 +1,5 @@
 #include "localdb/SQLiteFolderLWVDatabase.h"
+#include "localdb/SchemaStatements.h"
 
 #include "localdb/RecordPropertyNames.h"
 
@@ -27,23 +28,15 @@ SQLiteFolderLWVDatabase::SQLiteFolderLWVDatabase(const std::wstring& databasePat
     : SQLiteTransactionalDatabase<IFileLWVDatabase>(databasePath), folders_(FolderColumns()) {}
 
 void SQLiteFolderLWVDatabase::GetAdditionalFolderColumns(std::vector<SAdditionalColumn>& columns) {
-  const std::vector<SAdditionalColumn> own = FolderColumns();
-  columns.insert(columns.end(), own.begin(), own.end());
+  AppendColumns(columns, FolderColumns());
 }
 
 void SQLiteFolderLWVDatabase::CreateFolder(const FolderInformation& folder) {
   // OR ABORT overrides the key's REPLACE clause: replacing would delete the
   // existing row first, and the recursive delete triggers would take the
   // folder's whole subtree with it.
-  try {
-    ExecuteSQL(GetDatabase(), folders_.InsertStatement(L"INSERT OR ABORT"),
-               folders_.InsertValues(folder));
-  } catch (const SQLiteDatabaseException& e) {
-    if (e.GetErrorCode() != SQLITE_CONSTRAINT) {
-      throw;
-    }
-    UpdateFolder(folder);
-  }
+  ExecuteInsertOr(folders_.InsertStatement(L"INSERT OR ABORT"), folders_.InsertValues(folder),
+                  [&] { UpdateFolder(folder); });
 }
 
 void SQLiteFolderLWVDatabase::UpdateFolder(const FolderInformation& folder) {
@@ -110,21 +103,15 @@ void SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   if (version == 0) {
     ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
     ExecuteSQL(db, L"PRAGMA cache_size=10000");
-    ExecuteSQL(db,
-               L"CREATE TABLE IF NOT EXISTS WorkspaceVersion (VersionKey TEXT NOT NULL, Version "
-               L"TEXT NOT NULL DEFAULT '', PRIMARY KEY (VersionKey) ON CONFLICT REPLACE)");
+    ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
     ExecuteSQL(db,
                L"CREATE TABLE IF NOT EXISTS Folders (FolderID TEXT NOT NULL, ParentFolderID TEXT "
                L"NOT NULL, FolderName TEXT NOT NULL, VersionID TEXT NOT NULL, ReadOnly BOOL NOT "
                L"NULL," +
                    folders_.ExtraColumnDefinitions() +
                    L" PRIMARY KEY (FolderID) ON CONFLICT REPLACE)");
-    ExecuteSQL(db,
-               L"CREATE TRIGGER IF NOT EXISTS OnFolderDelete AFTER DELETE ON Folders\n"
-               L"BEGIN\n"
-               L"DELETE FROM Folders WHERE ParentFolderID=old.FolderID;\n"
-               L"END");
-    ExecuteSQL(db, L"CREATE INDEX IF NOT EXISTS ParentFolderIDIndex ON Folders (ParentFolderID)");
+    ExecuteSQL(db, SchemaStatements::kCreateChildFolderDeleteTrigger);
+    ExecuteSQL(db, SchemaStatements::kCreateParentFolderIndex);
     CreateDatabaseVersionTable(db, kSchemaName, 1);
     version = 1;
   }

@@ -3,6 +3,7 @@
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localdb/RecordPropertyNames.h"
+#include "localdb/SchemaStatements.h"
 
 namespace ZEV {
 
@@ -34,8 +35,7 @@ SQLiteFolderSynchronizationDatabase<I>::SQLiteFolderSynchronizationDatabase(
 template <class I>
 void SQLiteFolderSynchronizationDatabase<I>::GetAdditionalFolderColumns(
     SAdditionalColumns& columns) {
-  const SAdditionalColumns own = FolderColumns();
-  columns.insert(columns.end(), own.begin(), own.end());
+  AppendColumns(columns, FolderColumns());
 }
 
 template <class I>
@@ -140,8 +140,7 @@ void SQLiteFolderSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
                      L"DELETE FROM Folders WHERE ParentFolderID=old.FolderID;\n"
                      L"DELETE FROM Folders WHERE ParentFolderID=old.CorrelatedFolderID;\n"
                      L"END");
-    this->ExecuteSQL(db,
-                     L"CREATE INDEX IF NOT EXISTS ParentFolderIDIndex ON Folders (ParentFolderID)");
+    this->ExecuteSQL(db, SchemaStatements::kCreateParentFolderIndex);
     CreateDatabaseVersionTable(db, kSchemaName, 1);
     version = 1;
   }

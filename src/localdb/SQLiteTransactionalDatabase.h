@@ -171,6 +171,20 @@ class SQLiteTransactionalDatabase : public I {
     }
   }
 
+  // Runs an insert; when it fails on a constraint (the key is already
+  // stored), runs onConflict instead. Other failures propagate.
+  template <class OnConflict>
+  void ExecuteInsertOr(const std::wstring& sql, const SQLValues& values, OnConflict onConflict) {
+    try {
+      ExecuteSQL(GetDatabase(), sql, values);
+    } catch (const SQLiteDatabaseException& e) {
+      if (e.GetErrorCode() != SQLITE_CONSTRAINT) {
+        throw;
+      }
+      onConflict();
+    }
+  }
+
   // A reused prepared statement for sql with values bound; a prepare or bind
   // failure is logged at the caller's location and thrown.
   SQLiteStatement PrepareStatement(const std::wstring& sql, const SQLValues& values,

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "localdb/ITransactionalDatabase.h"
+#include "localmodel/FolderInformation.h"
+
+namespace ZEV {
+
+// Folders of the server mirror and the workspace update version up to which
+// the mirror is current.
+class IFolderServerDatabase : public ITransactionalDatabase {
+ public:
+  virtual void SetWorkspaceUpdateVersion(const std::wstring& version) = 0;
+  // Empty until a snapshot or change list has been applied.
+  virtual std::wstring GetWorkspaceUpdateVersion() = 0;
+  // Rewrites the folder's row; no row, no change.
+  virtual void UpdateFolder(const FolderInformation& folder) = 0;
+  // Removes the row with its whole subtree and the subtree's files.
+  virtual void RemoveFolder(const std::wstring& folderID) = 0;
+  // Inserts the row; for an ID already stored it updates that row and keeps
+  // the folder's subtree.
+  virtual void CreateFolder(const FolderInformation& folder) = 0;
+  // The folder whose parent ID is empty; false, out untouched, without one.
+  virtual bool GetRootFolderInformation(FolderInformation& out) = 0;
+  virtual bool GetFolderInformation(const std::wstring& folderID, FolderInformation& out) = 0;
+  // Appends the child rows; out is not cleared.
+  virtual void GetChildFolders(const std::wstring& parentFolderID,
+                               std::vector<FolderInformation>& out) = 0;
+};
+
+}  // namespace ZEV

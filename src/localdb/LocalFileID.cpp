@@ -1,0 +1,71 @@
+#include "localdb/LocalFileID.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/FileSystemErrors.h"
+#include "foundation/TextUtils.h"
+
+namespace ZEV {
+
+namespace {
+
+std::wstring Prefix(std::uint64_t device, std::uint64_t inode) {
+  return std::to_wstring(inode) + L"-" + std::to_wstring(device);
+}
+
+// The inode generation through FS_IOC_GETVERSION; false where the file
+// system has none or the object cannot be opened for reading.
+bool ReadGeneration(const std::string& path, std::uint64_t& generation) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  int value = 0;
+  const bool ok = ::ioctl(fd, FS_IOC_GETVERSION, &value) == 0;
+  ::close(fd);
+  generation = static_cast<std::uint32_t>(value);
+  return ok;
+}
+
+}  // namespace
+
+std::wstring LocalFileID::FromBirthTime(std::uint64_t device, std::uint64_t inode,
+                                        std::int64_t seconds, std::uint32_t nanoseconds) {
+  return Prefix(device, inode) + L"-b" + std::to_wstring(seconds) + L"." +
+         std::to_wstring(nanoseconds);
+}
+
+std::wstring LocalFileID::FromGeneration(std::uint64_t device, std::uint64_t inode,
+                                         std::uint64_t generation) {
+  return Prefix(device, inode) + L"-g" + std::to_wstring(generation);
+}
+
+std::wstring LocalFileID::FromInode(std::uint64_t device, std::uint64_t inode) {
+  return Prefix(device, inode);
+}
+
+std::wstring LocalFileID::ForPath(const std::wstring& path) {
+  const std::string utf8 = WideToUTF8(path);
+  struct statx info {};
+  if (::statx(AT_FDCWD, utf8.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0) {
+    ZEVFS::ThrowFileIOError(errno);
+  }
+  const std::uint64_t device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  if ((info.stx_mask & STATX_BTIME) != 0) {
+    return FromBirthTime(device, info.stx_ino, info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+  }
+  std::uint64_t generation = 0;
+  if (!S_ISLNK(info.stx_mode) && ReadGeneration(utf8, generation)) {
+    return FromGeneration(device, info.stx_ino, generation);
+  }
+  return FromInode(device, info.stx_ino);
+}
+
+}  // namespace ZEV

@@ -1,0 +1,114 @@
+#include "localdb/SQLiteGUIDMapDatabase.h"
+
+#include <utility>
+
+#include "localdb/SchemaStatements.h"
+
+namespace ZEV {
+
+namespace {
+
+const wchar_t* const kSchemaName = L"GUIDSYNCDB";
+const int kCurrentVersion = 1;
+
+using TextPair = std::pair<std::wstring, std::wstring>;
+
+void ReadText(const SQLiteStatement& row, std::wstring& out) { out = row.ColumnText(0); }
+
+void ReadTextPair(const SQLiteStatement& row, TextPair& out) {
+  out.first = row.ColumnText(0);
+  out.second = row.ColumnText(1);
+}
+
+}  // namespace
+
+SQLiteGUIDMapDatabase::SQLiteGUIDMapDatabase(const std::wstring& databasePath)
+    : SQLiteTransactionalDatabase<IGUIDMapDatabase>(databasePath) {}
+
+bool SQLiteGUIDMapDatabase::HasChanged(const std::wstring& guid, const std::wstring& fileID,
+                                       const std::wstring& fileIDPath) {
+  std::wstring storedFileID;
+  std::wstring storedPath;
+  if (!GetGUIDMap(guid, storedFileID, storedPath)) {
+    return true;
+  }
+  return storedFileID != fileID || storedPath != fileIDPath;
+}
+
+void SQLiteGUIDMapDatabase::CreateGUIDMap(const std::wstring& guid, const std::wstring& fileID,
+                                          const std::wstring& fileIDPath) {
+  if (!HasChanged(guid, fileID, fileIDPath)) {
+    return;
+  }
+  // OR REPLACE also removes another GUID's row that held this FileID: one
+  // file-system object carries one sync ID.
+  ExecuteInsertOr(L"INSERT OR REPLACE INTO GUIDMap (GUID, FileID, FileIDPath) VALUES (?, ?, ?)",
+                  {guid, fileID, fileIDPath}, [&] { UpdateGUIDMap(guid, fileID, fileIDPath); });
+}
+
+void SQLiteGUIDMapDatabase::UpdateGUIDMap(const std::wstring& guid, const std::wstring& fileID,
+                                          const std::wstring& fileIDPath) {
+  if (!HasChanged(guid, fileID, fileIDPath)) {
+    return;
+  }
+  ExecuteSQL(GetDatabase(), L"UPDATE GUIDMap SET FileID=?, FileIDPath=? WHERE GUID = ?",
+             {fileID, fileIDPath, guid});
+}
+
+bool SQLiteGUIDMapDatabase::GetGUIDWithFileID(const std::wstring& fileID, std::wstring& guid,
+                                              std::wstring& fileIDPath) {
+  TextPair row;
+  if (!QueryOne(L"SELECT GUID, FileIDPath FROM GUIDMap WHERE FileID = ?", {fileID}, row,
+                ReadTextPair, ZEVDB_SOURCE)) {
+    return false;
+  }
+  guid = row.first;
+  fileIDPath = row.second;
+  return true;
+}
+
+bool SQLiteGUIDMapDatabase::GetGUIDWithFileIDPath(const std::wstring& fileIDPath,
+                                                  std::wstring& guid) {
+  return QueryOne(L"SELECT GUID FROM GUIDMap WHERE FileIDPath = ?", {fileIDPath}, guid, ReadText,
+                  ZEVDB_SOURCE);
+}
+
+bool SQLiteGUIDMapDatabase::GetGUIDMap(const std::wstring& guid, std::wstring& fileID,
+                                       std::wstring& fileIDPath) {
+  TextPair row;
+  if (!QueryOne(L"SELECT FileID, FileIDPath FROM GUIDMap WHERE GUID = ?", {guid}, row, ReadTextPair,
+                ZEVDB_SOURCE)) {
+    return false;
+  }
+  fileID = row.first;
+  fileIDPath = row.second;
+  return true;
+}
+
+void SQLiteGUIDMapDatabase::RemoveGUIDMap(const std::wstring& guid) {
+  ExecuteSQL(GetDatabase(), L"DELETE FROM GUIDMap WHERE GUID=?", {guid});
+}
+
+void SQLiteGUIDMapDatabase::CreateOrUpgradeDatabaseIfNeeded() {
+  SQLiteTransactionalDatabase<IGUIDMapDatabase>::CreateOrUpgradeDatabaseIfNeeded();
+  sqlite3* db = GetDatabase();
+  ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
+  int version = ReadSchemaVersion(kSchemaName);
+  ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
+  ExecuteSQL(db, L"PRAGMA cache_size=5000");
+  if (version == 0) {
+    ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
+    ExecuteSQL(db,
+               L"CREATE TABLE IF NOT EXISTS GUIDMap (GUID TEXT NOT NULL, FileID TEXT NOT NULL , "
+               L"FileIDPath TEXT NOT NULL, PRIMARY KEY (GUID) ON CONFLICT REPLACE)");
+    ExecuteSQL(db, L"CREATE UNIQUE INDEX IF NOT EXISTS FileIDIndex ON GUIDMap (FileID)");
+    ExecuteSQL(db, L"CREATE INDEX IF NOT EXISTS FileIDPathIndex ON GUIDMap (FileIDPath)");
+    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    version = 1;
+  }
+  if (version != kCurrentVersion) {
+    ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
+  }
+}
+
+}  // namespace ZEV
