@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
+#include "foundation/LogFile.h"
+#include "foundation/Logger.h"
 #include "localdb/DatabaseTestSupport.h"
 #include "localdb/SQLiteParticipantDatabase.h"
 
@@ -69,6 +73,31 @@ TEST_F(ParticipantDatabaseTest, QuotesAndUnicodeRoundTrip) {
     EXPECT_EQ(people[i].first, participants[i + 1].GetEmail());
     EXPECT_EQ(people[i].second, participants[i + 1].GetName());
   }
+}
+
+std::string LogText() {
+  std::ifstream in(ZEV::WideToUTF8(ZEVLOG::Logger::Default()->GetLogFile().GetLogFilePath()));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ParticipantDatabaseTest, LogShowsStatementsWithoutAddressesOrNames) {
+  ZEVLOG::Logger* logger = ZEVLOG::Logger::Default();
+  ASSERT_NE(nullptr, logger);
+  const ZEVLOG::Level previous = logger->GetOverride();
+  logger->SetOverride(ZEVLOG::kDebugLevel);
+  Open()->CreateParticipant(L"hidden.person@example.com", L"Hidden Person");
+  Open()->CreateParticipant(L"hidden.person@example.com", L"Hidden Again");
+  logger->SetOverride(previous);
+
+  const std::string log = LogText();
+  EXPECT_NE(std::string::npos,
+            log.find("Executing: INSERT INTO Participants (Email, Name) VALUES (?, ?)"));
+  EXPECT_NE(std::string::npos,
+            log.find("Executing: UPDATE Participants SET Name=? WHERE Email = ?"));
+  EXPECT_EQ(std::string::npos, log.find("hidden.person")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Hidden")) << log;
 }
 
 TEST_F(ParticipantDatabaseTest, NewerVersionIsRefused) {
