@@ -1,0 +1,119 @@
+// ctest-label: component
+// Ranged downloads and resuming after a broken answer.
+
+#include <gtest/gtest.h>
+
+#include "RefServer.h"
+#include "TestClient.h"
+#include "TestUploads.h"
+
+namespace {
+
+using namespace ZEVRefTest;
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZEVRef::RefServerOptions options;
+    options.users = {{"ann@example.com", "pw"}};
+    server_ = std::make_unique<ZEVRef::RefServer>(options);
+    server_->Start();
+    client_ = std::make_unique<TestClient>(*server_);
+    ASSERT_FALSE(client_->SignIn("ann@example.com", "pw").empty());
+    for (std::size_t i = 0; i < 200000; ++i) {
+      content_ += static_cast<char>('a' + i % 26 + (i / 997) % 3);
+    }
+    fileId_ = UploadNewFile(*client_, "0", "data.bin", content_).get<std::string>("<xmlattr>.id");
+    path_ = "/files/" + fileId_ + "/revisions/1/data";
+  }
+
+  httplib::Result Range(std::uint64_t from) {
+    return client_->Get(path_, "", {{"Range", "bytes=" + std::to_string(from) + "-"}});
+  }
+
+  std::unique_ptr<ZEVRef::RefServer> server_;
+  std::unique_ptr<TestClient> client_;
+  std::string content_;
+  std::string fileId_;
+  std::string path_;
+};
+
+TEST_F(DownloadTest, RangesAnswer206WithContentRange) {
+  const std::string total = std::to_string(content_.size());
+  struct Case {
+    std::uint64_t from;
+    int status;
+    std::string contentRange;
+    std::size_t bodySize;
+  };
+  const std::vector<Case> cases = {
+      {0, 206, "bytes 0-199999/" + total, 200000},
+      {1000, 206, "bytes 1000-199999/" + total, 199000},
+      {199999, 206, "bytes 199999-199999/" + total, 1},
+      {200000, 206, "bytes */" + total, 0},   // nothing left: empty body
+      {200001, 416, "bytes */" + total, 0},   // past the end
+  };
+  for (const Case& c : cases) {
+    auto result = Range(c.from);
+    ASSERT_TRUE(result) << c.from;
+    EXPECT_EQ(result->status, c.status) << c.from;
+    EXPECT_EQ(result->get_header_value("Content-Range"), c.contentRange) << c.from;
+    if (c.status == 206) {
+      EXPECT_EQ(result->body, content_.substr(c.from)) << c.from;
+    }
+  }
+  auto whole = client_->Get(path_);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, content_);
+
+  auto closed = client_->Get(path_, "", {{"Range", "bytes=10-19"}});
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->status, 206);
+  EXPECT_EQ(closed->body, content_.substr(10, 10));
+}
+
+TEST_F(DownloadTest, BrokenDownloadResumesFromWhatArrived) {
+  ZEVRef::FaultInjector::Rule rule;
+  rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
+  rule.pathPrefix = "/files/";
+  rule.method = "GET";
+  rule.bytes = 70000;
+  rule.count = 1;
+  server_->Faults().Add(rule);
+
+  std::string received;
+  auto broken = client_->Http().Get(
+      "/zqi" + path_,
+      httplib::Headers{{"X-Auth-Token", client_->Token()}, {"Range", "bytes=0-"},
+                       {"X-Zqi-Signature", client_->Sign("GET" + path_)}},
+      [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return true;
+      });
+  EXPECT_FALSE(broken);  // the connection went down mid-body
+  ASSERT_EQ(received.size(), 70000u);
+
+  auto rest = Range(received.size());
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->status, 206);
+  EXPECT_EQ(received + rest->body, content_);
+}
+
+TEST_F(DownloadTest, UnknownFilesRevisionsAndBadRangesAreRefused) {
+  for (const std::string& path : std::vector<std::string>{"/files/NoSuchFile/revisions/1/data",
+                                 "/files/" + fileId_ + "/revisions/2/data",
+                                 "/files/" + fileId_ + "/revisions/x/data"}) {
+    auto result = client_->Get(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404) << path;
+  }
+  for (const std::string range : {"bytes=-5", "bytes=5-2", "items=0-", "bytes=a-"}) {
+    auto result = client_->Get(path_, "", {{"Range", range}});
+    ASSERT_TRUE(result);
+    EXPECT_GE(result->status, 400) << range;
+    EXPECT_LT(result->status, 500) << range;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// ctest-label: component
+// The program tarnwick-refserver: arguments, start, stop on SIGTERM, and a data folder that keeps
+// the workspace across a restart.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "TestClient.h"
+#include "support/TempHome.h"
+
+extern char** environ;
+
+namespace {
+
+using ZEVRefTest::ParseXml;
+
+// One run of the program, its standard output read through a pipe.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    args.insert(args.begin(), REFSERVER_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+      argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+
+  ~Program() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (out_ != nullptr) {
+      fclose(out_);
+    }
+  }
+
+  std::string Line() {
+    char line[1024];
+    return fgets(line, sizeof line, out_) != nullptr ? std::string(line) : std::string();
+  }
+
+  // The address from "tarnwick-refserver listening on URL".
+  std::string Url() {
+    const std::string line = Line();
+    const auto at = line.find("http");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find('\n') - at);
+  }
+
+  int Wait() {
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return status_;
+  }
+
+  void Terminate() { kill(pid_, SIGTERM); }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  FILE* out_ = nullptr;
+};
+
+std::string SignIn(httplib::Client& http) {
+  http.set_basic_auth("ann@example.com", "pw");
+  auto result = http.Get("/zqi/users/logintoken");
+  http.set_basic_auth("", "");
+  return result ? ParseXml(result->body).get<std::string>("authenticationToken.token", "") : "";
+}
+
+TEST(RefServerProgramTest, DataFolderKeepsTheWorkspaceAcrossARestart) {
+  ZEVTest::TempDir data;
+  std::string folderId;
+  {
+    Program program({"--port", "0", "--data", data.Path(), "--user", "ann@example.com:pw"});
+    const std::string url = program.Url();
+    ASSERT_FALSE(url.empty());
+    httplib::Client http(url);
+    const std::string token = SignIn(http);
+    ASSERT_FALSE(token.empty());
+    auto created = http.Post("/zqi/folders/", {{"X-Auth-Token", token}},
+                             "parentid=0&name=Survivor", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 200);
+    folderId = ParseXml(created->body).get<std::string>("folder.<xmlattr>.id");
+    program.Terminate();
+    EXPECT_EQ(program.Wait(), 0);
+  }
+  Program again({"--port", "0", "--data", data.Path()});
+  const std::string url = again.Url();
+  ASSERT_FALSE(url.empty());
+  httplib::Client http(url);
+  const std::string token = SignIn(http);
+  ASSERT_FALSE(token.empty());
+  auto listing = http.Get("/zqi/workspace", {{"X-Auth-Token", token}});
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(ParseXml(listing->body).get<std::string>("workspace.folders.folder.<xmlattr>.id", ""),
+            folderId);
+  again.Terminate();
+  EXPECT_EQ(again.Wait(), 0);
+}
+
+TEST(RefServerProgramTest, ArgumentsAreChecked) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0},
+      {{"--user", "no-colon"}, 2},
+      {{"--signature-key", "XYZ"}, 2},
+      {{"--cert", "only-cert.pem"}, 2},
+      {{"--port", "70000"}, 2},
+      {{"--no-such-option"}, 2},
+      {{"--port", "0", "--cert", "/nonexistent.pem", "--key", "/nonexistent.key"}, 1},
+  };
+  for (const Case& c : cases) {
+    Program program(c.args);
+    EXPECT_EQ(program.Wait(), c.exitCode) << c.args.front();
+  }
+}
+
+}  // namespace
