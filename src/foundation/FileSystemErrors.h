@@ -1,0 +1,14 @@
+#pragma once
+
+// How the file system layer reports a failed platform call.
+
+namespace ZEVFS {
+
+// Throws for the errno value of a failed operation, logging nothing (callers
+// log first): LocalFileAccessDeniedException for EACCES, EPERM and EROFS,
+// FileNotFoundException for ENOENT and ENOTDIR, and LocalFileIOException
+// carrying the errno value for everything else (ENOSPC and EDQUOT for a full
+// disk among them).
+[[noreturn]] void ThrowFileIOError(int code);
+
+}  // namespace ZEVFS

@@ -1,0 +1,31 @@
+#pragma once
+
+// Crash-safe building blocks of copies and moves: new content is made in full
+// under a hidden temporary name in the destination's folder, flushed, and
+// only then renamed over the destination, so a failure or a crash at any
+// point leaves either the old item or the new one there, never a half-written
+// or missing one. Not for use outside the file system layer; any thread.
+
+#include <string>
+
+namespace ZEVFS {
+namespace detail {
+
+// Copies `source` (a regular file, a folder tree or a symbolic link, not
+// followed) to a fresh hidden name in `folder`, keeping its permission bits
+// and modification time; a regular file is flushed to the disk. Other item
+// types fail with ENOTSUP. On failure removes what it made, sets `error` to
+// the errno value and returns false.
+bool CopyToTemporary(const std::string& source, const std::string& folder, std::string& temporary,
+                     int& error);
+
+// Renames `from` to `to` in one step. With `replace`, whatever is at `to` is
+// replaced atomically, whatever its type (the old item is removed afterwards);
+// without it an existing `to` fails with EEXIST. The folder of `to` is flushed.
+bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error);
+
+// Unlocks and removes an item or tree; failures are ignored.
+void RemoveQuietly(const std::string& path);
+
+}  // namespace detail
+}  // namespace ZEVFS

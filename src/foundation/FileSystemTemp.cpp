@@ -1,0 +1,132 @@
+#include "foundation/FileSystemTemp.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystemErrors.h"
+#include "foundation/FileSystemNative.h"
+#include "foundation/FileSystemPaths.h"
+#include "foundation/Log.h"
+#include "foundation/ProductStrings.h"
+#include "foundation/TextUtils.h"
+#include "platform/configuration/XdgFolders.h"
+
+namespace ZEVFS {
+
+struct AppendFile {
+  int fd;
+};
+
+namespace {
+
+std::wstring Wide(const std::string& native) {
+  std::wstring wide;
+  if (!detail::FromNative(native, wide)) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile, L"A temporary file path is not valid UTF-8");
+    ThrowFileIOError(EILSEQ);
+  }
+  return wide;
+}
+
+}  // namespace
+
+std::wstring GetTempFolderspec() {
+  return AppendPath(AppendPath(ZEV::XdgFolders::CacheHome(), ZEV::String::kTarnwick), L"tmp");
+}
+
+std::wstring GetTempFolderspec(const std::wstring&) { throw ZEV::MethodNotSupportedException(); }
+
+std::wstring GetPrivateTempFolder() {
+  const std::wstring folder = GetTempFolderspec();
+  const std::string native = detail::RequireChangeablePath(folder, L"GetPrivateTempFolder");
+  std::error_code error;
+  std::filesystem::create_directories(detail::NativeParent(native), error);
+  if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST) {
+    const int code = errno;
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
+                 L"Could not create the temporary folder " << folder << L", error = 0x"
+                                                           << detail::Hex(code));
+    ThrowFileIOError(code);
+  }
+  struct stat st;
+  if (!detail::LStat(native, st) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
+                 L"The temporary folder " << folder << L" is not a folder of this user");
+    ZEV_THROW(ZEVLOG::kFile, ZEV::LocalFileAccessDeniedException());
+  }
+  if ((st.st_mode & 077) != 0) {
+    ::chmod(native.c_str(), st.st_mode & 0700);
+  }
+  return folder;
+}
+
+std::wstring GetTempFilespec(const std::wstring&) {
+  const std::wstring folder = GetPrivateTempFolder();
+  std::string name = detail::RequireChangeablePath(folder, L"GetTempFilespec") + "/tarnwick-XXXXXX";
+  detail::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.Valid()) {
+    const int code = errno;
+    ZEVLOG_WRITE(
+        ZEVLOG::kError, ZEVLOG::kFile,
+        L"Could not make a temporary file in " << folder << L", error = 0x" << detail::Hex(code));
+    ThrowFileIOError(code);
+  }
+  return Wide(name);
+}
+
+FileHandle OpenFileAppend(const std::wstring& path) {
+  std::string native;
+  if (!detail::CheckChangeablePath(path, L"OpenFileAppend", native)) {
+    return nullptr;
+  }
+  // O_NONBLOCK: opening a FIFO planted at the path must not hang the caller.
+  detail::UniqueFd fd(::open(
+      native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat st;
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return nullptr;
+  }
+  ::fcntl(fd.Get(), F_SETFL, O_APPEND);
+  return new AppendFile{fd.Release()};
+}
+
+void WriteToFileText(FileHandle handle, const char* text, std::size_t length) {
+  if (handle == nullptr || text == nullptr) {
+    return;
+  }
+  const std::string bytes(text, ::strnlen(text, length));
+  std::wstring decoded;
+  if (!ZEV::TryUTF8ToWide(bytes, decoded)) {
+    return;
+  }
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(handle->fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  ::fsync(handle->fd);
+}
+
+void CloseFile(FileHandle handle) {
+  if (handle != nullptr) {
+    ::close(handle->fd);
+    delete handle;
+  }
+}
+
+}  // namespace ZEVFS

@@ -1,0 +1,44 @@
+#pragma once
+
+// The agent's private temporary folder, temporary files and the appending
+// text file handle. Every function may run on any thread; a handle is used by
+// one thread at a time.
+
+#include <cstddef>
+#include <string>
+
+namespace ZEVFS {
+
+// "$XDG_CACHE_HOME/Tarnwick/tmp" (default ~/.cache): a folder of this user
+// alone, never a shared fixed name under /tmp where another user could plant
+// it first. Not created here.
+std::wstring GetTempFolderspec();
+// Not supported on this platform: throws MethodNotSupportedException.
+std::wstring GetTempFolderspec(const std::wstring& path);
+// GetTempFolderspec(), created when missing (its last folder with mode 0700)
+// and checked to be a real folder owned by this user; group and other access
+// is removed. Throws LocalFileAccessDeniedException when the folder belongs to
+// someone else or is a symbolic link, and through ThrowFileIOError when it
+// cannot be made. The configuration's temporary folder comes from here.
+std::wstring GetPrivateTempFolder();
+// A fresh, empty file (mode 0600) made by mkstemp in GetPrivateTempFolder();
+// its path. The folder argument is not used. Throws when no file can be made.
+std::wstring GetTempFilespec(const std::wstring& folder);
+
+// An open file that text is appended to.
+struct AppendFile;
+using FileHandle = AppendFile*;
+
+// Opens the file for appending, creating it empty (mode 0600) when missing.
+// A symbolic link or anything but a regular file at the path is not opened.
+// Null when it cannot be opened (also for a relative path); the parent
+// folder is not created. The caller gives the handle back with CloseFile.
+FileHandle OpenFileAppend(const std::wstring& path);
+// Appends the UTF-8 bytes of `text` up to its first zero byte, reading no more
+// than `length` bytes, and flushes them to the disk. Text that is not valid
+// UTF-8 writes nothing; a null handle writes nothing.
+void WriteToFileText(FileHandle handle, const char* text, std::size_t length);
+// Closes the handle; a null handle does nothing.
+void CloseFile(FileHandle handle);
+
+}  // namespace ZEVFS

@@ -1,0 +1,133 @@
+// ctest-label: component
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "FileSystemTestSupport.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystemPaths.h"
+#include "foundation/FileSystemTemp.h"
+#include "foundation/TempFileAutoDelete.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using FSTest::ReadFile;
+using FSTest::W;
+using FSTest::WriteFile;
+
+TEST(FileSystemTempTest, TheTemporaryFolderIsPrivateToTheUser) {
+  ZEVTest::TempHome home;
+  const std::string expected = home.Sub(".cache/Tarnwick/tmp");
+  EXPECT_EQ(W(expected), ZEVFS::GetTempFolderspec());
+  EXPECT_FALSE(std::filesystem::exists(expected));  // not made by the plain getter
+
+  EXPECT_EQ(W(expected), ZEVFS::GetPrivateTempFolder());
+  EXPECT_EQ(0700u, FSTest::ModeOf(expected));
+
+  ::chmod(expected.c_str(), 0777);
+  ZEVFS::GetPrivateTempFolder();
+  EXPECT_EQ(0700u, FSTest::ModeOf(expected));
+
+  ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(W(home.Sub(".cache/Tarnwick/tmp")), ZEVFS::GetTempFolderspec());
+  ::setenv("XDG_CACHE_HOME", "relative/cache", 1);
+  EXPECT_EQ(W(home.Sub(".cache/Tarnwick/tmp")), ZEVFS::GetTempFolderspec());
+
+  EXPECT_THROW(ZEVFS::GetTempFolderspec(L"/any"), ZEV::MethodNotSupportedException);
+}
+
+TEST(FileSystemTempTest, RefusesATemporaryFolderThatIsNotOurs) {
+  ZEVTest::TempHome home;
+  const std::string folder = home.Sub(".cache/Tarnwick/tmp");
+  std::filesystem::create_directories(home.Sub(".cache/Tarnwick"));
+  ZEVTest::TempDir elsewhere;
+  std::filesystem::create_directory_symlink(elsewhere.Path(), folder);
+  EXPECT_THROW(ZEVFS::GetPrivateTempFolder(), ZEV::LocalFileAccessDeniedException);
+  EXPECT_THROW(ZEVFS::GetTempFilespec(L""), ZEV::LocalFileAccessDeniedException);
+  EXPECT_EQ(0, FSTest::CountEntries(elsewhere.Path()));
+
+  if (::geteuid() == 0) {
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    ::lchown(folder.c_str(), FSTest::kNobody, FSTest::kNobody);
+    EXPECT_THROW(ZEVFS::GetPrivateTempFolder(), ZEV::LocalFileAccessDeniedException);
+  }
+}
+
+TEST(FileSystemTempTest, TemporaryFilesAreFreshEmptyAndPrivate) {
+  ZEVTest::TempHome home;
+  std::set<std::wstring> names;
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring path = ZEVFS::GetTempFilespec(L"/ignored");
+    EXPECT_EQ(ZEVFS::GetTempFolderspec(), ZEVFS::GetParentPath(path));
+    const std::string native = ZEV::WideToUTF8(path);
+    EXPECT_TRUE(std::filesystem::is_regular_file(native));
+    EXPECT_EQ(0u, std::filesystem::file_size(native));
+    EXPECT_EQ(0600u, FSTest::ModeOf(native));
+    names.insert(path);
+  }
+  EXPECT_EQ(20u, names.size());
+}
+
+TEST(FileSystemTempTest, AppendingTextFiles) {
+  ZEVTest::TempDir dir;
+  const std::string path = dir.Sub("result-42.txt");
+  ZEVFS::FileHandle handle = ZEVFS::OpenFileAppend(W(path));
+  ASSERT_NE(nullptr, handle);
+  EXPECT_EQ(0600u, FSTest::ModeOf(path));
+  ZEVFS::WriteToFileText(handle, "pass\n", 5);
+  ZEVFS::WriteToFileText(handle, "bad \xff\xfe bytes", 12);  // not UTF-8: nothing
+  ZEVFS::WriteToFileText(handle, "gr\xc3\xbc\xc3\x9f", 6);
+  ZEVFS::WriteToFileText(handle, "xyz-and-beyond", 3);  // no NUL within the length
+  ZEVFS::WriteToFileText(nullptr, "ignored", 7);
+  ZEVFS::CloseFile(handle);
+  ZEVFS::CloseFile(nullptr);
+
+  handle = ZEVFS::OpenFileAppend(W(path));
+  ASSERT_NE(nullptr, handle);
+  ZEVFS::WriteToFileText(handle, "fail\n", 100);
+  ZEVFS::CloseFile(handle);
+  EXPECT_EQ("pass\ngr\xc3\xbc\xc3\x9fxyzfail\n", ReadFile(path));
+
+  EXPECT_EQ(nullptr, ZEVFS::OpenFileAppend(W(dir.Sub("no-folder/x.txt"))));
+}
+
+TEST(FileSystemTempTest, AppendingRefusesLinksAndPipes) {
+  ZEVTest::TempDir dir;
+  WriteFile(dir.Sub("victim"), "untouched");
+  std::filesystem::create_symlink(dir.Sub("victim"), dir.Sub("link"));
+  EXPECT_EQ(nullptr, ZEVFS::OpenFileAppend(W(dir.Sub("link"))));
+  EXPECT_EQ("untouched", ReadFile(dir.Sub("victim")));
+  ::mkfifo(dir.Sub("pipe").c_str(), 0600);
+  EXPECT_EQ(nullptr, ZEVFS::OpenFileAppend(W(dir.Sub("pipe"))));  // returns, no hang
+}
+
+TEST(FileSystemTempTest, TempFileAutoDeleteRemovesFilesAndTrees) {
+  ZEVTest::TempDir dir;
+  WriteFile(dir.Sub("file"), "x");
+  std::filesystem::create_directories(dir.Sub("tree/sub"));
+  WriteFile(dir.Sub("tree/sub/f"), "x");
+  ::chmod(dir.Sub("tree/sub").c_str(), 0555);
+  {
+    ZEV::TempFileAutoDelete file(W(dir.Sub("file")));
+    ZEV::TempFileAutoDelete tree(W(dir.Sub("tree")));
+    ZEV::TempFileAutoDelete missing(W(dir.Sub("missing")));
+  }
+  EXPECT_EQ(0, FSTest::CountEntries(dir.Path()));
+
+  WriteFile(dir.Sub("unwound"), "x");
+  try {
+    ZEV::TempFileAutoDelete guard(W(dir.Sub("unwound")));
+    throw std::runtime_error("leaving the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("unwound")));
+}
+
+}  // namespace
