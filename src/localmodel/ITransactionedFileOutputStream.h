@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "localmodel/IOutputStream.h"
+
+namespace ZEV {
+
+// The target of a download: bytes go to a temporary file, and Close() puts
+// the finished file into place through the local hierarchy. The temporary
+// file survives CloseForResume() so that an interrupted download can go on
+// from GetCurrentFileSize().
+class ITransactionedFileOutputStream : public IOutputStream {
+ public:
+  // Bytes already in the temporary file: the offset of the next range.
+  virtual std::uint64_t GetCurrentFileSize() = 0;
+  // Finishes the temporary file and keeps it, without putting it into place.
+  virtual void CloseForResume() = 0;
+};
+
+}  // namespace ZEV
