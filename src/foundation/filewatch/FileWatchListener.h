@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace FW {
+
+typedef unsigned long WatchID;
+
+namespace Actions {
+// What happened to the reported item. The watcher reports every change as
+// Modified: it passes folders, not single files.
+enum Action {
+  Add = 1,
+  Delete = 2,
+  Modified = 4,
+};
+}  // namespace Actions
+
+// Receives the changes of a watch, on the thread that runs the watch.
+class FileWatchListener {
+ public:
+  virtual ~FileWatchListener() = default;
+  virtual void handleFileAction(WatchID watchId, const std::wstring& directory,
+                                const std::wstring& filename, Actions::Action action) = 0;
+};
+
+}  // namespace FW

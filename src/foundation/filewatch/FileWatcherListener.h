@@ -1,0 +1,33 @@
+#pragma once
+
+#include <list>
+#include <string>
+
+#include <boost/interprocess/sync/interprocess_mutex.hpp>
+
+#include "foundation/IFileHierarchyChangeListener.h"
+#include "foundation/filewatch/FileWatchListener.h"
+
+namespace ZEV {
+
+// Fans each change of the watch out to the change listeners of a
+// FileChangeListenerList; the list and its mutex belong to that object.
+//
+// Thread contract: handleFileAction runs on the file-event thread and calls
+// every listener with the list mutex held (scoped, so it is released however
+// a call ends). A listener's exception is logged and the next listener is
+// still called.
+class FileWatcherListener : public FW::FileWatchListener {
+ public:
+  FileWatcherListener(std::list<IFileHierarchyChangeListener*>& listeners,
+                      boost::interprocess::interprocess_mutex& listenersMutex);
+
+  void handleFileAction(FW::WatchID watchId, const std::wstring& directory,
+                        const std::wstring& filename, FW::Actions::Action action) override;
+
+ private:
+  std::list<IFileHierarchyChangeListener*>& mListeners;
+  boost::interprocess::interprocess_mutex& mListenersMutex;
+};
+
+}  // namespace ZEV
