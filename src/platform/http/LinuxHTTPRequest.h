@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <boost/shared_ptr.hpp>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/http/CurlEasyTransfer.h"
+#include "platform/http/HTTPHeaderList.h"
+#include "platform/http/LinuxHTTPInputStream.h"
+#include "platform/http/RequestBodySource.h"
+#include "serverapi/IHTTPRequest.h"
+
+namespace ZEV {
+
+// IHTTPRequest on libcurl: each send runs one easy handle on a worker thread
+// of its own, started by the send. The sender waits for the response headers
+// in slices of one second; the body then streams into the response stream.
+//
+// Thread contract:
+// - settingsMutex_ guards started_, sendCalled_, headers_, timeout_,
+//   authenticator_ and responseHandler_. The authenticator's FillHeaders runs
+//   on the worker without it held, so it may set headers.
+// - waitMutex_ guards responseReceived_, failed_, bodyAborted_, failure_,
+//   errorType_, errorCode_, status_ and responseHeaders_; the worker writes
+//   them and notifies waitCondition_, the sender and the getters read them.
+// - The send fields (body_, bodySource_, the transfer options) are written by
+//   the sender before the worker starts and used by the worker alone.
+// - cancelled_ is set by the destructor; the worker polls it. The destructor
+//   joins the worker, which ends within about a second once cancelled.
+class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
+ public:
+  // Idle and connect limit when SetTimeout gave none.
+  static constexpr unsigned long kDefaultTimeoutSeconds = 60;
+
+  // extraCAFile: PEM certificate authorities trusted besides the system store
+  // (empty: none).
+  LinuxHTTPRequest(const std::wstring& method, const std::wstring& url,
+                   const std::wstring& extraCAFile = std::wstring());
+  ~LinuxHTTPRequest() override;
+  LinuxHTTPRequest(const LinuxHTTPRequest&) = delete;
+  LinuxHTTPRequest& operator=(const LinuxHTTPRequest&) = delete;
+
+  void SetExtraCAFile(const std::wstring& path);
+
+  void SetAuthenticator(boost::shared_ptr<IAuthenticator> authenticator) override;
+  void SetResponseHandler(boost::shared_ptr<IResponseHandler> handler) override;
+  boost::shared_ptr<IResponseHandler> GetResponseHandler() override;
+  void SetBasicCredentials(const std::wstring& user, const std::wstring& password) override;
+  void SetRequestContentType(const std::wstring& contentType) override;
+  void SetRequestHeader(const std::wstring& name, const std::wstring& value) override;
+  void SetProxySettings(boost::shared_ptr<ProxySettingsData>) override {}
+  void SetKeepConnection(bool) override {}
+  unsigned long GetTimeout() override;
+  void SetTimeout(unsigned long seconds) override;
+
+  void SendRequest() override;
+  void CancelRequest() override {}
+  void SendRequest(boost::shared_ptr<IInputStream> body, unsigned long long length) override;
+  void SendRequest(const void* data, unsigned long long length) override;
+
+  std::wstring GetResponseHeader(const std::wstring& name) override;
+  std::wstring GetAllResponseHeaders() override { return std::wstring(); }
+  int GetHTTPResponseCode() override;
+  std::wstring GetResponseContentType() override;
+  int GetPlatformSpecificErrorCode() override;
+  boost::shared_ptr<IInputStream> GetResponse() override;
+  void Close() override {}
+
+ private:
+  // ICurlTransferEvents, on the worker thread.
+  void OnResponseHeaders(long status, const HTTPHeaderList& headers) override;
+  bool OnBodyData(const char* data, size_t length) override;
+  size_t OnReadBody(char* buffer, size_t capacity, bool& stop) override;
+  bool ShouldCancel() override { return cancelled_; }
+
+  // Throws InternetException (code 1) after logging the message when the
+  // request has started. REQUIRES: settingsMutex_ held.
+  void RefuseIfStarted(const std::wstring& message);
+  // Refuses a second send. Called first by every send, before the send
+  // fields are touched.
+  void MarkSent();
+  void StartAndWait();
+  void RunWorker();
+  void FailBeforeSend(std::exception_ptr failure);
+  void Finish(CURLcode result, const CurlEasyTransfer& transfer);
+  void WaitForHeaders();
+
+  const std::wstring method_;
+  const std::wstring url_;
+
+  std::mutex settingsMutex_;
+  bool sendCalled_ = false;
+  bool started_ = false;
+  HTTPHeaderList headers_;
+  unsigned long timeout_ = 0;
+  std::string extraCAFile_;
+  boost::shared_ptr<IAuthenticator> authenticator_;
+  boost::shared_ptr<IResponseHandler> responseHandler_;
+
+  CurlTransferOptions options_;
+  std::unique_ptr<RequestBodySource> bodySource_;
+  std::thread worker_;
+  std::atomic<bool> cancelled_{false};
+
+  const boost::shared_ptr<LinuxHTTPInputStream> response_;
+
+  std::mutex waitMutex_;
+  std::condition_variable waitCondition_;
+  bool responseReceived_ = false;
+  bool failed_ = false;
+  bool bodyAborted_ = false;
+  std::exception_ptr failure_;
+  IResponseHandler::LowLevelErrorType errorType_ = IResponseHandler::kOtherFailure;
+  int errorCode_ = 0;
+  int status_ = 0;
+  HTTPHeaderList responseHeaders_{", "};
+};
+
+}  // namespace ZEV
