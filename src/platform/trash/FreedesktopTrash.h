@@ -4,8 +4,8 @@
 
 namespace ZEV {
 
-// Moves items into a trash laid out as the freedesktop.org Trash
-// specification says: the item goes to <trash>/files/<name> and a
+// Moves items into a trash in the freedesktop.org layout that file managers
+// read: the item goes to <trash>/files/<name> and a
 // <trash>/info/<name>.trashinfo records its original absolute path
 // (percent-encoded) and the deletion time, so that file managers can show and
 // restore it. An item on the file system of the home trash goes there; an
