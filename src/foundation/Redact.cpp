@@ -7,7 +7,7 @@ namespace ZEVLOG {
 namespace {
 
 constexpr const char* kSecretFields =
-    "password|passwd|pwd|token|auth_?token|access_?token|refresh_?token|id_?token|sso_?token|"
+    "password|passwd|pwd|token|auth_?token|authentication_?token|access_?token|refresh_?token|id_?token|sso_?token|"
     "assertion|samlresponse|samldata|samlcert|certificate|accessid|secret|client_?secret";
 constexpr const char* kSecretHeaders =
     "x-auth-token|authorization|proxy-authorization|cookie|set-cookie";

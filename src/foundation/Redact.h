@@ -15,7 +15,7 @@ namespace ZEVLOG {
 //   form/query     "<secret field>=v" and "key=v" (up to "&", "#" or blank)
 //   XML elements   <secret field ...>v</secret field>, also with a prefix (ns:token)
 //   JSON members   "<secret field>": "v"
-// Secret fields: password, passwd, pwd, token, authToken, accessToken,
+// Secret fields: password, passwd, pwd, token, authToken, authenticationToken, accessToken,
 // refreshToken, idToken, ssoToken (each also with "_" before "token"),
 // assertion, SAMLResponse, samlData, SAMLCert, certificate, AccessId, secret,
 // clientSecret, client_secret. The request signature header ("X-Zqi-Signature") is not a

@@ -29,7 +29,8 @@ const Case kCases[] = {
     {"monkey=banana&passwordless=1", "monkey=banana&passwordless=1"},
     // XML elements, with attributes, prefixes, CDATA and several lines.
     {"<authenticationToken><token>T0K3N</token></authenticationToken>",
-     "<authenticationToken><token>***</token></authenticationToken>"},
+     "<authenticationToken>***</authenticationToken>"},
+    {"<authenticationToken>T0K3N</authenticationToken>", "<authenticationToken>***</authenticationToken>"},
     {"<loginSamlInput><email><![CDATA[a@b.c]]></email><samlData><![CDATA[PHNhbWw+\nLi4u]]>"
      "</samlData></loginSamlInput>",
      "<loginSamlInput><email><![CDATA[a@b.c]]></email><samlData>***</samlData>"
