@@ -57,9 +57,7 @@ inline constexpr int kClockRejectedErrorCode = 12000;
 inline constexpr std::size_t kTxnIdClockDigits = 12;
 
 // Maps any random draw onto the mask range.
-inline unsigned MaskFromDraw(unsigned draw) {
-  return kMaskMin + draw % (kMaskMax - kMaskMin + 1);
-}
+inline unsigned MaskFromDraw(unsigned draw) { return kMaskMin + draw % (kMaskMax - kMaskMin + 1); }
 
 // The slice text P: the slices of the nonce selected by the mask, in nonce order. Works on
 // narrow and wide strings alike. A nonce of the wrong length gives the slices it has.

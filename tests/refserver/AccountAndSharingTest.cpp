@@ -46,9 +46,8 @@ TEST_F(AccountAndSharingTest, SignInModesAndSingleSignOnToken) {
   EXPECT_EQ(refusal.get<int>("userAuthModesResponse.errorCode", 0), 6025);
   EXPECT_FALSE(refusal.get<std::string>("userAuthModesResponse.message", "").empty());
 
-  EXPECT_FALSE(client_->GetXml("/users/ssotoken")
-                   .get<std::string>("ssoTokenResponse.ssoToken", "")
-                   .empty());
+  EXPECT_FALSE(
+      client_->GetXml("/users/ssotoken").get<std::string>("ssoTokenResponse.ssoToken", "").empty());
   // A single-sign-on-only account has no password to sign in with.
   client_->Http().set_basic_auth("sso@example.com", "");
   auto noPassword = client_->Get("/users/logintoken");
@@ -107,8 +106,8 @@ TEST_F(AccountAndSharingTest, OptionsReportLinksLimitsPoliciesAndUpdates) {
 TEST_F(AccountAndSharingTest, StatisticsAndProblemReportsAreKept) {
   const std::string line =
       "{\"Vers\":1,\"WSID\":1001,\"RecentSyncs\":0,\"ERRORCYCLES\":0,\"CleanCycles\":0}";
-  auto posted = client_->Send("POST", "/system/statistics", line,
-                              {{"Content-Type", "application/json"}});
+  auto posted =
+      client_->Send("POST", "/system/statistics", line, {{"Content-Type", "application/json"}});
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 200);
   auto bad = client_->Send("POST", "/system/statistics", "not json");
@@ -116,9 +115,9 @@ TEST_F(AccountAndSharingTest, StatisticsAndProblemReportsAreKept) {
   EXPECT_EQ(bad->status, 400);
   EXPECT_EQ(server_->StatisticsReports(), std::vector<std::string>{line});
 
-  client_->SendXml("POST", "/system/logging",
-                   Form({{"email", "ann@example.com"}, {"message", "it broke"},
-                         {"logfile", "xxxxx"}}));
+  client_->SendXml(
+      "POST", "/system/logging",
+      Form({{"email", "ann@example.com"}, {"message", "it broke"}, {"logfile", "xxxxx"}}));
   ASSERT_EQ(server_->ProblemReports().size(), 1u);
   EXPECT_EQ(server_->ProblemReports()[0].message, "it broke");
 }

@@ -50,8 +50,8 @@ TEST_F(DownloadTest, RangesAnswer206WithContentRange) {
       {0, 206, "bytes 0-199999/" + total, 200000},
       {1000, 206, "bytes 1000-199999/" + total, 199000},
       {199999, 206, "bytes 199999-199999/" + total, 1},
-      {200000, 206, "bytes */" + total, 0},   // nothing left: empty body
-      {200001, 416, "bytes */" + total, 0},   // past the end
+      {200000, 206, "bytes */" + total, 0},  // nothing left: empty body
+      {200001, 416, "bytes */" + total, 0},  // past the end
   };
   for (const Case& c : cases) {
     auto result = Range(c.from);
@@ -83,14 +83,15 @@ TEST_F(DownloadTest, BrokenDownloadResumesFromWhatArrived) {
   server_->Faults().Add(rule);
 
   std::string received;
-  auto broken = client_->Http().Get(
-      "/zqi" + path_,
-      httplib::Headers{{"X-Auth-Token", client_->Token()}, {"Range", "bytes=0-"},
-                       {"X-Zqi-Signature", client_->Sign("GET" + path_)}},
-      [&](const char* data, std::size_t length) {
-        received.append(data, length);
-        return true;
-      });
+  auto broken =
+      client_->Http().Get("/zqi" + path_,
+                          httplib::Headers{{"X-Auth-Token", client_->Token()},
+                                           {"Range", "bytes=0-"},
+                                           {"X-Zqi-Signature", client_->Sign("GET" + path_)}},
+                          [&](const char* data, std::size_t length) {
+                            received.append(data, length);
+                            return true;
+                          });
   EXPECT_FALSE(broken);  // the connection went down mid-body
   ASSERT_EQ(received.size(), 70000u);
 
@@ -101,9 +102,9 @@ TEST_F(DownloadTest, BrokenDownloadResumesFromWhatArrived) {
 }
 
 TEST_F(DownloadTest, UnknownFilesRevisionsAndBadRangesAreRefused) {
-  for (const std::string& path : std::vector<std::string>{"/files/NoSuchFile/revisions/1/data",
-                                 "/files/" + fileId_ + "/revisions/2/data",
-                                 "/files/" + fileId_ + "/revisions/x/data"}) {
+  for (const std::string& path : std::vector<std::string>{
+           "/files/NoSuchFile/revisions/1/data", "/files/" + fileId_ + "/revisions/2/data",
+           "/files/" + fileId_ + "/revisions/x/data"}) {
     auto result = client_->Get(path);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 404) << path;

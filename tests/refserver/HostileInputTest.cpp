@@ -51,10 +51,14 @@ class HostileInputTest : public ::testing::Test {
 const std::vector<std::pair<std::string, std::string>>& BadNames() {
   // Raw form values (already percent-encoded where they must be).
   static const std::vector<std::pair<std::string, std::string>> names = {
-      {"slash", "a%2Fb"},          {"dot dot", ".."},
-      {"dot", "."},                {"empty", ""},
-      {"NUL", "a%00b"},            {"control", "a%01b"},
-      {"newline", "a%0Ab"},        {"invalid UTF-8", "%FF%FEname"},
+      {"slash", "a%2Fb"},
+      {"dot dot", ".."},
+      {"dot", "."},
+      {"empty", ""},
+      {"NUL", "a%00b"},
+      {"control", "a%01b"},
+      {"newline", "a%0Ab"},
+      {"invalid UTF-8", "%FF%FEname"},
       {"overlong", std::string(300, 'n')},
       {"truncated UTF-8", "abc%E2%82"},
   };
@@ -88,14 +92,16 @@ TEST_F(HostileInputTest, BadSizesAndArgumentsAreRefused) {
   ExpectRefused("POST", "/folders/", "parentid=0&name=%zz", "bad percent");
   ExpectRefused("POST", "/folders/", "parentid=0&name=abc%4", "short percent");
   ExpectRefused("POST", "/folders/", "parentid=NoSuchParent&name=x", "unknown parent");
-  ExpectRefused("PUT", "/folders/" + folder_ + "/parent", "parentid=" + fileId_,
-                "file as parent");
+  ExpectRefused("PUT", "/folders/" + folder_ + "/parent", "parentid=" + fileId_, "file as parent");
   ExpectRefused("PUT", "/folders/" + folder_, "", "nothing to change");
   ExpectRefused("PUT", "/folders/" + folder_, "requiresLogin=maybe", "bad flag");
   ExpectRefused("DELETE", "/files/" + folder_, "", "folder deleted as file");
   ExpectRefused("GET", "/folders/..%2F..%2Fetc/contents", "", "traversal in id");
   ExpectRefused("POST", "/files/",
-                Form({{"parentid", "0"}, {"name", "x"}, {"size", "1"}, {"md5", "00"},
+                Form({{"parentid", "0"},
+                      {"name", "x"},
+                      {"size", "1"},
+                      {"md5", "00"},
                       {"externalId", "NoSuchBatch"}}),
                 "finalise unknown batch");
 }
@@ -104,9 +110,9 @@ TEST_F(HostileInputTest, MalformedSignInDocumentsAreRefused) {
   client_->SetToken("");
   for (const std::string& body : std::vector<std::string>{
            std::string("not xml at all"), std::string("<loginSamlInput><email>"),
-        std::string("<loginSamlInput><email>sso@example.com</email></loginSamlInput>"),
-        std::string("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><x>&a;</x>"),
-        std::string(70 * 1024, '<')}) {
+           std::string("<loginSamlInput><email>sso@example.com</email></loginSamlInput>"),
+           std::string("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><x>&a;</x>"),
+           std::string(70 * 1024, '<')}) {
     auto result = client_->Send("POST", "/users/login-saml", body);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400) << body.substr(0, 60);

@@ -71,9 +71,9 @@ TEST_F(PersistenceTest, WorkspaceSurvivesARestart) {
   EXPECT_EQ(content->body, "persistent bytes");
 
   const Tree changes = client.GetXml("/a2/workspace/changes", "fromRevision=" + earlyRevision);
-  EXPECT_EQ(changes.get<std::string>("workspaceResponse.workspace.folders.folder.files.file.name",
-                                     ""),
-            "kept.txt");
+  EXPECT_EQ(
+      changes.get<std::string>("workspaceResponse.workspace.folders.folder.files.file.name", ""),
+      "kept.txt");
 
   // The restarted server listens on another ephemeral port; the batch path stays the same.
   for (std::string* url : {&slot.uploadUrl, &slot.statusUrl}) {
@@ -82,16 +82,17 @@ TEST_F(PersistenceTest, WorkspaceSurvivesARestart) {
   EXPECT_EQ(QueryStatus(client, slot), std::make_pair(std::string("resumable"), std::uint64_t{5}));
   EXPECT_EQ(PostBytes(client, slot, 5, "67890"), "successful");
   auto finished = client.Send("POST", "/files/",
-                              Form({{"parentid", folderId}, {"name", "half.bin"}, {"size", "10"},
-                                    {"md5", Md5Of("1234567890")}, {"externalId", slot.batchId}}));
+                              Form({{"parentid", folderId},
+                                    {"name", "half.bin"},
+                                    {"size", "10"},
+                                    {"md5", Md5Of("1234567890")},
+                                    {"externalId", slot.batchId}}));
   ASSERT_TRUE(finished);
   EXPECT_EQ(finished->status, 200) << finished->body;
 }
 
 TEST_F(PersistenceTest, UnreadableIndexStopsTheStartInsteadOfStartingEmpty) {
-  {
-    auto server = Start(true);
-  }
+  { auto server = Start(true); }
   std::ofstream(dir_.Sub("index.xml")) << "<refserver version=\"1\"><users>";
   ZEVRef::RefServerOptions options;
   options.dataDir = dir_.Path();

@@ -99,8 +99,8 @@ TEST(RefServerProgramTest, DataFolderKeepsTheWorkspaceAcrossARestart) {
     httplib::Client http(url);
     const std::string token = SignIn(http);
     ASSERT_FALSE(token.empty());
-    auto created = http.Post("/zqi/folders/", {{"X-Auth-Token", token}},
-                             "parentid=0&name=Survivor", "application/x-www-form-urlencoded");
+    auto created = http.Post("/zqi/folders/", {{"X-Auth-Token", token}}, "parentid=0&name=Survivor",
+                             "application/x-www-form-urlencoded");
     ASSERT_TRUE(created);
     ASSERT_EQ(created->status, 200);
     folderId = ParseXml(created->body).get<std::string>("folder.<xmlattr>.id");

@@ -37,7 +37,7 @@ class SignatureTest : public ::testing::Test {
 TEST_F(SignatureTest, BadSignatureIsRefusedWithoutTheClockCode) {
   auto result = client_->Http().Get(
       "/zqi/workspace", httplib::Headers{{"X-Auth-Token", client_->Token()},
-                                          {"X-Zqi-Signature", client_->Sign("GET/elsewhere")}});
+                                         {"X-Zqi-Signature", client_->Sign("GET/elsewhere")}});
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 403);
   EXPECT_EQ(ParseXml(result->body).get<int>("errorResponse.errorCode", 0), 12001);
@@ -102,9 +102,9 @@ TEST_F(SignatureTest, EveryRouteFamilyChecksTheSignature) {
   EXPECT_EQ(file.get<std::string>("name", ""), "s.txt");
 
   const UploadSlot slot = StartUpload(*client_, "0", "t.txt", 1);
-  auto wrongText = client_->Http().Get(
-      slot.statusUrl.substr(server_->BaseUrl().size()),
-      httplib::Headers{{"X-Zqi-Signature", client_->Sign("GET/status")}});
+  auto wrongText =
+      client_->Http().Get(slot.statusUrl.substr(server_->BaseUrl().size()),
+                          httplib::Headers{{"X-Zqi-Signature", client_->Sign("GET/status")}});
   ASSERT_TRUE(wrongText);
   EXPECT_EQ(wrongText->status, 403);
 

@@ -205,8 +205,7 @@ TEST_F(TreeChangesTest, ForgottenDeletionsMakeOldRevisionsExpire) {
   ASSERT_TRUE(expired);
   EXPECT_EQ(expired->status, 500);
   const Tree recent = Changes(afterFirstDelete);
-  EXPECT_NE(ChildById(recent.get_child("workspaceResponse.workspace"), "folders", second),
-            nullptr);
+  EXPECT_NE(ChildById(recent.get_child("workspaceResponse.workspace"), "folders", second), nullptr);
 }
 
 TEST_F(TreeChangesTest, NamesClashWithoutRegardToCase) {

@@ -108,8 +108,11 @@ class UploadTest : public ::testing::Test {
   httplib::Result Finalize(const UploadSlot& slot, const std::string& name, std::size_t size,
                            const std::string& md5) {
     return client_->Send("POST", "/files/",
-                         Form({{"parentid", "0"}, {"name", name}, {"size", std::to_string(size)},
-                               {"md5", md5}, {"externalId", slot.batchId}}));
+                         Form({{"parentid", "0"},
+                               {"name", name},
+                               {"size", std::to_string(size)},
+                               {"md5", md5},
+                               {"externalId", slot.batchId}}));
   }
 
   std::string Download(const std::string& id, const std::string& revision) {
@@ -259,8 +262,8 @@ TEST_F(UploadTest, QuotaSizeLimitAndFullFolderAreRefusedAtTheSlot) {
     EXPECT_EQ(ParseXml(result->body).get<int>("errorResponse.errorCode", 0), c.errorCode);
   }
   UploadNewFile(*client_, "0", "b", std::string(10, 'b'));
-  auto full = client_->Send("POST", "/files/data",
-                            Form({{"name", "c"}, {"size", "1"}, {"folderId", "0"}}));
+  auto full =
+      client_->Send("POST", "/files/data", Form({{"name", "c"}, {"size", "1"}, {"folderId", "0"}}));
   ASSERT_TRUE(full);
   EXPECT_EQ(full->status, 500);
   EXPECT_EQ(ParseXml(full->body).get<int>("errorResponse.errorCode", 0), 16151);

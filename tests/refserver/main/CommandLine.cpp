@@ -86,8 +86,8 @@ bool ParseCommandLine(int argc, const char* const argv[], RefServerOptions& opti
   }
   options.testEndpoint = values.count("no-test-endpoint") == 0;
   options.limits.maxFolderNameLength = options.limits.maxFileNameLength;
-  for (const auto& list : {std::make_pair(&users, &options.users),
-                           std::make_pair(&samlUsers, &options.samlUsers)}) {
+  for (const auto& list :
+       {std::make_pair(&users, &options.users), std::make_pair(&samlUsers, &options.samlUsers)}) {
     for (const std::string& text : *list.first) {
       std::pair<std::string, std::string> pair;
       if (!SplitPair(text, pair)) {

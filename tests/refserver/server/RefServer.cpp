@@ -93,9 +93,9 @@ void RefServer::Start() {
     RegisterFaultRoutes(*router_, *context_);
   }
 
-  port_ = options_.port == 0 ? server_->bind_to_any_port(options_.host)
-                             : (server_->bind_to_port(options_.host, options_.port) ? options_.port
-                                                                                    : -1);
+  port_ = options_.port == 0
+              ? server_->bind_to_any_port(options_.host)
+              : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
   if (port_ <= 0) {
     router_.reset();
     server_.reset();
@@ -173,8 +173,7 @@ void RefServer::SetUpdateManifest(const UpdateManifest& manifest) {
 }
 
 std::vector<std::string> RefServer::StatisticsReports() const {
-  return state_->Read(
-      [](const ServerModel& model, const BlobStore&) { return model.statistics; });
+  return state_->Read([](const ServerModel& model, const BlobStore&) { return model.statistics; });
 }
 
 std::vector<ProblemReport> RefServer::ProblemReports() const {

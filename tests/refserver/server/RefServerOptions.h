@@ -13,19 +13,19 @@ namespace ZEVRef {
 
 struct RefServerOptions {
   std::string host = "127.0.0.1";
-  int port = 0;                    // 0: an ephemeral port
+  int port = 0;                          // 0: an ephemeral port
   std::string publicHost = "127.0.0.1";  // host name put into the transfer host's URLs
-  std::string dataDir;             // empty: everything in memory
+  std::string dataDir;                   // empty: everything in memory
   std::vector<std::pair<std::string, std::string>> users;      // e-mail, password
   std::vector<std::pair<std::string, std::string>> samlUsers;  // e-mail, accepted assertion
-  std::string certFile;            // both set: HTTPS
+  std::string certFile;                                        // both set: HTTPS
   std::string keyFile;
-  bool enforceSignature = false;   // refuse requests without a signature
+  bool enforceSignature = false;  // refuse requests without a signature
   std::string applicationKey = ZEV::RequestSignature::kDefaultApplicationKey;
   std::int64_t clockWindowSeconds = 300;
   std::int64_t clockSearchSeconds = 31LL * 24 * 3600;
   std::int64_t tokenLifetimeSeconds = 3600;
-  bool testEndpoint = true;        // the loopback-only fault endpoint
+  bool testEndpoint = true;  // the loopback-only fault endpoint
   bool logRequests = false;
   ServerLimits limits;
   UpdateManifest update;

@@ -18,10 +18,11 @@ std::string Md5Of(const std::string& bytes) { return ZEVRef::Md5Hex(bytes); }
 
 UploadSlot StartUpload(TestClient& client, const std::string& folderId, const std::string& name,
                        std::uint64_t size) {
-  const Tree answer =
-      client.SendXml("POST", "/files/data",
-                     Form({{"name", name}, {"protocolVersion", "1"},
-                           {"size", std::to_string(size)}, {"folderId", folderId}}));
+  const Tree answer = client.SendXml("POST", "/files/data",
+                                     Form({{"name", name},
+                                           {"protocolVersion", "1"},
+                                           {"size", std::to_string(size)},
+                                           {"folderId", folderId}}));
   UploadSlot slot;
   slot.batchId = answer.get<std::string>("zev-response.interface.batch-id", "");
   slot.uploadUrl = answer.get<std::string>("zev-response.interface.upload-urls.upload-url", "");
@@ -63,12 +64,16 @@ Tree UploadNewFile(TestClient& client, const std::string& folderId, const std::s
                    const std::string& bytes) {
   const UploadSlot slot = StartUpload(client, folderId, name, bytes.size());
   EXPECT_EQ(PostBytes(client, slot, 0, bytes, name), "successful");
-  return client.SendXml("POST", "/files/",
-                        Form({{"parentid", folderId}, {"name", name},
-                              {"size", std::to_string(bytes.size())},
-                              {"clientCreateDate", "1700000000000"},
-                              {"clientUpdateDate", "1700000001000"}, {"md5", Md5Of(bytes)},
-                              {"externalId", slot.batchId}, {"universalId", "U-" + name}}))
+  return client
+      .SendXml("POST", "/files/",
+               Form({{"parentid", folderId},
+                     {"name", name},
+                     {"size", std::to_string(bytes.size())},
+                     {"clientCreateDate", "1700000000000"},
+                     {"clientUpdateDate", "1700000001000"},
+                     {"md5", Md5Of(bytes)},
+                     {"externalId", slot.batchId},
+                     {"universalId", "U-" + name}}))
       .get_child("file", Tree());
 }
 
@@ -76,11 +81,14 @@ Tree UploadNewRevision(TestClient& client, const std::string& fileId, const std:
                        const std::string& previousRevision, const std::string& bytes) {
   const UploadSlot slot = StartUpload(client, "0", name, bytes.size());
   EXPECT_EQ(PostBytes(client, slot, 0, bytes, name), "successful");
-  return client.SendXml("PUT", "/files/" + fileId,
-                        Form({{"name", name}, {"protocolVersion", "1"},
-                              {"size", std::to_string(bytes.size())}, {"md5", Md5Of(bytes)},
-                              {"externalId", slot.batchId},
-                              {"previousRevision", previousRevision}}))
+  return client
+      .SendXml("PUT", "/files/" + fileId,
+               Form({{"name", name},
+                     {"protocolVersion", "1"},
+                     {"size", std::to_string(bytes.size())},
+                     {"md5", Md5Of(bytes)},
+                     {"externalId", slot.batchId},
+                     {"previousRevision", previousRevision}}))
       .get_child("file", Tree());
 }
 

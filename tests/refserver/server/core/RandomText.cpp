@@ -29,8 +29,7 @@ std::string RandomHex(std::size_t bytes) {
 }
 
 std::string RandomAlphanumeric(std::size_t length) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   // 62 letters: drawing bytes below 248 keeps every letter equally likely.
   std::string text;
   while (text.size() < length) {

@@ -72,9 +72,9 @@ std::optional<BasicCredentials> ParseBasicAuthorization(const std::string& heade
     return std::nullopt;
   }
   std::vector<unsigned char> decoded(encoded.size() / 4 * 3 + 1);
-  const int length = EVP_DecodeBlock(
-      decoded.data(), reinterpret_cast<const unsigned char*>(encoded.data()),
-      static_cast<int>(encoded.size()));
+  const int length =
+      EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(encoded.data()),
+                      static_cast<int>(encoded.size()));
   if (length < 0) {
     return std::nullopt;
   }

@@ -46,20 +46,19 @@ void Download(ServerContext& context, ApiRequest& request, httplib::Response& re
   const ByteRange range = ParseRange(request.http.get_header_value("Range"));
   // The library would cut the body again by the request's ranges; this handler answers them.
   const_cast<httplib::Request&>(request.http).ranges.clear();
-  const std::shared_ptr<const BlobReader> content =
-      context.state.Read([&](const ServerModel& model, const BlobStore& blobs) {
-        const Workspace& workspace = WorkspaceOf(model, request.email);
-        const Item* file = workspace.Find(request.Capture(0));
-        if (file == nullptr || file->isFolder ||
-            request.Capture(1) != std::to_string(file->revision)) {
-          throw ApiError(404, ErrorCodes::kNotFound, "no such file revision");
-        }
-        auto reader = blobs.Open(file->blobId);
-        if (reader == nullptr) {
-          throw ApiError(404, ErrorCodes::kNotFound, "the content is missing");
-        }
-        return reader;
-      });
+  const std::shared_ptr<const BlobReader> content = context.state.Read([&](const ServerModel& model,
+                                                                           const BlobStore& blobs) {
+    const Workspace& workspace = WorkspaceOf(model, request.email);
+    const Item* file = workspace.Find(request.Capture(0));
+    if (file == nullptr || file->isFolder || request.Capture(1) != std::to_string(file->revision)) {
+      throw ApiError(404, ErrorCodes::kNotFound, "no such file revision");
+    }
+    auto reader = blobs.Open(file->blobId);
+    if (reader == nullptr) {
+      throw ApiError(404, ErrorCodes::kNotFound, "the content is missing");
+    }
+    return reader;
+  });
   const std::uint64_t size = content->Size();
   const std::string total = std::to_string(size);
   if (range.present && range.first > size) {
@@ -83,8 +82,7 @@ void Download(ServerContext& context, ApiRequest& request, httplib::Response& re
   request.dropAfterBytes.reset();
   response.set_content_provider(
       static_cast<std::size_t>(end - first), "application/octet-stream",
-      [content, first, dropAfter](std::size_t offset, std::size_t length,
-                                  httplib::DataSink& sink) {
+      [content, first, dropAfter](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         if (dropAfter && offset >= *dropAfter) {
           return false;  // an injected break: the connection goes down mid-body
         }

@@ -15,8 +15,7 @@ std::int64_t Number(const ApiRequest& request, const char* key, std::int64_t fal
     return fallback;
   }
   const bool negative = !text->empty() && (*text)[0] == '-';
-  const std::uint64_t value =
-      FormArgs::ToUnsigned(negative ? text->substr(1) : *text, key);
+  const std::uint64_t value = FormArgs::ToUnsigned(negative ? text->substr(1) : *text, key);
   if (value > static_cast<std::uint64_t>(INT64_MAX)) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, std::string("out of range: ") + key);
   }

@@ -29,9 +29,9 @@ void CheckFolderRoom(const Workspace& workspace, const std::string& folderId,
                      const ServerLimits& limits, bool folder) {
   const std::size_t files = workspace.CountChildren(folderId, false);
   const std::size_t folders = workspace.CountChildren(folderId, true);
-  const bool full = files + folders >= limits.maxNumOfItemsInFolder ||
-                    (folder ? folders >= limits.maxNumOfFoldersInFolder
-                            : files >= limits.maxNumOfFilesInFolder);
+  const bool full =
+      files + folders >= limits.maxNumOfItemsInFolder ||
+      (folder ? folders >= limits.maxNumOfFoldersInFolder : files >= limits.maxNumOfFilesInFolder);
   if (full) {
     // The agent recognises a full folder by this error code; 500 keeps it from retrying.
     throw ApiError(500, ErrorCodes::kFolderFull, "the folder holds its maximum number of items");

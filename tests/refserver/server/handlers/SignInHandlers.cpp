@@ -37,13 +37,12 @@ void LoginSaml(ServerContext& context, ApiRequest& request, httplib::Response& r
   } catch (const boost::property_tree::ptree_error&) {
     throw malformed;
   }
-  const std::string account =
-      context.state.Read([&](const ServerModel& model, const BlobStore&) {
-        const UserAccount* user = model.users.Find(email);
-        const bool accepted = user != nullptr && !user->samlHash.empty() &&
-                              SecretMatches(assertion, user->samlHash);
-        return accepted ? user->email : std::string();
-      });
+  const std::string account = context.state.Read([&](const ServerModel& model, const BlobStore&) {
+    const UserAccount* user = model.users.Find(email);
+    const bool accepted =
+        user != nullptr && !user->samlHash.empty() && SecretMatches(assertion, user->samlHash);
+    return accepted ? user->email : std::string();
+  });
   if (account.empty()) {
     throw ApiError(401, ErrorCodes::kSamlRefused, "the single sign-on assertion was refused",
                    "authenticationResponse");

@@ -21,9 +21,9 @@ void SendUploadStatus(httplib::Response& response, const std::string& word) {
 // Finds the batch for a transfer-host request; unknown or someone else's batch: 404.
 UploadBatch& BatchOf(ServerModel& model, const ApiRequest& request) {
   UploadBatch* batch = model.uploads.Find(request.Capture(0));
-  const bool allowed = batch != nullptr &&
-                       (request.email.empty() || model.users.Find(request.email) ==
-                                                     model.users.Find(batch->ownerEmail));
+  const bool allowed =
+      batch != nullptr && (request.email.empty() ||
+                           model.users.Find(request.email) == model.users.Find(batch->ownerEmail));
   if (!allowed) {
     throw ApiError(404, ErrorCodes::kUploadUnknown, "no such upload");
   }
@@ -35,9 +35,9 @@ void Status(ServerContext& context, ApiRequest& request, httplib::Response& resp
   const std::int64_t now = context.clock.NowSeconds();
   const auto status = context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
     const UploadBatch& batch = BatchOf(model, request);
-    const std::string word = forcedDead ? std::string("dead")
-                                        : UploadBatches::StatusWord(
-                                              batch, now, model.limits.uploadLifetimeSeconds);
+    const std::string word =
+        forcedDead ? std::string("dead")
+                   : UploadBatches::StatusWord(batch, now, model.limits.uploadLifetimeSeconds);
     return std::make_pair(word, batch.received);
   });
   Tree document;
@@ -53,7 +53,9 @@ class UploadReceiver {
  public:
   UploadReceiver(ServerContext& context, std::string batchId, std::uint64_t startSize,
                  std::optional<std::uint64_t> dropAfter)
-      : context_(context), batchId_(std::move(batchId)), startSize_(startSize),
+      : context_(context),
+        batchId_(std::move(batchId)),
+        startSize_(startSize),
         dropAfter_(dropAfter) {}
 
   bool OnPart(const httplib::MultipartFormData& part) {
@@ -118,6 +120,26 @@ class UploadReceiver {
   bool dropped_ = false;
 };
 
+// Ends the "living" state of an admitted POST when the handler leaves, normally or not.
+struct PostRelease {
+  ServerContext& context;
+  std::string batchId;
+  bool admitted;
+
+  ~PostRelease() {
+    if (!admitted) {
+      return;
+    }
+    context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
+      UploadBatch* batch = model.uploads.Find(batchId);
+      if (batch != nullptr && batch->activePosts > 0) {
+        --batch->activePosts;
+        batch->lastActivity = context.clock.NowSeconds();
+      }
+    });
+  }
+};
+
 void Upload(ServerContext& context, ApiRequest& request, httplib::Response& response,
             const httplib::ContentReader& reader) {
   const std::uint64_t offset = FormArgs::ToUnsigned(request.args.Required("offset"), "offset");
@@ -125,8 +147,8 @@ void Upload(ServerContext& context, ApiRequest& request, httplib::Response& resp
   // Admit the POST: a wrong offset or a closed batch is answered "failed" after reading the body.
   const bool accepted = context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
     UploadBatch& batch = BatchOf(model, request);
-    const bool open = UploadBatches::StatusWord(batch, now, model.limits.uploadLifetimeSeconds) !=
-                      "dead";
+    const bool open =
+        UploadBatches::StatusWord(batch, now, model.limits.uploadLifetimeSeconds) != "dead";
     if (!open || batch.activePosts > 0 || offset != batch.received) {
       return false;
     }
@@ -134,13 +156,11 @@ void Upload(ServerContext& context, ApiRequest& request, httplib::Response& resp
     batch.lastActivity = now;
     return true;
   });
+  // However the POST ends, it no longer runs afterwards (else the batch would stay "living").
+  const PostRelease release{context, request.Capture(0), accepted};
+
   if (!request.http.is_multipart_form_data()) {
     reader([](const char*, std::size_t) { return true; });
-    if (accepted) {
-      context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
-        --BatchOf(model, request).activePosts;
-      });
-    }
     throw ApiError(400, ErrorCodes::kInvalidArgument, "expected a multipart body");
   }
   if (!accepted) {
@@ -152,17 +172,14 @@ void Upload(ServerContext& context, ApiRequest& request, httplib::Response& resp
 
   UploadReceiver receiver(context, request.Capture(0), offset, request.dropAfterBytes);
   request.dropAfterBytes.reset();
-  const bool complete = reader(
-      [&](const httplib::MultipartFormData& part) { return receiver.OnPart(part); },
-      [&](const char* data, std::size_t length) { return receiver.OnBytes(data, length); });
+  const bool complete =
+      reader([&](const httplib::MultipartFormData& part) { return receiver.OnPart(part); },
+             [&](const char* data, std::size_t length) { return receiver.OnBytes(data, length); });
 
-  const auto outcome = context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
+  const bool whole = context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
     UploadBatch& batch = BatchOf(model, request);
-    --batch.activePosts;
-    batch.lastActivity = context.clock.NowSeconds();
     // Only bytes that arrived as the batch's file part count; anything else changes nothing.
-    if (receiver.Overflow() || !receiver.SawFile() || !receiver.BidMatches() ||
-        (!complete && !receiver.Dropped() && batch.received == receiver.StartSize())) {
+    if (receiver.Overflow() || !receiver.SawFile() || !receiver.BidMatches()) {
       blobs.Truncate(batch.id, receiver.StartSize());
       batch.received = receiver.StartSize();
     }
@@ -179,7 +196,7 @@ void Upload(ServerContext& context, ApiRequest& request, httplib::Response& resp
     throw ApiError(400, ErrorCodes::kInvalidArgument,
                    "the body is not this upload's multipart form or exceeds its size");
   }
-  SendUploadStatus(response, outcome ? "successful" : "incomplete");
+  SendUploadStatus(response, whole ? "successful" : "incomplete");
 }
 
 }  // namespace

@@ -19,12 +19,28 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// Batches idle for twice their lifetime are forgotten with their bytes; until then a finished or
+// expired batch still answers "dead" to the status query.
+void ForgetOldBatches(ServerModel& model, BlobStore& blobs, std::int64_t now) {
+  const std::int64_t horizon = 2 * static_cast<std::int64_t>(model.limits.uploadLifetimeSeconds);
+  std::vector<std::string> old;
+  for (const auto& entry : model.uploads.All()) {
+    if (entry.second.activePosts == 0 && now - entry.second.lastActivity > horizon) {
+      old.push_back(entry.first);
+    }
+  }
+  for (const std::string& id : old) {
+    blobs.Discard(id);
+    model.uploads.Erase(id);
+  }
+}
+
 void StartUpload(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const std::string name = request.args.Required("name");
   const std::string folderId = request.args.Required("folderId");
   const std::uint64_t size = FormArgs::ToUnsigned(request.args.Required("size"), "size");
   const std::int64_t now = context.clock.NowSeconds();
-  const std::string batchId = context.state.Mutate([&](ServerModel& model, BlobStore&) {
+  const std::string batchId = context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
     Workspace& workspace = WorkspaceOf(model, request.email);
     CheckItemName(name, model.limits, false);
     if (size > model.limits.maxFileSize) {
@@ -37,6 +53,7 @@ void StartUpload(ServerContext& context, ApiRequest& request, httplib::Response&
     if (size > model.limits.storageQuota || workspace.Usage() > model.limits.storageQuota - size) {
       throw ApiError(507, ErrorCodes::kQuotaExceeded, "the workspace is over its storage quota");
     }
+    ForgetOldBatches(model, blobs, now);
     UploadBatch batch;
     batch.id = RandomAlphanumeric(kBatchIdLength);
     batch.ownerEmail = AccountOf(model, request.email).email;
@@ -122,11 +139,12 @@ void FinalizeCreate(ServerContext& context, ApiRequest& request, httplib::Respon
     }
     CheckFolderRoom(workspace, parentId, model.limits, false);
     if (workspace.ChildNamed(parentId, name) != nullptr) {
-      throw ApiError(409, ErrorCodes::kNameConflict, "the folder already holds an item of that name");
+      throw ApiError(409, ErrorCodes::kNameConflict,
+                     "the folder already holds an item of that name");
     }
     Tree document;
-    document.add_child("file", XmlAnswers::File(AddUploadedFile(workspace, blobs, upload, parentId,
-                                                                name, now)));
+    document.add_child(
+        "file", XmlAnswers::File(AddUploadedFile(workspace, blobs, upload, parentId, name, now)));
     return document;
   }));
 }

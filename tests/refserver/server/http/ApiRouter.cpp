@@ -35,8 +35,8 @@ void TruncateAnswer(httplib::Response& response, std::uint64_t bytes) {
         if (offset >= bytes) {
           return false;  // drops the connection mid-answer
         }
-        const std::size_t count = static_cast<std::size_t>(
-            std::min<std::uint64_t>(length, bytes - offset));
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, bytes - offset));
         sink.write(body->data() + offset, count);
         return true;
       });
@@ -93,29 +93,28 @@ void ApiRouter::Register(const std::string& method, const std::string& fullPatte
   }
 }
 
-void ApiRouter::StreamingPost(const std::string& pattern, Access access,
-                              StreamingHandler handler) {
+void ApiRouter::StreamingPost(const std::string& pattern, Access access, StreamingHandler handler) {
   const Route route{"POST", access, "errorResponse", false};
-  server_.Post(pattern, [this, route, handler](const httplib::Request& http,
-                                               httplib::Response& response,
-                                               const httplib::ContentReader& reader) {
-    ApiRequest request(http, route.method, http.path);
-    for (std::size_t i = 1; i < http.matches.size(); ++i) {
-      request.captures.push_back(http.matches[i]);
-    }
-    try {
-      if (Admit(route, request, response)) {
-        request.args = FormArgs::Parse(QueryOf(http.target));
-        handler(request, response, reader);
-      }
-    } catch (const ApiError& error) {
-      SendError(error, response);
-    } catch (const std::exception& e) {
-      LogLine(std::string("internal error: ") + e.what());
-      SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
-    }
-    Finish(route, request, response);
-  });
+  server_.Post(
+      pattern, [this, route, handler](const httplib::Request& http, httplib::Response& response,
+                                      const httplib::ContentReader& reader) {
+        ApiRequest request(http, route.method, http.path);
+        for (std::size_t i = 1; i < http.matches.size(); ++i) {
+          request.captures.push_back(http.matches[i]);
+        }
+        try {
+          if (Admit(route, request, response)) {
+            request.args = FormArgs::Parse(QueryOf(http.target));
+            handler(request, response, reader);
+          }
+        } catch (const ApiError& error) {
+          SendError(error, response);
+        } catch (const std::exception& e) {
+          LogLine(std::string("internal error: ") + e.what());
+          SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+        }
+        Finish(route, request, response);
+      });
 }
 
 bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response& response) {
@@ -147,8 +146,7 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
 }
 
 void ApiRouter::CheckSignature(const Route& route, const ApiRequest& request) {
-  const std::string signature =
-      request.http.get_header_value(ZEV::RequestSignature::kHeaderName);
+  const std::string signature = request.http.get_header_value(ZEV::RequestSignature::kHeaderName);
   if (signature.empty()) {
     const bool demanded = context_.enforceSignature.load() ||
                           FormArgs::Parse(QueryOf(request.http.target)).Has("requireApiSecurity");

@@ -54,8 +54,8 @@ class ApiRouter {
 
   // A REST route below the application context ("/zqi" or "/v3"); `pattern` is a regular
   // expression of the rest of the path. Refusals before the handler use `errorRoot`.
-  void Api(const std::string& method, const std::string& pattern, Access access,
-           ApiHandler handler, const std::string& errorRoot = "errorResponse");
+  void Api(const std::string& method, const std::string& pattern, Access access, ApiHandler handler,
+           const std::string& errorRoot = "errorResponse");
   // A route outside the application context (transfer host, fault endpoint).
   void Plain(const std::string& method, const std::string& pattern, Access access,
              ApiHandler handler);

@@ -52,10 +52,14 @@ std::optional<FaultInjector::Kind> FaultInjector::KindFromText(const std::string
 
 std::string FaultInjector::KindText(Kind kind) {
   switch (kind) {
-    case Kind::kDelay: return "delay";
-    case Kind::kDrop: return "drop";
-    case Kind::kStatus: return "status";
-    case Kind::kTransferDead: return "transfer-dead";
+    case Kind::kDelay:
+      return "delay";
+    case Kind::kDrop:
+      return "drop";
+    case Kind::kStatus:
+      return "status";
+    case Kind::kTransferDead:
+      return "transfer-dead";
   }
   return "unknown";
 }
@@ -64,8 +68,7 @@ std::string FaultInjector::Add(const Rule& rule) {
   if (rule.count <= 0 && rule.seconds <= 0) {
     throw std::invalid_argument("a fault needs a count or a time");
   }
-  if (rule.count > kMaxCount || rule.seconds > kMaxSeconds || rule.count < 0 ||
-      rule.seconds < 0) {
+  if (rule.count > kMaxCount || rule.seconds > kMaxSeconds || rule.count < 0 || rule.seconds < 0) {
     throw std::invalid_argument("the fault's count or time is out of range");
   }
   if (rule.kind == Kind::kStatus && rule.status != 500 && rule.status != 502) {

@@ -30,8 +30,8 @@ class FaultInjector {
     int status = 500;
     std::int64_t delayMs = 0;
     std::uint64_t bytes = 0;
-    int count = 0;              // matching requests still to strike; 0: no count bound
-    std::int64_t seconds = 0;   // life in seconds; 0: no time bound
+    int count = 0;             // matching requests still to strike; 0: no count bound
+    std::int64_t seconds = 0;  // life in seconds; 0: no time bound
   };
 
   // What one request must suffer.

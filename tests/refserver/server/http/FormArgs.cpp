@@ -96,7 +96,8 @@ std::vector<std::string> FormArgs::All(const std::string& key) const {
 }
 
 std::uint64_t FormArgs::ToUnsigned(const std::string& text, const std::string& what) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 20 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "not an unsigned number: " + what);
   }
   std::uint64_t value = 0;

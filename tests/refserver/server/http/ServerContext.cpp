@@ -6,7 +6,8 @@ namespace ZEVRef {
 
 void ServerContext::SleepUnlessStopping(std::int64_t milliseconds) {
   std::unique_lock<std::mutex> lock(sleepMutex_);
-  sleepCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; });
+  sleepCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                           [this] { return stopping_; });
 }
 
 void ServerContext::WakeSleepers() {

@@ -13,9 +13,9 @@ namespace ZEVRef {
 class SignatureVerifier {
  public:
   enum class Result {
-    kValid,       // digests match a time inside the window
-    kClockSkew,   // digests match, but for a time outside the window
-    kInvalid,     // malformed, or no time within the search range matches
+    kValid,      // digests match a time inside the window
+    kClockSkew,  // digests match, but for a time outside the window
+    kInvalid,    // malformed, or no time within the search range matches
   };
 
   SignatureVerifier(std::string applicationKey, std::int64_t windowSeconds,
@@ -32,8 +32,8 @@ class SignatureVerifier {
   std::int64_t WindowSeconds() const { return windowSeconds_; }
 
  private:
-  bool DigestsMatch(const std::string& signedText, const std::string& slices,
-                    std::int64_t bucket, const std::string& h1, const std::string& h2) const;
+  bool DigestsMatch(const std::string& signedText, const std::string& slices, std::int64_t bucket,
+                    const std::string& h1, const std::string& h2) const;
 
   std::string key_;
   std::int64_t windowSeconds_;

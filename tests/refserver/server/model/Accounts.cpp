@@ -8,8 +8,8 @@ namespace ZEVRef {
 
 void CheckEmail(const std::string& email, const std::string& root) {
   const auto at = email.find('@');
-  bool usable = email.size() <= 254 && at != std::string::npos && at > 0 &&
-                at + 1 < email.size() && email.find('@', at + 1) == std::string::npos;
+  bool usable = email.size() <= 254 && at != std::string::npos && at > 0 && at + 1 < email.size() &&
+                email.find('@', at + 1) == std::string::npos;
   for (unsigned char c : email) {
     usable = usable && c > 0x20 && c != 0x7f;
   }

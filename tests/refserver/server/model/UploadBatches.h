@@ -8,15 +8,15 @@ namespace ZEVRef {
 
 // One upload slot: what the agent announced, and how far the transfer host got.
 struct UploadBatch {
-  std::string id;             // opaque; also names the part file of the received bytes
+  std::string id;  // opaque; also names the part file of the received bytes
   std::string ownerEmail;
   std::string workspaceId;
   std::string folderId;
   std::string name;
   std::uint64_t declaredSize = 0;
   std::uint64_t received = 0;
-  bool finished = false;      // finalised or abandoned: the host takes nothing more
-  int activePosts = 0;        // POSTs running now (memory only)
+  bool finished = false;          // finalised or abandoned: the host takes nothing more
+  int activePosts = 0;            // POSTs running now (memory only)
   std::int64_t lastActivity = 0;  // seconds since 1970
 };
 

@@ -7,9 +7,9 @@
 namespace ZEVRef {
 
 struct UserAccount {
-  std::string email;         // as registered; looked up without regard to letter case
+  std::string email;  // as registered; looked up without regard to letter case
   std::string name;
-  std::string accountId;     // opaque
+  std::string accountId;  // opaque
   std::string workspaceId;
   std::string passwordHash;  // empty: no password sign-in ("MANUAL" mode)
   std::string samlHash;      // empty: no single sign-on ("SAML" mode)

@@ -71,8 +71,7 @@ class Workspace {
   void Link(const Item& item);
   void Unlink(const Item& item);
   std::uint64_t Advance();
-  void Relocate(Item& item, const std::string& parentId, const std::string& name,
-                std::int64_t now);
+  void Relocate(Item& item, const std::string& parentId, const std::string& name, std::int64_t now);
 
   std::string id_;
   std::string ownerEmail_;

@@ -54,8 +54,8 @@ std::vector<std::string> ListIds(const std::string& dir, const std::string& suff
   std::vector<std::string> ids;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
-                                                    suffix) == 0) {
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       ids.push_back(name.substr(0, name.size() - suffix.size()));
     } else if (suffix.empty() && name.find('.') == std::string::npos) {
       ids.push_back(name);
@@ -103,8 +103,7 @@ void DirectoryBlobStore::Remove(const std::string& blobId) {
 
 std::vector<std::string> DirectoryBlobStore::BlobIds() const { return ListIds(blobDir_, ""); }
 
-void DirectoryBlobStore::Append(const std::string& batchId, const char* data,
-                                std::size_t length) {
+void DirectoryBlobStore::Append(const std::string& batchId, const char* data, std::size_t length) {
   const std::string path = PartPath(batchId);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -126,8 +125,8 @@ void DirectoryBlobStore::Append(const std::string& batchId, const char* data,
 }
 
 void DirectoryBlobStore::Truncate(const std::string& batchId, std::uint64_t size) {
-  if (PartSize(batchId) > size && ::truncate(PartPath(batchId).c_str(),
-                                             static_cast<off_t>(size)) != 0) {
+  if (PartSize(batchId) > size &&
+      ::truncate(PartPath(batchId).c_str(), static_cast<off_t>(size)) != 0) {
     throw IoError("cannot truncate", PartPath(batchId));
   }
 }
