@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "RefServer.h"
 #include "TestClient.h"
@@ -128,6 +129,20 @@ TEST_F(FaultsTest, EndpointSwitchesFaultsOnAndOff) {
   ASSERT_TRUE(Endpoint("POST", "/_test/token-lifetime", "seconds=0"));
   ASSERT_FALSE(client_->SignIn("ann@example.com", "pw").empty());
   EXPECT_EQ(Status("/workspace"), 401);
+}
+
+TEST_F(FaultsTest, StopDoesNotWaitForAnInjectedDelay) {
+  ZEVRef::FaultInjector::Rule rule;
+  rule.kind = Kind::kDelay;
+  rule.delayMs = 60000;
+  rule.count = 1;
+  server_->Faults().Add(rule);
+  std::thread waiting([this] { Status("/workspace"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  server_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  waiting.join();
 }
 
 TEST_F(FaultsTest, EndpointCanBeSwitchedOff) {
