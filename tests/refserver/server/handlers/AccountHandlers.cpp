@@ -55,7 +55,8 @@ void ProblemReportPost(ServerContext& context, ApiRequest& request, httplib::Res
   if (report.email.size() + report.message.size() > kMaxReport) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "the report is too long");
   }
-  context.state.Mutate([&](ServerModel& model, BlobStore&) {
+  // Reports are not kept in the data folder: nothing to write.
+  context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
     if (model.problemReports.size() >= kKeptReports) {
       model.problemReports.erase(model.problemReports.begin());
     }
@@ -75,7 +76,8 @@ void Statistics(ServerContext& context, ApiRequest& request, httplib::Response& 
       line.find('\n') != std::string::npos) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "expected one JSON object");
   }
-  context.state.Mutate([&](ServerModel& model, BlobStore&) {
+  // Reports are not kept in the data folder: nothing to write.
+  context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
     if (model.statistics.size() >= kKeptReports) {
       model.statistics.erase(model.statistics.begin());
     }
