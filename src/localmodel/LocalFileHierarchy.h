@@ -237,7 +237,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
                                            const std::wstring& parentFolderID,
                                            const std::wstring& path);
   // The content version is the modification time in nanoseconds followed by
-  // the size (see LocalFileHierarchyRecords.cpp for why not whole seconds).
+  // the size (LocalContentVersion, LocalFileVersion.h).
   bool InitializeFileInformationFromPath(FileInformation& record, const std::wstring& folderID,
                                          const std::wstring& path, std::uint64_t size,
                                          std::uint64_t creationTime,
@@ -291,6 +291,17 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   void DeselectFolders(const FolderInformation& folder);
 
  protected:
+  // The folder's LWV row, or the given record when there is none.
+  FolderInformation LenientFolderRecord(const FolderInformation& folder);
+  // The folder's LWV row; logs the text and the folder at level 2 and throws
+  // FileNotFoundException when there is none.
+  FolderInformation StrictFolderRecord(const FolderInformation& folder,
+                                       const wchar_t* missingRowText);
+  // Writes the folder's row, logs the text and the record at level 4 and
+  // returns the record.
+  FolderInformation WriteFolderRecord(const FolderInformation& record,
+                                      const wchar_t* successText);
+
   // The named-lock object, made on first use. REQUIRES: the calling thread is
   // the one using this object.
   ZEVMutexBase& SystemMutex();

@@ -1,0 +1,345 @@
+// ctest-label: component
+// The reconciliation of a real workspace with the LWV and the ID map.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "foundation/Exceptions.h"
+#include "foundation/NamedLock.h"
+#include "localdb/RecordPropertyNames.h"
+#include "localmodel/LocalFileHierarchyNames.h"
+#include "localmodel/LocalHierarchyFixture.h"
+
+namespace {
+
+using ZEV::FolderInformation;
+using ZEVTest::W;
+using Paths = std::set<std::string>;
+
+// Calls a function on every folder the pass enters.
+class CallbackAbortCheck : public ZEV::IAbortOperationCheck {
+ public:
+  explicit CallbackAbortCheck(std::function<bool()> callback) : callback_(std::move(callback)) {}
+  bool IsAborted() override { return callback_(); }
+
+ private:
+  std::function<bool()> callback_;
+};
+
+class LocalReconcileTest : public ZEVTest::LocalHierarchyFixture {
+ protected:
+  void MakeTree() {
+    MakeFolder("Docs");
+    MakeFolder("Docs/Old");
+    MakeFolder("Docs/Old/Deep");
+    MakeFolder("Music");
+    WriteFile("readme.txt", "hello");
+    WriteFile("Docs/a.txt", "aaa");
+    WriteFile("Docs/Old/b.txt", "bbb");
+    WriteFile("Docs/Old/Deep/c.txt", "ccc");
+    WriteFile("Music/song.mp3", "la");
+  }
+  const Paths kTree{"Docs/",       "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt",
+                    "Docs/Old/b.txt", "Docs/a.txt", "Music/",        "Music/song.mp3",
+                    "readme.txt"};
+};
+
+TEST_F(LocalReconcileTest, NewItemsGetRowsIDsAndUniversalIDs) {
+  MakeTree();
+  Update();
+  const auto tree = LWVTree();
+  EXPECT_EQ(kTree, LWVPaths());
+  const ZEV::FileInformation readme = LWVFile(tree.at("readme.txt"));
+  EXPECT_EQ(5u, readme.GetFileSize());
+  EXPECT_EQ(32u, readme.GetFileUnivID().size());
+  EXPECT_EQ(Hierarchy().GetTopLevelFolder().GetFolderID(), readme.GetFolderID());
+  EXPECT_EQ(L"readme.txt", IDRow(tree.at("readme.txt")).second);
+  // Every item has its ID-map row.
+  for (const auto& entry : tree) {
+    EXPECT_FALSE(IDRow(entry.second).first.empty()) << entry.first;
+  }
+  // A second pass over an unchanged tree changes nothing.
+  const auto rows = AllRows();
+  Update();
+  EXPECT_EQ(rows, AllRows());
+}
+
+TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
+  struct Step {
+    const char* what;
+    std::function<void(LocalReconcileTest&)> change;
+    Paths expected;
+    // Items whose sync ID must survive: old path -> new path.
+    std::map<std::string, std::string> kept;
+  };
+  const Step steps[] = {
+      {"rename a file",
+       [](LocalReconcileTest& t) { t.Rename("Docs/a.txt", "Docs/renamed.txt"); },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/renamed.txt", "Music/", "Music/song.mp3", "readme.txt"},
+       {{"Docs/a.txt", "Docs/renamed.txt"}}},
+      {"move a file across folders",
+       [](LocalReconcileTest& t) { t.Rename("Music/song.mp3", "Docs/Old/song.mp3"); },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/Old/song.mp3", "Docs/a.txt", "Music/", "readme.txt"},
+       {{"Music/song.mp3", "Docs/Old/song.mp3"}}},
+      {"move a folder with its contents",
+       [](LocalReconcileTest& t) { t.Rename("Docs/Old", "Music/Archive"); },
+       {"Docs/", "Docs/a.txt", "Music/", "Music/Archive/", "Music/Archive/Deep/",
+        "Music/Archive/Deep/c.txt", "Music/Archive/b.txt", "Music/song.mp3", "readme.txt"},
+       {{"Docs/Old/", "Music/Archive/"},
+        {"Docs/Old/Deep/", "Music/Archive/Deep/"},
+        {"Docs/Old/Deep/c.txt", "Music/Archive/Deep/c.txt"},
+        {"Docs/Old/b.txt", "Music/Archive/b.txt"}}},
+      {"delete a file at depth",
+       [](LocalReconcileTest& t) { t.RemoveFile("Docs/Old/Deep/c.txt"); },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/b.txt", "Docs/a.txt", "Music/",
+        "Music/song.mp3", "readme.txt"},
+       {}},
+      {"delete a folder at depth",
+       [](LocalReconcileTest& t) { t.RemoveTree("Docs/Old"); },
+       {"Docs/", "Docs/a.txt", "Music/", "Music/song.mp3", "readme.txt"},
+       {}},
+      {"change only the letter case",
+       [](LocalReconcileTest& t) {
+         t.Rename("readme.txt", "README.txt");
+         t.Rename("Music", "MUSIC");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "MUSIC/", "MUSIC/song.mp3", "README.txt"},
+       {{"readme.txt", "README.txt"}, {"Music/", "MUSIC/"}, {"Music/song.mp3", "MUSIC/song.mp3"}}},
+      {"add, hide and leave out",
+       [](LocalReconcileTest& t) {
+         t.MakeFolder("New");
+         t.WriteFile("New/n.txt", "n");
+         t.WriteFile("New/empty.txt", "");
+         t.WriteFile("New/.hidden", "h");
+         t.WriteFile("New/~lock", "l");
+         t.WriteFile("New/desktop.INI", "d");
+         t.WriteFile("New/link.lnk", "l");
+         t.WriteFile("New/LINK.LNK", "l");
+         t.MakeFolder("New/.git");
+         t.WriteFile("New/.git/config", "c");
+         ASSERT_EQ(0, ::symlink(t.Abs("readme.txt").c_str(), t.Abs("New/symlink").c_str()));
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "Music/", "Music/song.mp3", "New/", "New/LINK.LNK", "New/empty.txt",
+        "New/n.txt", "readme.txt"},
+       {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    RemoveTree("");
+    ::mkdir(root_.c_str(), 0755);
+    hierarchy_.reset();
+    ::unlink(lwvPath_.c_str());
+    ::unlink(idPath_.c_str());
+    MakeTree();
+    Update();
+    const auto before = LWVTree();
+    step.change(*this);
+    Update();
+    const auto after = LWVTree();
+    EXPECT_EQ(step.expected, LWVPaths());
+    for (const auto& kept : step.kept) {
+      EXPECT_EQ(before.at(kept.first), after.at(kept.second)) << kept.first;
+    }
+    // Rows of items that are gone leave the ID map with them.
+    std::set<std::wstring> live;
+    for (const auto& entry : after) {
+      live.insert(entry.second);
+    }
+    for (const auto& entry : before) {
+      if (live.count(entry.second) == 0) {
+        EXPECT_EQ(L"", IDRow(entry.second).first) << entry.first;
+      }
+    }
+  }
+}
+
+TEST_F(LocalReconcileTest, AbortLeavesBothDatabasesAsTheyWere) {
+  MakeTree();
+  Update();
+  Rename("Docs/a.txt", "Docs/moved.txt");
+  RemoveTree("Docs/Old");
+  MakeFolder("Fresh");
+  WriteFile("Fresh/f.txt", "f");
+  const auto before = AllRows();
+  for (int abortAt = 1; abortAt <= 6; ++abortAt) {
+    int calls = 0;
+    CallbackAbortCheck abort([&] { return ++calls == abortAt; });
+    EXPECT_THROW(Hierarchy().Update(&abort, false), ZEV::OperationAbortedException) << abortAt;
+    EXPECT_EQ(before, AllRows()) << abortAt;
+  }
+  Update();
+  EXPECT_EQ((Paths{"Docs/", "Docs/moved.txt", "Fresh/", "Fresh/f.txt", "Music/",
+                   "Music/song.mp3", "readme.txt"}),
+            LWVPaths());
+}
+
+TEST_F(LocalReconcileTest, NamedLockIsHeldForTheWholeReconciliation) {
+  MakeTree();
+  std::atomic<int> tried{0};
+  std::atomic<int> refused{0};
+  auto tryFromAnotherThread = [&] {
+    std::thread other([&] {
+      ZEV::ZEVSyncMutex lock(ZEV::String::kLFHSystemMutexName);
+      ++tried;
+      if (!lock.AcquireLock(0)) {
+        ++refused;
+      }
+    });
+    other.join();
+    return false;
+  };
+  CallbackAbortCheck probe(tryFromAnotherThread);
+  Hierarchy().Update(&probe, false);
+  EXPECT_GT(tried.load(), 0);
+  EXPECT_EQ(tried.load(), refused.load());
+  // Released afterwards.
+  std::thread after([&] {
+    ZEV::ZEVSyncMutex lock(ZEV::String::kLFHSystemMutexName);
+    EXPECT_TRUE(lock.AcquireLock(0));
+  });
+  after.join();
+}
+
+TEST_F(LocalReconcileTest, MissingOrReplacedRootRecordsNoDeletions) {
+  MakeTree();
+  Update();
+  const auto rows = AllRows();
+
+  // The root deleted (here: moved away).
+  const std::string parked = dir_.Sub("parked");
+  ASSERT_EQ(0, ::rename(root_.c_str(), parked.c_str()));
+  EXPECT_THROW(Update(), ZEV::ConfigurationException);
+  EXPECT_EQ(rows, AllRows());
+
+  // An empty folder where the root was, as an unmounted volume leaves its
+  // mount point.
+  ::mkdir(root_.c_str(), 0755);
+  EXPECT_THROW(Update(), ZEV::ConfigurationException);
+  EXPECT_EQ(rows, AllRows());
+  // Also for a hierarchy made while the root is replaced (making it records
+  // the new root's file object, nothing else).
+  hierarchy_.reset();
+  const size_t idRows = IDRowCount();
+  EXPECT_THROW(Update(), ZEV::ConfigurationException);
+  EXPECT_EQ(kTree, LWVPaths());
+  EXPECT_EQ(idRows, IDRowCount());
+
+  // The volume back: everything as before.
+  ASSERT_EQ(0, ::rmdir(root_.c_str()));
+  ASSERT_EQ(0, ::rename(parked.c_str(), root_.c_str()));
+  Update();
+  EXPECT_EQ(kTree, LWVPaths());
+}
+
+TEST_F(LocalReconcileTest, EmptyingTheSameRootIsRecordedAsDeletion) {
+  MakeTree();
+  Update();
+  for (const char* item : {"Docs", "Music", "readme.txt"}) {
+    RemoveTree(item);
+  }
+  Update();
+  EXPECT_TRUE(LWVPaths().empty());
+}
+
+TEST_F(LocalReconcileTest, FoldersNotSelectedAreNotExaminedForDeletions) {
+  MakeTree();
+  Update();
+  auto tree = LWVTree();
+  ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+  FolderInformation docs = LWVFolder(tree.at("Docs/"));
+  docs.SetSelectedForSync(false);  // ("0", "0"): only a row
+  lwv.UpdateFolder(docs);
+  FolderInformation music = LWVFolder(tree.at("Music/"));
+  music.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");  // ("1", "1"): leaving
+  lwv.UpdateFolder(music);
+  RemoveTree("Docs");
+  RemoveTree("Music");
+  Update();
+  EXPECT_EQ(kTree, LWVPaths());
+}
+
+TEST_F(LocalReconcileTest, WorkspaceOwnerAppliesAndEmptiesTheSchedule) {
+  MakeTree();
+  Update();
+  const auto tree = LWVTree();
+  struct Case {
+    const char* folder;
+    const wchar_t* selected;
+    const wchar_t* toggle;
+    bool wanted;
+    const wchar_t* wantSelected;
+    const wchar_t* wantToggle;
+  };
+  const Case cases[] = {
+      {"Docs/", L"1", L"1", true, L"0", L"1"},
+      {"Docs/Old/", L"0", L"1", false, L"1", L"1"},
+      {"Docs/Old/Deep/", L"1", L"1", false, L"1", L"1"},
+      {"Music/", L"1", L"0", false, L"1", L"1"},
+  };
+  ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+  std::vector<FolderInformation> wishes;
+  for (const Case& c : cases) {
+    FolderInformation folder = LWVFolder(tree.at(c.folder));
+    folder.SetExtendedProperty(ZEV::FOLDER_SELECTED, c.selected);
+    folder.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, c.toggle);
+    lwv.UpdateFolder(folder);
+    folder.SetSelectedForSync(c.wanted);
+    wishes.push_back(folder);
+  }
+  Hierarchy().ScheduleFoldersForSelectedSync(wishes);
+
+  // Not the owner: the schedule stays.
+  Update();
+  std::map<std::wstring, bool> scheduled;
+  Hierarchy().GetFoldersScheduledForSelectedSync(scheduled);
+  EXPECT_EQ(4u, scheduled.size());
+
+  Hierarchy().SetWorkspaceOwner();
+  Update();
+  for (const Case& c : cases) {
+    const FolderInformation row = LWVFolder(tree.at(c.folder));
+    EXPECT_EQ(c.wantSelected, row.GetExtendedProperty(ZEV::FOLDER_SELECTED)) << c.folder;
+    EXPECT_EQ(c.wantToggle, row.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED)) << c.folder;
+  }
+  scheduled.clear();
+  Hierarchy().GetFoldersScheduledForSelectedSync(scheduled);
+  EXPECT_TRUE(scheduled.empty());
+}
+
+TEST_F(LocalReconcileTest, SameSecondSameSizeEditChangesTheContentVersion) {
+  WriteFile("doc.txt", std::string(42, 'a'));
+  SetModificationTime("doc.txt", 1700000000, 1000);
+  Update();
+  const std::wstring id = LWVTree().at("doc.txt");
+  const std::wstring first = LWVFile(id).GetContentVersion();
+  WriteFile("doc.txt", std::string(42, 'b'));
+  SetModificationTime("doc.txt", 1700000000, 2000);
+  Update();
+  EXPECT_NE(first, LWVFile(id).GetContentVersion());
+  EXPECT_EQ(1700000000u, LWVFile(id).GetLastModified());
+  // A file truncated to nothing is a change too.
+  WriteFile("doc.txt", "");
+  Update();
+  EXPECT_EQ(0u, LWVFile(id).GetFileSize());
+}
+
+TEST_F(LocalReconcileTest, ForgetFolderAndChildrenDropsRowsButNotTheDisk) {
+  MakeTree();
+  Update();
+  const auto tree = LWVTree();
+  Hierarchy().ForgetFolderAndChildren(LWVFolder(tree.at("Docs/")));
+  EXPECT_EQ((Paths{"Music/", "Music/song.mp3", "readme.txt"}), LWVPaths());
+  for (const char* gone : {"Docs/", "Docs/Old/", "Docs/Old/Deep/c.txt", "Docs/a.txt"}) {
+    EXPECT_EQ(L"", IDRow(tree.at(gone)).first) << gone;
+  }
+  EXPECT_EQ(0, ::access(Abs("Docs/Old/Deep/c.txt").c_str(), F_OK));
+}
+
+}  // namespace
