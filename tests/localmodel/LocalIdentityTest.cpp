@@ -207,7 +207,7 @@ TEST_F(LocalIdentityTest, LookupsByPathRecordUnknownItemsTopDown) {
   EXPECT_EQ(0u, Hierarchy().GetFileInformationForPath(WAbs("X/empty.txt")).GetFileSize());
 
   WriteFile(".hidden", "h");
-  for (const std::string& bad : {"X/Y", ".hidden", "nothing.txt"}) {
+  for (const char* bad : {"X/Y", ".hidden", "nothing.txt"}) {
     EXPECT_THROW(Hierarchy().GetFileInformationForPath(WAbs(bad)), ZEV::FileNotFoundException)
         << bad;
   }
