@@ -1,0 +1,85 @@
+#pragma once
+
+// Helpers shared by the disk operations of the local hierarchy
+// (LocalFileHierarchyFolderOps*.cpp, LocalFileHierarchyFileOps*.cpp). Used on
+// the thread that uses the hierarchy.
+
+#include <string>
+
+#include "localdb/DatabaseTransaction.h"
+
+namespace ZEV {
+
+class FileInformation;
+class FolderInformation;
+class IGUIDMapDatabase;
+class ITransactionalDatabase;
+class LocalFileHierarchy;
+
+// The pair of transactions of an operation that writes both local databases:
+// LWV first, then the ID map, each joining one already open; Commit commits
+// them in that order. Leaving the scope uncommitted rolls back what they
+// began.
+class LocalOpTransactions {
+ public:
+  LocalOpTransactions(ITransactionalDatabase* lwv, ITransactionalDatabase* ids)
+      : mLWV(lwv), mIDs(ids) {}
+  void Commit() {
+    mLWV.Commit();
+    mIDs.Commit();
+  }
+
+ private:
+  DatabaseTransaction mLWV;
+  DatabaseTransaction mIDs;
+};
+
+// Sets a flag for its scope and gives the old value back on every way out.
+class ScopedFlag {
+ public:
+  ScopedFlag(bool& flag, bool value) : mFlag(flag), mSaved(flag) { mFlag = value; }
+  ~ScopedFlag() { mFlag = mSaved; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& mFlag;
+  bool mSaved;
+};
+
+// True for a folder itself, not a symbolic link to one.
+bool IsRealFolder(const std::wstring& path);
+
+// Keeps the sync ID reserved while no item on disk resolves to it: the row's
+// file object ID and ID path become fresh identifiers.
+void WritePlaceholderMapping(IGUIDMapDatabase& ids, const std::wstring& syncID);
+
+// The record of a file the workspace folder does not hold: times 0, content
+// version "0".
+void MakeContentLess(FileInformation& file);
+
+// The LWV row of the sync ID; when there is none, logs the text followed by
+// `shown` at level 2 and throws FileNotFoundException.
+FileInformation RecordedFile(LocalFileHierarchy& hierarchy, const std::wstring& fileID,
+                             const wchar_t* missingRowText, const FileInformation& shown);
+
+// True when both paths name one item on disk: a change of letter case only
+// on a file system that ignores case.
+bool IsSameDiskItem(const std::wstring& a, const std::wstring& b);
+
+// True when the file at the path is still the one the LWV row records, as the
+// last reconciliation saw it: the ID map ties its file object to the row's
+// sync ID, and its size and modification time give the row's content
+// version. Otherwise false, with the reason in `why`. Reads the disk and the
+// ID map and writes nothing.
+bool IsRecordedFileUnchanged(LocalFileHierarchy& hierarchy, const FileInformation& recorded,
+                             const std::wstring& path, std::wstring& why);
+
+// True when deleting the folder tree at the path would destroy something the
+// LWV does not record as it stands on disk: an item without a row (hidden
+// items and symbolic links included) or a file changed since the last
+// reconciliation. `recorded` is the folder's LWV row.
+bool HoldsUnrecordedContent(LocalFileHierarchy& hierarchy, const FolderInformation& recorded,
+                            const std::wstring& path);
+
+}  // namespace ZEV

@@ -1,0 +1,405 @@
+// ctest-label: component
+// Disk folder operations of the local hierarchy on a real temporary workspace
+// with real lwv.db and syncid.db.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/IPreferences.h"
+#include "foundation/PreferenceKeys.h"
+#include "localmodel/LocalFileHierarchyNames.h"
+#include "localmodel/LocalOpsFixture.h"
+#include "localmodel/ReadOnlyFolderChainHandler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ZEV::FileInformation;
+using ZEV::FolderInformation;
+
+using FolderOpsTest = ZEVTest::LocalOpsFixture;
+
+TEST_F(FolderOpsTest, FindUniqueNameForms) {
+  MakeFolder("Notes");
+  MakeFolder("Taken");
+  MakeFolder("Taken (1)");
+  MakeFolder("Budget.2024");
+  WriteFile("Report.final.pdf", "x");
+  WriteFile(".profile", "x");
+  WriteFile("Plans", "a file takes a folder's name too");
+  WriteFile("report.pdf", "x");
+  WriteFile("report (Local Content 1).pdf", "x");
+  struct Case {
+    std::wstring name;
+    std::wstring tag;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {L"Free", L"", L"Free"},
+      {L"Notes", L"", L"Notes (1)"},
+      {L"Taken", L"", L"Taken (2)"},
+      {L"Report.final.pdf", L"", L"Report.final (1).pdf"},
+      {L".profile", L"", L" (1).profile"},
+      {L"Budget.2024", L"", L"Budget (1).2024"},
+      {L"Plans", L"", L"Plans (1)"},
+      {L"report.pdf", ZEV::kLocalContentNameTag, L"report (Local Content 2).pdf"},
+      {L"Notes", ZEV::kLocalContentNameTag, L"Notes (Local Content 1)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, Hierarchy().FindUniqueName(WAbs(""), c.name, c.tag)) << c.name;
+  }
+}
+
+TEST_F(FolderOpsTest, FindUniqueNameGivesUpAfterAThousandNumbers) {
+  MakeFolder("Full");
+  WriteFile("Full/x", "x");
+  for (int n = 1; n <= 1000; ++n) {
+    WriteFile("Full/x (" + std::to_string(n) + ")", "x");
+  }
+  try {
+    Hierarchy().FindUniqueName(WAbs("Full"), L"x", L"");
+    FAIL() << "expected LocalFileIOException";
+  } catch (const ZEV::LocalFileIOException& e) {
+    EXPECT_EQ(1u, e.GetError());
+  }
+}
+
+TEST_F(FolderOpsTest, ReadOnlyChainIsUnlockedForTheChangeAndLockedAgain) {
+  MakeFolder("A");
+  MakeFolder("A/B");
+  MakeFolder("A/W");
+  Update();
+  Hierarchy().SetFolderReadOnly(Folder("A"), true);
+  Hierarchy().SetFolderReadOnly(Folder("A/B"), true);
+  ASSERT_FALSE(OwnerCanWrite("A"));
+  ASSERT_FALSE(OwnerCanWrite("A/B"));
+
+  {
+    ZEV::ReadOnlyFolderChainHandler unlocked(WAbs("A/B"), Hierarchy());
+    EXPECT_EQ((std::vector<std::wstring>{WAbs("A/B"), WAbs("A")}), unlocked.Chain());
+    EXPECT_TRUE(OwnerCanWrite("A"));
+    EXPECT_TRUE(OwnerCanWrite("A/B"));
+  }
+  EXPECT_FALSE(OwnerCanWrite("A"));
+  EXPECT_FALSE(OwnerCanWrite("A/B"));
+
+  // A writable folder below a read-only one unlocks nothing.
+  {
+    ZEV::ReadOnlyFolderChainHandler unlocked(WAbs("A/W"), Hierarchy());
+    EXPECT_TRUE(unlocked.Chain().empty());
+    EXPECT_FALSE(OwnerCanWrite("A"));
+  }
+
+  // Relocked also when the change fails.
+  EXPECT_THROW(
+      {
+        ZEV::ReadOnlyFolderChainHandler unlocked(WAbs("A/B"), Hierarchy());
+        throw ZEV::LocalFileIOException(5);
+      },
+      ZEV::LocalFileIOException);
+  EXPECT_FALSE(OwnerCanWrite("A/B"));
+
+  // A real operation inside the chain.
+  const FolderInformation created = Hierarchy().CreateFolder(Folder("A/B"), L"C");
+  EXPECT_TRUE(Exists("A/B/C"));
+  EXPECT_EQ(L"C", created.GetFolderName());
+  EXPECT_TRUE(created.IsSelectedForSync());
+  EXPECT_FALSE(OwnerCanWrite("A"));
+  EXPECT_FALSE(OwnerCanWrite("A/B"));
+}
+
+TEST_F(FolderOpsTest, SetFolderReadOnlyLocksTheFolderAndItsOwnFilesOnly) {
+  MakeFolder("R");
+  MakeFolder("R/Sub");
+  WriteFile("R/f.txt", "f");
+  WriteFile("R/Sub/g.txt", "g");
+  Update();
+  const FolderInformation locked = Hierarchy().SetFolderReadOnly(Folder("R"), true);
+  EXPECT_TRUE(locked.IsReadOnly());
+  EXPECT_FALSE(OwnerCanWrite("R"));
+  EXPECT_FALSE(OwnerCanWrite("R/f.txt"));
+  EXPECT_TRUE(OwnerCanWrite("R/Sub"));
+  EXPECT_TRUE(OwnerCanWrite("R/Sub/g.txt"));
+  FolderInformation row;
+  row = LWVFolder(locked.GetFolderID());
+  EXPECT_TRUE(row.IsReadOnly());
+
+  Hierarchy().SetFolderReadOnly(Folder("R"), false);
+  EXPECT_TRUE(OwnerCanWrite("R"));
+  EXPECT_TRUE(OwnerCanWrite("R/f.txt"));
+}
+
+TEST_F(FolderOpsTest, PutFolderCreatesMissingFoldersAndKeepsTheRecordedIDs) {
+  const FolderInformation parent = RecordFolderRow(Root(), L"P");
+  const FolderInformation child = RecordFolderRow(parent, L"Q");
+  const FolderInformation put = Hierarchy().PutFolder(parent, child);
+  EXPECT_TRUE(Exists("P/Q"));
+  EXPECT_EQ(child.GetFolderID(), put.GetFolderID());
+  EXPECT_EQ(child.GetFolderID(), Folder("P/Q").GetFolderID());
+
+  // The same folder again only reconciles it.
+  EXPECT_EQ(child.GetFolderID(), Hierarchy().PutFolder(parent, child).GetFolderID());
+}
+
+TEST_F(FolderOpsTest, PutFolderOverAnotherFolderIsAConflictAndChangesNothing) {
+  const FolderInformation recorded = RecordFolderRow(Root(), L"Same");
+  MakeFolder("Same");
+  WriteFile("Same/mine.txt", "mine");
+  const std::set<std::string> before = TreeOf(root_);
+  std::wstring objectBefore;
+  std::wstring idPathBefore;
+  std::tie(objectBefore, idPathBefore) = IDRow(recorded.GetFolderID());
+  ASSERT_FALSE(objectBefore.empty());
+
+  EXPECT_THROW(Hierarchy().PutFolder(Root(), recorded), ZEV::LocalFileConflictException);
+  EXPECT_EQ(before, TreeOf(root_));
+  std::wstring objectAfter;
+  std::wstring idPathAfter;
+  std::tie(objectAfter, idPathAfter) = IDRow(recorded.GetFolderID());
+  ASSERT_FALSE(objectAfter.empty());
+  EXPECT_EQ(objectBefore, objectAfter);
+}
+
+TEST_F(FolderOpsTest, PutFolderRollsBackTheCreateWhenRecordingFails) {
+  // A name the workspace never synchronises: the folder is made, but
+  // reading it back into the records fails.
+  const FolderInformation recorded = RecordFolderRow(Root(), L"~unsyncable");
+  std::wstring objectBefore;
+  std::wstring idPathBefore;
+  std::tie(objectBefore, idPathBefore) = IDRow(recorded.GetFolderID());
+  ASSERT_FALSE(objectBefore.empty());
+
+  EXPECT_THROW(Hierarchy().PutFolder(Root(), recorded), ZEV::FileNotFoundException);
+  EXPECT_FALSE(Exists("~unsyncable"));
+  std::wstring objectAfter;
+  std::wstring idPathAfter;
+  std::tie(objectAfter, idPathAfter) = IDRow(recorded.GetFolderID());
+  ASSERT_FALSE(objectAfter.empty());
+  EXPECT_EQ(objectBefore, objectAfter);
+  EXPECT_EQ(idPathBefore, idPathAfter);
+  FolderInformation row;
+  row = LWVFolder(recorded.GetFolderID());
+  EXPECT_FALSE(row.IsSelectedForSync());
+}
+
+TEST_F(FolderOpsTest, RenameAndMoveLeaveTheRightRows) {
+  MakeFolder("A");
+  MakeFolder("B");
+  MakeFolder("Taken");
+  WriteFile("A/a.txt", "a");
+  Update();
+  const FolderInformation a = Folder("A");
+  const FolderInformation b = Folder("B");
+
+  EXPECT_EQ(a.GetFolderName(), Hierarchy().RenameFolder(a, L"A").GetFolderName());
+
+  const FolderInformation renamed = Hierarchy().RenameFolder(a, L"Taken");
+  EXPECT_EQ(L"Taken (1)", renamed.GetFolderName());
+  EXPECT_EQ(a.GetFolderID(), renamed.GetFolderID());
+  EXPECT_TRUE(Exists("Taken (1)/a.txt"));
+  EXPECT_FALSE(Exists("A"));
+  FolderInformation row;
+  row = LWVFolder(a.GetFolderID());
+  EXPECT_EQ(L"Taken (1)", row.GetFolderName());
+  std::wstring object;
+  std::wstring idPath;
+  std::tie(object, idPath) = IDRow(a.GetFolderID());
+  ASSERT_FALSE(object.empty());
+
+  EXPECT_EQ(renamed.GetFolderName(), Hierarchy().MoveFolder(renamed, Root()).GetFolderName());
+
+  const FolderInformation moved = Hierarchy().MoveFolder(renamed, b);
+  EXPECT_EQ(a.GetFolderID(), moved.GetFolderID());
+  EXPECT_EQ(b.GetFolderID(), moved.GetParentFolderID());
+  EXPECT_TRUE(Exists("B/Taken (1)/a.txt"));
+  row = LWVFolder(a.GetFolderID());
+  EXPECT_EQ(b.GetFolderID(), row.GetParentFolderID());
+  // The file below keeps its sync ID through both changes.
+  EXPECT_EQ(File("B/Taken (1)/a.txt").GetFolderID(), a.GetFolderID());
+}
+
+TEST_F(FolderOpsTest, ReadOnlyFolderIsLockedAgainUnderItsNewNameButNotAtItsNewPlace) {
+  MakeFolder("RO");
+  MakeFolder("Dest");
+  Update();
+  const FolderInformation locked = Hierarchy().SetFolderReadOnly(Folder("RO"), true);
+  const FolderInformation renamed = Hierarchy().RenameFolder(locked, L"RO2");
+  EXPECT_FALSE(OwnerCanWrite("RO2"));
+  Hierarchy().MoveFolder(renamed, Folder("Dest"));
+  EXPECT_TRUE(Exists("Dest/RO2"));
+  EXPECT_TRUE(OwnerCanWrite("Dest/RO2"));
+}
+
+TEST_F(FolderOpsTest, SetFolderLocalContentRenamesWithTheTagAndKeepsTheID) {
+  MakeFolder("Plans");
+  Update();
+  const FolderInformation plans = Folder("Plans");
+  const FolderInformation local = Hierarchy().SetFolderLocalContent(plans, true);
+  EXPECT_EQ(L"Plans (Local Content 1)", local.GetFolderName());
+  EXPECT_TRUE(local.IsLocalContent());
+  EXPECT_EQ(plans.GetFolderID(), local.GetFolderID());
+  EXPECT_TRUE(Exists("Plans (Local Content 1)"));
+  EXPECT_EQ(plans.GetFolderID(), Folder("Plans (Local Content 1)").GetFolderID());
+}
+
+TEST_F(FolderOpsTest, RemoveFolderMovesTheCopyToTheTrashAndDeselectsTheRecords) {
+  MakeFolder("D");
+  MakeFolder("D/Sub");
+  WriteFile("D/f.txt", "keep me");
+  WriteFile("D/Sub/g.txt", "g");
+  Update();
+  const FolderInformation d = Folder("D");
+  const FolderInformation sub = Folder("D/Sub");
+  const FileInformation f = File("D/f.txt");
+
+  const FolderInformation row = Hierarchy().RemoveFolder(Root(), d);
+  EXPECT_FALSE(Exists("D"));
+  ASSERT_TRUE(Trashed("D"));
+  EXPECT_FALSE(row.IsSelectedForSync());
+  EXPECT_EQ(L"0", row.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED));
+
+  FileInformation fileRow;
+  fileRow = LWVFile(f.GetFileID());
+  EXPECT_EQ(L"0", fileRow.GetContentVersion());
+  EXPECT_EQ(0u, fileRow.GetLastModified());
+  EXPECT_EQ(0u, fileRow.GetCreationTime());
+  std::wstring object;
+  std::wstring idPath;
+  std::tie(object, idPath) = IDRow(f.GetFileID());
+  ASSERT_FALSE(object.empty());
+  EXPECT_NE(std::wstring::npos, object.find(L'-')) << "placeholder expected, got " << object;
+  // Subfolder rows stay as they were.
+  FolderInformation subRow;
+  subRow = LWVFolder(sub.GetFolderID());
+  EXPECT_TRUE(subRow.IsSelectedForSync());
+}
+
+TEST_F(FolderOpsTest, NonAtomicRemovalDeletesRecordedContentButTrashesUnknownContent) {
+  ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kAtomicFolderDelete, false);
+  MakeFolder("Known");
+  WriteFile("Known/k.txt", "k");
+  MakeFolder("Mixed");
+  WriteFile("Mixed/k.txt", "k");
+  Update();
+  WriteFile("Mixed/new.txt", "written after the last pass");
+
+  Hierarchy().RemoveFolder(Root(), Folder("Known"));
+  Hierarchy().RemoveFolder(Root(), Folder("Mixed"));
+  ZEV::IPreferences::Instance()->DeleteSetting(ZEV::Debug::kAtomicFolderDelete);
+
+  EXPECT_FALSE(Exists("Known"));
+  EXPECT_FALSE(Exists("Mixed"));
+  EXPECT_FALSE(Trashed("Known"));
+  EXPECT_TRUE(Trashed("Mixed"));
+}
+
+TEST_F(FolderOpsTest, DeleteFolderDestroysOnlyWhatTheRecordsHold) {
+  struct Case {
+    std::string name;
+    void (*changeAfterPass)(FolderOpsTest&, const std::string&);
+    bool toTrash;
+  };
+  const Case cases[] = {
+      {"Recorded", [](FolderOpsTest&, const std::string&) {}, false},
+      {"NewFile",
+       [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/Sub/new.txt", "new"); },
+       true},
+      {"Hidden", [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/.notes", "mine"); },
+       true},
+      {"NewFolder", [](FolderOpsTest& t, const std::string& f) { t.MakeFolder(f + "/Fresh"); },
+       true},
+      {"Edited",
+       [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/k.txt", "edited!"); }, true},
+      {"Touched",
+       [](FolderOpsTest& t, const std::string& f) {
+         t.SetModificationTime(f + "/Sub/s.txt", 1000000000, 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    MakeFolder(c.name);
+    MakeFolder(c.name + "/Sub");
+    WriteFile(c.name + "/k.txt", "known");
+    WriteFile(c.name + "/Sub/s.txt", "sub");
+  }
+  Update();
+  for (const Case& c : cases) {
+    const FolderInformation folder = Folder(c.name);
+    c.changeAfterPass(*this, c.name);
+    Hierarchy().DeleteFolder(folder);
+    EXPECT_FALSE(Exists(c.name)) << c.name;
+    EXPECT_EQ(c.toTrash, Trashed(c.name)) << c.name;
+    EXPECT_FALSE(HasLWVFolder(folder.GetFolderID())) << c.name;
+  }
+}
+
+TEST_F(FolderOpsTest, DeleteFolderWithNothingOnDiskForgetsTheSubtree) {
+  const FolderInformation gone = RecordFolderRow(Root(), L"Gone");
+  const FolderInformation below = RecordFolderRow(gone, L"Below");
+  Hierarchy().DeleteFolder(gone);
+  EXPECT_FALSE(HasLWVFolder(gone.GetFolderID()));
+  EXPECT_FALSE(HasLWVFolder(below.GetFolderID()));
+}
+
+TEST_F(FolderOpsTest, UnsafeServerNamesAreRefusedAndTouchNothing) {
+  MakeFolder("A");
+  MakeFolder("A/Inner");
+  WriteFile("A/a.txt", "a");
+  MakeFolder("B");
+  Update();
+  fs::create_directories(Outside("escape"));
+  const std::set<std::string> treeBefore = TreeOf(dir_.Path());
+  const std::vector<std::string> rowsBefore = AllRows();
+  const FolderInformation a = Folder("A");
+  const FolderInformation inner = Folder("A/Inner");
+
+  const std::wstring names[] = {L"../escape",
+                                L"a/b",
+                                L"..",
+                                L".",
+                                L"",
+                                std::wstring(L"x\0y", 3),
+                                L"../../../../../../../../tmp/escape"};
+  for (const std::wstring& name : names) {
+    EXPECT_THROW(Hierarchy().CreateFolder(a, name), ZEV::LocalFileIOException) << name.c_str();
+    EXPECT_THROW(Hierarchy().RenameFolder(inner, name), ZEV::LocalFileIOException) << name.c_str();
+  }
+  EXPECT_EQ(treeBefore, TreeOf(dir_.Path()));
+  EXPECT_EQ(rowsBefore, AllRows());
+  FolderInformation row;
+  row = LWVFolder(inner.GetFolderID());
+  EXPECT_EQ(L"Inner", row.GetFolderName());
+
+  // A recorded name that escapes (as a record-only change might have
+  // stored it) is refused when it would reach the disk.
+  FolderInformation escaping = RecordFolderRow(a, L"..");
+  EXPECT_THROW(Hierarchy().PutFolder(a, escaping), ZEV::LocalFileIOException);
+  EXPECT_THROW(Hierarchy().DeleteFolder(escaping), ZEV::LocalFileIOException);
+  EXPECT_THROW(Hierarchy().RemoveFolder(a, escaping), ZEV::LocalFileIOException);
+  EXPECT_TRUE(Exists("A/a.txt"));
+  EXPECT_TRUE(Exists("B"));
+
+  // The workspace root is never deleted.
+  EXPECT_THROW(Hierarchy().DeleteFolder(Root()), ZEV::LocalFileIOException);
+  EXPECT_THROW(Hierarchy().RemoveFolder(Root(), Root()), ZEV::LocalFileIOException);
+  EXPECT_TRUE(Exists("A/a.txt"));
+}
+
+TEST_F(FolderOpsTest, AFolderLinkedOutOfTheWorkspaceIsNotFollowed) {
+  MakeFolder("A");
+  Update();
+  const FolderInformation a = Folder("A");
+  fs::create_directories(Outside("elsewhere"));
+  fs::remove(Abs("A"));
+  fs::create_directory_symlink(Outside("elsewhere"), Abs("A"));
+  EXPECT_THROW(Hierarchy().CreateFolder(a, L"Intruder"), ZEV::LocalFileIOException);
+  EXPECT_FALSE(fs::exists(Outside("elsewhere/Intruder")));
+}
+
+}  // namespace
