@@ -5,9 +5,9 @@
 #include <boost/make_shared.hpp>
 
 #include "events/EventCatalogue.h"
-#include "events/LogLines.h"
 #include "events/NullFileSynchronizationStatusListener.h"
 #include "events/SynchronizationEventBroadcaster.h"
+#include "support/LogLines.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <boost/make_shared.hpp>
 
 #include "events/EventCatalogue.h"
-#include "events/LogLines.h"
 #include "events/SynchronizationEventBroadcaster.h"
 #include "foundation/Log.h"
+#include "support/LogLines.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "events/LogLines.h"
 #include "foundation/FileChangeListenerList.h"
 #include "foundation/TextUtils.h"
+#include "support/LogLines.h"
 #include "support/TempHome.h"
 
 namespace {

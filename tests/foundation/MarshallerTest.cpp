@@ -9,12 +9,12 @@
 
 #include <boost/make_shared.hpp>
 
-#include "events/LogLines.h"
 #include "foundation/CrossThreadMarshaller.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ICrossThreadMarshaller.h"
 #include "foundation/IMainLoop.h"
 #include "platform/mainloop/PlainMainLoop.h"
+#include "support/LogLines.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ class LogLines {
   }
 
   static std::string Path() {
-    return ZEV::WideToUTF8(ZEV::IConfiguration::GetLogFolderspec()) + "/ViRadazed.log";
+    return ZEV::WideToUTF8(ZEV::IConfiguration::GetLogFolderspec()) + "ViRadazed.log";
   }
 
  private:
