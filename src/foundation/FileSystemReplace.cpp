@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/FileSystemNative.h"
+#include "platform/settings/PosixFiles.h"
 
 namespace ZEVFS {
 namespace detail {
@@ -32,21 +33,6 @@ bool FreeNameIn(const std::string& folder, std::string& name, int& error) {
     return false;
   }
   ::unlink(name.c_str());
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
   return true;
 }
 
@@ -76,7 +62,7 @@ bool CopyContent(const std::string& source, int out, int& error) {
     if (got == 0) {
       break;
     }
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
+    if (!ZEV::WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
       error = errno;
       return false;
     }
