@@ -1,13 +1,11 @@
 #include "foundation/FileSystemNative.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 #include "foundation/FileSystemErrors.h"
 #include "foundation/Log.h"
@@ -97,18 +95,7 @@ std::string NativeName(const std::string& path) {
 }
 
 std::string HomeOf(const std::string& user) {
-  if (user.empty()) {
-    return ZEV::XdgFolders::HomeBytes();
-  }
-  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  const int error = ::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found);
-  if (error != 0 || found == nullptr || found->pw_dir == nullptr) {
-    return std::string();
-  }
-  return found->pw_dir;
+  return user.empty() ? ZEV::XdgFolders::HomeBytes() : ZEV::XdgFolders::UserHomeBytes(user);
 }
 
 UniqueFd::~UniqueFd() { Close(); }

@@ -30,6 +30,22 @@ std::string BaseFolderBytes(const char* variable, const char* defaultBelowHome) 
   return (home == "/" ? std::string() : home) + "/" + defaultBelowHome;
 }
 
+// The home folder that the password database gives a user, by name or (for
+// null) by the real user ID; "" when there is none.
+std::string PasswordHome(const char* user) {
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  const int error = user != nullptr
+                        ? getpwnam_r(user, &entry, buffer.data(), buffer.size(), &found)
+                        : getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr) {
+    return std::string();
+  }
+  return found->pw_dir;
+}
+
 std::wstring Wide(const std::string& path) {
   std::wstring wide;
   if (!TryUTF8ToWide(path, wide)) {
@@ -45,20 +61,19 @@ std::string XdgFolders::HomeBytes() {
   if (home != nullptr && home[0] != '\0') {
     return WithoutTrailingSlashes(home);
   }
-  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd entry{};
-  passwd* result = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
-      result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] != '\0') {
-    return WithoutTrailingSlashes(result->pw_dir);
-  }
-  return "/";
+  const std::string fromDatabase = PasswordHome(nullptr);
+  return fromDatabase.empty() ? "/" : WithoutTrailingSlashes(fromDatabase);
+}
+
+std::string XdgFolders::UserHomeBytes(const std::string& user) {
+  return PasswordHome(user.c_str());
 }
 
 std::string XdgFolders::StateHomeBytes() {
   return BaseFolderBytes("XDG_STATE_HOME", ".local/state");
 }
+
+std::string XdgFolders::ConfigHomeBytes() { return BaseFolderBytes("XDG_CONFIG_HOME", ".config"); }
 
 std::wstring XdgFolders::Home() { return Wide(HomeBytes()); }
 
@@ -70,8 +85,6 @@ std::wstring XdgFolders::StateHome() { return Wide(StateHomeBytes()); }
 
 std::wstring XdgFolders::CacheHome() { return Wide(BaseFolderBytes("XDG_CACHE_HOME", ".cache")); }
 
-std::wstring XdgFolders::ConfigHome() {
-  return Wide(BaseFolderBytes("XDG_CONFIG_HOME", ".config"));
-}
+std::wstring XdgFolders::ConfigHome() { return Wide(ConfigHomeBytes()); }
 
 }  // namespace ZEV

@@ -15,7 +15,12 @@ class XdgFolders {
  public:
   // $HOME, else the password database's home of the real user ID.
   static std::string HomeBytes();
+  // The password database's home of the named user; "" when unknown.
+  static std::string UserHomeBytes(const std::string& user);
+  // Native forms for callers that must not log or throw (the logger and the
+  // preference store, which the logger reads).
   static std::string StateHomeBytes();
+  static std::string ConfigHomeBytes();
 
   static std::wstring Home();
   static std::wstring DataHome();    // $XDG_DATA_HOME, default ~/.local/share

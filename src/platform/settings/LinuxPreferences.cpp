@@ -1,7 +1,5 @@
 #include "platform/settings/LinuxPreferences.h"
 
-#include <cstdlib>
-
 #include "foundation/BoolText.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -34,11 +32,7 @@ LinuxPreferences::LinuxPreferences(const std::string& settingsPath,
 std::string LinuxPreferences::DefaultSettingsPath() {
   // Native bytes rather than XdgFolders' wide form, which logs when it fails:
   // this runs under the store's mutex, and a log line reads the store.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string base = config != nullptr && config[0] == '/'
-                               ? std::string(config)
-                               : XdgFolders::HomeBytes() + "/.config";
-  return base + "/Tarnwick/preferences.json";
+  return XdgFolders::ConfigHomeBytes() + "/Tarnwick/preferences.json";
 }
 
 std::string LinuxPreferences::SettingsPath() {
