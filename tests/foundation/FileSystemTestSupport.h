@@ -11,27 +11,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "foundation/TextUtils.h"
+#include "support/FileContents.h"
 
 namespace FSTest {
 
 inline std::wstring W(const std::string& utf8) { return ZEV::UTF8ToWide(utf8); }
 
-inline void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ZEVTest::ReadFile;
+using ZEVTest::WriteFile;
 
 inline mode_t ModeOf(const std::string& path) {
   struct stat st {};

@@ -8,9 +8,7 @@
 #include <boost/regex.hpp>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,22 +18,15 @@
 #include "foundation/TestAppManager.h"
 #include "foundation/TextUtils.h"
 #include "platform/trash/FreedesktopTrash.h"
+#include "support/FileContents.h"
 #include "support/TempHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path) << content;
-}
+using ZEVTest::ReadFile;
+using ZEVTest::WriteFile;
 
 bool OwnerWritable(const std::string& path) {
   struct stat st {};
