@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "localmodel/FileInformation.h"
+#include "localmodel/ITransactionedFileOutputStream.h"
+#include "localmodel/LocalFileOutputStream.h"
+#include "localmodel/Timestamp.h"
+
+namespace ZEV {
+
+class ILocalFileHierarchy;
+
+// The target of a download or a local copy: bytes go to a temporary file,
+// and Close() hands that file to the local hierarchy, which checks it and
+// puts it into place at the final path (FinalizeFileDownload). Until then the
+// final path is never touched.
+//
+// The stream is open while it holds its temporary stream and leaves that state
+// exactly once: by Close (committed, or failed while committing; the
+// temporary file is the hierarchy's from then on), by Abort (the temporary
+// file is deleted), by CloseForResume (the temporary file stays for a later
+// attempt), or by destruction while open (as Abort).
+//
+// Used by one thread at a time (the synchronisation thread); no locking. The
+// hierarchy outlives the stream unless the stream keeps it alive itself.
+class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
+ public:
+  // `existingRecord` is the record of the local file that the new content
+  // replaces (copied; null for a new file). An expected size of 0 turns the
+  // size check of the commit off.
+  TransactionedFileOutputStream(const std::wstring& finalPath, std::uint64_t expectedSize,
+                                ILocalFileHierarchy* hierarchy,
+                                boost::shared_ptr<LocalFileOutputStream> tempStream,
+                                const FileInformation* existingRecord,
+                                const std::wstring& universalID, ZEV_TIMESTAMP creationTime,
+                                ZEV_TIMESTAMP modificationTime);
+  // As above, keeping the hierarchy alive for the stream's lifetime.
+  TransactionedFileOutputStream(const std::wstring& finalPath, std::uint64_t expectedSize,
+                                boost::shared_ptr<ILocalFileHierarchy> hierarchy,
+                                boost::shared_ptr<LocalFileOutputStream> tempStream,
+                                const FileInformation* existingRecord,
+                                const std::wstring& universalID, ZEV_TIMESTAMP creationTime,
+                                ZEV_TIMESTAMP modificationTime);
+  // Aborts a stream that is still open: its temporary file is deleted.
+  ~TransactionedFileOutputStream() override;
+  TransactionedFileOutputStream(const TransactionedFileOutputStream&) = delete;
+  TransactionedFileOutputStream& operator=(const TransactionedFileOutputStream&) = delete;
+
+  // Writes into the temporary file. Not open: logs and throws
+  // LocalFileIOException(1).
+  size_t Write(const void* data, size_t length) override;
+  // Closes the temporary file and has the hierarchy put it into place; the
+  // stream is closed afterwards whatever the outcome, and the final path is
+  // the one the hierarchy used. Exceptions of the commit pass unchanged. Not
+  // open: logs and throws LocalFileIOException(1).
+  void Close() override;
+  // Closes and deletes the temporary file; nothing when not open.
+  void Abort() override;
+  // The size on disk of the temporary file (0 when nothing is there): the
+  // bytes written so far. Not open: throws as GetTempFilePath.
+  std::uint64_t GetCurrentFileSize() override;
+  // Closes the temporary file and keeps it; nothing when not open.
+  void CloseForResume() override;
+  // Where the next Write lands in the temporary file. Called while open.
+  virtual void SetWriteOffset(std::uint64_t offset);
+  // The final path; after a successful Close, the path the file was put at.
+  virtual std::wstring GetFinalFilePath() const;
+  // The temporary file. Not open: logs and throws LocalFileIOException(1),
+  // so callers that need it after closing read it before.
+  virtual std::wstring GetTempFilePath() const;
+
+ private:
+  std::wstring finalPath_;
+  boost::shared_ptr<LocalFileOutputStream> tempStream_;  // null once not open
+  const std::uint64_t expectedSize_;
+  boost::shared_ptr<FileInformation> existingRecord_;
+  ILocalFileHierarchy* hierarchy_;
+  const std::wstring universalID_;
+  const ZEV_TIMESTAMP creationTime_;
+  const ZEV_TIMESTAMP modificationTime_;
+  boost::shared_ptr<ILocalFileHierarchy> owningHierarchy_;
+};
+
+}  // namespace ZEV

@@ -1,0 +1,204 @@
+// ctest-label: component
+// The temporary-file stream of downloads: its states (commit, abort, close
+// for resume, dropped open) against a real local hierarchy.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "foundation/ExceptionGenerator.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
+#include "foundation/IPreferences.h"
+#include "localmodel/DownloadTempFile.h"
+#include "localmodel/FinalizeFixture.h"
+#include "localmodel/TransactionedFileOutputStream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ZEV::FileInformation;
+using ZEV::TransactionedFileOutputStream;
+
+class TransactionedStreamTest : public ZEVTest::FinalizeFixture {
+ protected:
+  // A stream for a new file at the relative path, its temporary file made
+  // the way downloads make it.
+  boost::shared_ptr<TransactionedFileOutputStream> NewFileStream(const std::string& relative,
+                                                                 std::uint64_t expectedSize) {
+    auto temp = ZEV::CreateDownloadTempFile(ZEVFS::GetPrivateTempFolder(), WAbs(relative));
+    return boost::make_shared<TransactionedFileOutputStream>(
+        WAbs(relative), expectedSize, &H(), temp, nullptr, L"univ-1", 1500000000, 1600000000);
+  }
+  static void ExpectLocalFileIOCodeOne(const std::function<void()>& call) {
+    try {
+      call();
+      ADD_FAILURE() << "expected LocalFileIOException";
+    } catch (const ZEV::LocalFileIOException& e) {
+      EXPECT_EQ(1u, e.GetError());
+    }
+  }
+};
+
+TEST_F(TransactionedStreamTest, DroppedOpenOrAbortedStreamDeletesItsTemporaryFile) {
+  std::string dropped;
+  {
+    auto stream = NewFileStream("a.txt", 0);
+    dropped = ZEV::WideToUTF8(stream->GetTempFilePath());
+    stream->Write("abc", 3);
+    ASSERT_TRUE(fs::exists(dropped));
+  }
+  EXPECT_FALSE(fs::exists(dropped));
+
+  auto stream = NewFileStream("a.txt", 0);
+  const std::string aborted = ZEV::WideToUTF8(stream->GetTempFilePath());
+  stream->Write("abc", 3);
+  stream->Abort();
+  EXPECT_FALSE(fs::exists(aborted));
+  stream->Abort();
+  EXPECT_FALSE(Exists("a.txt"));
+  ExpectLocalFileIOCodeOne([&] { stream->Write("x", 1); });
+  ExpectLocalFileIOCodeOne([&] { stream->Close(); });
+}
+
+TEST_F(TransactionedStreamTest, CloseForResumeKeepsTheTemporaryFile) {
+  auto stream = NewFileStream("a.txt", 0);
+  const std::string temp = ZEV::WideToUTF8(stream->GetTempFilePath());
+  EXPECT_EQ(0u, stream->GetCurrentFileSize());
+  const std::string block(8192, 'q');
+  stream->Write(block.data(), block.size());
+  EXPECT_EQ(8192u, stream->GetCurrentFileSize());
+  stream->CloseForResume();
+  stream->CloseForResume();
+  stream->Abort();
+  EXPECT_EQ(8192u, fs::file_size(temp));
+  EXPECT_FALSE(Exists("a.txt"));
+  ExpectLocalFileIOCodeOne([&] { stream->GetTempFilePath(); });
+  ExpectLocalFileIOCodeOne([&] { stream->GetCurrentFileSize(); });
+  EXPECT_EQ(WAbs("a.txt"), stream->GetFinalFilePath());
+}
+
+TEST_F(TransactionedStreamTest, CurrentSizeIsZeroWhenTheTemporaryFileWasRemoved) {
+  auto stream = NewFileStream("a.txt", 0);
+  stream->Write("abc", 3);
+  fs::remove(ZEV::WideToUTF8(stream->GetTempFilePath()));
+  EXPECT_EQ(0u, stream->GetCurrentFileSize());
+}
+
+// The final path after Close is where the hierarchy put the file.
+TEST_F(TransactionedStreamTest, CloseCommitsOnceAndReportsTheNameUsed) {
+  WriteFile("a.txt", "already here");
+  auto stream = NewFileStream("a.txt", 5);
+  const std::string temp = ZEV::WideToUTF8(stream->GetTempFilePath());
+  stream->Write("fresh", 5);
+  stream->Close();
+  EXPECT_EQ(WAbs("a (1).txt"), stream->GetFinalFilePath());
+  EXPECT_EQ("fresh", ReadFile("a (1).txt"));
+  EXPECT_EQ("already here", ReadFile("a.txt"));
+  EXPECT_FALSE(fs::exists(temp));
+
+  ExpectLocalFileIOCodeOne([&] { stream->Close(); });
+  EXPECT_EQ(WAbs("a (1).txt"), stream->GetFinalFilePath());
+}
+
+// A commit that fails leaves the stream closed; what happens to the
+// temporary file is the hierarchy's decision (a size mismatch deletes it).
+TEST_F(TransactionedStreamTest, FailedCommitLeavesTheStreamClosed) {
+  auto stream = NewFileStream("a.txt", 10);
+  const std::string temp = ZEV::WideToUTF8(stream->GetTempFilePath());
+  stream->Write("short", 5);
+  EXPECT_THROW(stream->Close(), ZEV::UnexpectedFileSizeException);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_FALSE(Exists("a.txt"));
+  stream->Abort();
+  ExpectLocalFileIOCodeOne([&] { stream->Close(); });
+}
+
+// The hierarchy's output stream: a fresh download gets a new private file;
+// a resumed one reopens the stored file and keeps what it holds.
+TEST_F(TransactionedStreamTest, HierarchyStreamsStartFreshOrResume) {
+  FileInformation server;
+  server.SetFileName(L"report.txt");
+  server.SetFileSize(11);
+  server.SetFileUnivID(L"univ-r");
+  server.SetCreationTime(1500000000);
+  server.SetLastModified(1600000000);
+  const ZEV::FolderInformation root = Root();
+
+  auto first = H().CreateOutputStream(server, nullptr, &root, L"");
+  auto* concrete = dynamic_cast<TransactionedFileOutputStream*>(first.get());
+  ASSERT_NE(nullptr, concrete);
+  const std::wstring tempPath = concrete->GetTempFilePath();
+  struct stat info {};
+  ASSERT_EQ(0, ::lstat(ZEV::WideToUTF8(tempPath).c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+  EXPECT_EQ(ZEVFS::GetPrivateTempFolder(), ZEVFS::GetParentPath(tempPath));
+  first->Write("hello", 5);
+  first->CloseForResume();
+
+  auto resumed = H().CreateOutputStream(server, nullptr, &root, tempPath);
+  EXPECT_EQ(5u, resumed->GetCurrentFileSize());
+  dynamic_cast<TransactionedFileOutputStream&>(*resumed).SetWriteOffset(5);
+  resumed->Write(" world", 6);
+  resumed->Close();
+  EXPECT_EQ("hello world", ReadFile("report.txt"));
+  EXPECT_EQ(L"univ-r", File("report.txt").GetFileUnivID());
+}
+
+// A server name must stay one component below the folder it is put in.
+TEST_F(TransactionedStreamTest, ServerNamesThatLeaveTheFolderAreRefused) {
+  const ZEV::FolderInformation root = Root();
+  for (const wchar_t* name : {L"..", L".", L""}) {
+    FileInformation server;
+    server.SetFileName(name);
+    EXPECT_THROW(H().CreateOutputStream(server, nullptr, &root, L""), ZEV::LocalFileIOException)
+        << ZEV::WideToUTF8(name);
+  }
+  EXPECT_THROW(H().CreateOutputStream(FileInformation(), nullptr, nullptr, L""),
+               ZEV::LocalFileIOException);
+}
+
+// With fault injection on, the version-conflict test point fails the commit
+// before the hierarchy is asked: nothing reaches the final path and the
+// temporary file stays.
+TEST_F(TransactionedStreamTest, InjectedVersionConflictStopsTheCommitBeforeTheHierarchy) {
+  const std::wstring stem = L"FaultGroup\\FileDownloadVersionConflict";
+  const std::wstring keys[] = {ZEV::GEN_TESTKEY, stem + L"Exception", stem + L"Count",
+                               stem + L"Name"};
+  const std::wstring values[] = {L"FaultGroup", L"17", L"5", L"injected.txt"};
+  for (size_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(ZEV::IPreferences::Instance()->SetSetting(keys[i], values[i]));
+  }
+  ZEV::s_ExceptionGenerator.reset(new ZEV::ExceptionGenerator());
+
+  auto injected = NewFileStream("injected.txt", 0);
+  const std::string temp = ZEV::WideToUTF8(injected->GetTempFilePath());
+  injected->Write("abc", 3);
+  try {
+    injected->Close();
+    ADD_FAILURE() << "expected FileTransferException";
+  } catch (const ZEV::FileTransferException& e) {
+    EXPECT_EQ(ZEV::FileTransferException::FileVersionConflict, e.Code());
+  }
+  EXPECT_FALSE(Exists("injected.txt"));
+  EXPECT_EQ(WAbs("injected.txt"), injected->GetFinalFilePath());
+  EXPECT_TRUE(fs::exists(temp));
+
+  // Another name does not match the test's name filter.
+  auto other = NewFileStream("other.txt", 0);
+  other->Write("abc", 3);
+  other->Close();
+  EXPECT_EQ("abc", ReadFile("other.txt"));
+
+  for (const std::wstring& key : keys) {
+    ZEV::IPreferences::Instance()->DeleteSetting(key);
+  }
+  ZEV::s_ExceptionGenerator.reset();
+}
+
+}  // namespace
