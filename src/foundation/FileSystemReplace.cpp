@@ -176,15 +176,7 @@ bool CopyToTemporary(const std::string& source, const std::string& folder, std::
 bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error) {
   bool done = false;
   if (!replace) {
-    done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-    if (!done && errno == EINVAL) {
-      // The file system lacks RENAME_NOREPLACE: check, then rename.
-      if (Exists(to)) {
-        error = EEXIST;
-        return false;
-      }
-      done = ::rename(from.c_str(), to.c_str()) == 0;
-    }
+    done = ZEV::RenameNoReplace(from, to);
   } else {
     done = ::rename(from.c_str(), to.c_str()) == 0;
     if (!done && (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST)) {

@@ -22,7 +22,11 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return false;
   }
   // File systems without RENAME_NOREPLACE: check first, accepting the race.
-  return !PathExists(to) && rename(from.c_str(), to.c_str()) == 0;
+  if (PathExists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool ReadAll(int fd, std::string& bytes) {
@@ -49,6 +53,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
       continue;
     }
     if (written < 0) {
+      return false;
+    }
+    if (written == 0) {
+      // No progress and no error: give up rather than spin.
+      errno = EIO;
       return false;
     }
     data += written;

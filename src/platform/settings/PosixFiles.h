@@ -12,7 +12,8 @@ namespace ZEV {
 // True when something (also a dangling link) is at the path.
 bool PathExists(const std::string& path);
 
-// A rename that fails when the target exists, so nothing is overwritten.
+// A rename that fails when anything (also an empty folder) is at the target,
+// so nothing is overwritten; false with errno set (EEXIST for that case).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // Whole-buffer read and write on a descriptor, retrying after signals and

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "foundation/FileSystemNative.h"
+#include "platform/settings/PosixFiles.h"
 #include "platform/settings/PrivateFolder.h"
 
 namespace ZEV {
@@ -113,18 +114,10 @@ int WriteInfoFile(const std::string& infoPath, const std::string& content) {
   if (!fd.Valid()) {
     return errno;
   }
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write(fd.Get(), content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      unlink(infoPath.c_str());
-      return error;
-    }
-    written += static_cast<size_t>(n);
+  if (!WriteAll(fd.Get(), content)) {
+    const int error = errno;
+    unlink(infoPath.c_str());
+    return error;
   }
   if (fsync(fd.Get()) != 0 || !fd.Close()) {
     const int error = errno;
@@ -137,18 +130,7 @@ int WriteInfoFile(const std::string& infoPath, const std::string& content) {
 // rename(2) replaces an empty folder at the destination; never let a move
 // into the trash overwrite anything there.
 int MoveWithoutReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) {
-    return errno;
-  }
-  // The file system cannot refuse replacement itself.
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) {
-    return EEXIST;
-  }
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return RenameNoReplace(from, to) ? 0 : errno;
 }
 
 }  // namespace
