@@ -12,6 +12,7 @@
 #include "localdb/SQLiteGUIDMapDatabase.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/ServerNameCheck.h"
 
 namespace ZEV {
 
@@ -24,14 +25,6 @@ using Tree = boost::property_tree::wptree;
 // folders.
 bool IsElement(const Tree::value_type& child) {
   return child.first.empty() || child.first[0] != L'<';
-}
-
-// A server name becomes a path component below the workspace: it must be one
-// component that names a new item, never the folder itself, its parent, or a
-// path.
-bool IsSinglePathComponent(const std::wstring& name) {
-  return !name.empty() && name != L"." && name != L".." &&
-         name.find_first_of(std::wstring(L"/\0", 2)) == std::wstring::npos;
 }
 
 std::wstring Text(const std::exception& e) {
@@ -84,7 +77,7 @@ bool LocalFileHierarchy::InitialLWVSetup(boost::shared_ptr<Tree> completeView) {
 void LocalFileHierarchy::InitialLWVFolderSetup(const std::wstring& parentFolderID,
                                                const Tree& entry) {
   const std::wstring name = entry.get_child(L"name").data();
-  if (!IsSinglePathComponent(name)) {
+  if (!IsSafeItemName(name)) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
                  L"[LWV] InitialLWVFolderSetup: refusing a folder whose name is not a single "
                  L"path component: \""
