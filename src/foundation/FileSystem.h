@@ -7,6 +7,7 @@
 #include "foundation/FileSystemAttributes.h"
 #include "foundation/FileSystemChanges.h"
 #include "foundation/FileSystemErrors.h"
+#include "foundation/FileSystemFlush.h"
 #include "foundation/FileSystemFreeNames.h"
 #include "foundation/FileSystemListing.h"
 #include "foundation/FileSystemObject.h"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "foundation/FileSystemFlush.h"
 #include "foundation/FileSystemNative.h"
 #include "platform/settings/PosixFiles.h"
 
@@ -174,6 +175,7 @@ bool CopyToTemporary(const std::string& source, const std::string& folder, std::
 }
 
 bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error) {
+  ReportDurableStep(DurableStep::kRename, from, to);
   bool done = false;
   if (!replace) {
     done = ZEV::RenameNoReplace(from, to);

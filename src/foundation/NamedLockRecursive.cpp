@@ -12,9 +12,15 @@ bool RecursiveTimedLock::Acquire(int timeoutMs) {
     return true;
   }
   const auto isFree = [this] { return depth_ == 0; };
+  ++waiters_;
+  bool free = true;
   if (timeoutMs < 0) {
     released_.wait(lock, isFree);
-  } else if (!released_.wait_for(lock, std::chrono::milliseconds(timeoutMs), isFree)) {
+  } else {
+    free = released_.wait_for(lock, std::chrono::milliseconds(timeoutMs), isFree);
+  }
+  --waiters_;
+  if (!free) {
     return false;
   }
   owner_ = self;
@@ -42,6 +48,11 @@ bool RecursiveTimedLock::HeldByCurrentThread() const {
 bool RecursiveTimedLock::IsHeld() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return depth_ > 0;
+}
+
+int RecursiveTimedLock::Waiters() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiters_;
 }
 
 }  // namespace ZEV

@@ -11,7 +11,7 @@ namespace ZEV {
 // Thread contract: any thread may call any method. mutex_ guards owner_ and
 // depth_; released_ is signalled when depth_ drops to 0. Only the holding
 // thread can release, so a release by another thread is refused instead of
-// corrupting the state.
+// corrupting the state. waiters_ counts the threads inside a wait.
 class RecursiveTimedLock {
  public:
   RecursiveTimedLock() = default;
@@ -25,12 +25,16 @@ class RecursiveTimedLock {
   bool Release();
   bool HeldByCurrentThread() const;
   bool IsHeld() const;
+  // How many threads wait in Acquire right now; lets a caller see that a
+  // thread is blocked on the lock rather than guess it from elapsed time.
+  int Waiters() const;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable released_;
   std::thread::id owner_;  // guarded by mutex_; meaningful while depth_ > 0
   int depth_ = 0;          // guarded by mutex_
+  int waiters_ = 0;        // guarded by mutex_
 };
 
 }  // namespace ZEV

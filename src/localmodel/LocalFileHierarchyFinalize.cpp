@@ -10,8 +10,6 @@
 // file-version conflict and is kept as it is.
 
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -57,32 +55,6 @@ void InjectFault(int test, const std::wstring& name) {
 
 bool IsExistsError(const LocalFileIOException& e) { return e.GetError() == EEXIST; }
 
-// Flushes the file's content to the disk. Renaming a file whose data is not
-// on the disk yet could leave an empty file at the destination after a
-// crash, the old content being gone already.
-void SyncFileContent(const std::wstring& path) {
-  int descriptor = -1;
-  if (path.find(L'\0') == std::wstring::npos) {
-    do {
-      descriptor = ::open(WideToUTF8(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-  }
-  int error = descriptor < 0 ? errno : 0;
-  if (descriptor >= 0) {
-    int result;
-    do {
-      result = ::fsync(descriptor);
-    } while (result != 0 && errno == EINTR);
-    error = result != 0 ? errno : 0;
-    ::close(descriptor);
-  }
-  if (error != 0) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
-                 L"Could not flush the temporary file " << path << L", error " << error);
-    ZEVFS::ThrowFileIOError(error);
-  }
-}
-
 // Moves the flushed temporary file to the final path in one rename, inside
 // the unlocked read-only chain of the final path's folder. Without `replace`
 // a file that appeared at the final path is never replaced: the move fails
@@ -93,7 +65,7 @@ void MoveIntoPlace(LocalFileHierarchy& hierarchy, const std::wstring& tempPath,
                L"[LWV] MoveTempFileToFinalPath:  tempFilePath: " << tempPath << L"  finalFilePath: "
                                                                  << finalPath);
   ReadOnlyFolderChainHandler unlocked(ZEVFS::GetParentPath(finalPath), hierarchy);
-  SyncFileContent(tempPath);
+  ZEVFS::FlushFileContent(tempPath);
   ZEVFS::MoveFilespec(tempPath, finalPath, replace, true);
 }
 
@@ -122,7 +94,7 @@ void ReplaceRecordedFile(LocalFileHierarchy& hierarchy, const FileInformation& r
                          const char* signature) {
   // Flushed first, so that the look at the destination is not followed by
   // a long wait on the disk.
-  SyncFileContent(tempPath);
+  ZEVFS::FlushFileContent(tempPath);
   std::wstring why;
   if (!IsRecordedFileUnchanged(hierarchy, recorded, destination, why)) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,

@@ -272,7 +272,9 @@ TEST_F(LogAreasTest, SetOverrideTogglesDetailedLogging) {
 }
 
 TEST_F(LogAreasTest, UnknownAreaPointerIsRejected) {
-  const wchar_t* lookalike = L"Database ";  // same text, other address
+  // Same text at an address of its own: a literal could be merged with the real area's.
+  wchar_t buffer[] = L"Database ";
+  const wchar_t* lookalike = buffer;
   for (auto call : {+[](const wchar_t* a) { LogAreas::Data()->IsEnabled(ZEVLOG::kError, a); },
                     +[](const wchar_t* a) { LogAreas::Data()->GetAreaLevel(a); },
                     +[](const wchar_t* a) { LogAreas::Data()->SetAreaLevel(a, ZEVLOG::kError); }}) {

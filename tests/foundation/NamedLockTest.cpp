@@ -11,6 +11,7 @@
 
 #include "foundation/NamedLock.h"
 #include "foundation/NamedLockKeeper.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ TEST_F(HeldByAnotherThread, InfiniteTimeoutWaitsForTheRelease) {
     ZEV::ZEVMutexAutoLock hold(mutex, -1);
     acquired = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto lock = ZEV::MutexKeeper::SharedMutexKeeper().NamedMutex(name_);
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return lock->Waiters() == 1; }));
   EXPECT_FALSE(acquired.load());
   Release();
   waiter.join();

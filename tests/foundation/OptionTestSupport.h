@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/options/IOptionCallManager.h"
+#include "support/WaitFor.h"
 
 namespace OptionTest {
 
@@ -101,18 +102,7 @@ class FakeOptionServer : public ZEV::IOptionCallManager {
   std::vector<ZEV::OptionRequest> requests_;
 };
 
-// Polls until the condition holds or the time-out passes.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using ZEVTest::WaitFor;
 
 inline const wchar_t* const kLinksPath = L"GET/system/links";
 inline const wchar_t* const kUsersPath = L"GET/a2/users";

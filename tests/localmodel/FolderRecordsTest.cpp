@@ -6,9 +6,11 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/NamedLock.h"
+#include "foundation/NamedLockKeeper.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localmodel/LocalFileHierarchyNames.h"
 #include "localmodel/LocalHierarchyFixture.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -141,7 +143,8 @@ TEST_F(FolderRecordsTest, ScheduleWaitsForTheNamedLock) {
     other->ScheduleFoldersForSelectedSync(folders);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto named = ZEV::MutexKeeper::SharedMutexKeeper().NamedMutex(ZEV::String::kLFHSystemMutexName);
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return named->Waiters() == 1; }));
   EXPECT_FALSE(done);
   lock.ReleaseLock();
   writer.join();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +35,16 @@ struct stat StatOf(const std::string& path) {
   ::lstat(path.c_str(), &info);
   return info;
 }
+
+// Installs a hook on the file system layer's flushes and renames for the
+// scope of a test.
+class StepHook {
+ public:
+  explicit StepHook(ZEVFS::DurableStepHook hook) { ZEVFS::SetDurableStepHook(std::move(hook)); }
+  ~StepHook() { ZEVFS::SetDurableStepHook(nullptr); }
+  StepHook(const StepHook&) = delete;
+  StepHook& operator=(const StepHook&) = delete;
+};
 
 // Lets a test turn off the free-name choice, as the local-content operations
 // do for their own duration.
@@ -239,6 +251,67 @@ TEST_F(FinalizeTest, VanishedDestinationIsPutBackUnderTheRecordedSyncID) {
   Finalize(&recorded, 3, Downloaded("gone.txt", "new"), "gone.txt");
   EXPECT_EQ("new", ReadFile("gone.txt"));
   EXPECT_EQ(recorded.GetFileID(), File("gone.txt").GetFileID());
+}
+
+// A crash right after the rename must find the content on the disk: the
+// temporary file is flushed before it is renamed into place, for a new file
+// and for a changed one.
+TEST_F(FinalizeTest, TemporaryFileIsFlushedBeforeTheRenameThatPutsItInPlace) {
+  WriteFile("doc.txt", "version 1");
+  Reconcile();
+  const FileInformation recorded = File("doc.txt");
+  struct Case {
+    const char* destination;
+    const FileInformation* recorded;
+  };
+  for (const Case& c : {Case{"new.txt", nullptr}, Case{"doc.txt", &recorded}}) {
+    SCOPED_TRACE(c.destination);
+    const std::string temp = Downloaded(c.destination, "server");
+    std::vector<std::string> steps;
+    {
+      StepHook hook([&](ZEVFS::DurableStep step, const std::string& path, const std::string& to) {
+        if (path == temp) {
+          steps.push_back(step == ZEVFS::DurableStep::kFlushFile ? "flush" : "rename to " + to);
+        }
+      });
+      Finalize(c.recorded, 6, temp, c.destination);
+    }
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ("rename to " + Abs(c.destination), steps.back());
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "flush"), steps.end());
+    EXPECT_EQ("server", ReadFile(c.destination));
+  }
+}
+
+// A file that appears at the destination between the checks and the rename
+// is never overwritten: the commit ends in a conflict, the file that
+// appeared keeps its content and the download is kept for a later pass.
+TEST_F(FinalizeTest, FileThatAppearsJustBeforeTheRenameIsNeverOverwritten) {
+  WriteFile("gone.txt", "old");
+  Reconcile();
+  const FileInformation recorded = File("gone.txt");
+  fs::remove(Abs("gone.txt"));
+  struct Case {
+    const char* destination;
+    const FileInformation* recorded;
+    FileTransferException::ErrorType expected;
+  };
+  const Case cases[] = {
+      {"new.txt", nullptr, FileTransferException::FileNameConflict},
+      {"gone.txt", &recorded, FileTransferException::FileVersionConflict},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    const std::string temp = Downloaded(c.destination, "server");
+    StepHook hook([&](ZEVFS::DurableStep step, const std::string& path, const std::string& to) {
+      if (step == ZEVFS::DurableStep::kRename && path == temp) {
+        std::ofstream(to, std::ios::binary) << "made meanwhile";
+      }
+    });
+    ExpectTransferError(c.expected, [&] { Finalize(c.recorded, 6, temp, c.destination); });
+    EXPECT_EQ("made meanwhile", ReadFile(c.destination));
+    EXPECT_TRUE(fs::exists(temp));
+  }
 }
 
 // In a folder that is read-only in the LWV the downloaded file ends up

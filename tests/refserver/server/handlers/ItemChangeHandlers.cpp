@@ -48,8 +48,9 @@ void ChangeFolder(ServerContext& context, ApiRequest& request, httplib::Response
   if (!name && !requiresLogin) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "nothing to change");
   }
-  const std::optional<bool> flag =
-      requiresLogin ? std::optional<bool>(ParseFlag(*requiresLogin)) : std::nullopt;
+  // Parsed before any change, so that a bad flag changes nothing.
+  const bool setFlag = requiresLogin.has_value();
+  const bool flag = setFlag && ParseFlag(*requiresLogin);
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore&) {
     Workspace& workspace = WorkspaceOf(model, request.email);
@@ -61,8 +62,8 @@ void ChangeFolder(ServerContext& context, ApiRequest& request, httplib::Response
       CheckItemName(*name, model.limits, true);
       workspace.Rename(folder->id, *name, now);
     }
-    if (flag && *flag != folder->requiresLogin) {
-      workspace.TouchFolder(folder->id, now).requiresLogin = *flag;
+    if (setFlag && flag != folder->requiresLogin) {
+      workspace.TouchFolder(folder->id, now).requiresLogin = flag;
     }
     return Document("folder", XmlAnswers::Folder(workspace, *folder));
   }));
