@@ -226,12 +226,14 @@ class Redactor {
     return true;
   }
 
-  // "name": value, also as \"name\":\"value\" inside an escaped JSON text.
+  // "name": value, also as \"name\":\"value\" inside an escaped JSON text
+  // and with single quotes, as printed dictionaries have them.
   bool JsonMember(std::size_t nameEnd) {
-    if (mAt == 0 || mText[mAt - 1] != '"') {
+    const Char quote = mAt > 0 ? mText[mAt - 1] : Char(0);
+    if (quote != '"' && quote != '\'') {
       return false;
     }
-    const bool escaped = mAt >= 2 && mText[mAt - 2] == '\\';
+    const bool escaped = quote == '"' && mAt >= 2 && mText[mAt - 2] == '\\';
     std::size_t i = nameEnd;
     if (escaped) {
       if (At(i) != '\\' || At(i + 1) != '"') {
@@ -239,7 +241,7 @@ class Redactor {
       }
       i += 2;
     } else {
-      if (At(i) != '"') {
+      if (At(i) != quote) {
         return false;
       }
       ++i;
@@ -270,15 +272,15 @@ class Redactor {
     const Char c = mText[mAt];
     if (escaped && c == '\\' && At(mAt + 1) == '"') {
       EscapedJsonString();
-    } else if (c == '"') {
-      JsonString();
+    } else if (c == '"' || c == '\'') {
+      QuotedString(c);
     } else if (c == '{' || c == '[') {
       AppendMask();
       mAt = EndOfJsonContainer(mAt);
     } else {
       std::size_t i = mAt;
       while (i < mEnd && mText[i] != ',' && mText[i] != '}' && mText[i] != ']' && mText[i] != '"' &&
-             mText[i] != '\\' && !IsSpace(mText[i])) {
+             mText[i] != '\'' && mText[i] != '\\' && !IsSpace(mText[i])) {
         ++i;
       }
       if (i > mAt) {
@@ -288,15 +290,15 @@ class Redactor {
     }
   }
 
-  void JsonString() {
+  void QuotedString(Char quote) {
     std::size_t i = mAt + 1;
-    while (i < mEnd && mText[i] != '"') {
+    while (i < mEnd && mText[i] != quote) {
       i += mText[i] == '\\' ? 2 : 1;
     }
-    mOut += Char('"');
+    mOut += quote;
     AppendMask();
     if (i < mEnd) {
-      mOut += Char('"');
+      mOut += quote;
       mAt = i + 1;
     } else {
       mAt = mEnd;

@@ -29,7 +29,7 @@ namespace ZEVLOG {
 //   <name ...>v</name>  XML elements, also with a prefix (saml:Assertion)
 //   "<name>": v         JSON members whatever the value (string, number,
 //                       literal, object, array), also inside an escaped JSON
-//                       text (\"token\":\"v\")
+//                       text (\"token\":\"v\") and single-quoted ('token': 'v')
 //   scheme://user:password@host   the whole user information
 // A value that is cut off (no closing quote, tag or bracket) is masked to the
 // end of the text.

@@ -74,6 +74,7 @@ const Case kCases[] = {
     {R"({"token": ["a", {"b": "]"}], "n": 2})", R"({"token": ***, "n": 2})"},
     {R"({"access_token":"a","refresh-token":"b"})",
      R"({"access_token":"***","refresh-token":"***"})"},
+    {"{'password': 'p w', 'user': 'a'}", "{'password': '***', 'user': 'a'}"},
     // JSON inside a JSON string, with an escaped quote in the value.
     {R"("{\"token\":\"ab\\\"cd\",\"n\":1}")", R"("{\"token\":\"***\",\"n\":1}")"},
     // User and password in a URL.
