@@ -84,9 +84,7 @@ class Redactor {
  public:
   using String = std::basic_string<Char>;
 
-  explicit Redactor(const String& text) : mText(text), mEnd(text.size()) {
-    mOut.reserve(text.size());
-  }
+  explicit Redactor(const String& text) : mText(text), mEnd(text.size()) {}
 
   String Run() {
     while (mAt < mEnd) {

@@ -227,9 +227,11 @@ TEST_F(FileWatchTest, ALostRootIsWatchedAgainOnceItIsBack) {
 
   std::filesystem::rename(root, dir.Sub("away"));
   ASSERT_TRUE(WaitFor([&] { return !list->IsWatching(); }));
-  EXPECT_FALSE(
-      log.Containing("Unhandled exception in void ZEV::FileEventListenerThread::ExecuteThread()")
-          .empty());
+  EXPECT_TRUE(WaitFor([&] {
+    return !log.Containing(
+                   "Unhandled exception in void ZEV::FileEventListenerThread::ExecuteThread()")
+                .empty();
+  }));
 
   std::filesystem::create_directory(root);
   ASSERT_TRUE(WaitFor([&] { return list->IsWatching(); }));
