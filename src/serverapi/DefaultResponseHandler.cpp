@@ -127,6 +127,10 @@ boost::shared_ptr<boost::property_tree::wptree> DefaultResponseHandler::GetRequi
 }
 
 void DefaultResponseHandler::LogResponse() {
+  // Formatting and redacting a large answer costs more than the call itself.
+  if (!ZEVLOG::WillWrite(ZEVLOG::kDetail, ZEVLOG::kServerCall)) {
+    return;
+  }
   std::wstring answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
