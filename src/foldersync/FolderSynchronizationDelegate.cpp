@@ -4,8 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "events/NullFileSynchronizationStatusListener.h"
-#include "filesync/PassAbortCheck.h"
+#include "filesync/PassServices.h"
 
 namespace ZEV {
 
@@ -52,10 +51,7 @@ FolderSynchronizationDelegate::CreateFolderMoveAnalysisCache() {
 
 boost::shared_ptr<IFileSynchronizationStatusListener>
 FolderSynchronizationDelegate::GetFileSynchronizationStatusListener() {
-  if (!mStatusListener) {
-    mStatusListener = boost::make_shared<NullFileSynchronizationStatusListener>();
-  }
-  return mStatusListener;
+  return ListenerMadeOnFirstUse(mStatusListener);
 }
 
 boost::shared_ptr<SyncEngineExceptionHandler> FolderSynchronizationDelegate::GetExceptionHandler() {

@@ -11,7 +11,9 @@
 #include <boost/make_shared.hpp>
 
 #include "events/NullFileSynchronizationStatusListener.h"
+#include "filesync/PassServiceChecks.h"
 #include "filesync/RecordingErrorListener.h"
+#include "filesync/UnbuiltServerHierarchy.h"
 #include "foldersync/FolderRecordMerge.h"
 #include "foundation/AbortOperationCheck.h"
 #include "foundation/TestAppManager.h"
@@ -31,36 +33,6 @@ using ZEVTest::RecordingErrorListener;
 using FolderPtr = boost::shared_ptr<SynchronizedFolder>;
 using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
 
-// Stands in for the server mirror, which is not built yet: the delegate only
-// holds it here.
-class UnbuiltServerHierarchy : public ZEV::IFolderHierarchy {
- public:
-  bool Update(ZEV::IAbortOperationCheck*, bool) override { return Fail<bool>(); }
-  FolderInformation GetTopLevelFolder() override { return Fail<FolderInformation>(); }
-  void GetSubfolders(const FolderInformation&, std::vector<FolderInformation>&) override {
-    Fail<bool>();
-  }
-  bool IsUniqueName(const FolderInformation&, const std::wstring&) override { return Fail<bool>(); }
-  bool IsValidName(const std::wstring&) override { return Fail<bool>(); }
-  std::wstring SanitizeName(const std::wstring&) override { return Fail<std::wstring>(); }
-  FolderInformation CreateFolder(const FolderInformation&, const std::wstring&) override {
-    return Fail<FolderInformation>();
-  }
-  void DeleteFolder(const FolderInformation&) override { Fail<bool>(); }
-  FolderInformation RenameFolder(const FolderInformation&, const std::wstring&) override {
-    return Fail<FolderInformation>();
-  }
-  FolderInformation MoveFolder(const FolderInformation&, const FolderInformation&) override {
-    return Fail<FolderInformation>();
-  }
-
- private:
-  template <class T>
-  static T Fail() {
-    throw ZEV::MethodNotSupportedException();
-  }
-};
-
 // A delegate over a real local hierarchy on a temporary workspace and a real
 // sync.db.
 class FolderSynchronizationDelegateTest : public ::testing::Test {
@@ -73,7 +45,7 @@ class FolderSynchronizationDelegateTest : public ::testing::Test {
     local_->Update(nullptr, false);
     database_ = boost::make_shared<SyncDatabase>(ZEV::UTF8ToWide(dir_.Sub("sync.db")));
     delegate_ = boost::make_shared<FolderSynchronizationDelegate>(
-        local_, boost::make_shared<UnbuiltServerHierarchy>(), database_);
+        local_, boost::make_shared<ZEVTest::UnbuiltServerHierarchy>(), database_);
   }
 
   ZEVTest::TempDir dir_;
@@ -113,28 +85,20 @@ TEST_F(FolderSynchronizationDelegateTest, AListenerThatIgnoresEverythingIsMadeOn
   EXPECT_EQ(set, delegate_->GetFileSynchronizationStatusListener());
 }
 
-void RaiseUploadError(ZEV::SyncEngineExceptionHandler& handler) {
-  try {
-    throw ZEV::LocalFileIOException(5);
-  } catch (const ZEV::LocalFileIOException& e) {
-    handler.Handle(e, &IFileSynchronizationStatusListener::UploadFileError, nullptr, nullptr, true);
-  }
-}
-
 TEST_F(FolderSynchronizationDelegateTest, AHandlerIsMadeOnceWithTheListenerOfThatMoment) {
   const auto listener = boost::make_shared<RecordingErrorListener>();
   delegate_->SetStatusListener(listener);
   const auto handler = delegate_->GetExceptionHandler();
   ASSERT_TRUE(handler);
   EXPECT_EQ(handler, delegate_->GetExceptionHandler());
-  RaiseUploadError(*handler);
+  ZEVTest::RaiseUploadError(*handler);
   EXPECT_EQ(1u, listener->events.size());
 
   // Setting a new listener does not re-point the handler: it keeps its own.
   const auto later = boost::make_shared<RecordingErrorListener>();
   delegate_->SetStatusListener(later);
   EXPECT_EQ(handler, delegate_->GetExceptionHandler());
-  RaiseUploadError(*handler);
+  ZEVTest::RaiseUploadError(*handler);
   EXPECT_EQ(2u, listener->events.size());
   EXPECT_TRUE(later->events.empty());
 
@@ -149,49 +113,14 @@ TEST_F(FolderSynchronizationDelegateTest, AHandlerMadeBeforeAnyListenerReportsTo
   EXPECT_NE(nullptr, dynamic_cast<ZEV::NullFileSynchronizationStatusListener*>(made.get()));
   const auto listener = boost::make_shared<RecordingErrorListener>();
   delegate_->SetStatusListener(listener);
-  RaiseUploadError(*delegate_->GetExceptionHandler());
+  ZEVTest::RaiseUploadError(*delegate_->GetExceptionHandler());
   EXPECT_TRUE(listener->events.empty());
 }
 
 TEST_F(FolderSynchronizationDelegateTest, CheckAborted) {
-  struct Row {
-    const char* name;
-    int passCheck;  // -1: none set, else its flag
-    bool applicationWide;
-    bool aborts;
-  };
-  const Row rows[] = {
-      {"nothing set", -1, false, false},
-      {"pass check clear", 0, false, false},
-      {"pass check set", 1, false, true},
-      {"application-wide request only", -1, true, true},
-      {"application-wide request, pass check clear", 0, true, true},
-      {"both set", 1, true, true},
-  };
-  ZEVTest::ScopedTestAppManager manager;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    boost::shared_ptr<ZEV::AbortOperationCheck> check;
-    if (r.passCheck >= 0) {
-      check = boost::make_shared<ZEV::AbortOperationCheck>();
-      check->SetAborted(r.passCheck == 1);
-    }
-    delegate_->SetAbortCheck(check);
-    manager.Get()->AbortAllOperations(r.applicationWide);
-    if (r.aborts) {
-      EXPECT_THROW(delegate_->CheckAborted(), ZEV::OperationAbortedException);
-    } else {
-      EXPECT_NO_THROW(delegate_->CheckAborted());
-    }
-  }
-  manager.Get()->AbortAllOperations(false);
-
-  // The check is read afresh at every call: another thread may set it.
-  const auto check = boost::make_shared<ZEV::AbortOperationCheck>();
-  delegate_->SetAbortCheck(check);
-  EXPECT_NO_THROW(delegate_->CheckAborted());
-  check->SetAborted(true);
-  EXPECT_THROW(delegate_->CheckAborted(), ZEV::OperationAbortedException);
+  ZEVTest::ExpectCheckAbortedTable(
+      [&](boost::shared_ptr<ZEV::IAbortOperationCheck> check) { delegate_->SetAbortCheck(check); },
+      [&] { delegate_->CheckAborted(); });
 }
 
 TEST_F(FolderSynchronizationDelegateTest, FactoriesAndTheInclusionFilter) {
