@@ -3,10 +3,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileDelegateFixture.h"
+#include "foundation/Logger.h"
 #include "localmodel/FileSynchronizationAction.h"
 #include "support/LogLines.h"
 
@@ -462,6 +464,62 @@ TEST_F(FileDecisionTest, AMoveFromASourceFolderMissingFromTheLocalViewKeepsItsSe
   EXPECT_EQ(0x100u, delegate_->GetFileSynchronizationActions(path, file));
   EXPECT_EQ(1u,
             log.Containing("Source folder doesn't exist for local file move operation: ").size());
+}
+
+// Each layer logs its enter and exit lines; the exit level tells an empty set
+// (Debug) from one that asks for work (Verby).
+TEST_F(FileDecisionTest, TheLayersLogTheirEnterAndExitLines) {
+  ZEVLOG::Logger* logger = ZEVLOG::Logger::Default();
+  ASSERT_NE(nullptr, logger);
+  const ZEVLOG::Level previous = logger->GetOverride();
+  logger->SetOverride(ZEVLOG::kDebugLevel);
+  ZEV::FolderPath path{Folder(FolderFacts())};
+  ZEVTest::LogLines log;
+  delegate_->GetFileSynchronizationActions(path, Record(kNone, Base(), kNone, kNone));
+  ZEVTest::LogLines unchangedLog;
+  delegate_->GetFileSynchronizationActions(path, Record(Base(), Base(), Base(), Base()));
+  logger->SetOverride(previous);
+
+  const std::string upload = " SyncActions=[FSA_UploadNewFile ]";
+  const std::string none = " SyncActions=[FSA_TakeNoFileAction ]";
+  struct Line {
+    const char* level;
+    std::string text;
+  };
+  const Line newFile[] = {
+      {"Debug", "Enter GetStandardFileSynchronizationActions for  Local [FileInfo: "},
+      // The standard layer's exit shows the set stored in the record.
+      {"Verby", "Exit GetStandardFileSynchronizationActions for  Local"},
+      {"Debug", "Enter GetReadOnlyFileSynchronizationActions for "},
+      {"Verby",
+       "File Readonly action analysis: moveAwayFromThisFolder(0),isLocalContent(0),"
+       "parentIsGoingLocalContent(0),parentAlreadyLocalContent(0),parentIsGoingSyncable(0),"
+       "parentIsBeingDeleted0)"},
+      {"Verby", "Exit GetReadOnlyFileSynchronizationActions for "},
+      {"Debug", "Enter GetSelectiveSyncFileSynchronizationActions for "},
+      {"Verby", "Exit GetSelectiveSyncFileSynchronizationActions for "},
+      {"Debug", "GetFileSynchronizationActionsfor  Local [FileInfo: "},
+  };
+  const std::vector<std::string> lines = log.Containing("[");
+  size_t at = 0;
+  for (const Line& expected : newFile) {
+    SCOPED_TRACE(expected.text);
+    const std::string tag = std::string("[") + expected.level + ":SyncEng  ] ";
+    while (at < lines.size() && lines[at].find(tag + expected.text) == std::string::npos) {
+      ++at;
+    }
+    ASSERT_LT(at, lines.size()) << "missing or out of order";
+    if (std::string(expected.text).rfind("Exit GetStandard", 0) == 0) {
+      EXPECT_NE(std::string::npos, lines[at].find(none)) << lines[at];
+    } else if (std::string(expected.text).find("Exit") != std::string::npos ||
+               std::string(expected.text).rfind("GetFileSynchronizationActionsfor", 0) == 0) {
+      EXPECT_NE(std::string::npos, lines[at].find(upload)) << lines[at];
+    }
+    ++at;
+  }
+  EXPECT_EQ(1u, unchangedLog
+                    .Containing("[Debug:SyncEng  ] Exit GetSelectiveSyncFileSynchronizationActions")
+                    .size());
 }
 
 }  // namespace
