@@ -38,6 +38,10 @@ boost::shared_ptr<ILocalFileHierarchy> ShellSynchronizationStatusListener::Local
   return mContext->GetLocalFolders();
 }
 
+boost::shared_ptr<IFileSynchronizationDatabase> ShellSynchronizationStatusListener::SyncDatabase() {
+  return mContext->GetFileSynchronizationDelegate()->GetFileSynchronizationDatabase();
+}
+
 void ShellSynchronizationStatusListener::UpdateStatus(const std::wstring& path,
                                                       int outOfSyncDelta, int pendingDelta,
                                                       bool notifyFlag, bool localContent,
@@ -117,9 +121,12 @@ int ShellSynchronizationStatusListener::GetCurrentSyncStatus(const std::wstring&
       }
     }
     FolderInformation last;
-    if (mContext->GetFileSynchronizationDelegate()
-            ->GetFileSynchronizationDatabase()
-            ->GetFolderInformation(folder.GetFolderID(), last)) {
+    bool synchronised = false;
+    {
+      boost::mutex::scoped_lock databaseLock(mDatabaseLock);
+      synchronised = SyncDatabase()->GetFolderInformation(folder.GetFolderID(), last);
+    }
+    if (synchronised) {
       return ZEVSynchronized;
     }
     ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncListener,
@@ -149,9 +156,11 @@ int ShellSynchronizationStatusListener::GetCurrentSyncStatus(const std::wstring&
     }
   }
   FileInformation last;
-  const bool synchronised = mContext->GetFileSynchronizationDelegate()
-                                ->GetFileSynchronizationDatabase()
-                                ->GetFileInformation(file.GetFileID(), last);
+  bool synchronised = false;
+  {
+    boost::mutex::scoped_lock databaseLock(mDatabaseLock);
+    synchronised = SyncDatabase()->GetFileInformation(file.GetFileID(), last);
+  }
   const FileCheckpoint checkpoint(synchronised ? &last : nullptr, &file);
   if (checkpoint.IsNew() || checkpoint.IsModified()) {
     UpdateStatus(path, file.GetFileSize() > 0 ? 1 : 0, 0, true, false, false);

@@ -10,6 +10,7 @@
 
 namespace ZEV {
 
+class IFileSynchronizationDatabase;
 class ILocalFileHierarchy;
 class SynchronizedFile;
 class SynchronizedFolder;
@@ -37,7 +38,9 @@ class SynchronizedFolder;
 // notification is posted, while sync.db is read, or while UpdateStatus,
 // notify, GetSyncState, GetCurrentSyncStatus or buildCache runs. The main
 // thread and the synchronisation thread may work the same path out at once;
-// each map write happens under mLock and the last writer wins.
+// each map write happens under mLock and the last writer wins. The context's
+// sync.db connection serves one thread at a time, so its reads take
+// mDatabaseLock, which is never held together with mLock.
 // Notifications are posted synchronously on the thread that changes the
 // path's state, so their observers run there (often with the broadcaster's
 // lock held): they must never block (see NotificationCenter).
@@ -138,8 +141,11 @@ class ShellSynchronizationStatusListener : public IFileSynchronizationStatusList
   std::wstring RelativePathLocked(const std::wstring& absolutePath);
 
   boost::shared_ptr<ILocalFileHierarchy> LocalFolders();
+  // REQUIRES: mDatabaseLock held while the result is used.
+  boost::shared_ptr<IFileSynchronizationDatabase> SyncDatabase();
 
   boost::mutex mLock;
+  boost::mutex mDatabaseLock;  // serialises the reads of the context's sync.db
   std::map<std::wstring, std::wstring> mPathMap;   // ID -> path, guarded by mLock
   std::map<std::wstring, SyncStatus> mStatusMap;   // path -> state, guarded by mLock
   ContextPtr mContext;                             // set by Initialize, then only read

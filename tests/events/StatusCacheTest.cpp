@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "events/StatusCacheFixture.h"
@@ -373,6 +374,44 @@ TEST_F(StatusCacheTest, FolderOperationsSettleTheirCount) {
   }
   EXPECT_EQ((std::vector<std::string>{" S     \"\"", " S     \"New\"", " S     \"New/x.txt\""}),
             dump);
+}
+
+// The file manager asks on the main thread while the synchronisation thread
+// raises events and the cache works states out on both: no call waits on
+// another for ever, and the counts end where the events put them.
+TEST_F(StatusCacheTest, QueriesWhileAPassRuns) {
+  MakeFolder("Docs");
+  MarkFolderSynced("Docs");
+  std::vector<std::string> files;
+  for (int i = 0; i < 12; ++i) {
+    files.push_back("Docs/f" + std::to_string(i) + ".txt");
+    WriteFile(files.back(), "content");
+  }
+  WriteFile("Docs/synced.txt", "synced");
+  MarkFileSynced("Docs/synced.txt");
+  RunAnalysis();
+
+  std::atomic<bool> passDone(false);
+  std::thread syncThread([&] {
+    for (const std::string& file : files) {
+      Upload(file, true);
+    }
+    passDone = true;
+  });
+  int asked = 0;
+  while (!passDone || asked == 0) {
+    for (const char* path : {"Docs/synced.txt", "Docs/f0.txt", "Docs", "Docs/f11.txt"}) {
+      const int state = State(path);
+      EXPECT_TRUE(state == ZEVOutOfSync || state == ZEVSynchronizing || state == ZEVSynchronized)
+          << path << " " << state;
+      ++asked;
+    }
+  }
+  syncThread.join();
+  for (const std::string& file : files) {
+    EXPECT_EQ(ZEVSynchronized, State(file)) << file;
+  }
+  EXPECT_EQ(ZEVSynchronized, State("Docs"));
 }
 
 // The cache posts on the thread that changes the state; an observer that
