@@ -42,10 +42,9 @@ boost::shared_ptr<IFileSynchronizationDatabase> ShellSynchronizationStatusListen
   return mContext->GetFileSynchronizationDelegate()->GetFileSynchronizationDatabase();
 }
 
-void ShellSynchronizationStatusListener::UpdateStatus(const std::wstring& path,
-                                                      int outOfSyncDelta, int pendingDelta,
-                                                      bool notifyFlag, bool localContent,
-                                                      bool stop) {
+void ShellSynchronizationStatusListener::UpdateStatus(const std::wstring& path, int outOfSyncDelta,
+                                                      int pendingDelta, bool notifyFlag,
+                                                      bool localContent, bool stop) {
   SyncStatus before;
   SyncStatus after;
   {
@@ -64,9 +63,9 @@ void ShellSynchronizationStatusListener::UpdateStatus(const std::wstring& path,
     notify(path);
   }
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncListener,
-               L" UpdateStatus " << outOfSyncDelta << L" " << pendingDelta
-                                 << TrueFalse(notifyFlag) << TrueFalse(localContent)
-                                 << (stop ? L" true " : L" false ") << L"\"" << path << L"\"");
+               L" UpdateStatus " << outOfSyncDelta << L" " << pendingDelta << TrueFalse(notifyFlag)
+                                 << TrueFalse(localContent) << (stop ? L" true " : L" false ")
+                                 << L"\"" << path << L"\"");
   if (stop || localContent || (outOfSyncDelta == 0 && pendingDelta == 0)) {
     return;
   }
@@ -142,9 +141,9 @@ int ShellSynchronizationStatusListener::GetCurrentSyncStatus(const std::wstring&
     try {
       file = hierarchy->GetFileInformationForPath(absolute);
     } catch (const FileNotFoundException&) {
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncListener,
-                   L"Shell sync listener could not find file information for \"" << absolute
-                                                                                  << L"\"");
+      ZEVLOG_WRITE(
+          ZEVLOG::kError, ZEVLOG::kSyncListener,
+          L"Shell sync listener could not find file information for \"" << absolute << L"\"");
       return ZEVNeverSynced;
     }
     mPathMap[file.GetFileID()] = path;
@@ -192,9 +191,8 @@ std::wstring ShellSynchronizationStatusListener::GetFolderID(const SynchronizedF
 }
 
 std::wstring ShellSynchronizationStatusListener::GetFileID(const SynchronizedFile& file) {
-  for (const FileInformation* state :
-       {file.Remote.GetCurrentFile(), file.Remote.GetLastFile(), file.Local.GetCurrentFile(),
-        file.Local.GetLastFile()}) {
+  for (const FileInformation* state : {file.Remote.GetCurrentFile(), file.Remote.GetLastFile(),
+                                       file.Local.GetCurrentFile(), file.Local.GetLastFile()}) {
     if (state != nullptr) {
       return state->GetFileID();
     }
@@ -227,9 +225,8 @@ std::wstring ShellSynchronizationStatusListener::RelativeFolderspecLocked(
 
 std::wstring ShellSynchronizationStatusListener::RelativeFilespecLocked(
     const SynchronizedFile& file) {
-  for (const FileInformation* state :
-       {file.Local.GetCurrentFile(), file.Remote.GetCurrentFile(), file.Local.GetLastFile(),
-        file.Remote.GetLastFile()}) {
+  for (const FileInformation* state : {file.Local.GetCurrentFile(), file.Remote.GetCurrentFile(),
+                                       file.Local.GetLastFile(), file.Remote.GetLastFile()}) {
     if (state != nullptr) {
       return RelativePathLocked(LocalFolders()->GetPathForFile(*state));
     }

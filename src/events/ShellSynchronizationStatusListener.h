@@ -48,8 +48,7 @@ class ShellSynchronizationStatusListener : public IFileSynchronizationStatusList
  public:
   ShellSynchronizationStatusListener() = default;
   ShellSynchronizationStatusListener(const ShellSynchronizationStatusListener&) = delete;
-  ShellSynchronizationStatusListener& operator=(const ShellSynchronizationStatusListener&) =
-      delete;
+  ShellSynchronizationStatusListener& operator=(const ShellSynchronizationStatusListener&) = delete;
 
   // Dumps the status map to the log.
   void OnSynchronizationComplete() override;
@@ -92,8 +91,8 @@ class ShellSynchronizationStatusListener : public IFileSynchronizationStatusList
   // notifies (when asked) if a count went to or from zero or the flag
   // changed; then passes the deltas to the parent folder, unless stop or
   // localContent is set, both deltas are 0 or the parent is the root.
-  void UpdateStatus(const std::wstring& path, int outOfSyncDelta, int pendingDelta,
-                    bool notifyFlag, bool localContent, bool stop);
+  void UpdateStatus(const std::wstring& path, int outOfSyncDelta, int pendingDelta, bool notifyFlag,
+                    bool localContent, bool stop);
   // One folder operation finished: one unsynchronised item fewer.
   void UpdateFolder(FolderPtr folder);
   // Enters a folder, its subfolders and its files; a folder already cached
@@ -145,10 +144,10 @@ class ShellSynchronizationStatusListener : public IFileSynchronizationStatusList
   boost::shared_ptr<IFileSynchronizationDatabase> SyncDatabase();
 
   boost::mutex mLock;
-  boost::mutex mDatabaseLock;  // serialises the reads of the context's sync.db
-  std::map<std::wstring, std::wstring> mPathMap;   // ID -> path, guarded by mLock
-  std::map<std::wstring, SyncStatus> mStatusMap;   // path -> state, guarded by mLock
-  ContextPtr mContext;                             // set by Initialize, then only read
+  boost::mutex mDatabaseLock;                     // serialises the reads of the context's sync.db
+  std::map<std::wstring, std::wstring> mPathMap;  // ID -> path, guarded by mLock
+  std::map<std::wstring, SyncStatus> mStatusMap;  // path -> state, guarded by mLock
+  ContextPtr mContext;                            // set by Initialize, then only read
 };
 
 }  // namespace ZEV

@@ -71,8 +71,9 @@ void ShellSynchronizationStatusListener::AfterAnalyzeFolderContents(FolderPtr fo
 
 void ShellSynchronizationStatusListener::buildCache(FolderPtr folder,
                                                     const std::wstring& parentPath) {
-  const std::wstring path =
-      folder->IsRootFolder ? std::wstring() : ZEVFS::AppendPath(parentPath, folder->GetFolderName());
+  const std::wstring path = folder->IsRootFolder
+                                ? std::wstring()
+                                : ZEVFS::AppendPath(parentPath, folder->GetFolderName());
   bool known = false;
   {
     boost::mutex::scoped_lock lock(mLock);
@@ -115,9 +116,8 @@ void ShellSynchronizationStatusListener::buildCache(FolderPtr folder, FilePtr fi
   const FileCheckpoint& local = file->Local;
   const FileCheckpoint& server = file->Remote;
   const bool localContent =
-      LocalCurrentIsLocalContent(*file) ||
-      (local.GetCurrentFile() != nullptr && local.IsNew() &&
-       (folder->IsReadOnly() || folder->IsLocalContent()));
+      LocalCurrentIsLocalContent(*file) || (local.GetCurrentFile() != nullptr && local.IsNew() &&
+                                            (folder->IsReadOnly() || folder->IsLocalContent()));
   const int count = (CountsAs(local, false) || CountsAs(server, false) ? 1 : 0) +
                     (CountsAs(local, true) || CountsAs(server, true) ? 1 : 0);
   if (count == 0 && !localContent) {
@@ -135,9 +135,8 @@ void ShellSynchronizationStatusListener::buildCache(FolderPtr folder, FilePtr fi
 // ---- Transfers and correlation ---------------------------------------------
 
 ShellSynchronizationStatusListener::FileEventPath
-ShellSynchronizationStatusListener::UploadEventPath(FolderPtr folder,
-                                                    const SynchronizedFile& file, bool isNew,
-                                                    UploadOperation operation) {
+ShellSynchronizationStatusListener::UploadEventPath(FolderPtr folder, const SynchronizedFile& file,
+                                                    bool isNew, UploadOperation operation) {
   const FileInformation* chosen =
       isNew ? file.Local.GetCurrentFile() : file.Remote.GetCurrentFile();
   std::wstring id;
@@ -181,8 +180,8 @@ void ShellSynchronizationStatusListener::AfterUploadFile(FolderPtr folder, FileP
   UpdateStatus(at.path, 0, -1, true, at.localContent, at.empty);
 }
 
-void ShellSynchronizationStatusListener::UploadFileError(FolderPtr folder, FilePtr file,
-                                                         bool isNew, const std::exception&) {
+void ShellSynchronizationStatusListener::UploadFileError(FolderPtr folder, FilePtr file, bool isNew,
+                                                         const std::exception&) {
   const FileEventPath at = UploadEventPath(folder, *file, isNew, kUploadError);
   UpdateStatus(at.path, +1, -1, true, at.localContent, at.empty);
 }

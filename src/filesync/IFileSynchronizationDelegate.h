@@ -25,7 +25,8 @@ class IFileSynchronizationDelegate {
 
   virtual void AnalyzeFiles(FolderPath& path) = 0;
   virtual bool SynchronizeFiles(FolderPath& path) = 0;
-  virtual void SetStatusListener(boost::shared_ptr<IFileSynchronizationStatusListener> listener) = 0;
+  virtual void SetStatusListener(
+      boost::shared_ptr<IFileSynchronizationStatusListener> listener) = 0;
   virtual void SetAbortCheck(boost::shared_ptr<IAbortOperationCheck> check) = 0;
   virtual void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) = 0;
   // The database of the last synchronised states; a plain getter.

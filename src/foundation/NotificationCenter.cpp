@@ -82,9 +82,9 @@ void NotificationCenter::Call(const EntryPtr& entry, const Notification& notific
   try {
     entry->observer(notification);
   } catch (const std::exception& error) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kApplication,
-                 L"Observer of the notification \"" << notification.name
-                                                    << L"\" failed: " << error.what());
+    ZEVLOG_WRITE(
+        ZEVLOG::kError, ZEVLOG::kApplication,
+        L"Observer of the notification \"" << notification.name << L"\" failed: " << error.what());
   } catch (...) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kApplication,
                  L"Observer of the notification \"" << notification.name

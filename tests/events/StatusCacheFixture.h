@@ -71,9 +71,8 @@ class WorkspaceContext : public ZEV::IFileSynchronizationContext {
  public:
   explicit WorkspaceContext(const WorkspaceFiles& files)
       : files_(files),
-        hierarchy_(boost::make_shared<ZEV::LocalFileHierarchy>(W(files.root), W(files.lwv),
-                                                               W(files.ids), std::wstring(),
-                                                               false)),
+        hierarchy_(boost::make_shared<ZEV::LocalFileHierarchy>(
+            W(files.root), W(files.lwv), W(files.ids), std::wstring(), false)),
         db_(boost::make_shared<SyncDatabase>(W(files.sync))),
         delegate_(boost::make_shared<DatabaseOnlyFileDelegate>(db_)) {}
 

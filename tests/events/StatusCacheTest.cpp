@@ -10,8 +10,8 @@
 #include "foundation/ICrossThreadMarshaller.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/Log.h"
-#include "support/LogLines.h"
 #include "platform/mainloop/PlainMainLoop.h"
+#include "support/LogLines.h"
 
 namespace {
 
@@ -265,9 +265,18 @@ TEST_F(StatusCacheTest, RebuiltCacheAnswersLikeTheLiveOne) {
   RaiseAnalysis(nextPass, Analyse());
 
   const char* const paths[] = {
-      "Docs/a.txt",   "Docs/new.txt", "Docs/Sub/deep.txt", "Docs/empty.txt",
-      "Photos/p.jpg", "Photos/remote.jpg", "Photos/changed.jpg", "Docs/Sub",
-      "Docs",         "Photos",       "Fresh",             "Gone.txt",
+      "Docs/a.txt",
+      "Docs/new.txt",
+      "Docs/Sub/deep.txt",
+      "Docs/empty.txt",
+      "Photos/p.jpg",
+      "Photos/remote.jpg",
+      "Photos/changed.jpg",
+      "Docs/Sub",
+      "Docs",
+      "Photos",
+      "Fresh",
+      "Gone.txt",
       "",
   };
   std::map<std::string, int> live;
@@ -358,16 +367,18 @@ TEST_F(StatusCacheTest, FolderOperationsSettleTheirCount) {
 
   EXPECT_EQ(1u, log.Containing(" AfterCreateFolder \"New\"").size());
   EXPECT_EQ(1u, log.Containing(" UpdateStatus 1 0 true false false \"New/x.txt\"").size());
-  EXPECT_EQ(1u, log.Containing(
-                    " Debug dump cache (Sync'd, LocalContent, OutOfSync, Pending, NeverSynched)...")
-                    .size());
+  EXPECT_EQ(1u,
+            log.Containing(
+                   " Debug dump cache (Sync'd, LocalContent, OutOfSync, Pending, NeverSynched)...")
+                .size());
   // One line per entry in key order: the root, the folder, the file, each
   // with its state's letter in its column.
   std::vector<std::string> dump;
   for (const std::string& line : log.Lines()) {
     const size_t at = line.find("[Verby:SyncListn]");
     if (at != std::string::npos && line.find("UpdateStatus") == std::string::npos &&
-        line.find("\"") != std::string::npos && line.find("AfterCreateFolder") == std::string::npos) {
+        line.find("\"") != std::string::npos &&
+        line.find("AfterCreateFolder") == std::string::npos) {
       const std::string message = line.substr(line.find("] ", at) + 2);
       dump.push_back(message.substr(0, message.find("   {")));  // without the source tag
     }
@@ -436,9 +447,8 @@ TEST_F(StatusCacheTest, ObserversRunOnTheSynchronisationThreadAndHandOver) {
   WriteFile("Docs/a.txt", "content");
   RunAnalysis();
   recorder_.Take();
-  std::thread syncThread([this] {
-    broadcaster_.BeforeUploadFile(Folder("Docs"), File("Docs/a.txt"), true);
-  });
+  std::thread syncThread(
+      [this] { broadcaster_.BeforeUploadFile(Folder("Docs"), File("Docs/a.txt"), true); });
   const std::thread::id syncID = syncThread.get_id();
   syncThread.join();
   for (const std::thread::id& thread : recorder_.Threads()) {

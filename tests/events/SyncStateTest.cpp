@@ -15,18 +15,12 @@ struct StateRow {
 // First match wins: local content, never synchronised, any transfer, then
 // the unsynchronised count (zero or negative reads as synchronised).
 const StateRow kStateRows[] = {
-    {0, 0, false, false, ZEVSynchronized},
-    {1, 0, false, false, ZEVOutOfSync},
-    {7, 0, false, false, ZEVOutOfSync},
-    {-1, 0, false, false, ZEVSynchronized},
-    {0, 1, false, false, ZEVSynchronizing},
-    {3, 2, false, false, ZEVSynchronizing},
-    {0, -1, false, false, ZEVSynchronizing},
-    {-2, -1, false, false, ZEVSynchronizing},
-    {0, 0, true, false, ZEVNeverSynced},
-    {5, 5, true, false, ZEVNeverSynced},
-    {0, 0, false, true, ZEVLocalContentOnly},
-    {4, 1, false, true, ZEVLocalContentOnly},
+    {0, 0, false, false, ZEVSynchronized},     {1, 0, false, false, ZEVOutOfSync},
+    {7, 0, false, false, ZEVOutOfSync},        {-1, 0, false, false, ZEVSynchronized},
+    {0, 1, false, false, ZEVSynchronizing},    {3, 2, false, false, ZEVSynchronizing},
+    {0, -1, false, false, ZEVSynchronizing},   {-2, -1, false, false, ZEVSynchronizing},
+    {0, 0, true, false, ZEVNeverSynced},       {5, 5, true, false, ZEVNeverSynced},
+    {0, 0, false, true, ZEVLocalContentOnly},  {4, 1, false, true, ZEVLocalContentOnly},
     {-3, -3, true, true, ZEVLocalContentOnly},
 };
 
@@ -54,8 +48,12 @@ TEST(SyncStateTest, DefaultRecordReadsAsSynchronised) {
 
 TEST(SyncStateTest, NotificationNames) {
   const std::pair<int, std::wstring> rows[] = {
-      {0, L"ZEVFileUnsynced"},      {1, L"ZEVFileSyncronizing"}, {2, L"ZEVFileSynced"},
-      {3, L"ZEVLocalOnlyUnsynced"}, {4, L""},                    {5, L""},
+      {0, L"ZEVFileUnsynced"},
+      {1, L"ZEVFileSyncronizing"},
+      {2, L"ZEVFileSynced"},
+      {3, L"ZEVLocalOnlyUnsynced"},
+      {4, L""},
+      {5, L""},
       {-1, L""},
   };
   for (const auto& row : rows) {

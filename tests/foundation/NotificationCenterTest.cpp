@@ -106,8 +106,7 @@ TEST(NotificationCenterTest, RemovalWaitsForACallRunningOnAnotherThread) {
   std::thread poster([&] { center.Post(Make(L"Synced", L"a")); });
   entered.get_future().wait();
 
-  std::future<void> removal =
-      std::async(std::launch::async, [&] { center.RemoveObserver(id); });
+  std::future<void> removal = std::async(std::launch::async, [&] { center.RemoveObserver(id); });
   // The removal cannot finish while the observer runs; let the observer go.
   release.set_value();
   removal.get();
@@ -118,15 +117,14 @@ TEST(NotificationCenterTest, RemovalWaitsForACallRunningOnAnotherThread) {
 TEST(NotificationCenterTest, BridgePostsOnTheDefaultCentreWithOneEntry) {
   std::vector<Notification> seen;
   auto& center = NotificationCenter::Default();
-  const auto id = center.AddObserver(L"ZEVFileSynced",
-                                     [&](const Notification& n) { seen.push_back(n); });
+  const auto id =
+      center.AddObserver(L"ZEVFileSynced", [&](const Notification& n) { seen.push_back(n); });
   StNotificationSenderBridge(L"ZEVFileSynced", L"FilePath", L"Docs/a.txt");
   StNotificationSenderBridge(L"", L"FilePath", L"Docs/a.txt");
   center.RemoveObserver(id);
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ(L"ZEVFileSynced", seen[0].name);
-  EXPECT_EQ((std::map<std::wstring, std::wstring>{{L"FilePath", L"Docs/a.txt"}}),
-            seen[0].userInfo);
+  EXPECT_EQ((std::map<std::wstring, std::wstring>{{L"FilePath", L"Docs/a.txt"}}), seen[0].userInfo);
 }
 
 }  // namespace
