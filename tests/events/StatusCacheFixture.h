@@ -52,8 +52,8 @@ class DatabaseOnlyFileDelegate : public ZEV::IFileSynchronizationDelegate {
  public:
   explicit DatabaseOnlyFileDelegate(boost::shared_ptr<ZEV::IFileSynchronizationDatabase> db)
       : db_(db) {}
-  void AnalyzeFiles(FolderPath&) override { throw ZEV::MethodNotSupportedException(); }
-  bool SynchronizeFiles(FolderPath&) override { throw ZEV::MethodNotSupportedException(); }
+  void AnalyzeFiles(ZEV::FolderPath&) override { throw ZEV::MethodNotSupportedException(); }
+  bool SynchronizeFiles(ZEV::FolderPath&) override { throw ZEV::MethodNotSupportedException(); }
   void SetStatusListener(boost::shared_ptr<ZEV::IFileSynchronizationStatusListener>) override {}
   void SetAbortCheck(boost::shared_ptr<ZEV::IAbortOperationCheck>) override {}
   void SetExceptionHandler(boost::shared_ptr<ZEV::SyncEngineExceptionHandler>) override {}
