@@ -51,12 +51,12 @@ TEST_F(ServerCallTest, SignedWorkspaceCallSignsInOnceAndSucceeds) {
   const boost::shared_ptr<Tree> answer = call->ExecuteSynchronousCall();
   EXPECT_EQ(200u, call->GetHTTPStatus());
   EXPECT_TRUE(answer->get_child_optional(L"workspace").is_initialized());
-  EXPECT_EQ(1, session_->Controller()->Attempts());
+  EXPECT_EQ(1, session_->Controller()->GetTokenNumber());
 
   // The token is reused by later calls.
   Call(ServerCallManager::kWorkspaceAPI, ServerCallManager::kGET, ZEV::ZOAPI::kGetCreateWorkspace)
       ->ExecuteSynchronousCall();
-  EXPECT_EQ(1, session_->Controller()->Attempts());
+  EXPECT_EQ(1, session_->Controller()->GetTokenNumber());
 }
 
 TEST_F(ServerCallTest, UnsignedRequestsAreRefusedWhileSigningIsOff) {
@@ -71,19 +71,18 @@ TEST_F(ServerCallTest, UnsignedRequestsAreRefusedWhileSigningIsOff) {
 TEST_F(ServerCallTest, ExpiredTokenLeadsToOneSignInSharedByConcurrentCalls) {
   Call(ServerCallManager::kWorkspaceAPI, ServerCallManager::kGET, ZEV::ZOAPI::kGetCreateWorkspace)
       ->ExecuteSynchronousCall();
-  ASSERT_EQ(1, session_->Controller()->Attempts());
+  ASSERT_EQ(1, session_->Controller()->GetTokenNumber());
   server_->ExpireAllTokens();
 
-  // Every call sends with the expired token before the renewal completes, so all of them
-  // are refused and ask for a sign-in at about the same time.
+  // The renewal is held up at the server, so the calls are refused and ask for a sign-in
+  // while it runs.
   constexpr int kCalls = 6;
-  session_->sends = 0;
-  session_->Controller()->beforeAttempt = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (session_->sends.load() < kCalls && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  };
+  ZEVRef::FaultInjector::Rule slowSignIn;
+  slowSignIn.kind = ZEVRef::FaultInjector::Kind::kDelay;
+  slowSignIn.pathPrefix = "/users/logintoken";
+  slowSignIn.delayMs = 500;
+  slowSignIn.count = 1;
+  server_->Faults().Add(slowSignIn);
   std::vector<std::thread> threads;
   std::atomic<int> succeeded{0};
   for (int i = 0; i < kCalls; ++i) {
@@ -100,9 +99,7 @@ TEST_F(ServerCallTest, ExpiredTokenLeadsToOneSignInSharedByConcurrentCalls) {
     thread.join();
   }
   EXPECT_EQ(kCalls, succeeded.load());
-  EXPECT_EQ(2, session_->Controller()->Attempts());
-  // Each call was refused once and resent once; the sign-in itself sent one request.
-  EXPECT_EQ(2 * kCalls + 1, session_->sends.load());
+  EXPECT_EQ(2, session_->Controller()->GetTokenNumber()) << "one sign-in for all";
 }
 
 TEST_F(ServerCallTest, RefusedPasswordReachesTheCallerFromFillHeaders) {

@@ -1,8 +1,7 @@
 #pragma once
 
-// A session for tests of the call framework and the authenticators, signed in against the
-// in-process reference server by a small login controller (GET /users/logintoken with basic
-// credentials, one attempt at a time, numbered tokens).
+// A session for tests of the call framework, the authenticators and the sign-in, built from
+// the real credentials, certificate store, login controller and call manager.
 
 #include <atomic>
 #include <boost/property_tree/ptree.hpp>
@@ -11,13 +10,18 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/Exceptions.h"
 #include "serverapi/IHTTPRequest.h"
 #include "serverapi/IServerCall.h"
 #include "serverapi/ServerCallManager.h"
 #include "serverapi/ZOAPI.h"
-#include "session/IAuthenticationSession.h"
+#include "session/Credentials.h"
+#include "session/ILoginSession.h"
+#include "session/ILoginUXInterface.h"
+#include "session/LoginController.h"
+#include "session/SAML.h"
 
 namespace ZEVTest {
 
@@ -40,66 +44,82 @@ class CountingAuthenticator : public ZEV::IAuthenticator {
   std::atomic<int>& sends_;
 };
 
-class TestSession;
-
-class TestLoginController : public ZEV::ILoginController {
+// A login window that the test drives: records what the controller shows and answers through
+// the script (on the main thread, like the window would).
+class TestLoginWindow : public ZEV::ILoginUXInterface {
  public:
-  explicit TestLoginController(boost::weak_ptr<TestSession> session)
-      : session_(std::move(session)) {}
-
-  LoginStatus RequestLoginWithWait(std::uint32_t timeoutMs, bool showWindow,
-                                   std::int64_t lastTokenNumber) override;
-  void TokenWasInvalid(std::int64_t tokenNumber) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (tokenNumber == tokenNumber_) {
-      token_.reset();
+  void ShowLoginUX(boost::shared_ptr<ZEV::ILoginUXCallbackInterface> callback,
+                   const std::wstring& username, const std::wstring& password, bool) override {
+    this->callback = callback;
+    shownUser = username;
+    shownPassword = password;
+    ++shows;
+    if (onShow) {
+      onShow(*this);
     }
   }
-  std::int64_t GetLastErrorCode() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastErrorCode_;
+  void LoginResult(std::uint32_t failureKind, std::uint32_t httpStatus, const std::wstring&,
+                   std::int64_t errorCode) override {
+    results.push_back({failureKind, httpStatus, errorCode});
+    if (onResult) {
+      onResult(*this);
+    }
   }
 
-  // Sign-in attempts made so far.
-  int Attempts() const { return attempts_.load(); }
-  // Runs inside each attempt before the server is asked (tests hold attempts open with it).
-  std::function<void()> beforeAttempt;
-
- private:
-  boost::weak_ptr<TestSession> session_;
-  std::mutex attemptMutex_;  // one attempt at a time
-  std::mutex mutex_;         // guards the fields below
-  boost::shared_ptr<ZEV::AuthtokenData> token_;
-  std::int64_t tokenNumber_ = 0;
-  std::int64_t lastErrorCode_ = 0;
-  std::atomic<int> attempts_{0};
+  struct Result {
+    std::uint32_t kind;
+    std::uint32_t status;
+    std::int64_t code;
+  };
+  boost::shared_ptr<ZEV::ILoginUXCallbackInterface> callback;
+  std::wstring shownUser, shownPassword;
+  int shows = 0;
+  std::vector<Result> results;
+  std::function<void(TestLoginWindow&)> onShow;
+  std::function<void(TestLoginWindow&)> onResult;
 };
 
-class TestSession : public ZEV::IAuthenticationSession {
+// The session's sign-in services with the real credentials, certificate store and login
+// controller, and a call manager; the flags and counters belong to the test.
+class TestSession : public ZEV::ILoginSession {
  public:
-  // baseUrl: scheme://host:port of the reference server (the context comes from the path).
+  // baseUrl: scheme://host:port of the server (the context comes from the path).
   static boost::shared_ptr<TestSession> Create(const std::string& baseUrl, std::wstring user,
                                                std::wstring password) {
     boost::shared_ptr<TestSession> session(new TestSession);
     session->base_ = std::wstring(baseUrl.begin(), baseUrl.end());
-    session->user_ = std::move(user);
-    session->password_ = std::move(password);
-    session->controller_.reset(new TestLoginController(session));
+    session->credentials_ = ZEV::Credentials::CreateInstance();
+    session->credentials_->SetUsernameAndPassword(user, password);
+    session->saml_ = ZEV::SAML::CreateInstance(session->credentials_);
     session->manager_ = ZEV::ServerCallManager::CreateInstance(session);
+    session->controller_ = ZEV::LoginController::CreateInstance();
+    session->controller_->SetSessionInMainThread(session);
     return session;
   }
 
-  // Breaks the session <-> manager cycle; call at the end of a test.
+  // Stops the login worker and breaks the cycles between the session and its services; call
+  // at the end of a test.
   void Shutdown() {
+    const boost::shared_ptr<ZEV::LoginController> controller = Controller();
+    controller->Shutdown();
+    window.reset();
     std::lock_guard<std::mutex> lock(mutex_);
     manager_.reset();
+    controller_.reset();
   }
 
-  boost::shared_ptr<ZEV::ServerCallManager> GetCallManager() {
+  boost::shared_ptr<ZEV::ServerCallManager> GetCallManager() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return manager_;
   }
-  boost::shared_ptr<TestLoginController> Controller() { return controller_; }
+  boost::shared_ptr<ZEV::LoginController> Controller() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controller_;
+  }
+  boost::shared_ptr<ZEV::Credentials> GetCredentials() override { return credentials_; }
+  boost::shared_ptr<ZEV::SAML> GetSAML() override { return saml_; }
+  void LoginSuccessful() override { ++loginsSuccessful; }
+  boost::shared_ptr<ZEV::ILoginUXInterface> CreateLoginUX() override { return window; }
 
   std::wstring WSServerBase() const override { return base_; }
   boost::shared_ptr<ZEV::IAuthenticator> CreateAuthenticator(int type, const std::wstring& url,
@@ -122,76 +142,30 @@ class TestSession : public ZEV::IAuthenticationSession {
     std::lock_guard<std::mutex> lock(mutex_);
     token_ = token->Copy();
   }
-  boost::shared_ptr<ZEV::ILoginController> GetLoginController() override { return controller_; }
-  void GetBasicCredentials(std::wstring& username, std::wstring& password) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    username = user_;
-    password = password_;
-  }
+  boost::shared_ptr<ZEV::ILoginController> GetLoginController() override { return Controller(); }
   void SetPassword(const std::wstring& password) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    password_ = password;
+    credentials_->SetUsernameAndPassword(credentials_->Username(), password);
   }
 
   std::atomic<int> sends{0};
   std::atomic<bool> syncStopped{false};
   std::atomic<int> stopChecks{0};
+  std::atomic<int> loginsSuccessful{0};
   // Runs on the thread asking IsSyncStopped (set before the calls start).
   std::function<void()> onStopCheck;
+  // What CreateLoginUX hands out (set before a window is asked for); empty: none can be shown.
+  boost::shared_ptr<TestLoginWindow> window;
 
  private:
   TestSession() = default;
 
   std::wstring base_;
-  boost::shared_ptr<TestLoginController> controller_;
+  boost::shared_ptr<ZEV::Credentials> credentials_;
+  boost::shared_ptr<ZEV::SAML> saml_;
   std::mutex mutex_;  // guards the fields below
+  boost::shared_ptr<ZEV::LoginController> controller_;
   boost::shared_ptr<ZEV::ServerCallManager> manager_;
   boost::shared_ptr<ZEV::AuthtokenData> token_;
-  std::wstring user_;
-  std::wstring password_;
 };
-
-inline ZEV::ILoginController::LoginStatus TestLoginController::RequestLoginWithWait(
-    std::uint32_t, bool, std::int64_t lastTokenNumber) {
-  std::lock_guard<std::mutex> attempt(attemptMutex_);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (lastTokenNumber != FORCE_LOGIN_TOKEN_INDEX && lastTokenNumber < tokenNumber_ && token_) {
-      return kLoginSuccess;
-    }
-  }
-  ++attempts_;
-  if (beforeAttempt) {
-    beforeAttempt();
-  }
-  const boost::shared_ptr<TestSession> session = session_.lock();
-  const boost::shared_ptr<ZEV::ServerCallManager> manager =
-      session ? session->GetCallManager() : nullptr;
-  if (!manager) {
-    return kLoginFailed;
-  }
-  const boost::shared_ptr<ZEV::IServerCall> call = manager->CreateCall(
-      ZEV::ServerCallManager::kBasicAuthAPI, ZEV::ServerCallManager::kGET,
-      ZEV::ZOAPI::GetMethodString(ZEV::ZOAPI::kGetLoginToken),
-      ZEV::ZOAPI::GetAPIPathString(ZEV::ZOAPI::kGET, ZEV::ZOAPI::kGetLoginToken), nullptr, nullptr);
-  std::wstring text;
-  try {
-    text = call->ExecuteSynchronousCall()->get<std::wstring>(L"authenticationToken.token");
-  } catch (const std::exception&) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lastErrorCode_ = call->GetResponseHandler()->GetZQIErrorCode();
-    return lastErrorCode_ == 80024 ? kLoginPasswordRefused : kLoginFailed;
-  }
-  boost::shared_ptr<ZEV::AuthtokenData> token;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lastErrorCode_ = 0;
-    token_.reset(
-        new ZEV::AuthtokenData(text, ZEV::AuthtokenData::kLoginController, ++tokenNumber_));
-    token = token_;
-  }
-  session->SetAuthToken(token);
-  return kLoginSuccess;
-}
 
 }  // namespace ZEVTest
