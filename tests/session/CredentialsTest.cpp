@@ -8,7 +8,9 @@
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
 #include "session/Credentials.h"
+#include "session/DSC.h"
 #include "session/SAML.h"
+#include "session/User.h"
 
 namespace {
 
@@ -125,6 +127,28 @@ TEST_F(CredentialsTest, StoringACertificateReplacesThePasswordAndClearingDeletes
   // A stored certificate of one character is ignored.
   Prefs()->SetSetting(ZEV::kSAMLCertKey, L"x");
   EXPECT_FALSE(ZEV::SAML::CreateInstance(credentials_)->HasSAMLCert());
+}
+
+TEST(UserAndConnectorTest, UserPropertiesAndTheAbsentConnector) {
+  const auto user = ZEV::User::CreateInstance();
+  EXPECT_EQ(L"", user->GetProperty(L"never set"));
+  user->SetProperty(L"a", L"1");
+  user->SetProperty(L"a", L"2");
+  user->SetWorkspaceId(L"1001");
+  const ZEV::User copy = *user;
+  user->ClearProperties();
+  EXPECT_EQ(L"2", copy.GetProperty(L"a"));
+  EXPECT_EQ(L"1001", copy.GetWorkspaceId());
+  EXPECT_EQ(L"", user->GetProperty(L"a"));
+
+  const auto dsc = ZEV::DSC::CreateInstance();
+  dsc->SetHasDscLogin(true);
+  dsc->SetEmail(L"e@x.com");
+  EXPECT_FALSE(dsc->GetHasDscSettings());
+  EXPECT_FALSE(dsc->GetHasDscLogin());
+  EXPECT_EQ(0, dsc->GetNumberOfDscHosts());
+  EXPECT_EQ(L"", dsc->GetEmail());
+  EXPECT_EQ(L"", dsc->GetDscHostByIndex(3));
 }
 
 }  // namespace
