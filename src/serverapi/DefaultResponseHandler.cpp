@@ -88,6 +88,9 @@ void DefaultResponseHandler::OnDataDownloaded(boost::shared_ptr<IHTTPRequest> re
     }
   }
   LogResponse();
+  // Read also when statuses do not throw: the call corrects its clock from a refused
+  // signature's txnId whatever the caller wants done with statuses.
+  ReadStandardElements();
   if (throwOnStatus_) {
     CheckHttpStatusAndThrowIfNecessary();
   }
