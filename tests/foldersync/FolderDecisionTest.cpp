@@ -591,136 +591,40 @@ TEST_F(FolderDecisionTest, SelectionRules) {
 }
 
 // A folder gone from one side keeps what the other side does not know yet.
+Case GoneFromServer(const char* name, Below below, Bits expected) {
+  Case c{name, L(), L(), S(), kNone, expected};
+  c.below = below;
+  return c;
+}
+Case GoneFromHere(const char* name, Below below, Bits expected) {
+  Case c{name, L(), kNone, S(), S(), expected};
+  c.below = below;
+  return c;
+}
+
 TEST_F(FolderDecisionTest, ContentNotYetOnTheOtherSideKeepsTheFolder) {
   Check({
-      // Gone from the server.
-      {"empty folder made inside",
-       L(),
-       L(),
-       S(),
-       kNone,
-       kCreateRemote,
-       {},
-       false,
-       Below::kNewLocalChild},
-      {"folder moved inside",
-       L(),
-       L(),
-       S(),
-       kNone,
-       kCreateRemote,
-       {},
-       false,
-       Below::kMovedInLocalChild},
-      {"empty folder made deeper down",
-       L(),
-       L(),
-       S(),
-       kNone,
-       kCreateRemote,
-       {},
-       false,
-       Below::kNewLocalGrandchild},
-      {"folder moved out only",
-       L(),
-       L(),
-       S(),
-       kNone,
-       kDeleteLocal,
-       {},
-       false,
-       Below::kMovedOutLocalChild},
-      {"server content below does not count",
-       L(),
-       L(),
-       S(),
-       kNone,
-       kDeleteLocal,
-       {},
-       false,
-       Below::kNewServerChild},
-      // Gone from this disk.
-      {"new file on the server",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kCreateLocal,
-       {},
-       false,
-       Below::kDownloadNewFile},
-      {"changed file on the server",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kCreateLocal,
-       {},
-       false,
-       Below::kDownloadModifiedFile},
-      {"folder new on the server",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kCreateLocal,
-       {},
-       false,
-       Below::kNewServerChild},
-      {"folder moved inside on the server",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kCreateLocal,
-       {},
-       false,
-       Below::kMovedInServerChild},
-      {"new file on the server deeper down",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kCreateLocal,
-       {},
-       false,
-       Below::kGrandchildDownload},
-      {"files deleted here only",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kDeleteRemote,
-       {},
-       false,
-       Below::kDeleteRemoteFileOnly},
-      {"folder moved out on the server only",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kDeleteRemote,
-       {},
-       false,
-       Below::kMovedOutServerChild},
-      {"local changes below do not count",
-       L(),
-       kNone,
-       S(),
-       S(),
-       kDeleteRemote,
-       {},
-       false,
-       Below::kNewLocalChild},
+      GoneFromServer("empty folder made inside", Below::kNewLocalChild, kCreateRemote),
+      GoneFromServer("folder moved inside", Below::kMovedInLocalChild, kCreateRemote),
+      GoneFromServer("empty folder made deeper down", Below::kNewLocalGrandchild, kCreateRemote),
+      GoneFromServer("folder moved out only", Below::kMovedOutLocalChild, kDeleteLocal),
+      GoneFromServer("server content below does not count", Below::kNewServerChild, kDeleteLocal),
+      GoneFromHere("new file on the server", Below::kDownloadNewFile, kCreateLocal),
+      GoneFromHere("changed file on the server", Below::kDownloadModifiedFile, kCreateLocal),
+      GoneFromHere("folder new on the server", Below::kNewServerChild, kCreateLocal),
+      GoneFromHere("folder moved inside on the server", Below::kMovedInServerChild, kCreateLocal),
+      GoneFromHere("new file on the server deeper down", Below::kGrandchildDownload, kCreateLocal),
+      GoneFromHere("files deleted here only", Below::kDeleteRemoteFileOnly, kDeleteRemote),
+      GoneFromHere("folder moved out on the server only", Below::kMovedOutServerChild,
+                   kDeleteRemote),
+      GoneFromHere("local changes below do not count", Below::kNewLocalChild, kDeleteRemote),
   });
 }
 
 TEST_F(FolderDecisionTest, ContentFoundBelowIsLogged) {
   FolderPath path{ParentRecord({})};
-  Case localSide{"", L(), L(), S(), kNone, 0};
-  localSide.below = Below::kNewLocalChild;
-  Case serverSide{"", L(), kNone, S(), S(), 0};
-  serverSide.below = Below::kDownloadNewFile;
+  const Case localSide = GoneFromServer("", Below::kNewLocalChild, 0);
+  const Case serverSide = GoneFromHere("", Below::kDownloadNewFile, 0);
   ZEVTest::LogLines log;
   folderDelegate_->GetFolderSynchronizationActions(path, Folder(localSide));
   folderDelegate_->GetFolderSynchronizationActions(path, Folder(serverSide));
@@ -785,9 +689,8 @@ TEST_F(FolderDecisionTest, TheDeletedServerFoldersRowGoesWhenTheFolderIsMadeAnew
     const FolderInformation local = Info(L());
     const FolderInformation server = Info(S());
     database_->CorrelateFolders(local, server);
-    Case c{"", L(), L(), S(), kNone, 0};
+    Case c = GoneFromServer(row.name, row.below, row.expected);
     c.containsChanges = row.containsChanges;
-    c.below = row.below;
     FolderPath path{ParentRecord({})};
     EXPECT_EQ(row.expected, folderDelegate_->GetFolderSynchronizationActions(path, Folder(c)));
     // The correlation goes: the server row and, with it, its local partner.
