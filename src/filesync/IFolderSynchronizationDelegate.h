@@ -33,8 +33,10 @@ class IFolderSynchronizationDelegate {
   virtual bool SynchronizeFolderSelectCommits(FolderPath& path) = 0;
   // Records the current states of every succeeded folder as its last states.
   virtual void FinalizeSynchronization(FolderPath& path) = 0;
-  // The folder's action bits; the path ends with the folder's parent. A pure
-  // decision that reads the record, ContainsChanges included.
+  // The folder's action bits; the path ends with the folder's parent. A
+  // decision that reads the record (ContainsChanges included) and what lies
+  // below it, and stores nothing in it; its one write drops the sync.db
+  // correlation of a server folder deleted while the local copy is kept.
   virtual std::uint64_t GetFolderSynchronizationActions(
       FolderPath& path, boost::shared_ptr<SynchronizedFolder> folder) = 0;
   virtual void SetStatusListener(

@@ -70,7 +70,22 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
 
   ~FolderSynchronizationDelegate() override;
 
-  // The decision layers.
+  // The decision layers, innermost first: base, metadata, read-only (with
+  // shares and local content), selective sync, then GetFolderSynchronizationActions.
+  // Each asks the next inner one through the virtual table, applies its own
+  // rules to that set and returns it; none stores it. The path ends with the
+  // folder's parent (empty for the root record, whose parent then counts as
+  // neither read-only nor local content); the parent's stored bits are read
+  // as decided earlier in the pass. Apart from reading the record, its
+  // children and files, the read-only layer may look up the folder a local
+  // move left in the local view, and the outer layer removes the sync.db
+  // correlation of a server folder deleted while the local copy is kept.
+  //
+  // A folder gone from one side is not deleted on the other while it holds
+  // what that side has not seen: changes here (its files, or a folder made or
+  // moved in here) make it a new server folder, and server content not yet
+  // downloaded (a file to download, or a folder new or moved in on the
+  // server) restores it here.
   virtual std::uint64_t GetBidirectionalFolderSynchronizationActions(FolderPath& path,
                                                                      FolderPtr folder);
   virtual std::uint64_t GetReadOnlyFolderSynchronizationActions(FolderPath& path, FolderPtr folder);

@@ -30,32 +30,6 @@ void FolderSynchronizationDelegate::FinalizeSynchronization(FolderPath& /*path*/
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
-std::uint64_t FolderSynchronizationDelegate::GetFolderSynchronizationActions(FolderPath& /*path*/,
-                                                                             FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-std::uint64_t FolderSynchronizationDelegate::GetBidirectionalFolderSynchronizationActions(
-    FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-std::uint64_t FolderSynchronizationDelegate::GetReadOnlyFolderSynchronizationActions(
-    FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-std::uint64_t FolderSynchronizationDelegate::GetFolderMetaDataSynchronizationActions(
-    FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-std::uint64_t
-FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizationActions(
-    FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr /*folder*/,
                                                                  FolderPath& /*path*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
