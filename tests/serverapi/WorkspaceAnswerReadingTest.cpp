@@ -261,6 +261,7 @@ class CraftedAnswerTest : public testing::Test {
         res.status = 404;
         return;
       }
+      bodies_[req.method + " " + req.path] = req.body;
       res.set_content(found->second, "application/xml");
     };
     http.Get(".*", serve);
@@ -283,6 +284,11 @@ class CraftedAnswerTest : public testing::Test {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_[request] = body;
   }
+  // The arguments of the last such request.
+  std::string Body(const std::string& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bodies_[request];
+  }
 
   static std::string Workspace(const std::string& figures, const std::string& inner = "") {
     return "<workspace id=\"1001\" revision=\"7\">" + figures + "<files>" + inner +
@@ -292,7 +298,8 @@ class CraftedAnswerTest : public testing::Test {
   ScopedTestAppManager appManager_;
   LoopbackServer<> server_;
   std::mutex mutex_;
-  std::map<std::string, std::string> answers_;
+  std::map<std::string, std::string> answers_;  // guarded by mutex_
+  std::map<std::string, std::string> bodies_;   // guarded by mutex_
   boost::shared_ptr<TestSession> session_;
   boost::shared_ptr<WorkspaceTestSession> workspace_;
   std::unique_ptr<WorkspaceServerAPI> api_;
@@ -348,6 +355,47 @@ TEST_F(CraftedAnswerTest, SingleItemAnswersWithUnsafeNamesOrWrongStatusFail) {
   EXPECT_EQ(log.Containing("DeleteFolder: UNEXPECTEDSERVERRESPONSEEXCEPTION").size(), 1u);
   EXPECT_THROW(api_->DeleteServerFile(file), ZEV::UnexpectedServerResponseException);
   EXPECT_EQ(log.Containing("Error parsing the server XML - ").size(), 2u);
+}
+
+TEST_F(CraftedAnswerTest, ArgumentsGoInTheirOrderAndTheIdIntoThePath) {
+  Answer("POST /zqi/folders/", FolderXml("new", "Made"));
+  Answer("PUT /zqi/folders/d7/parent", FolderXml("d7", "Moved"));
+  Answer("PUT /zqi/files/f/parent", FileXml("f", "moved.txt"));
+  FolderInformation parent;
+  parent.SetFolderID(L"p1");
+  FolderInformation folder;
+  folder.SetFolderID(L"d7");
+  FileInformation file;
+  file.SetFileID(L"f");
+
+  const FolderInformation made = api_->CreateFolder(parent, L"Made & more");
+  EXPECT_EQ(Body("POST /zqi/folders/"), "parentid=p1&name=Made%20%26%20more");
+  // The record is the server's, not a copy of the request.
+  EXPECT_EQ(made.GetFolderID(), L"new");
+  EXPECT_EQ(made.GetFolderVersionID(), L"2");
+  EXPECT_EQ(made.GetFolderName(), L"Made");
+
+  EXPECT_EQ(api_->MoveFolder(folder, parent).GetFolderName(), L"Moved");
+  EXPECT_EQ(Body("PUT /zqi/folders/d7/parent"), "parentid=p1");
+  EXPECT_EQ(api_->MoveServerFile(file, parent).GetFileName(), L"moved.txt");
+  EXPECT_EQ(Body("PUT /zqi/files/f/parent"), "parentid=p1");
+}
+
+TEST_F(CraftedAnswerTest, ChangeListWithUnsafeNamesSkipsThem) {
+  Answer("GET /zqi/a2/workspace/changes",
+         "<workspaceResponse><workspace id=\"1001\" revision=\"8\"><storageQuota>1</storageQuota>"
+         "<currentUsage>0</currentUsage><files>" +
+             FileXml("evil", "..") + FileXml("fine", "fine.txt") + "</files><folders>" +
+             FolderXml("up", "..", "<files>" + FileXml("lost", "x.txt") + "</files>") +
+             "</folders></workspace></workspaceResponse>");
+  LogLines log;
+  const auto changes = api_->GetWorkspaceChangesSinceVersion(L"7");
+  EXPECT_EQ(changes->Folder.GetFolderVersionID(), L"8");
+  EXPECT_EQ(FileNames(changes->ChangedFiles), std::vector<std::wstring>{L"fine.txt"});
+  EXPECT_TRUE(changes->ChildChanges.empty());
+  EXPECT_EQ(log.Containing("Skipping the file evil ").size(), 1u);
+  EXPECT_EQ(log.Containing("Skipping the folder up ").size(), 1u);
+  EXPECT_EQ(workspace_->Info().GetRevision(), L"8");
 }
 
 TEST_F(CraftedAnswerTest, AnswersAboveTheLimitAreRefused) {
