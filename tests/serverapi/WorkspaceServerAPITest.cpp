@@ -19,6 +19,7 @@
 #include "foundation/TextUtils.h"
 #include "localdb/RecordPropertyNames.h"
 #include "serverapi/WorkspaceServerAPI.h"
+#include "support/LogLines.h"
 
 namespace ZEVTest {
 namespace {
@@ -204,6 +205,17 @@ TEST_F(WorkspaceServerAPITest, NotModifiedReadsAsNoChange) {
   EXPECT_TRUE(changes->ChildChanges.empty());
   EXPECT_TRUE(changes->ChangedFiles.empty());
   EXPECT_TRUE(changes->DeletedFiles.empty());
+  EXPECT_EQ(workspace_->Updates(), 0);
+
+  // A revision the server does not know is its refusal, passed on for the snapshot fallback.
+  LogLines log;
+  try {
+    api_->GetWorkspaceChangesSinceVersion(L"999999");
+    ADD_FAILURE() << "an unknown revision was accepted";
+  } catch (const ZEV::ServerException& e) {
+    EXPECT_EQ(e.GetHTTPResponse(), 500u);
+  }
+  EXPECT_TRUE(log.Containing("GetWorkspaceChangesSinceVersion: ").empty());
   EXPECT_EQ(workspace_->Updates(), 0);
 }
 
