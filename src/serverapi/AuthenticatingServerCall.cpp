@@ -11,6 +11,7 @@
 #include "foundation/PreferenceKeys.h"
 #include "foundation/TextUtils.h"
 #include "serverapi/AbortAll.h"
+#include "serverapi/BoundedAnswerReader.h"
 #include "serverapi/DefaultResponseHandler.h"
 #include "serverapi/IHTTPRequest.h"
 #include "serverapi/IServerCallSession.h"
@@ -25,7 +26,6 @@ std::atomic<int> AuthenticatingServerCall::nextCallNumber_{0};
 namespace {
 
 constexpr int kMaxReauthenticationResends = 3;
-constexpr size_t kReadChunk = 65536;
 
 std::wstring Widen(const char* text) { return std::wstring(text, text + std::strlen(text)); }
 
@@ -277,16 +277,8 @@ boost::shared_ptr<IInputStream> AuthenticatingServerCall::DoCall(StreamingType s
             new AuthServerResponseStream(request_->GetResponse(), self_.lock()));
       }
 
-      std::string body;
-      {
-        const boost::shared_ptr<IInputStream> stream = request_->GetResponse();
-        std::vector<char> buffer(kReadChunk);
-        size_t count = 0;
-        while (stream->Read(buffer.data(), buffer.size(), count)) {
-          body.append(buffer.data(), count);
-        }
-        body.append(buffer.data(), count);
-      }
+      const std::string body = BoundedAnswerReader::Read(*request_->GetResponse(),
+                                                         BoundedAnswerReader::Limit(), callNumber_);
       responseHandler_->OnDataDownloaded(request_, body);
 
       if (status == 403 && responseHandler_->HasSecuritySignatureError()) {
