@@ -7,13 +7,20 @@
 // with the minimum, median and maximum wall time of every row. Select sizes
 // with the usual filter, e.g. --benchmark_filter=10k.
 //
+// With --peak-rss the program instead prints the peak resident memory of a
+// process that opens the databases of an existing workspace of 100,000 files
+// and reconciles it: once with nothing changed, once with 1% changed. A child
+// process makes the tree and its first pass, so their memory is not counted.
+//
 // Runs in a private temporary home (HOME and XDG_* point into it), so it
 // neither reads nor writes the user's settings or workspace.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStatistics.h"
 #include "foundation/TextUtils.h"
 #include "localmodel/LocalFileHierarchy.h"
 
@@ -37,17 +45,22 @@ constexpr int kFilesPerFolder = 10;
 // kSubfoldersEach subfolders, and kFilesPerFolder files in every folder.
 class Workspace {
  public:
-  Workspace(const std::string& home, const std::string& label, int topFolders)
+  // generate false: the tree and its databases exist already.
+  Workspace(const std::string& home, const std::string& label, int topFolders, bool generate = true)
       : label_(label),
         topFolders_(topFolders),
         files_(topFolders * (1 + kSubfoldersEach) * kFilesPerFolder),
         root_(home + "/Tarnwick-" + label) {
-    Generate();
+    if (generate) {
+      Generate();
+    }
     hierarchy_ = std::make_unique<ZEV::LocalFileHierarchy>(
         ZEV::UTF8ToWide(root_), ZEV::UTF8ToWide(home + "/lwv-" + label + ".db"),
         ZEV::UTF8ToWide(home + "/syncid-" + label + ".db"), std::wstring(), false);
-    // The first pass records everything; the benchmarks measure later passes.
-    hierarchy_->Update(nullptr, false);
+    if (generate) {
+      // The first pass records everything; the benchmarks measure later passes.
+      hierarchy_->Update(nullptr, false);
+    }
   }
 
   const std::string& Label() const { return label_; }
@@ -196,23 +209,15 @@ void BM_UpdateOnePercentChanged(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const double position = fraction * static_cast<double>(values.size() - 1);
-  const size_t below = static_cast<size_t>(position);
-  const size_t above = std::min(below + 1, values.size() - 1);
-  return values[below] + (values[above] - values[below]) * (position - static_cast<double>(below));
-}
-
 std::string Cell(const std::string& row, const std::string& column) {
   const auto found = g_samples.find({row, column});
   if (found == g_samples.end() || found->second.empty()) {
     return "—";
   }
   char text[96];
-  std::snprintf(text, sizeof text, "%.4f / %.4f / %.4f s (n=%zu)", Percentile(found->second, 0.0),
-                Percentile(found->second, 0.5), Percentile(found->second, 1.0),
-                found->second.size());
+  std::snprintf(text, sizeof text, "%.4f / %.4f / %.4f s (n=%zu)",
+                ZEVBench::Percentile(found->second, 0.0), ZEVBench::Percentile(found->second, 0.5),
+                ZEVBench::Percentile(found->second, 1.0), found->second.size());
   return text;
 }
 
@@ -267,6 +272,36 @@ BENCHMARK(BM_UpdateOnePercentChanged)
     ->Iterations(1)
     ->Repetitions(5);
 
+long PeakResidentKilobytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int MeasurePeakRss() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    { Workspace(g_home, "100k", kTop100k); }
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) {
+    std::fprintf(stderr, "making the workspace failed\n");
+    return 1;
+  }
+  const long before = PeakResidentKilobytes();
+  Workspace workspace(g_home, "100k", kTop100k, false);
+  workspace.Hierarchy().Update(nullptr, false);
+  const long unchanged = PeakResidentKilobytes();
+  workspace.ChangeOnePercent();
+  workspace.Hierarchy().Update(nullptr, false);
+  std::printf(
+      "peak resident memory, 100k files: %ld kB before the hierarchy, %ld kB after a pass "
+      "with nothing changed, %ld kB after a pass with 1%% changed\n",
+      before, unchanged, PeakResidentKilobytes());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,12 +320,17 @@ int main(int argc, char** argv) {
     ::setenv(variable, folder.c_str(), 1);
   }
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintTable();
+  int result = 0;
+  if (argc > 1 && std::string(argv[1]) == "--peak-rss") {
+    result = MeasurePeakRss();
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintTable();
+  }
 
   g_workspaces.clear();
   const std::string remove = "rm -rf '" + g_home + "'";
-  return std::system(remove.c_str()) == 0 ? 0 : 1;
+  return std::system(remove.c_str()) == 0 ? result : 1;
 }
