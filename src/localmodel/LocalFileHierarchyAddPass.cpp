@@ -124,88 +124,105 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
                                                        LocalReconcilePass& pass,
                                                        IAbortOperationCheck* abortCheck) {
   const std::wstring& folderID = folder.record.GetFolderID();
-  const LocalFolderListing listing(folder.path);
-  std::vector<FileInformation> fileRows;
-  std::vector<FolderInformation> folderRows;
-  mLWVDatabase->GetFilesInFolder(folderID, fileRows);
-  mLWVDatabase->GetChildFolders(folderID, folderRows);
-  FolderRows<FileInformation> files(std::move(fileRows));
-  FolderRows<FolderInformation> subfolderRows(std::move(folderRows));
+  // The subfolders to enter, and whether each one's row must be written.
+  // Only these stay while the recursion runs: the listing and the rows of
+  // this folder are let go before it, so that each level below keeps no more
+  // than a name and an ID per subfolder.
+  struct Subfolder {
+    std::wstring id;
+    std::wstring name;
+    bool writeRow;
+  };
+  std::vector<Subfolder> subfolders;
+  {
+    const LocalFolderListing listing(folder.path);
+    std::vector<FileInformation> fileRows;
+    std::vector<FolderInformation> folderRows;
+    mLWVDatabase->GetFilesInFolder(folderID, fileRows);
+    mLWVDatabase->GetChildFolders(folderID, folderRows);
+    FolderRows<FileInformation> files(std::move(fileRows));
+    FolderRows<FolderInformation> subfolderRows(std::move(folderRows));
 
-  // Files, in listing order.
-  for (const LocalFolderListing::Entry& entry : listing.Entries()) {
-    if (entry.kind == LocalFolderListing::Entry::Kind::kFolder) {
-      continue;
-    }
-    if (!ZEVFS::IsSyncableFilename(entry.name)) {
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                   L"[LWV] Get files in file system: skipping un-syncable file: "
-                       << ZEVFS::AppendPath(folder.path, entry.name));
-      continue;
-    }
-    if (entry.kind == LocalFolderListing::Entry::Kind::kUnreadable) {
-      // Its attributes could not be read: the item-by-item path reports
-      // what is wrong with it (and ends the pass when its ID cannot be read).
-      const FileInformation disk =
-          GetFileSystemFileInformation(ZEVFS::AppendPath(folder.path, entry.name), folderID, false);
-      files.Take(disk.GetFileID());
-      pass.Taken(disk.GetFileID());
-      WriteFileRow(folder, disk);
-      continue;
-    }
-    const std::wstring syncID =
-        ResolveSyncID(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs);
-    pass.Taken(syncID);
-    ReconcileListedFile(folder, entry, files.Take(syncID), syncID);
-  }
-
-  // Subfolders: every record first, in listing order, then depth first.
-  std::vector<std::pair<FolderInformation, const FolderInformation*>> subfolders;
-  for (const LocalFolderListing::Entry& entry : listing.Entries()) {
-    if (entry.kind != LocalFolderListing::Entry::Kind::kFolder) {
-      continue;
-    }
-    const std::wstring entryPath = ZEVFS::AppendPath(folder.path, entry.name);
-    if (!ZEVFS::IsSyncableFilename(entry.name)) {
-      ZEVLOG_WRITE(
-          ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-          L"[LWV] GetSubfolders in file system: skipping un-syncable folder: " << entryPath);
-      continue;
-    }
-    FolderInformation record;
-    try {
+    // Files, in listing order.
+    for (const LocalFolderListing::Entry& entry : listing.Entries()) {
+      if (entry.kind == LocalFolderListing::Entry::Kind::kFolder) {
+        continue;
+      }
+      if (!ZEVFS::IsSyncableFilename(entry.name)) {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                     L"[LWV] Get files in file system: skipping un-syncable file: "
+                         << ZEVFS::AppendPath(folder.path, entry.name));
+        continue;
+      }
+      if (entry.kind == LocalFolderListing::Entry::Kind::kUnreadable) {
+        // Its attributes could not be read: the item-by-item path reports
+        // what is wrong with it (and ends the pass when its ID cannot be read).
+        const FileInformation disk = GetFileSystemFileInformation(
+            ZEVFS::AppendPath(folder.path, entry.name), folderID, false);
+        files.Take(disk.GetFileID());
+        pass.Taken(disk.GetFileID());
+        WriteFileRow(folder, disk);
+        continue;
+      }
       const std::wstring syncID =
-          ResolveSyncID(entry.objectID, GetRelativePath(entryPath), pass.logIDs);
-      record.SetParentFolderID(folderID);
-      record.SetFolderName(entry.name);
-      record.SetFolderVersionID(L"0");
-      record.SetFolderID(syncID);
+          ResolveSyncID(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs);
       pass.Taken(syncID);
-    } catch (const std::exception& e) {
-      // Skipped with its subtree, as a folder whose record cannot be built.
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                   L"[LWV] InitializeFolderInformationFromPath Exception (returning false): " << e);
-      continue;
+      ReconcileListedFile(folder, entry, files.Take(syncID), syncID);
     }
-    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
-                 L"[LWV] GetSubfolders in file system retrieved syncable folder: "
-                     << entryPath << L"  " << &record);
-    const FolderInformation* row = subfolderRows.Take(record.GetFolderID());
-    subfolders.emplace_back(std::move(record), row);
+
+    // Subfolders: every record first, in listing order, then depth first.
+    for (const LocalFolderListing::Entry& entry : listing.Entries()) {
+      if (entry.kind != LocalFolderListing::Entry::Kind::kFolder) {
+        continue;
+      }
+      const std::wstring entryPath = ZEVFS::AppendPath(folder.path, entry.name);
+      if (!ZEVFS::IsSyncableFilename(entry.name)) {
+        ZEVLOG_WRITE(
+            ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+            L"[LWV] GetSubfolders in file system: skipping un-syncable folder: " << entryPath);
+        continue;
+      }
+      FolderInformation record;
+      try {
+        const std::wstring syncID =
+            ResolveSyncID(entry.objectID, GetRelativePath(entryPath), pass.logIDs);
+        record.SetParentFolderID(folderID);
+        record.SetFolderName(entry.name);
+        record.SetFolderVersionID(L"0");
+        record.SetFolderID(syncID);
+        pass.Taken(syncID);
+      } catch (const std::exception& e) {
+        // Skipped with its subtree, as a folder whose record cannot be built.
+        ZEVLOG_WRITE(
+            ZEVLOG::kError, ZEVLOG::kSyncEngine,
+            L"[LWV] InitializeFolderInformationFromPath Exception (returning false): " << e);
+        continue;
+      }
+      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                   L"[LWV] GetSubfolders in file system retrieved syncable folder: "
+                       << entryPath << L"  " << &record);
+      const FolderInformation* row = subfolderRows.Take(record.GetFolderID());
+      subfolders.push_back(Subfolder{record.GetFolderID(), entry.name,
+                                     row == nullptr || FolderRowDiffers(*row, record)});
+    }
+
+    // Rows that no listed item took; only a folder read to its end tells.
+    if (listing.Complete()) {
+      files.ForEachUntaken(
+          [&](const std::wstring& id) { pass.AddCandidate(pass.fileCandidates, id); });
+      subfolderRows.ForEachUntaken(
+          [&](const std::wstring& id) { pass.AddCandidate(pass.folderCandidates, id); });
+    }
   }
 
-  // Rows that no listed item took; only a folder read to its end tells.
-  if (listing.Complete()) {
-    files.ForEachUntaken(
-        [&](const std::wstring& id) { pass.AddCandidate(pass.fileCandidates, id); });
-    subfolderRows.ForEachUntaken(
-        [&](const std::wstring& id) { pass.AddCandidate(pass.folderCandidates, id); });
-  }
-
-  for (const auto& subfolder : subfolders) {
-    const FolderInformation& record = subfolder.first;
+  for (const Subfolder& subfolder : subfolders) {
     CheckAborted(abortCheck);
-    if (subfolder.second == nullptr || FolderRowDiffers(*subfolder.second, record)) {
+    FolderInformation record;
+    record.SetParentFolderID(folderID);
+    record.SetFolderName(subfolder.name);
+    record.SetFolderVersionID(L"0");
+    record.SetFolderID(subfolder.id);
+    if (subfolder.writeRow) {
       FolderInformation lwvFolder;
       if (!ReconcileLWVFolderInfoWithFileSysFolderInfo(lwvFolder, record)) {
         ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
