@@ -28,7 +28,9 @@ class AccountAndSharingTest : public ::testing::Test {
 
 std::vector<std::string> Modes(const Tree& answer) {
   std::vector<std::string> modes;
-  for (const auto& mode : answer.get_child("userAuthModesResponse.authModes", Tree())) {
+  // A missing list reads as no modes; the default must outlive the loop.
+  const Tree none;
+  for (const auto& mode : answer.get_child("userAuthModesResponse.authModes", none)) {
     modes.push_back(mode.second.data());
   }
   return modes;
