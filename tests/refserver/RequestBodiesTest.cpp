@@ -35,10 +35,13 @@ TEST_F(RequestBodiesTest, LongFormBodiesAreAcceptedUpToTheLimit) {
   ASSERT_EQ(server_->ProblemReports().size(), 1u);
   EXPECT_EQ(server_->ProblemReports()[0].message, message);
 
+  // Refused from its declared length: the server may close the connection before the client has
+  // sent the whole body, and then the client never reads the 413.
   auto tooLarge = client_->Send("POST", "/system/logging",
                                 Form({{"message", std::string(2 << 20, 'm')}}));
-  ASSERT_TRUE(tooLarge);
-  EXPECT_EQ(tooLarge->status, 413);
+  if (tooLarge) {
+    EXPECT_EQ(tooLarge->status, 413);
+  }
   EXPECT_EQ(server_->ProblemReports().size(), 1u);
 }
 

@@ -194,6 +194,33 @@ bool Serve(socket_t sock, SSL* ssl, const ConnectionLimits& limits,
   return served;
 }
 
+// Ends a connection. When an answer went out without its request's body having been read, the
+// client may still be sending: closing at once would reset the connection and could destroy the
+// answer before the client reads it. So the server stops writing first and throws away what still
+// arrives for a moment, then closes.
+void CloseSocket(socket_t sock) {
+  if (closeAfterAnswer) {
+    ::shutdown(sock, SHUT_WR);
+    const auto end = Clock::now() + std::chrono::seconds(1);
+    std::size_t drained = 0;
+    char buffer[16384];
+    while (Clock::now() < end && drained < (1u << 20)) {
+      pollfd entry{sock, POLLIN, 0};
+      if (::poll(&entry, 1, kSliceMs) <= 0) {
+        continue;
+      }
+      const ssize_t count = ::recv(sock, buffer, sizeof buffer, 0);
+      if (count <= 0) {
+        break;
+      }
+      drained += static_cast<std::size_t>(count);
+    }
+    closeAfterAnswer = false;
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
 void SetNoDelay(socket_t sock) {
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -211,8 +238,7 @@ bool ConnectionServer<httplib::Server>::process_and_close_socket(socket_t sock) 
                                    const std::function<void(httplib::Request&)>& setup) {
                               return this->process_request(stream, last, closed, setup);
                             });
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  CloseSocket(sock);
   return served;
 }
 
@@ -235,8 +261,7 @@ bool ConnectionServer<httplib::SSLServer>::process_and_close_socket(socket_t soc
     }
     SSL_free(ssl);
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  CloseSocket(sock);
   return served;
 }
 
