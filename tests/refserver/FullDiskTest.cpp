@@ -2,14 +2,14 @@
 // A data folder on a full disk: every change that cannot be kept is refused and leaves the state
 // as it was, in memory and after a restart; the bytes an upload reports are the bytes it kept.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "RefServer.h"
 #include "TestClient.h"
@@ -107,8 +107,8 @@ TEST(FullDiskTest, ChangesThatCannotBeKeptChangeNothing) {
     EXPECT_NE(PostBytes(client, slot, first.size(), second), "successful");
     EXPECT_EQ(Workspace(client), state);
     // The upload reports exactly the bytes it kept, so it can resume from there.
-    EXPECT_EQ(QueryStatus(client, slot), std::make_pair(std::string("resumable"),
-                                                        static_cast<std::uint64_t>(first.size())));
+    EXPECT_EQ(QueryStatus(client, slot),
+              std::make_pair(std::string("resumable"), static_cast<std::uint64_t>(first.size())));
     server->Stop();
   }
 

@@ -98,9 +98,14 @@ TEST_F(PersistenceTest, HostileTextIsRefusedBeforeItIsStoredAndTheFolderStillOpe
     TestClient client(*server);
     // Raw form values, already percent-encoded.
     const std::vector<std::pair<std::string, std::string>> texts = {
-        {"NUL", "a%00b"},          {"line feed", "a%0Ab"},    {"carriage return", "a%0Db"},
-        {"escape", "a%1Bb"},       {"delete", "a%7Fb"},       {"C1 control", "a%C2%85b"},
-        {"invalid UTF-8", "a%FFb"}, {"truncated UTF-8", "a%E2%82"},
+        {"NUL", "a%00b"},
+        {"line feed", "a%0Ab"},
+        {"carriage return", "a%0Db"},
+        {"escape", "a%1Bb"},
+        {"delete", "a%7Fb"},
+        {"C1 control", "a%C2%85b"},
+        {"invalid UTF-8", "a%FFb"},
+        {"truncated UTF-8", "a%E2%82"},
     };
     for (const auto& [what, text] : texts) {
       client.SetToken("");
@@ -121,10 +126,13 @@ TEST_F(PersistenceTest, HostileTextIsRefusedBeforeItIsStoredAndTheFolderStillOpe
                                        "&externalId=" + slot.batchId + "&universalId=" + text);
       ASSERT_TRUE(finalised);
       EXPECT_EQ(finalised->status, 400) << "universal ID: " << what;
-      auto invite = client.Send("POST", "/folders/" + client.SendXml("POST", "/folders/",
-                                    Form({{"parentid", "0"}, {"name", "S " + what}}))
-                                    .get<std::string>("folder.<xmlattr>.id") + "/participants",
-                                "email=d" + text + "%40example.com&permission=read&message=");
+      auto invite = client.Send(
+          "POST",
+          "/folders/" +
+              client.SendXml("POST", "/folders/", Form({{"parentid", "0"}, {"name", "S " + what}}))
+                  .get<std::string>("folder.<xmlattr>.id") +
+              "/participants",
+          "email=d" + text + "%40example.com&permission=read&message=");
       ASSERT_TRUE(invite);
       EXPECT_EQ(invite->status, 400) << "participant: " << what;
     }

@@ -37,8 +37,8 @@ TEST_F(RequestBodiesTest, LongFormBodiesAreAcceptedUpToTheLimit) {
 
   // Refused from its declared length: the server may close the connection before the client has
   // sent the whole body, and then the client never reads the 413.
-  auto tooLarge = client_->Send("POST", "/system/logging",
-                                Form({{"message", std::string(2 << 20, 'm')}}));
+  auto tooLarge =
+      client_->Send("POST", "/system/logging", Form({{"message", std::string(2 << 20, 'm')}}));
   if (tooLarge) {
     EXPECT_EQ(tooLarge->status, 413);
   }
@@ -68,16 +68,18 @@ TEST_F(RequestBodiesTest, BodiesAreRefusedBeforeTheyAreRead) {
   // A declared length over the limit: 413 before a byte of the body.
   {
     RawConnection connection(server_->Port());
-    ASSERT_TRUE(connection.Send("POST /zqi/system/logging HTTP/1.1\r\nHost: x\r\n"
-                                "X-Auth-Token: " + client_->Token() +
-                                "\r\nContent-Length: 1073741824\r\n\r\n"));
+    ASSERT_TRUE(
+        connection.Send("POST /zqi/system/logging HTTP/1.1\r\nHost: x\r\n"
+                        "X-Auth-Token: " +
+                        client_->Token() + "\r\nContent-Length: 1073741824\r\n\r\n"));
     const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(30));
     EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 413"), 0) << answer;
   }
   // No account: 401 while the body is still on its way, and the connection ends.
   for (const std::string path : {"/zqi/folders/", "/zqi/files/data", "/zqi/system/logging"}) {
     RawConnection connection(server_->Port());
-    ASSERT_TRUE(connection.Send("POST " + path + " HTTP/1.1\r\nHost: x\r\n"
+    ASSERT_TRUE(connection.Send("POST " + path +
+                                " HTTP/1.1\r\nHost: x\r\n"
                                 "X-Auth-Token: NoSuchToken\r\nContent-Length: 1000000\r\n\r\n" +
                                 std::string(1000, 'a')));
     const std::string answer = connection.ReadUntilClosed(std::chrono::seconds(30));
@@ -92,7 +94,8 @@ TEST_F(RequestBodiesTest, UnknownTokensAreRefusedBeforeTheSignatureIsSearched) {
   // A signature of another text matches no time: judging it means searching a month of buckets.
   const std::string wrong = client_->Sign("GET/other");
   auto noToken = client_->Http().Get(
-      "/zqi/workspace", httplib::Headers{{"X-Auth-Token", "NoSuchToken"}, {"X-Zqi-Signature", wrong}});
+      "/zqi/workspace",
+      httplib::Headers{{"X-Auth-Token", "NoSuchToken"}, {"X-Zqi-Signature", wrong}});
   ASSERT_TRUE(noToken);
   EXPECT_EQ(noToken->status, 401);
   EXPECT_EQ(ParseXml(noToken->body).get<int>("errorResponse.errorCode", 0), 80030);

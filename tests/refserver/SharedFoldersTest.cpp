@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "RefServer.h"
-#include "core/ApiError.h"
 #include "TestClient.h"
 #include "TestUploads.h"
+#include "core/ApiError.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ class SharedFoldersTest : public ::testing::Test {
     // Ann's tree: Shared/Inner/inner.txt and Shared/top.txt.
     shared_ = NewFolder(*ann_, "0", "Shared");
     inner_ = NewFolder(*ann_, shared_, "Inner");
-    innerFile_ = UploadNewFile(*ann_, inner_, "inner.txt", "inner").get<std::string>("<xmlattr>.id");
+    innerFile_ =
+        UploadNewFile(*ann_, inner_, "inner.txt", "inner").get<std::string>("<xmlattr>.id");
     topFile_ = UploadNewFile(*ann_, shared_, "top.txt", "top").get<std::string>("<xmlattr>.id");
   }
 
@@ -89,8 +90,7 @@ TEST_F(SharedFoldersTest, ReadOnlyShareAppearsInTheParticipantsTreeAndRefusesWri
                 "email=bob%40example.com&permission=read&message=");
   const std::string from = BobRevision();
   httplib::Client local(server_->BaseUrl());
-  auto accepted = local.Post("/_test/accept-share",
-                             Form({{"email", kBob}, {"folder", shared_}}),
+  auto accepted = local.Post("/_test/accept-share", Form({{"email", kBob}, {"folder", shared_}}),
                              "application/x-www-form-urlencoded");
   ASSERT_TRUE(accepted);
   ASSERT_EQ(accepted->status, 200) << accepted->body;
@@ -118,8 +118,8 @@ TEST_F(SharedFoldersTest, ReadOnlyShareAppearsInTheParticipantsTreeAndRefusesWri
   EXPECT_EQ(download->body, "inner");
 
   // Change list: the share and everything in it, nested as in the snapshot.
-  const Tree changes =
-      bob_->GetXml("/a2/workspace/changes", "fromRevision=" + from).get_child("workspaceResponse.workspace");
+  const Tree changes = bob_->GetXml("/a2/workspace/changes", "fromRevision=" + from)
+                           .get_child("workspaceResponse.workspace");
   const auto changedTop = Child(changes, "folders", shared_);
   ASSERT_TRUE(changedTop);
   EXPECT_EQ(changedTop->get<std::string>("writeable"), "false");
@@ -131,12 +131,13 @@ TEST_F(SharedFoldersTest, ReadOnlyShareAppearsInTheParticipantsTreeAndRefusesWri
 
   // Every write below the share is refused as read-only.
   ExpectReadOnly("POST", "/folders/", Form({{"parentid", inner_}, {"name", "New"}}), "new folder");
-  ExpectReadOnly("POST", "/files/data", Form({{"name", "n.txt"}, {"size", "1"}, {"folderId", shared_}}),
-                 "upload slot");
+  ExpectReadOnly("POST", "/files/data",
+                 Form({{"name", "n.txt"}, {"size", "1"}, {"folderId", shared_}}), "upload slot");
   ExpectReadOnly("PUT", "/files/" + topFile_, Form({{"name", "renamed.txt"}}), "file rename");
   ExpectReadOnly("PUT", "/folders/" + inner_, Form({{"name", "Renamed"}}), "folder rename");
   ExpectReadOnly("PUT", "/folders/" + shared_, Form({{"name", "Renamed"}}), "share rename");
-  ExpectReadOnly("PUT", "/files/" + topFile_ + "/parent", Form({{"parentid", inner_}}), "file move");
+  ExpectReadOnly("PUT", "/files/" + topFile_ + "/parent", Form({{"parentid", inner_}}),
+                 "file move");
   ExpectReadOnly("DELETE", "/files/" + innerFile_, "", "file delete");
   ExpectReadOnly("DELETE", "/folders/" + inner_, "", "folder delete");
   const std::string own = NewFolder(*bob_, "0", "Own");
@@ -150,7 +151,8 @@ TEST_F(SharedFoldersTest, OwnerChangesReachTheParticipantsChangeList) {
   std::string from = BobRevision();
 
   // A new file in the share, a file moved out of it, a rename inside it.
-  const std::string added = UploadNewFile(*ann_, inner_, "new.txt", "n").get<std::string>("<xmlattr>.id");
+  const std::string added =
+      UploadNewFile(*ann_, inner_, "new.txt", "n").get<std::string>("<xmlattr>.id");
   const std::string privateFolder = NewFolder(*ann_, "0", "Private");
   ann_->SendXml("PUT", "/files/" + topFile_ + "/parent", Form({{"parentid", privateFolder}}));
   ann_->SendXml("PUT", "/folders/" + inner_, Form({{"name", "Inner2"}}));
@@ -179,11 +181,13 @@ TEST_F(SharedFoldersTest, OwnerChangesReachTheParticipantsChangeList) {
   ASSERT_TRUE(Child(changes, "folders", shared_));
   EXPECT_EQ(Child(changes, "folders", shared_)->get<std::string>("writeable"), "true");
   ASSERT_TRUE(Child(*Child(changes, "folders", shared_), "folders", inner_));
-  EXPECT_EQ(Child(*Child(changes, "folders", shared_), "folders", inner_)->get<std::string>("writeable"),
-            "true");
+  EXPECT_EQ(
+      Child(*Child(changes, "folders", shared_), "folders", inner_)->get<std::string>("writeable"),
+      "true");
 
   // Bob writes into the share; Ann sees it in her own change list.
-  const std::string annFrom = ann_->GetXml("/workspace").get<std::string>("workspace.<xmlattr>.revision");
+  const std::string annFrom =
+      ann_->GetXml("/workspace").get<std::string>("workspace.<xmlattr>.revision");
   const std::string bobFolder = NewFolder(*bob_, inner_, "FromBob");
   const Tree annChanges = ann_->GetXml("/a2/workspace/changes", "fromRevision=" + annFrom)
                               .get_child("workspaceResponse.workspace");
@@ -229,16 +233,18 @@ TEST_F(SharedFoldersTest, ParticipantLeavesAReadOnlyShareByDeletingIt) {
   // Ann keeps her folder, now without Bob.
   const Tree info = ann_->GetXml("/folders/" + shared_);
   EXPECT_EQ(info.get_child("folder.participantList.participants").size(), 1u);
-  EXPECT_TRUE(Child(ann_->GetXml("/folders/" + shared_ + "/contents").get_child("folder"), "folders",
-                    inner_));
+  EXPECT_TRUE(Child(ann_->GetXml("/folders/" + shared_ + "/contents").get_child("folder"),
+                    "folders", inner_));
 }
 
 TEST_F(SharedFoldersTest, PublicFoldersAndEsignFiles) {
-  const std::string from = ann_->GetXml("/workspace").get<std::string>("workspace.<xmlattr>.revision");
+  const std::string from =
+      ann_->GetXml("/workspace").get<std::string>("workspace.<xmlattr>.revision");
   server_->SetFolderPublic(kAnn, inner_, true);
   httplib::Client local(server_->BaseUrl());
-  auto esign = local.Post("/_test/esign", Form({{"email", kAnn}, {"file", topFile_}, {"on", "true"}}),
-                          "application/x-www-form-urlencoded");
+  auto esign =
+      local.Post("/_test/esign", Form({{"email", kAnn}, {"file", topFile_}, {"on", "true"}}),
+                 "application/x-www-form-urlencoded");
   ASSERT_TRUE(esign);
   ASSERT_EQ(esign->status, 200) << esign->body;
 
@@ -258,7 +264,8 @@ TEST_F(SharedFoldersTest, PublicFoldersAndEsignFiles) {
   const auto top = Child(changes, "folders", shared_);
   ASSERT_TRUE(top);
   EXPECT_EQ(Child(*top, "folders", inner_)->get<std::string>("type"), "public");
-  EXPECT_EQ(Child(*top, "files", topFile_)->get<std::string>("capabilities.capability", ""), "esign");
+  EXPECT_EQ(Child(*top, "files", topFile_)->get<std::string>("capabilities.capability", ""),
+            "esign");
 }
 
 TEST_F(SharedFoldersTest, AcceptingRefusesAClashAndUnknownInvitations) {

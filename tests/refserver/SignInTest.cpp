@@ -105,9 +105,9 @@ TEST_F(SignInTest, RefusedAssertionsGet420WithTheirErrorCode) {
       "sso@example.com]]></email><samlData><![CDATA[assertion-1]]></samlData></loginSamlInput>";
   httplib::Client local(server_->BaseUrl());
   for (const int code : {16342, 6315}) {
-    auto set = local.Post("/_test/saml-refusal",
-                          "email=sso%40example.com&code=" + std::to_string(code),
-                          "application/x-www-form-urlencoded");
+    auto set =
+        local.Post("/_test/saml-refusal", "email=sso%40example.com&code=" + std::to_string(code),
+                   "application/x-www-form-urlencoded");
     ASSERT_TRUE(set);
     ASSERT_EQ(set->status, 200);
     auto refused = client.Send("POST", "/users/login-saml", body);

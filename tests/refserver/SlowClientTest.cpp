@@ -73,7 +73,8 @@ TEST(SlowClientTest, IdleKeptAliveConnectionsServeManyRequestsAndEndAtStop) {
   RawConnection connection(server.Port());
   for (int i = 0; i < 50; ++i) {
     ASSERT_TRUE(connection.Send("GET /zqi/system/links HTTP/1.1\r\nHost: x\r\n\r\n"));
-    const std::string answer = connection.ReadUntil("</systemLinksResponse>", std::chrono::seconds(30));
+    const std::string answer =
+        connection.ReadUntil("</systemLinksResponse>", std::chrono::seconds(30));
     ASSERT_EQ(answer.compare(0, 12, "HTTP/1.1 200"), 0) << i << "\n" << answer;
   }
   server.Stop();  // returns although the connection is still open

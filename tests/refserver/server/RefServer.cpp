@@ -8,8 +8,8 @@
 #include "core/Log.h"
 #include "core/Secrets.h"
 #include "handlers/Handlers.h"
-#include "http/ConnectionServer.h"
 #include "http/ApiRouter.h"
+#include "http/ConnectionServer.h"
 #include "http/ServerContext.h"
 #include "model/Accounts.h"
 #include "model/Sharing.h"
@@ -180,8 +180,9 @@ void RefServer::SetFolderPublic(const std::string& ownerEmail, const std::string
 
 void RefServer::SetFileEsign(const std::string& ownerEmail, const std::string& fileId, bool on) {
   const std::int64_t now = context_->clock.NowSeconds();
-  state_->Mutate(
-      [&](ServerModel& model, BlobStore&) { Sharing::SetEsign(model, ownerEmail, fileId, on, now); });
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    Sharing::SetEsign(model, ownerEmail, fileId, on, now);
+  });
 }
 
 void RefServer::SetSamlRefusal(const std::string& email, int errorCode) {

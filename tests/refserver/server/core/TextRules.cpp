@@ -34,9 +34,7 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
-bool IsStorable(const std::string& text) {
-  return !HasControlCharacter(text) && IsValidUtf8(text);
-}
+bool IsStorable(const std::string& text) { return !HasControlCharacter(text) && IsValidUtf8(text); }
 
 void CheckStorable(const std::string& text, const std::string& what, const std::string& root) {
   if (!IsStorable(text)) {

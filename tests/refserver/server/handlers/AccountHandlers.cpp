@@ -9,7 +9,7 @@
 namespace ZEVRef {
 namespace {
 
-constexpr std::size_t kMaxReport = 64 * 1024;            // one line of statistics
+constexpr std::size_t kMaxReport = 64 * 1024;           // one line of statistics
 constexpr std::size_t kMaxProblemReport = 1024 * 1024;  // a problem report with its message
 constexpr std::size_t kKeptReports = 100;
 

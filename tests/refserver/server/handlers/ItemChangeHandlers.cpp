@@ -71,8 +71,9 @@ void ChangeFolder(ServerContext& context, ApiRequest& request, httplib::Response
   if (!name && !requiresLogin) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "nothing to change");
   }
-  const std::optional<bool> flag =
-      requiresLogin ? std::optional<bool>(ParseFlag(*requiresLogin)) : std::nullopt;
+  // Two plain flags: an optional<bool> here trips a false uninitialised-value warning.
+  const bool setFlag = requiresLogin.has_value();
+  const bool flag = setFlag && ParseFlag(*requiresLogin);
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore&) {
     const ViewItem folder = ItemOf(UserView(model, request.email), request.Capture(0), true);
@@ -82,11 +83,11 @@ void ChangeFolder(ServerContext& context, ApiRequest& request, httplib::Response
       CheckItemName(*name, model.limits, true);
       workspace.Rename(folder.item->id, *name, now);
     }
-    if (flag && *flag != folder.item->requiresLogin) {
+    if (setFlag && flag != folder.item->requiresLogin) {
       if (folder.workspaceId != AccountOf(model, request.email).workspaceId) {
         throw ApiError(403, ErrorCodes::kNotOwner, "only the owner changes the sharing settings");
       }
-      workspace.TouchFolder(folder.item->id, now).requiresLogin = *flag;
+      workspace.TouchFolder(folder.item->id, now).requiresLogin = flag;
     }
     return Answer(model, request.email, folder.item->id);
   }));
@@ -141,10 +142,10 @@ void DeleteItem(ServerContext& context, ApiRequest& request, httplib::Response& 
     for (const std::string& blob : workspace.Remove(id, now)) {
       blobs.Remove(blob);
     }
-    Tree answer = Document(folder ? "folder" : "file",
-                           XmlAnswers::Element(model, ViewItem{item.workspaceId,
-                                                               workspace.FindAny(id),
-                                                               item.writable, false}));
+    Tree answer = Document(
+        folder ? "folder" : "file",
+        XmlAnswers::Element(
+            model, ViewItem{item.workspaceId, workspace.FindAny(id), item.writable, false}));
     workspace.ForgetDeletions(model.limits.keptDeletions);
     return answer;
   }));

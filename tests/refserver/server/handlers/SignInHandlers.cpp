@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/RandomText.h"
-#include "core/XmlDepth.h"
 #include "core/Secrets.h"
+#include "core/XmlDepth.h"
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
 
@@ -94,8 +94,7 @@ void RegisterSignInRoutes(ApiRouter& router, ServerContext& context) {
   router.Api("GET", "/users/logintoken", Access::kBasic,
              std::bind(LoginToken, std::ref(context), _1, _2), "authenticationResponse");
   router.Api("POST", "/users/login-saml", Access::kNone,
-             std::bind(LoginSaml, std::ref(context), _1, _2), "authenticationResponse",
-             Body::kRaw);
+             std::bind(LoginSaml, std::ref(context), _1, _2), "authenticationResponse", Body::kRaw);
   router.Api("GET", "/users/auth-modes", Access::kNone,
              std::bind(AuthModes, std::ref(context), _1, _2), "userAuthModesResponse");
   router.Api("GET", "/users/ssotoken", Access::kToken,

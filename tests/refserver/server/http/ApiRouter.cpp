@@ -136,36 +136,36 @@ void ApiRouter::Register(const std::string& method, const std::string& fullPatte
 void ApiRouter::StreamingPost(const std::string& pattern, Access access, StreamingHandler handler) {
   Route route{"POST", access, "errorResponse", false};
   route.streaming = true;
-  server_.Post(pattern, [this, route, handler](const httplib::Request& http,
-                                               httplib::Response& response,
-                                               const httplib::ContentReader& reader) {
-    ApiRequest request = MakeRequest(http, route.method, false);
-    bool bodyRead = false;
-    const httplib::ContentReader tracked(
-        [&](httplib::ContentReceiver receiver) {
-          bodyRead = true;
-          return reader(std::move(receiver));
-        },
-        [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
-          bodyRead = true;
-          return reader(std::move(header), std::move(receiver));
-        });
-    try {
-      if (Admit(route, request, response)) {
-        request.args = FormArgs::Parse(QueryOf(http.target));
-        handler(request, response, tracked);
-      }
-    } catch (const ApiError& error) {
-      SendError(error, response);
-    } catch (const std::exception& e) {
-      LogLine(std::string("internal error: ") + e.what());
-      SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
-    }
-    if (!bodyRead) {
-      LeaveBodyUnread(http, response);
-    }
-    Finish(route, request, response);
-  });
+  server_.Post(
+      pattern, [this, route, handler](const httplib::Request& http, httplib::Response& response,
+                                      const httplib::ContentReader& reader) {
+        ApiRequest request = MakeRequest(http, route.method, false);
+        bool bodyRead = false;
+        const httplib::ContentReader tracked(
+            [&](httplib::ContentReceiver receiver) {
+              bodyRead = true;
+              return reader(std::move(receiver));
+            },
+            [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+              bodyRead = true;
+              return reader(std::move(header), std::move(receiver));
+            });
+        try {
+          if (Admit(route, request, response)) {
+            request.args = FormArgs::Parse(QueryOf(http.target));
+            handler(request, response, tracked);
+          }
+        } catch (const ApiError& error) {
+          SendError(error, response);
+        } catch (const std::exception& e) {
+          LogLine(std::string("internal error: ") + e.what());
+          SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+        }
+        if (!bodyRead) {
+          LeaveBodyUnread(http, response);
+        }
+        Finish(route, request, response);
+      });
 }
 
 void ApiRouter::CheckDeclaredLength(const Route& route, const ApiRequest& request) const {
@@ -173,7 +173,8 @@ void ApiRouter::CheckDeclaredLength(const Route& route, const ApiRequest& reques
   if (route.streaming || route.method == "GET" || length.empty()) {
     return;
   }
-  const bool number = length.size() <= 19 && length.find_first_not_of("0123456789") == std::string::npos;
+  const bool number =
+      length.size() <= 19 && length.find_first_not_of("0123456789") == std::string::npos;
   if (!number || std::stoull(length) > context_.options.maxBodyBytes) {
     throw ApiError(413, ErrorCodes::kInvalidArgument, "the request body is too large");
   }

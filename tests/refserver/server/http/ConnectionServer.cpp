@@ -27,9 +27,8 @@ void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
                           : ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
   char host[NI_MAXHOST] = "";
   char service[NI_MAXSERV] = "";
-  if (result == 0 && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host,
-                                   sizeof host, service, sizeof service,
-                                   NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+  if (result == 0 && ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host,
+                                   service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
     ip = host;
     port = std::atoi(service);
   }
@@ -61,9 +60,10 @@ class DeadlineStream : public httplib::Stream {
       bodyBytes_ = 0;
     }
     if (phase_ == Phase::kBody) {
-      deadline_ = bodyStart_ + std::chrono::seconds(limits_.bodyGraceSeconds) +
-                  std::chrono::milliseconds(bodyBytes_ * 1000 /
-                                            std::max<std::uint64_t>(1, limits_.bodyMinBytesPerSecond));
+      deadline_ =
+          bodyStart_ + std::chrono::seconds(limits_.bodyGraceSeconds) +
+          std::chrono::milliseconds(bodyBytes_ * 1000 /
+                                    std::max<std::uint64_t>(1, limits_.bodyMinBytesPerSecond));
     }
     if (!Pending() && !Wait(POLLIN, deadline_)) {
       return -1;
@@ -80,7 +80,8 @@ class DeadlineStream : public httplib::Stream {
       return -1;
     }
     if (ssl_ != nullptr) {
-      const int count = SSL_write(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
+      const int count =
+          SSL_write(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
       return count > 0 ? count : -1;
     }
     for (;;) {
@@ -106,7 +107,8 @@ class DeadlineStream : public httplib::Stream {
 
   ssize_t Receive(char* ptr, std::size_t size) {
     if (ssl_ != nullptr) {
-      const int count = SSL_read(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
+      const int count =
+          SSL_read(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
       return count > 0 ? count : (SSL_get_error(ssl_, count) == SSL_ERROR_ZERO_RETURN ? 0 : -1);
     }
     for (;;) {
@@ -126,10 +128,11 @@ class DeadlineStream : public httplib::Stream {
       if (now >= deadline || now >= idleEnd || listening_ == INVALID_SOCKET) {
         return false;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::min(deadline, idleEnd) - now);
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, idleEnd) - now);
       pollfd entry{sock_, events, 0};
-      const int ready = ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count() + 1, kSliceMs)));
+      const int ready =
+          ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count() + 1, kSliceMs)));
       if (ready > 0) {
         return true;
       }

@@ -107,7 +107,7 @@ Tree Folder(const Workspace& workspace, const Item& folder, const std::string& p
   element.put("name", folder.name);
   element.put("parentid", parentId.empty() ? folder.parentId : parentId);
   element.put("writeable", writeable ? "true" : "false");
-  element.put("type", folder.isPublic                ? "public"
+  element.put("type", folder.isPublic               ? "public"
                       : folder.participants.empty() ? "private"
                                                     : "shared");
   element.put("ownedByWorkspace", workspace.Id());

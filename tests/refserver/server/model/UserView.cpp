@@ -86,8 +86,8 @@ std::vector<ViewItem> UserView::Children(const std::string& folderId) const {
   }
   if (folderId == Workspace::kRootId) {
     for (const auto& mount : own_->Mounts()) {
-      auto shared = mount.second.deleted ? std::nullopt
-                                         : Locate(mount.second.ownerWorkspaceId, mount.first);
+      auto shared =
+          mount.second.deleted ? std::nullopt : Locate(mount.second.ownerWorkspaceId, mount.first);
       if (shared && !shared->item->deleted && shared->mountRoot) {
         children.push_back(*shared);
       }
@@ -106,7 +106,8 @@ std::vector<ViewChange> UserView::ChangedSince(std::uint64_t revision) const {
       continue;
     }
     const auto owner = model_.workspaces.find(entry.second.ownerWorkspaceId);
-    const Item* item = owner == model_.workspaces.end() ? nullptr : owner->second.FindAny(entry.first);
+    const Item* item =
+        owner == model_.workspaces.end() ? nullptr : owner->second.FindAny(entry.first);
     if (item == nullptr) {
       continue;  // forgotten since: nothing left to report
     }

@@ -34,9 +34,7 @@ class BlobJournal : public BlobStore {
   std::uint64_t PartSize(const std::string& batchId) const override {
     return store_.PartSize(batchId);
   }
-  std::string PartMd5(const std::string& batchId) const override {
-    return store_.PartMd5(batchId);
-  }
+  std::string PartMd5(const std::string& batchId) const override { return store_.PartMd5(batchId); }
   void Commit(const std::string& batchId, const std::string& blobId) override;
   void Uncommit(const std::string& blobId, const std::string& batchId) override {
     store_.Uncommit(blobId, batchId);

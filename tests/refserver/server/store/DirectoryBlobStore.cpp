@@ -53,8 +53,8 @@ class FileReader : public BlobReader {
 
 bool IsId(const std::string& text) {
   return !text.empty() && text.size() <= 64 &&
-         text.find_first_not_of(
-             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos;
+         text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
+             std::string::npos;
 }
 
 // The ids of the files "<id><suffix>" of a folder. Anything else there (a file someone put there,

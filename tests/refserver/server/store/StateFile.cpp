@@ -167,9 +167,8 @@ bool StateFile::Load(ServerModel& model) const {
                                  child.second.get<std::string>("owner"),
                                  child.second.get<bool>("deleted")});
         } else if (child.first == "foreign") {
-          foreign[child.second.get<std::string>("id")] =
-              ForeignChange{child.second.get<std::string>("owner"),
-                            child.second.get<std::uint64_t>("revision")};
+          foreign[child.second.get<std::string>("id")] = ForeignChange{
+              child.second.get<std::string>("owner"), child.second.get<std::uint64_t>("revision")};
         }
       }
       workspace.Restore(w.get<std::uint64_t>("revision"), w.get<std::uint64_t>("oldest"),
