@@ -97,26 +97,15 @@ void ApiRouter::Register(const std::string& method, const std::string& fullPatte
                                     const httplib::ContentReader* reader) {
     ApiRequest request = MakeRequest(http, route.method, route.underContext);
     bool bodyRead = reader == nullptr;
-    try {
-      if (Admit(route, request, response)) {
-        if (reader != nullptr) {
-          request.body = ReadBody(*reader);
-          bodyRead = true;
-        }
-        const bool fromQuery = route.method == "GET" || route.body == Body::kRaw;
-        request.args = FormArgs::Parse(fromQuery ? QueryOf(http.target) : request.body);
-        handler(request, response);
+    Serve(route, request, response, bodyRead, [&] {
+      if (reader != nullptr) {
+        request.body = ReadBody(*reader);
+        bodyRead = true;
       }
-    } catch (const ApiError& error) {
-      SendError(error, response);
-    } catch (const std::exception& e) {
-      LogLine(std::string("internal error: ") + e.what());
-      SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
-    }
-    if (!bodyRead) {
-      LeaveBodyUnread(http, response);
-    }
-    Finish(route, request, response);
+      const bool fromQuery = route.method == "GET" || route.body == Body::kRaw;
+      request.args = FormArgs::Parse(fromQuery ? QueryOf(http.target) : request.body);
+      handler(request, response);
+    });
   };
   auto withBody = [run](const httplib::Request& http, httplib::Response& response,
                         const httplib::ContentReader& reader) { run(http, response, &reader); };
@@ -150,22 +139,29 @@ void ApiRouter::StreamingPost(const std::string& pattern, Access access, Streami
               bodyRead = true;
               return reader(std::move(header), std::move(receiver));
             });
-        try {
-          if (Admit(route, request, response)) {
-            request.args = FormArgs::Parse(QueryOf(http.target));
-            handler(request, response, tracked);
-          }
-        } catch (const ApiError& error) {
-          SendError(error, response);
-        } catch (const std::exception& e) {
-          LogLine(std::string("internal error: ") + e.what());
-          SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
-        }
-        if (!bodyRead) {
-          LeaveBodyUnread(http, response);
-        }
-        Finish(route, request, response);
+        Serve(route, request, response, bodyRead, [&] {
+          request.args = FormArgs::Parse(QueryOf(http.target));
+          handler(request, response, tracked);
+        });
       });
+}
+
+void ApiRouter::Serve(const Route& route, ApiRequest& request, httplib::Response& response,
+                      const bool& bodyRead, const std::function<void()>& handle) {
+  try {
+    if (Admit(route, request, response)) {
+      handle();
+    }
+  } catch (const ApiError& error) {
+    SendError(error, response);
+  } catch (const std::exception& e) {
+    LogLine(std::string("internal error: ") + e.what());
+    SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+  }
+  if (!bodyRead) {
+    LeaveBodyUnread(request.http, response);
+  }
+  Finish(route, request, response);
 }
 
 void ApiRouter::CheckDeclaredLength(const Route& route, const ApiRequest& request) const {

@@ -81,6 +81,10 @@ class ApiRouter {
 
   void Register(const std::string& method, const std::string& fullPattern, const Route& route,
                 ApiHandler handler);
+  // Admits the request and runs `handle`, turning refusals into error documents; closes the
+  // connection after the answer when the body was left unread (`bodyRead` as it stands then).
+  void Serve(const Route& route, ApiRequest& request, httplib::Response& response,
+             const bool& bodyRead, const std::function<void()>& handle);
   // Runs the checks, cheapest first, before any byte of the body is read; false when the request
   // was answered (refused or faulted) here.
   bool Admit(const Route& route, ApiRequest& request, httplib::Response& response);
