@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -27,6 +28,9 @@ class IFileTransferJobDatabase : public ITransactionalDatabase {
   // Empty when there is no job.
   virtual boost::shared_ptr<FileTransferJob> FindJob(const std::wstring& jobID) = 0;
   virtual void ScrubResumeJobs() = 0;
+  // The temporary files that jobs hold, so that whoever scrubs or resets the
+  // jobs can delete them and start-up can tell orphans apart.
+  virtual std::vector<std::wstring> ListJobTempFiles() = 0;
   virtual void DebugDumpJobs(bool force) = 0;
 
   // A fresh record: count 1, stamped now, not held back.

@@ -265,6 +265,15 @@ void SQLiteFileTransferJobDatabase::ScrubResumeJobs() {
   }
 }
 
+std::vector<std::wstring> SQLiteFileTransferJobDatabase::ListJobTempFiles() {
+  std::vector<std::wstring> paths;
+  QueryAll(
+      L"SELECT TempFile FROM ResumeXfer WHERE TempFile IS NOT NULL AND TempFile <> ''", {}, paths,
+      [](const SQLiteStatement& row, std::wstring& path) { path = row.ColumnText(0); },
+      ZEVDB_SOURCE);
+  return paths;
+}
+
 void SQLiteFileTransferJobDatabase::CreateError(const std::wstring& sourceFileID,
                                                 EFileSynchronizationAction action) {
   const std::wstring sql =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "localdb/SQLiteTransactionalDatabase.h"
 #include "transfer/IFileTransferJobDatabase.h"
@@ -24,6 +25,7 @@ class SQLiteFileTransferJobDatabase : public SQLiteTransactionalDatabase<IFileTr
   void DeleteJob(const std::wstring& sourceFileID) override;
   boost::shared_ptr<FileTransferJob> FindJob(const std::wstring& jobID) override;
   void ScrubResumeJobs() override;
+  std::vector<std::wstring> ListJobTempFiles() override;
   void DebugDumpJobs(bool force) override;
 
   void CreateError(const std::wstring& sourceFileID, EFileSynchronizationAction action) override;
