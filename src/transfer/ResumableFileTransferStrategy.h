@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -64,6 +65,15 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   FileInformation FinalizeUpload(const FileInformation& file, const FolderInformation* serverFolder,
                                  const FileInformation* serverFile,
                                  const IWorkspaceTransferAPI::FTFUploadResult& result);
+  // The error check (a file in skip mode is refused here) and the stored
+  // job, kept only when it fits the request and its temporary file is there.
+  JobPtr StartTransfer(const std::wstring& jobID, EFileSynchronizationAction action, bool& hadError,
+                       const std::function<bool(const JobPtr&)>& fits);
+  // After a completed transfer: the job goes, and the file's failure record
+  // when the check found one of this kind.
+  void CompleteTransfer(const JobPtr& job, const std::wstring& jobID, bool hadError);
+  void SettleFailure(const std::wstring& jobID, EFileSynchronizationAction action, JobPtr& job,
+                     bool counted, bool removed);
   void HandleUploadFailure(const std::wstring& jobID, EFileSynchronizationAction action,
                            JobPtr& job);
   void HandleDownloadFailure(const std::wstring& jobID, EFileSynchronizationAction action,

@@ -49,12 +49,11 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   const std::wstring localPath = mLocalHierarchy->GetPathForFile(file);
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                L"Requested upload of " << NewOrExisting(isNew) << L" file: " << localPath);
-  const bool hadError = CheckFileError(jobID, action);
-  JobPtr job = mJobDatabase->FindJob(jobID);
-  if (job) {
-    job = ResumableJob(job, isNew ? CanResumeNewFile(action, job, file, *serverFolder)
-                                  : CanResumeModifiedFile(action, job, file, *serverFile));
-  }
+  bool hadError = false;
+  JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {
+    return isNew ? CanResumeNewFile(action, stored, file, *serverFolder)
+                 : CanResumeModifiedFile(action, stored, file, *serverFile);
+  });
 
   FileInformation result;
   try {
@@ -121,12 +120,36 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
     HandleUploadFailure(jobID, action, job);
     throw;
   }
+  CompleteTransfer(job, jobID, hadError);
+  return result;
+}
+
+ResumableFileTransferStrategy::JobPtr ResumableFileTransferStrategy::StartTransfer(
+    const std::wstring& jobID, EFileSynchronizationAction action, bool& hadError,
+    const std::function<bool(const JobPtr&)>& fits) {
+  hadError = CheckFileError(jobID, action);
+  JobPtr job = mJobDatabase->FindJob(jobID);
+  return job ? ResumableJob(job, fits(job)) : job;
+}
+
+void ResumableFileTransferStrategy::CompleteTransfer(const JobPtr& job, const std::wstring& jobID,
+                                                     bool hadError) {
   CleanupJob(job);
   if (hadError) {
     CleanupFileErrorDB(&jobID);
   }
   mTransferSucceeded = true;
-  return result;
+}
+
+void ResumableFileTransferStrategy::SettleFailure(const std::wstring& jobID,
+                                                  EFileSynchronizationAction action, JobPtr& job,
+                                                  bool counted, bool removed) {
+  if (counted) {
+    ProcessFileError(jobID, action);
+  }
+  if (removed) {
+    CleanupJob(job);
+  }
 }
 
 FileInformation ResumableFileTransferStrategy::FinalizeUpload(
@@ -188,12 +211,7 @@ void ResumableFileTransferStrategy::HandleUploadFailure(const std::wstring& jobI
   } catch (...) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception: ");
   }
-  if (counted) {
-    ProcessFileError(jobID, action);
-  }
-  if (removed) {
-    CleanupJob(job);
-  }
+  SettleFailure(jobID, action, job, counted, removed);
 }
 
 FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformation& serverFile,
@@ -210,12 +228,11 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
             : mLocalHierarchy->GetPathForFile(*localFile);
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                L"Requested download of " << NewOrExisting(isNew) << L" file: " << localPath);
-  const bool hadError = CheckFileError(jobID, action);
-  JobPtr job = mJobDatabase->FindJob(jobID);
-  if (job) {
-    job = ResumableJob(job, isNew ? CanResumeNewFile(action, job, serverFile, *localFolder)
-                                  : CanResumeModifiedFile(action, job, serverFile, *localFile));
-  }
+  bool hadError = false;
+  JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {
+    return isNew ? CanResumeNewFile(action, stored, serverFile, *localFolder)
+                 : CanResumeModifiedFile(action, stored, serverFile, *localFile);
+  });
 
   FileInformation result;
   try {
@@ -264,11 +281,7 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
     throw;
   }
   // The commit renamed the temporary file into place: only the row goes.
-  CleanupJob(job);
-  if (hadError) {
-    CleanupFileErrorDB(&jobID);
-  }
-  mTransferSucceeded = true;
+  CompleteTransfer(job, jobID, hadError);
   return result;
 }
 
@@ -316,12 +329,7 @@ void ResumableFileTransferStrategy::HandleDownloadFailure(const std::wstring& jo
   } catch (...) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception");
   }
-  if (counted) {
-    ProcessFileError(jobID, action);
-  }
-  if (removed) {
-    CleanupJob(job);
-  }
+  SettleFailure(jobID, action, job, counted, removed);
 }
 
 }  // namespace ZEV
