@@ -4,8 +4,10 @@
 
 #include <ctime>
 
+#include "foundation/LogAreas.h"
 #include "localdb/DatabaseTestSupport.h"
 #include "localdb/RecordPropertyNames.h"
+#include "support/LogLines.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
 
 namespace {
@@ -199,6 +201,35 @@ TEST_F(JobDatabaseTest, TwoConnectionsShareTheFile) {
   EXPECT_EQ(1, reader->GetErrorCount(L"f"));
   reader->ScrubErrors(0);
   EXPECT_EQ(0, writer->GetErrorCount(L"f"));
+}
+
+// A forced dump writes the table although the debug area is quieter than
+// the dump's level, and leaves the area at its level afterwards.
+TEST_F(JobDatabaseTest, ForcedDumpWritesTheTablesAndRestoresTheAreaLevel) {
+  auto db = Open();
+  db->CreateError(L"dumped-file", ZEV::FSA_UploadModifiedFile);
+  db->PostJob(FileTransferJob(L"dumped-job", ZEV::FSA_DownloadNewFile, Record(L"dumped-job", 4),
+                              FolderInformation()));
+  ZEVLOG::LogAreas* areas = ZEVLOG::LogAreas::Data();
+  const ZEVLOG::Level before = areas->SetAreaLevel(ZEVLOG::kDebug, ZEVLOG::kWarn);
+  const bool quiet = !areas->IsEnabled(ZEVLOG::kDetail, ZEVLOG::kDebug);
+
+  ZEVTest::LogLines unforced;
+  db->DebugDumpErrors(false);
+  if (quiet) {
+    EXPECT_TRUE(unforced.Containing("----- Dump").empty());
+  }
+  ZEVTest::LogLines log;
+  db->DebugDumpErrors(true);
+  db->DebugDumpJobs(true);
+  EXPECT_EQ(1u, log.Containing("----- Dump: File transfer errors -----").size());
+  EXPECT_EQ(1u, log.Containing("file ID(dumped-file) Action(8) error count(1) last error(").size());
+  EXPECT_EQ(1u, log.Containing(") skip time(0)").size());
+  EXPECT_EQ(
+      1u,
+      log.Containing("Job(dumped-job) Action(1) File(folder-dumped-job/dumped-job) temp()").size());
+  EXPECT_EQ(ZEVLOG::kWarn, areas->GetAreaLevel(ZEVLOG::kDebug));
+  areas->SetAreaLevel(ZEVLOG::kDebug, before);
 }
 
 }  // namespace
