@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "localmodel/IOutputStream.h"
 
@@ -16,6 +17,10 @@ class ITransactionedFileOutputStream : public IOutputStream {
   virtual std::uint64_t GetCurrentFileSize() = 0;
   // Finishes the temporary file and keeps it, without putting it into place.
   virtual void CloseForResume() = 0;
+  // The final path; after a successful Close, the path the file was put at.
+  virtual std::wstring GetFinalFilePath() const = 0;
+  // The temporary file; read it while the stream is open.
+  virtual std::wstring GetTempFilePath() const = 0;
 };
 
 }  // namespace ZEV

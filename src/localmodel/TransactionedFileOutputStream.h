@@ -68,10 +68,10 @@ class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
   // Where the next Write lands in the temporary file. Called while open.
   virtual void SetWriteOffset(std::uint64_t offset);
   // The final path; after a successful Close, the path the file was put at.
-  virtual std::wstring GetFinalFilePath() const;
+  std::wstring GetFinalFilePath() const override;
   // The temporary file. Not open: logs and throws LocalFileIOException(1),
   // so callers that need it after closing read it before.
-  virtual std::wstring GetTempFilePath() const;
+  std::wstring GetTempFilePath() const override;
 
  private:
   std::wstring finalPath_;
