@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/AppManagerBase.h"
@@ -21,11 +23,19 @@ namespace ZEVTest {
 
 class StatsHome {
  public:
-  StatsHome() {
+  // With ownHome, a fresh temporary home and the base application manager for
+  // the object's life; without, the caller's home and manager, and any
+  // stats.db left there is removed.
+  explicit StatsHome(bool ownHome = true) {
+    if (ownHome) {
+      home_.emplace();
+      appManager_.emplace();
+    }
     // Both workspace folders, so that the configuration counts as valid.
     const boost::shared_ptr<ZEV::IConfiguration> raw = ZEV::IConfiguration::RawFactory();
     ZEVFS::CreateFolder(raw->GetWorkspaceAdminFolderspec(), false, true);
     ZEVFS::CreateFolder(raw->GetWorkspaceUserFolderspec(), false, true);
+    std::remove(StatsPath().c_str());
   }
 
   std::string StatsPath() const {
@@ -58,8 +68,8 @@ class StatsHome {
   }
 
  private:
-  TempHome home_;
-  ScopedTestAppManager appManager_;
+  std::optional<TempHome> home_;
+  std::optional<ScopedTestAppManager> appManager_;
   std::unique_ptr<RawConnection> raw_;
 };
 
