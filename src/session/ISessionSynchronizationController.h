@@ -15,7 +15,8 @@ class IFileSynchronizationStatusListener;
 class ISessionSynchronizationController : public ISynchronizationController {
  public:
   // Listeners are told of events in the order added.
-  virtual void AddStatusListener(boost::shared_ptr<IFileSynchronizationStatusListener> listener) = 0;
+  virtual void AddStatusListener(
+      boost::shared_ptr<IFileSynchronizationStatusListener> listener) = 0;
   // True while the synchronisation thread is being stopped.
   virtual bool SyncThreadShouldStop() = 0;
 };

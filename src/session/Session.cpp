@@ -66,7 +66,8 @@ boost::shared_ptr<Session> Session::CreateInstance(
 
 Session::~Session() = default;
 
-void Session::Initialize(boost::weak_ptr<Session> self, boost::shared_ptr<IUIControllerInterface> ui,
+void Session::Initialize(boost::weak_ptr<Session> self,
+                         boost::shared_ptr<IUIControllerInterface> ui,
                          boost::shared_ptr<ISessionServiceFactory> factory) {
   self_ = std::move(self);
   uiController_ = std::move(ui);
@@ -111,8 +112,7 @@ void Session::ApplyRetryIntervalSettings() {
   // One guard for both: when the default interval is no number, the maximum is not applied
   // either.
   try {
-    const std::wstring interval =
-        IPreferences::Instance()->GetStringSetting(kSyncIntervalKey, L"");
+    const std::wstring interval = IPreferences::Instance()->GetStringSetting(kSyncIntervalKey, L"");
     if (!interval.empty()) {
       context_->SetDefaultRetryTimeOut(ParseUnsigned(interval));
     }
@@ -155,8 +155,8 @@ void Session::SetWorkspaceInfo(const WorkspaceInformation& info) {
   }
   const std::int64_t usage = ParseSigned(info.GetCurrentUsage());
   const std::int64_t quota = ParseSigned(info.GetStorageQuota());
-  IPreferences::Instance()->SetSetting(COALESCELEVEL, usage < quota ? COALESCELEVEL_Y
-                                                                    : COALESCELEVEL_N);
+  IPreferences::Instance()->SetSetting(COALESCELEVEL,
+                                       usage < quota ? COALESCELEVEL_Y : COALESCELEVEL_N);
   if (user_) {
     user_->SetWorkspaceId(info.GetWorkspaceID());
   }

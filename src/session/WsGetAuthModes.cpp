@@ -64,8 +64,7 @@ void WsGetAuthModes::OnCallError(ErrorType error, unsigned int httpStatus) {
         serverCall_ ? serverCall_->GetResponseData() : nullptr;
     std::int64_t code = 0;
     const boost::optional<std::wstring> message =
-        answer ? answer->get_optional<std::wstring>(L"userAuthModesResponse.message")
-               : boost::none;
+        answer ? answer->get_optional<std::wstring>(L"userAuthModesResponse.message") : boost::none;
     if (message && ReadAnswerNumber(answer, L"userAuthModesResponse.errorCode", code) &&
         code == kNotRegisteredErrorCode) {
       errorMessage_ = *message;
@@ -79,6 +78,7 @@ void WsGetAuthModes::Complete(bool success) {
   const boost::function<void(bool)> completion = completion_;
   completion_.clear();
   serverCall_.reset();
+  session_.reset();  // the question is answered; the session may hold this object
   if (completion) {
     completion(success);
   }

@@ -23,9 +23,9 @@ class WsGetAuthModes : public IServerCallback {
  public:
   static constexpr std::int64_t kNotRegisteredErrorCode = 6025;
 
-  static boost::shared_ptr<WsGetAuthModes> CreateInstance(
-      boost::shared_ptr<ILoginSession> session, const std::wstring& email,
-      boost::function<void(bool)> completion);
+  static boost::shared_ptr<WsGetAuthModes> CreateInstance(boost::shared_ptr<ILoginSession> session,
+                                                          const std::wstring& email,
+                                                          boost::function<void(bool)> completion);
 
   void ExecuteCall();
   // The mode words in answer order.

@@ -45,6 +45,7 @@ void WsGetSSOTokenCall::Complete(bool success) {
   const boost::function<void(bool)> completion = completion_;
   completion_.clear();
   serverCall_.reset();
+  session_.reset();  // the question is answered; the session may hold this object
   if (completion) {
     completion(success);
   }

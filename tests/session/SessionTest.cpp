@@ -72,11 +72,11 @@ class SessionTest : public ZEVTest::CallFrameworkFixture {
     std::thread caller([&] {
       try {
         session->GetCallManager()
-            ->CreateCall(ZEV::ServerCallManager::kWorkspaceAPI, ZEV::ServerCallManager::kGET,
-                         ZEV::ZOAPI::GetMethodString(ZEV::ZOAPI::kGetCreateWorkspace),
-                         ZEV::ZOAPI::GetAPIPathString(ZEV::ZOAPI::kGET,
-                                                      ZEV::ZOAPI::kGetCreateWorkspace),
-                         nullptr, nullptr)
+            ->CreateCall(
+                ZEV::ServerCallManager::kWorkspaceAPI, ZEV::ServerCallManager::kGET,
+                ZEV::ZOAPI::GetMethodString(ZEV::ZOAPI::kGetCreateWorkspace),
+                ZEV::ZOAPI::GetAPIPathString(ZEV::ZOAPI::kGET, ZEV::ZOAPI::kGetCreateWorkspace),
+                nullptr, nullptr)
             ->ExecuteSynchronousCall();
         succeeded = true;
       } catch (const std::exception&) {
