@@ -1,9 +1,8 @@
 #include "session/Session.h"
 
-#include <cerrno>
-#include <cwchar>
 #include <stdexcept>
 
+#include "foundation/DecimalText.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
 #include "foundation/LogAreas.h"
@@ -27,11 +26,8 @@ namespace {
 
 // The whole text as an unsigned decimal number; throws std::invalid_argument otherwise.
 std::uint64_t ParseUnsigned(const std::wstring& text) {
-  const wchar_t* begin = text.c_str();
-  wchar_t* end = nullptr;
-  errno = 0;
-  const unsigned long long value = std::wcstoull(begin, &end, 10);
-  if (end == begin || *end != L'\0' || errno == ERANGE || text.find(L'-') != std::wstring::npos) {
+  unsigned long long value = 0;
+  if (!ParseDecimalUInt64(text, value)) {
     throw std::invalid_argument("not an unsigned number");
   }
   return static_cast<std::uint64_t>(value);
@@ -39,11 +35,8 @@ std::uint64_t ParseUnsigned(const std::wstring& text) {
 
 // The whole text as a signed decimal number; throws std::invalid_argument otherwise.
 std::int64_t ParseSigned(const std::wstring& text) {
-  const wchar_t* begin = text.c_str();
-  wchar_t* end = nullptr;
-  errno = 0;
-  const long long value = std::wcstoll(begin, &end, 10);
-  if (end == begin || *end != L'\0' || errno == ERANGE) {
+  long long value = 0;
+  if (!ParseDecimalInt64(text, value)) {
     throw std::invalid_argument("not a number");
   }
   return static_cast<std::int64_t>(value);
