@@ -102,6 +102,9 @@ ILoginController::LoginStatus LoginController::RequestLoginWithWait(std::uint32_
                  << BoolText(showWindow) << L", lastToken=" << lastTokenNumber);
   if (HasNewerTokenLocked(lastTokenNumber)) {
     ZEV_SIGNIN_LOG(L"LoginController::RequestLoginWithWait: new token existed - exiting");
+    const boost::shared_ptr<AuthtokenData> token = token_->Copy();
+    lock.unlock();
+    HandTokenToSession(token);
     return kLoginSuccess;
   }
   if (stop_) {
@@ -129,11 +132,14 @@ ILoginController::LoginStatus LoginController::RequestLoginWithWait(std::uint32_
 
 ILoginController::LoginStatus LoginController::RequestLoginWithCallback(
     bool showWindow, std::int64_t lastTokenNumber, boost::function<void(LoginStatus)> callback) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   ZEV_SIGNIN_LOG(L"LoginController::RequestLoginWithCallback: UI="
                  << BoolText(showWindow) << L", lastToken=" << lastTokenNumber);
   if (HasNewerTokenLocked(lastTokenNumber)) {
     ZEV_SIGNIN_LOG(L"LoginController::RequestLoginWithCallback: new token existed - exiting");
+    const boost::shared_ptr<AuthtokenData> token = token_->Copy();
+    lock.unlock();
+    HandTokenToSession(token);
     return kLoginSuccess;
   }
   if (callback) {
@@ -141,6 +147,19 @@ ILoginController::LoginStatus LoginController::RequestLoginWithCallback(
   }
   StartOrJoinAttemptLocked(showWindow);
   return kLoginPending;
+}
+
+void LoginController::HandTokenToSession(const boost::shared_ptr<AuthtokenData>& token) {
+  // The session may have dropped its copy (a stop before a restart) while this controller
+  // kept the token; without this the requester would be told to go on but find no token,
+  // and its calls would fail without ever reaching the server.
+  const boost::shared_ptr<ILoginSession> session = session_;
+  if (session) {
+    const boost::shared_ptr<AuthtokenData> held = session->GetAuthtoken();
+    if (!held || held->TokenNumber() < token->TokenNumber()) {
+      session->SetAuthToken(token);
+    }
+  }
 }
 
 void LoginController::TokenWasInvalid(std::int64_t tokenNumber) {

@@ -93,6 +93,9 @@ class LoginController : public ILoginController,
   void NotifyLoginUIFailure();
   // REQUIRES: mutex_ held via lock. Waits until the window answered (the action left 3).
   void WaitForWindowLocked(std::unique_lock<std::mutex>& lock);
+  // A request answered early: the session gets the held token when its own copy is missing
+  // or older.
+  void HandTokenToSession(const boost::shared_ptr<AuthtokenData>& token);
   void NotifyLoginSuccess(const boost::shared_ptr<AuthtokenData>& token);
   void SignalAllWaitingObjects(LoginStatus status);
   void SetAction(WorkerThreadAction action);

@@ -12,6 +12,7 @@ namespace ZEV {
 
 boost::shared_ptr<SAML> SAML::CreateInstance(boost::shared_ptr<Credentials> credentials) {
   boost::shared_ptr<SAML> saml(new SAML(std::move(credentials)));
+  saml->self_ = saml;
   saml->LoadSAMLSettings();
   return saml;
 }
