@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/WorkspaceInformation.h"
+#include "serverapi/IWorkspaceSession.h"
 #include "session/ILoginSession.h"
 #include "session/InitalLWVFolderPopulatorCallback.h"
 
@@ -40,7 +41,9 @@ class User;
 //   them. SetAuthToken runs on the login worker, SetWorkspaceInfo and IsSyncStopped on the
 //   synchronisation thread.
 // The services and the session hold each other; Shutdown breaks that web at process end.
-class Session : public ILoginSession, public InitalLWVFolderPopulatorCallback {
+class Session : public ILoginSession,
+                public IWorkspaceSession,
+                public InitalLWVFolderPopulatorCallback {
  public:
   static constexpr const wchar_t* kWsServerBaseKey = L"WsServerBase";
   static constexpr const wchar_t* kWsServerBaseDefault = L"https://api.tarnwick.com";
@@ -72,7 +75,7 @@ class Session : public ILoginSession, public InitalLWVFolderPopulatorCallback {
   // Keeps the record, writes "CoalesceLevel" and "WSID", gives the user the workspace ID and
   // the context the poll interval. Quota and usage that are not numbers throw after the
   // record was kept.
-  void SetWorkspaceInfo(const WorkspaceInformation& info);
+  void SetWorkspaceInfo(const WorkspaceInformation& info) override;
 
   boost::shared_ptr<AuthtokenData> GetAuthtoken() override;
   // token must not be empty.
