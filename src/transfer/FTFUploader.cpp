@@ -9,6 +9,7 @@
 #include "serverapi/IServerCall.h"
 #include "serverapi/ServerCallManager.h"
 #include "session/ILoginSession.h"
+#include "transfer/AnswerNumber.h"
 #include "transfer/FTFUploadCall.h"
 #include "transfer/ResumableUploadStream.h"
 #include "transfer/TransferPause.h"
@@ -63,7 +64,7 @@ void FTFUploader::QueryStatus(std::wstring& status, std::uint64_t& currentSize) 
       L"", arguments, nullptr);
   const auto answer = call->ExecuteSynchronousCall();
   status = answer->get<std::wstring>(L"zev-response.interface.status");
-  currentSize = answer->get<std::uint64_t>(L"zev-response.interface.current-size");
+  currentSize = ReadAnswerUInt64(*answer, L"zev-response.interface.current-size");
 }
 
 void FTFUploader::Throw(int code, const wchar_t* name) {

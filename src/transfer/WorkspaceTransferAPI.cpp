@@ -10,6 +10,7 @@
 #include "serverapi/ServerCallManager.h"
 #include "serverapi/ZOAPI.h"
 #include "session/ILoginSession.h"
+#include "transfer/AnswerNumber.h"
 #include "transfer/FTFDownloader.h"
 #include "transfer/FTFUploader.h"
 #include "transfer/ResumableUploadStream.h"
@@ -37,12 +38,12 @@ FileInformation ReadFile(const Tree& answer) {
   info.SetContentVersion(file.get<std::wstring>(L"<xmlattr>.revision"));
   info.SetFileName(file.get<std::wstring>(L"name"));
   info.SetFolderID(file.get<std::wstring>(L"parentid"));
-  info.SetFileSize(file.get<std::uint64_t>(L"size"));
+  info.SetFileSize(ReadAnswerUInt64(file, L"size"));
   if (file.count(L"clientCreateDate") != 0) {
-    info.SetCreationTime(file.get<std::uint64_t>(L"clientCreateDate") / 1000);
+    info.SetCreationTime(ReadAnswerUInt64(file, L"clientCreateDate") / 1000);
   }
   if (file.count(L"clientUpdateDate") != 0) {
-    info.SetLastModified(file.get<std::uint64_t>(L"clientUpdateDate") / 1000);
+    info.SetLastModified(ReadAnswerUInt64(file, L"clientUpdateDate") / 1000);
   }
   if (const auto univ = file.get_optional<std::wstring>(L"universalId")) {
     info.SetFileUnivID(*univ);

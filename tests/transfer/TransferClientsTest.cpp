@@ -263,7 +263,8 @@ TEST_F(TransferClientsTest, UploadCutAfterHalfResumesFromTheReportedSizeWithTheW
                        L"", nullptr, nullptr)
           ->ExecuteSynchronousCall();
   EXPECT_EQ(L"resumable", status->get<std::wstring>(L"zev-response.interface.status"));
-  EXPECT_EQ(bytes.size() / 2, status->get<std::uint64_t>(L"zev-response.interface.current-size"));
+  EXPECT_EQ(std::to_wstring(bytes.size() / 2),
+            status->get<std::wstring>(L"zev-response.interface.current-size"));
 
   RecordingListener listener;
   ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(path));
