@@ -66,7 +66,7 @@ TEST_F(UpdateManifestQueryTest, ServiceAnswerWithoutAPreference) {
   EXPECT_FALSE(manifest->ForceUpdate);
 }
 
-TEST_F(UpdateManifestQueryTest, PreferenceURLIsAskedWithoutArgumentsOrToken) {
+TEST_F(UpdateManifestQueryTest, PreferenceURLIsAskedWithoutArguments) {
   ServeManifest("false");
   const auto manifest = Query();
   EXPECT_EQ(L"9.9", manifest->NewestVersion);
