@@ -43,8 +43,9 @@ ByteRange ParseRange(const std::string& header) {
 }
 
 void Download(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  // An injected fault answers as a server without range support: the header goes unread.
   const ByteRange range =
-      request.ignoreRange ? ByteRange() : ParseRange(request.http.get_header_value("Range"));
+      ParseRange(request.ignoreRange ? std::string() : request.http.get_header_value("Range"));
   // The library would cut the body again by the request's ranges; this handler answers them.
   const_cast<httplib::Request&>(request.http).ranges.clear();
   const std::shared_ptr<const BlobReader> content = context.state.Read([&](const ServerModel& model,
