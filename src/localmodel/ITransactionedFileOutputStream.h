@@ -13,6 +13,10 @@ namespace ZEV {
 // from GetCurrentFileSize().
 class ITransactionedFileOutputStream : public IOutputStream {
  public:
+  // Where the next Write lands in the temporary file: the resume offset of a ranged
+  // download, or 0 when a server sends the whole file again. Called while open.
+  virtual void SetWriteOffset(std::uint64_t offset) = 0;
+
   // Bytes already in the temporary file: the offset of the next range.
   virtual std::uint64_t GetCurrentFileSize() = 0;
   // Finishes the temporary file and keeps it, without putting it into place.

@@ -189,6 +189,10 @@ unsigned int AuthenticatingServerCall::GetHTTPStatus() {
   return responseHandler_ ? static_cast<unsigned int>(responseHandler_->HttpStatus()) : 0;
 }
 
+std::wstring AuthenticatingServerCall::GetResponseHeader(const std::wstring& name) {
+  return request_ ? request_->GetResponseHeader(name) : std::wstring();
+}
+
 boost::shared_ptr<boost::property_tree::wptree> AuthenticatingServerCall::GetResponseData() {
   return responseHandler_->ResponseAsPropertyTree();
 }

@@ -52,6 +52,7 @@ class AuthenticatingServerCall : public IServerCall {
   boost::shared_ptr<IResponseHandler> GetResponseHandler() override { return responseHandler_; }
   void SetResponseHandler(boost::shared_ptr<IResponseHandler> handler) override;
   unsigned int GetHTTPStatus() override;
+  std::wstring GetResponseHeader(const std::wstring& name) override;
   boost::shared_ptr<boost::property_tree::wptree> ExecuteSynchronousCall() override;
   boost::shared_ptr<boost::property_tree::wptree> ExecuteSynchronousCall(
       boost::shared_ptr<IInputStream> body, unsigned long long length) override;

@@ -25,6 +25,8 @@ class IServerCall {
   virtual void SetResponseHandler(boost::shared_ptr<IResponseHandler> handler) = 0;
   // The status of the last answer; 0 when none came.
   virtual unsigned int GetHTTPStatus() = 0;
+  // A header of the last answer (case-insensitive name); empty when none came.
+  virtual std::wstring GetResponseHeader(const std::wstring& /*name*/) { return std::wstring(); }
 
   // Runs the call on this thread and returns the parsed answer; an unsuccessful answer
   // arrives as the exception of the status mapping, a transport failure as an Internet

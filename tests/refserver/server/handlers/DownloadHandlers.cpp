@@ -48,7 +48,11 @@ ByteRange ParseRange(const std::string& header) {
 }
 
 void Download(ServerContext& context, ApiRequest& request, httplib::Response& response) {
-  ByteRange range = ParseRange(request.http.get_header_value("Range"));
+  // An injected fault answers as a server without range support: the header goes unread.
+  ByteRange range =
+      ParseRange(request.ignoreRange ? std::string() : request.http.get_header_value("Range"));
+  // The library would cut the body again by the request's ranges; this handler answers them.
+  const_cast<httplib::Request&>(request.http).ranges.clear();
   const std::shared_ptr<const BlobReader> content = context.state.Read([&](const ServerModel& model,
                                                                            const BlobStore& blobs) {
     const auto found = UserView(model, request.email).Find(request.Capture(0));

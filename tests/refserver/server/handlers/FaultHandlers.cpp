@@ -33,7 +33,7 @@ void AddFault(ServerContext& context, ApiRequest& request, httplib::Response& re
   const auto kind = FaultInjector::KindFromText(request.args.Required("kind"));
   if (!kind) {
     throw ApiError(400, ErrorCodes::kInvalidArgument,
-                   "kind must be delay, drop, status or transfer-dead");
+                   "kind must be delay, drop, status, transfer-dead or ignore-range");
   }
   FaultInjector::Rule rule;
   rule.kind = *kind;

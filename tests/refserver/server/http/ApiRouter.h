@@ -43,6 +43,7 @@ struct ApiRequest {
   // A "drop" fault for this request. Streaming handlers apply it themselves and reset it;
   // otherwise the router cuts the answer after that many bytes.
   std::optional<std::uint64_t> dropAfterBytes;
+  bool ignoreRange = false;  // injected: answer a ranged download with the whole file
 
   const std::string& Capture(std::size_t i) const { return captures.at(i); }
 };
