@@ -67,10 +67,11 @@ std::unique_ptr<ZEVRef::RefServer> Start(const std::string& dataDir) {
 std::string Workspace(TestClient& client) {
   const Tree workspace = client.GetXml("/workspace");
   std::string text = workspace.get<std::string>("workspace.<xmlattr>.revision", "") + ":";
-  for (const auto& folder : workspace.get_child("workspace.folders", Tree())) {
+  const Tree none;  // the default must outlive the loops
+  for (const auto& folder : workspace.get_child("workspace.folders", none)) {
     text += " " + folder.second.get<std::string>("name", "");
   }
-  for (const auto& file : workspace.get_child("workspace.files", Tree())) {
+  for (const auto& file : workspace.get_child("workspace.files", none)) {
     text += " " + file.second.get<std::string>("name", "");
   }
   return text;

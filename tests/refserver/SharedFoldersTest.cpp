@@ -56,7 +56,8 @@ class SharedFoldersTest : public ::testing::Test {
   // The child element of `container` ("folders"/"files") whose attribute id is `id`.
   static std::optional<Tree> Child(const Tree& element, const std::string& container,
                                    const std::string& id) {
-    for (const auto& entry : element.get_child(container, Tree())) {
+    const Tree none;  // the default must outlive the loop
+    for (const auto& entry : element.get_child(container, none)) {
       if (entry.second.get<std::string>("<xmlattr>.id", "") == id) {
         return entry.second;
       }
