@@ -36,6 +36,8 @@ void AppManagerBase::ShowWhatsNewPage() { ShowWhatsNewPageImpl(); }
 
 bool AppManagerBase::CheckAbortAllOperations() { return abortAllOperations_.IsAborted(); }
 
+void AppManagerBase::AbortAllOperations(bool aborted) { abortAllOperations_.SetAborted(aborted); }
+
 boost::shared_ptr<AppManagerBase> AppManagerBase::Singleton() {
   if (!mAppManagerSingletonSelf) {
     ZEV_THROW(ZEVLOG::kApplication,

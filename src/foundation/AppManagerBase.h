@@ -36,8 +36,10 @@ class AppManagerBase {
   bool RebuildWorkspace();
   void ShowWhatsNewPage();
 
-  // Nothing sets the application-wide abort, so this answers false.
+  // The application-wide request to abort all operations; clear until
+  // AbortAllOperations sets it (the agent itself never does so yet).
   bool CheckAbortAllOperations();
+  void AbortAllOperations(bool aborted);
 
   // The installed manager; throws ApplicationException "Client application
   // manager not available" when none is installed.

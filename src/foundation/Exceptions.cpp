@@ -110,6 +110,10 @@ std::wostream& operator<<(std::wostream& os, const InternetConnectionFailure& e)
   return os << L")";
 }
 
+std::wostream& operator<<(std::wostream& os, const FileNotFoundException& e) {
+  return os << static_cast<const ApplicationException&>(e);
+}
+
 std::wostream& operator<<(std::wostream& os, const LocalFileIOException& e) {
   os << L"LocalFileIOException: " << e.GetErrorMessage() << L" (0x";
   WriteHex(os, e.GetError());

@@ -5,6 +5,7 @@
 // or by comparing what() with the name constants below (case-sensitive).
 // All classes are copyable and thrown by value.
 
+#include <cerrno>
 #include <exception>
 #include <iosfwd>
 #include <sstream>
@@ -100,14 +101,23 @@ class LocalFileIOException : public IOException {
   unsigned long GetError() const { return error_; }
   std::wstring GetErrorMessage() const { return errorMessage_; }
 
+ protected:
+  LocalFileIOException(unsigned long error, const char* name) : IOException(name), error_(error) {}
+
  private:
   unsigned long error_;
   std::wstring errorMessage_;
 };
 
-class FileNotFoundException : public IOException {
+// A local file failure like any other: catch clauses for LocalFileIOException
+// (the synchronisation handlers' local-failure clauses) take it as a failure
+// of that one file, and handlers for IOException still do. Its what() stays
+// its own, so comparisons with the name constants tell the two apart. The
+// error is the errno value (ENOENT unless the thrower knows better).
+class FileNotFoundException : public LocalFileIOException {
  public:
-  FileNotFoundException() : IOException(FILENOTFOUNDEXCEPTION) {}
+  explicit FileNotFoundException(unsigned long error = ENOENT)
+      : LocalFileIOException(error, FILENOTFOUNDEXCEPTION) {}
 };
 
 class UnexpectedFileSizeException : public IOException {
@@ -260,6 +270,8 @@ std::wostream& operator<<(std::wostream& os, const ServerException& e);
 std::wostream& operator<<(std::wostream& os, const InternetTimeout& e);
 std::wostream& operator<<(std::wostream& os, const InternetConnectionFailure& e);
 std::wostream& operator<<(std::wostream& os, const LocalFileIOException& e);
+// As an ApplicationException: "ApplicationException: FILENOTFOUNDEXCEPTION".
+std::wostream& operator<<(std::wostream& os, const FileNotFoundException& e);
 std::wostream& operator<<(std::wostream& os, const SQLiteDatabaseException& e);
 std::wostream& operator<<(std::wostream& os, const ConfigurationException& e);
 // Takes any wide stream, so that it is also chosen in the middle of a chain

@@ -14,7 +14,7 @@ void ThrowFileIOError(int code) {
       throw ZEV::LocalFileAccessDeniedException();
     case ENOENT:
     case ENOTDIR:
-      throw ZEV::FileNotFoundException();
+      throw ZEV::FileNotFoundException(static_cast<unsigned long>(code));
     default:
       throw ZEV::LocalFileIOException(static_cast<unsigned long>(code));
   }

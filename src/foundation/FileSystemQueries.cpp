@@ -121,7 +121,7 @@ std::wstring Deprecated_GetFileObjectID(const std::wstring& path) {
   }
   ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
                L"Could not find a file or folder with the given name " << path << L".");
-  ZEV_THROW(ZEVLOG::kFile, ZEV::FileNotFoundException());
+  ZEV_THROW(ZEVLOG::kFile, ZEV::FileNotFoundException(static_cast<unsigned long>(error)));
 }
 
 }  // namespace ZEVFS

@@ -16,6 +16,18 @@
 #include "foundation/LogAreas.h"
 #include "foundation/Logger.h"
 
+namespace ZEVLOG {
+
+// True when a message of this level in this area reaches the log file. Work
+// done only for a log line (formatting a response, redacting it) is skipped
+// when this is false.
+inline bool WillWrite(Level level, const wchar_t* area) {
+  const Logger* logger = Logger::Default();
+  return logger != nullptr && logger->IsEnabled(level, area);
+}
+
+}  // namespace ZEVLOG
+
 #define ZEVLOG_WRITE(level, area, expr)                                                   \
   do {                                                                                    \
     ::ZEVLOG::Logger* zevlog_logger_ = ::ZEVLOG::Logger::Default();                       \

@@ -22,8 +22,9 @@ std::wstring Prefix(std::uint64_t device, std::uint64_t inode) {
 
 // The inode generation through FS_IOC_GETVERSION; false where the file
 // system has none or the object cannot be opened for reading.
-bool ReadGeneration(const std::string& path, std::uint64_t& generation) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool ReadGeneration(int folderFd, const char* name, std::uint64_t& generation) {
+  const int fd =
+      ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
@@ -57,12 +58,16 @@ std::wstring LocalFileID::ForPath(const std::wstring& path) {
   if (::statx(AT_FDCWD, utf8.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0) {
     ZEVFS::ThrowFileIOError(errno);
   }
+  return FromStatx(info, AT_FDCWD, utf8.c_str());
+}
+
+std::wstring LocalFileID::FromStatx(const struct statx& info, int folderFd, const char* name) {
   const std::uint64_t device = makedev(info.stx_dev_major, info.stx_dev_minor);
   if ((info.stx_mask & STATX_BTIME) != 0) {
     return FromBirthTime(device, info.stx_ino, info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
   }
   std::uint64_t generation = 0;
-  if (!S_ISLNK(info.stx_mode) && ReadGeneration(utf8, generation)) {
+  if (!S_ISLNK(info.stx_mode) && ReadGeneration(folderFd, name, generation)) {
     return FromGeneration(device, info.stx_ino, generation);
   }
   return FromInode(device, info.stx_ino);

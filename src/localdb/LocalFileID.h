@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct statx;
+
 namespace ZEV {
 
 // The FileID text under which the ID map knows a local file or folder.
@@ -23,6 +25,11 @@ class LocalFileID {
   // Throws FileNotFoundException when nothing is there,
   // LocalFileAccessDeniedException or LocalFileIOException for other failures.
   static std::wstring ForPath(const std::wstring& path);
+  // The FileID from what statx (with STATX_INO | STATX_BTIME, no link
+  // followed) read for the item `name` in the folder open as `folderFd`
+  // (AT_FDCWD: `name` is a path); the item is opened only where the file
+  // system keeps no birth time.
+  static std::wstring FromStatx(const struct statx& info, int folderFd, const char* name);
 
   // "<inode>-<device>-b<seconds>.<nanoseconds>"
   static std::wstring FromBirthTime(std::uint64_t device, std::uint64_t inode, std::int64_t seconds,

@@ -11,11 +11,14 @@
 #include "foundation/FileChangeListenerList.h"
 #include "foundation/NamedLock.h"
 #include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/LocalFolderListing.h"
 
 namespace ZEV {
 
 class IGUIDMapDatabase;
 class SQLiteSelectiveSyncLWVDatabase;
+struct LocalReconcileFolder;
+struct LocalReconcilePass;
 
 // The local side of synchronisation: the workspace folder on disk, seen
 // through the local workspace view (lwv.db), with a stable sync ID for every
@@ -50,7 +53,8 @@ class SQLiteSelectiveSyncLWVDatabase;
 // records and the reconciliation of one item (LocalFileHierarchyRecords.cpp),
 // lookups (LocalFileHierarchyLookup.cpp), LWV set-up
 // (LocalFileHierarchyLWVSetup.cpp), the reconciliation pass
-// (LocalFileHierarchyReconcile.cpp, LocalFileHierarchyScans.cpp), record-only
+// (LocalFileHierarchyReconcile.cpp, LocalFileHierarchyAddPass.cpp,
+// LocalFileHierarchyScans.cpp), record-only
 // folder changes and the schedule (LocalFileHierarchyFolderRecords.cpp), disk
 // folder operations (LocalFileHierarchyFolderOps.cpp), file operations
 // (LocalFileHierarchyFileOps.cpp), streams and download finalisation
@@ -130,8 +134,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   FileInformation Rename(const FileInformation& file, const std::wstring& newName) override;
   FileInformation Move(const FileInformation& file, const FolderInformation& newFolder) override;
   void Delete(const FileInformation& file) override;
-  FileInformation SetCapabilities(const FileInformation& file,
-                                  std::uint32_t capabilities) override;
+  FileInformation SetCapabilities(const FileInformation& file, std::uint32_t capabilities) override;
   bool IsFileBusy(const FileInformation& file) override;
   std::wstring GetFileMD5Hash(const FileInformation& file) override;
   // Starts the file watcher when it does not run; a listener added twice is
@@ -231,8 +234,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
                                                    const std::wstring& parentFolderID,
                                                    bool mustExist);
   FileInformation GetFileSystemFileInformation(const std::wstring& path,
-                                               const std::wstring& parentFolderID,
-                                               bool mustExist);
+                                               const std::wstring& parentFolderID, bool mustExist);
   bool InitializeFolderInformationFromPath(FolderInformation& record,
                                            const std::wstring& parentFolderID,
                                            const std::wstring& path);
@@ -240,15 +242,14 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // the size (LocalContentVersion, LocalFileVersion.h).
   bool InitializeFileInformationFromPath(FileInformation& record, const std::wstring& folderID,
                                          const std::wstring& path, std::uint64_t size,
-                                         std::uint64_t creationTime,
-                                         std::uint64_t modificationTime,
+                                         std::uint64_t creationTime, std::uint64_t modificationTime,
                                          std::uint32_t modificationNanoseconds = 0);
   bool InitializeFolderInformationFromLWV(FolderInformation& record, const std::wstring& id);
   bool InitializeFileInformationFromLWV(FileInformation& record, const std::wstring& id);
   void CopyPathFolderInformationToLWVFolderInformation(const FolderInformation& disk,
-                                                      FolderInformation& lwv);
+                                                       FolderInformation& lwv);
   void CopyPathFileInformationToLWVFileInformation(const FileInformation& disk,
-                                                  FileInformation& lwv);
+                                                   FileInformation& lwv);
   bool ReconcileLWVFolderInfoWithFileSysFolderInfo(FolderInformation& lwv,
                                                    const FolderInformation& disk);
   bool ReconcileLWVFileInfoWithFileSysFileInfo(FileInformation& lwv, const FileInformation& disk);
@@ -265,18 +266,46 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // is missing, cannot be read, or was replaced by an empty folder while the
   // LWV records content below it (an unmounted volume).
   void CheckWorkspaceRoot(const std::wstring& rootPath);
-  void ReconcileFileSystemWithLWV(const FolderInformation& topFolder,
-                                  const std::wstring& rootPath,
+  void ReconcileFileSystemWithLWV(const FolderInformation& topFolder, const std::wstring& rootPath,
                                   IAbortOperationCheck* abortCheck);
-  void ReconcileFileSystemAddRenameMoves(const FolderInformation& folder,
+  // Pass 1 for the top-level folder and everything below it on disk; the
+  // LWV rows that no disk item took are left in `pass` for pass 3.
+  void ReconcileFileSystemAddRenameMoves(const FolderInformation& topFolder,
+                                         LocalReconcilePass& pass,
                                          IAbortOperationCheck* abortCheck);
   void ReconcileScheduledSelectiveSyncFolders();
+  // Pass 3: examines the deletion candidates that pass 1 left, the only rows
+  // whose items can be gone.
+  void ReconcileFileSystemDeletes(const LocalReconcilePass& pass, IAbortOperationCheck* abortCheck);
+  // Pass 3 for the LWV subtree of a folder whose absolute path is `path`:
+  // every recorded file and folder with nothing at its path is dropped.
   void ReconcileFileSystemDeletes(const FolderInformation& folder, const std::wstring& path,
                                   IAbortOperationCheck* abortCheck);
   // Disk records of the syncable files, respectively subfolders, of a folder.
   void GetFilesInFileSystem(const FolderInformation& folder, std::vector<FileInformation>& out);
   void GetSubfoldersInFileSystem(const FolderInformation& folder,
                                  std::vector<FolderInformation>& out);
+
+  // ---- Pass 1 of one folder (LocalFileHierarchyAddPass.cpp) -----------------
+  // Lists the folder once, reconciles its files and subfolders with the LWV
+  // rows of the folder read once, and descends.
+  void ReconcileFolderAddRenameMoves(const LocalReconcileFolder& folder, LocalReconcilePass& pass,
+                                     IAbortOperationCheck* abortCheck);
+  // The LWV row of one listed file; `row` is the folder's row of its sync ID,
+  // null when the folder has none.
+  void ReconcileListedFile(const LocalReconcileFolder& folder,
+                           const LocalFolderListing::Entry& entry, const FileInformation* row,
+                           const std::wstring& syncID);
+  // Writes the LWV row of a file's disk record; throws
+  // LWVReconciliationException after a log line when it cannot.
+  void WriteFileRow(const LocalReconcileFolder& folder, const FileInformation& disk);
+  // Pass 3 helper: the path of a folder whose recorded content is examined
+  // for deletions (its chain from the root is selected and it can be listed),
+  // else empty.
+  std::wstring ExaminedFolderPath(const std::wstring& folderID);
+  // GetSyncID with the log flag read by the caller.
+  std::wstring ResolveSyncID(const std::wstring& fileObjectID, const std::wstring& idPath,
+                             bool logIDs);
 
   // ---- LWV set-up (LocalFileHierarchyLWVSetup.cpp) --------------------------
   void InitialLWVFolderSetup(const std::wstring& parentFolderID,
@@ -299,8 +328,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
                                        const wchar_t* missingRowText);
   // Writes the folder's row, logs the text and the record at level 4 and
   // returns the record.
-  FolderInformation WriteFolderRecord(const FolderInformation& record,
-                                      const wchar_t* successText);
+  FolderInformation WriteFolderRecord(const FolderInformation& record, const wchar_t* successText);
 
   // The named-lock object, made on first use. REQUIRES: the calling thread is
   // the one using this object.

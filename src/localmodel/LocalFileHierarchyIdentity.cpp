@@ -32,23 +32,31 @@ std::wstring LocalFileHierarchy::GetFileObjectID(const std::wstring& path) {
 
 std::wstring LocalFileHierarchy::GetSyncID(const std::wstring& fileObjectID,
                                            const std::wstring& idPath) {
-  const bool logIDs = LogFileIDs();
+  return ResolveSyncID(fileObjectID, idPath, LogFileIDs());
+}
+
+std::wstring LocalFileHierarchy::ResolveSyncID(const std::wstring& fileObjectID,
+                                               const std::wstring& idPath, bool logIDs) {
   if (logIDs) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"[LWV] IDCACHE: REQUEST for ZEVGUID: FSGUID:" << fileObjectID << L" FILEIDPATH:"
-                                                                 << idPath);
+                                                                << idPath);
   }
   std::wstring syncID;
   std::wstring storedPath;
-  if (!mIDDatabase->GetGUIDWithFileID(fileObjectID, syncID, storedPath) &&
-      !mIDDatabase->GetGUIDWithFileIDPath(idPath, syncID)) {
-    syncID = IConfiguration::CreateGUID();
+  // The row is rewritten whenever it does not carry the item's latest file
+  // object ID and ID path. The row found by file object ID is the only row of
+  // its sync ID (both are keys), so when its ID path matches too there is
+  // nothing to write.
+  const bool foundByObject = mIDDatabase->GetGUIDWithFileID(fileObjectID, syncID, storedPath);
+  if (!foundByObject || storedPath != idPath) {
+    if (!foundByObject && !mIDDatabase->GetGUIDWithFileIDPath(idPath, syncID)) {
+      syncID = IConfiguration::CreateGUID();
+    }
+    DatabaseTransaction transaction(mIDDatabase.get());
+    mIDDatabase->CreateGUIDMap(syncID, fileObjectID, idPath);
+    transaction.Commit();
   }
-  DatabaseTransaction transaction(mIDDatabase.get());
-  // Rewritten on every call so that the row always carries the item's latest
-  // file object ID and ID path.
-  mIDDatabase->CreateGUIDMap(syncID, fileObjectID, idPath);
-  transaction.Commit();
   if (logIDs) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"[LWV] ZEVGUID returned: " << syncID);
   }

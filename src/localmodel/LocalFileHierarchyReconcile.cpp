@@ -1,16 +1,18 @@
 // The reconciliation of the disk with the LWV at the start of every pass:
-// adds, renames and moves; the scheduled selective-sync changes; deletes.
+// adds, renames and moves (LocalFileHierarchyAddPass.cpp); the scheduled
+// selective-sync changes; deletes.
 
 #include <dirent.h>
 
-#include "foundation/FileSystem.h"
 #include "foundation/AutoPool.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteGUIDMapDatabase.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/LocalReconcilePass.h"
 
 namespace ZEV {
 
@@ -31,6 +33,19 @@ bool CanListFolder(const std::wstring& path) {
   }
   ::closedir(dir);
   return true;
+}
+
+// Whether the recorded content of a folder may be recorded as deleted: it is
+// selected, and no change of its selection is pending. Logs when not.
+bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring& path) {
+  if (folder.IsSelectedForSync() &&
+      folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) != FOLDER_PROP_TRUE) {
+    return true;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Folder not selected to sync. Skipping delete reconciliation for " << path << L"  "
+                                                                                   << &folder);
+  return false;
 }
 
 }  // namespace
@@ -95,56 +110,24 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, L"LWV: Starting IDDB transaction.");
   DatabaseTransaction idTransaction(mIDDatabase.get());
 
+  LocalReconcilePass pass;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Reconciling file system add, rename, moves with LWV...");
-  ReconcileFileSystemAddRenameMoves(topFolder, abortCheck);
+  ReconcileFileSystemAddRenameMoves(topFolder, pass, abortCheck);
   if (mWorkspaceOwner) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Scheduling folders for selective sync changes...");
     ReconcileScheduledSelectiveSyncFolders();
   }
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Reconciling file system deletes with LWV...");
-  ReconcileFileSystemDeletes(topFolder, rootPath, abortCheck);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Reconciling file system deletes with LWV...");
+  ReconcileFileSystemDeletes(pass, abortCheck);
 
   // The root may have gone while the passes ran; deletions found since then
   // must not be committed.
   CheckWorkspaceRoot(rootPath);
   lwvTransaction.Commit();
   idTransaction.Commit();
-}
-
-void LocalFileHierarchy::ReconcileFileSystemAddRenameMoves(const FolderInformation& folder,
-                                                           IAbortOperationCheck* abortCheck) {
-  CheckAborted(abortCheck);
-  FolderInformation lwvFolder;
-  if (!ReconcileLWVFolderInfoWithFileSysFolderInfo(lwvFolder, folder)) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                 L"Unable to reconcile folder information for path:"
-                     << GetPathForFolder(folder) << L" , parentFolder:" << &folder);
-    throw LWVReconciliationException();
-  }
-
-  std::vector<FileInformation> files;
-  GetFilesInFileSystem(folder, files);
-  for (const FileInformation& file : files) {
-    FileInformation lwvFile;
-    if (!ReconcileLWVFileInfoWithFileSysFileInfo(lwvFile, file)) {
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                   L"Unable to reconcile file information for path:"
-                       << GetPathForFile(file) << L" , parentFolder: " << &folder << L", File: "
-                       << &file);
-      throw LWVReconciliationException();
-    }
-  }
-
-  std::vector<FolderInformation> subfolders;
-  GetSubfoldersInFileSystem(folder, subfolders);
-  for (const FolderInformation& subfolder : subfolders) {
-    // A record that could not be built (the folder vanished) has empty IDs.
-    if (!subfolder.GetFolderID().empty() && !subfolder.GetFolderName().empty()) {
-      ReconcileFileSystemAddRenameMoves(subfolder, abortCheck);
-    }
-  }
 }
 
 void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {
@@ -179,29 +162,104 @@ void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {
     }
     mLWVDatabase->UpdateFolder(folder);
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Scheduled folder "
-                     << L" for selective sync change: Sync turned " << (wanted ? L"1" : L"0")
-                     << folder.LogInfo());
+                 L"Scheduled folder " << L" for selective sync change: Sync turned "
+                                      << (wanted ? L"1" : L"0") << folder.LogInfo());
   }
   mLWVDatabase->RemoveScheduledSelectiveSyncFolders();
   transaction.Commit();
+}
+
+// Pass 1 entered every folder on disk below the root and left as candidates
+// the rows of those folders that no listed item took. Any other recorded item
+// was found on disk by pass 1, or lies below a candidate folder (whose whole
+// subtree the walk below examines), or below a folder that could not be read
+// (which the walk would skip as well). So the candidates are examined here,
+// each as the walk from the root would examine it: under a chain of selected
+// folders, and recorded as deleted only when nothing exists at its path.
+void LocalFileHierarchy::ReconcileFileSystemDeletes(const LocalReconcilePass& pass,
+                                                    IAbortOperationCheck* abortCheck) {
+  CheckAborted(abortCheck);
+  if (!IsExaminedForDeletions(mTopLevelFolder, mRootPath)) {
+    return;
+  }
+  std::map<std::wstring, std::wstring> examinedPaths;
+  auto examinedPath = [&](const std::wstring& folderID) -> const std::wstring& {
+    auto found = examinedPaths.find(folderID);
+    if (found == examinedPaths.end()) {
+      found = examinedPaths.emplace(folderID, ExaminedFolderPath(folderID)).first;
+    }
+    return found->second;
+  };
+  for (const std::wstring& id : pass.fileCandidates) {
+    CheckAborted(abortCheck);
+    FileInformation file;
+    if (!pass.IsPending(id) || !mLWVDatabase->GetFileInformation(id, file)) {
+      continue;
+    }
+    const std::wstring& folderPath = examinedPath(file.GetFolderID());
+    if (folderPath.empty()) {
+      continue;
+    }
+    const std::wstring filePath = folderPath + L"/" + file.GetFileName();
+    if (!ZEVFS::FileExists(filePath)) {
+      ZEVLOG_WRITE(
+          ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+          L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);
+      mLWVDatabase->RemoveFile(file.GetFileID());
+      RemoveID(file.GetFileID());
+    }
+  }
+  for (const std::wstring& id : pass.folderCandidates) {
+    CheckAborted(abortCheck);
+    FolderInformation folder;
+    if (!pass.IsPending(id) || !mLWVDatabase->GetFolderInformation(id, folder)) {
+      continue;
+    }
+    const std::wstring& parentPath = examinedPath(folder.GetParentFolderID());
+    if (!parentPath.empty()) {
+      ReconcileFileSystemDeletes(folder, parentPath + L"/" + folder.GetFolderName(), abortCheck);
+    }
+  }
+}
+
+std::wstring LocalFileHierarchy::ExaminedFolderPath(const std::wstring& folderID) {
+  FolderInformation folder;
+  std::vector<FolderInformation> chain;
+  try {
+    if (!mLWVDatabase->GetFolderInformation(folderID, folder)) {
+      return std::wstring();
+    }
+    GetPathToFolder(folder, chain);
+  } catch (const FileNotFoundException&) {
+    return std::wstring();  // not below the root: the walk would never reach it
+  }
+  // The root's own state is the record made at construction, as for the walk.
+  std::wstring path = mRootPath;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (i > 0) {
+      path += L"/" + chain[i].GetFolderName();
+    }
+    if (!IsExaminedForDeletions(i == 0 ? mTopLevelFolder : chain[i], path)) {
+      return std::wstring();
+    }
+  }
+  if (!ZEVFS::FileExists(path) || !CanListFolder(path)) {
+    return std::wstring();  // gone or unreadable since pass 1: the next pass looks again
+  }
+  return path;
 }
 
 void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& folder,
                                                     const std::wstring& path,
                                                     IAbortOperationCheck* abortCheck) {
   CheckAborted(abortCheck);
-  if (!folder.IsSelectedForSync() ||
-      folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Folder not selected to sync. Skipping delete reconciliation for "
-                     << path << L"  " << &folder);
+  if (!IsExaminedForDeletions(folder, path)) {
     return;
   }
   if (!ZEVFS::FileExists(path)) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  "
-                                                                            << &folder);
+    ZEVLOG_WRITE(
+        ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+        L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  " << &folder);
     ForgetFolderAndChildren(folder);
     return;
   }
@@ -218,9 +276,9 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   for (const FileInformation& file : files) {
     const std::wstring filePath = path + L"/" + file.GetFileName();
     if (!ZEVFS::FileExists(filePath)) {
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                   L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  "
-                                                                          << &file);
+      ZEVLOG_WRITE(
+          ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+          L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);
       mLWVDatabase->RemoveFile(file.GetFileID());
       RemoveID(file.GetFileID());
     }

@@ -1,5 +1,6 @@
 #include "localmodel/LocalFileVersion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "foundation/FileSystem.h"
@@ -14,18 +15,25 @@ constexpr std::uint64_t kNanosecondsPerSecond = 1000000000ull;
 }  // namespace
 
 LocalFileStatistics ReadLocalFileStatistics(const std::wstring& path) {
-  ZEVFS::FileSystemObjectStatistics fromLayer;
-  ZEVFS::GetFileStatistics(path, fromLayer);
+  struct statx info {};
+  if (::statx(AT_FDCWD, WideToUTF8(path).c_str(), AT_SYMLINK_NOFOLLOW,
+              STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+    return LocalFileStatistics();
+  }
+  return LocalFileStatisticsFromStatx(info);
+}
+
+LocalFileStatistics LocalFileStatisticsFromStatx(const struct statx& info) {
   LocalFileStatistics statistics;
-  statistics.creationTime = fromLayer.creationTime;
-  struct stat info;
-  if (::lstat(WideToUTF8(path).c_str(), &info) == 0 && info.st_mtim.tv_sec >= 0) {
-    statistics.size = static_cast<std::uint64_t>(info.st_size);
-    statistics.modificationTime = static_cast<std::uint64_t>(info.st_mtim.tv_sec);
-    statistics.modificationNanoseconds = static_cast<std::uint32_t>(info.st_mtim.tv_nsec);
-  } else {
-    statistics.size = fromLayer.size;
-    statistics.modificationTime = fromLayer.modificationTime;
+  statistics.size = info.stx_size;
+  if (info.stx_mtime.tv_sec >= 0) {
+    statistics.modificationTime = static_cast<std::uint64_t>(info.stx_mtime.tv_sec);
+    statistics.modificationNanoseconds = info.stx_mtime.tv_nsec;
+  }
+  if ((info.stx_mask & STATX_BTIME) == 0) {
+    statistics.creationTime = statistics.modificationTime;
+  } else if (info.stx_btime.tv_sec > 0) {
+    statistics.creationTime = static_cast<std::uint64_t>(info.stx_btime.tv_sec);
   }
   return statistics;
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+struct statx;
+
 namespace ZEV {
 
 struct LocalFileStatistics {
@@ -24,10 +26,13 @@ struct LocalFileStatistics {
   std::uint32_t modificationNanoseconds = 0;
 };
 
-// Size and modification time from one lstat (so that the version is made of
-// values read together), creation time from the file system layer. An item
-// that cannot be read gives zeros; nothing is thrown.
+// Size, times and birth time from one statx that does not follow a final
+// link, so that the version is made of values read together. An item that
+// cannot be read gives zeros; nothing is thrown.
 LocalFileStatistics ReadLocalFileStatistics(const std::wstring& path);
+// The same from what statx (STATX_BASIC_STATS | STATX_BTIME) read already.
+// A time before 1970 counts as 0.
+LocalFileStatistics LocalFileStatisticsFromStatx(const struct statx& info);
 
 std::wstring LocalContentVersion(std::uint64_t modificationTime,
                                  std::uint32_t modificationNanoseconds, std::uint64_t size);

@@ -3,15 +3,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/Log.h"
+#include "localmodel/SyncRecordText.h"
 
 namespace ZEV {
 
 namespace {
 
-struct ActionName {
-  std::uint64_t bit;
-  const wchar_t* name;
-};
+using SyncRecordText::ActionName;
 
 // Ascending bit order, as printed.
 const ActionName kActionNames[] = {
@@ -252,13 +250,7 @@ void SynchronizedFile::OnRemoteMoveComplete(const FileInformation& serverFile) {
 }
 
 std::wstring SynchronizedFile::LogInfo() const {
-  std::wstring text = L" Local";
-  const FileInformation* local = CurrentElseLast(Local);
-  text += local != nullptr ? local->LogInfo() + L" " : L" UNKNOWN ";
-  text += L"Remote";
-  const FileInformation* remote = CurrentElseLast(Remote);
-  text += remote != nullptr ? remote->LogInfo() : L" UNKNOWN ";
-  return text;
+  return SyncRecordText::LogInfo(CurrentElseLast(Local), CurrentElseLast(Remote));
 }
 
 std::wstring SynchronizedFile::LogSyncActions() const {
@@ -266,31 +258,18 @@ std::wstring SynchronizedFile::LogSyncActions() const {
 }
 
 std::wstring SynchronizedFile::GetSyncActionsStr(std::uint64_t actions) {
-  std::wstring text = L" SyncActions=[";
-  if (actions == 0) {
-    text += L"FSA_TakeNoFileAction ";
-  }
-  for (const ActionName& action : kActionNames) {
-    if ((actions & action.bit) != 0) {
-      text += action.name;
-      text += L' ';
-    }
-  }
-  return text + L"]";
+  return SyncRecordText::ActionSet(L" SyncActions=[", L"FSA_TakeNoFileAction", kActionNames,
+                                   actions);
 }
 
 std::wostream& operator<<(std::wostream& out, const boost::shared_ptr<SynchronizedFile>& file) {
-  out << std::endl;
   if (!file) {
-    return out << L"NULL " << std::endl;
+    return out << std::endl << L"NULL " << std::endl;
   }
-  out << L"\t SyncFile: " << file->LogInfo() << std::endl;
-  out << L"\t LocalCurrent: " << file->Local.GetCurrentFile() << std::endl;
-  out << L"\t LocalLast: " << file->Local.GetLastFile() << std::endl;
-  out << L"\t RemoteCurrent: " << file->Remote.GetCurrentFile() << std::endl;
-  out << L"\t RemoteLast: " << file->Remote.GetLastFile() << std::endl;
-  out << L"\t" << SynchronizedFile::GetSyncActionsStr(file->SyncActions) << std::endl;
-  return out;
+  return SyncRecordText::Dump(out, L"SyncFile", file->LogInfo(), file->Local.GetCurrentFile(),
+                              file->Local.GetLastFile(), file->Remote.GetCurrentFile(),
+                              file->Remote.GetLastFile(),
+                              SynchronizedFile::GetSyncActionsStr(file->SyncActions));
 }
 
 }  // namespace ZEV

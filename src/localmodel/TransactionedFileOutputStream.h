@@ -66,12 +66,12 @@ class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
   // Closes the temporary file and keeps it; nothing when not open.
   void CloseForResume() override;
   // Where the next Write lands in the temporary file. Called while open.
-  virtual void SetWriteOffset(std::uint64_t offset);
+  void SetWriteOffset(std::uint64_t offset) override;
   // The final path; after a successful Close, the path the file was put at.
-  virtual std::wstring GetFinalFilePath() const;
+  std::wstring GetFinalFilePath() const override;
   // The temporary file. Not open: logs and throws LocalFileIOException(1),
   // so callers that need it after closing read it before.
-  virtual std::wstring GetTempFilePath() const;
+  std::wstring GetTempFilePath() const override;
 
  private:
   std::wstring finalPath_;

@@ -88,6 +88,9 @@ void DefaultResponseHandler::OnDataDownloaded(boost::shared_ptr<IHTTPRequest> re
     }
   }
   LogResponse();
+  // Read also when statuses do not throw: the call corrects its clock from a refused
+  // signature's txnId whatever the caller wants done with statuses.
+  ReadStandardElements();
   if (throwOnStatus_) {
     CheckHttpStatusAndThrowIfNecessary();
   }
@@ -127,6 +130,10 @@ boost::shared_ptr<boost::property_tree::wptree> DefaultResponseHandler::GetRequi
 }
 
 void DefaultResponseHandler::LogResponse() {
+  // Formatting and redacting a large answer costs more than the call itself.
+  if (!ZEVLOG::WillWrite(ZEVLOG::kDetail, ZEVLOG::kServerCall)) {
+    return;
+  }
   std::wstring answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);

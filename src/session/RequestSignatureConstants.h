@@ -56,6 +56,16 @@ static_assert(kMaskMax < (1u << kSliceCount), "every mask bit must select a slic
 inline constexpr int kClockRejectedErrorCode = 12000;
 inline constexpr std::size_t kTxnIdClockDigits = 12;
 
+// The bucket that holds time t (seconds since 1970), rounding down also before 1970 so that the
+// position t - bucket * kBucketSeconds always lies in [0, kBucketSeconds).
+inline long long BucketOf(long long t) {
+  long long bucket = t / kBucketSeconds;
+  if (t % kBucketSeconds < 0) {
+    --bucket;
+  }
+  return bucket;
+}
+
 // Maps any random draw onto the mask range.
 inline unsigned MaskFromDraw(unsigned draw) { return kMaskMin + draw % (kMaskMax - kMaskMin + 1); }
 

@@ -164,8 +164,9 @@ TEST(FileSystemPathsTest, MapsErrnoToTheExceptionFamily) {
   EXPECT_EQ("LOCALFILEACCESSDENIEDEXCEPTION", thrown(EACCES));
   EXPECT_EQ("LOCALFILEACCESSDENIEDEXCEPTION", thrown(EPERM));
   EXPECT_EQ("LOCALFILEACCESSDENIEDEXCEPTION", thrown(EROFS));
-  EXPECT_EQ("FILENOTFOUNDEXCEPTION", thrown(ENOENT));
-  EXPECT_EQ("FILENOTFOUNDEXCEPTION", thrown(ENOTDIR));
+  // A missing file is a local file failure of its own name, with the errno.
+  EXPECT_EQ("FILENOTFOUNDEXCEPTION:" + std::to_string(ENOENT), thrown(ENOENT));
+  EXPECT_EQ("FILENOTFOUNDEXCEPTION:" + std::to_string(ENOTDIR), thrown(ENOTDIR));
   EXPECT_EQ("LOCALFILEIOEXCEPTION:" + std::to_string(ENOSPC), thrown(ENOSPC));
   EXPECT_EQ("LOCALFILEIOEXCEPTION:" + std::to_string(EIO), thrown(EIO));
 }

@@ -14,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/FileChangeListenerList.h"
 #include "foundation/TextUtils.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -45,17 +47,7 @@ class CountingListener : public ZEV::IFileHierarchyChangeListener {
   std::atomic<bool> mThrow{false};
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition, Clock::duration limit = seconds(20)) {
-  const Clock::time_point deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
-}
+using ZEVTest::WaitFor;
 
 void Touch(const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }
 
@@ -235,14 +227,51 @@ TEST_F(FileWatchTest, ALostRootIsWatchedAgainOnceItIsBack) {
 
   std::filesystem::rename(root, dir.Sub("away"));
   ASSERT_TRUE(WaitFor([&] { return !list->IsWatching(); }));
-  // The thread reports the lost root after it has stopped watching.
   EXPECT_TRUE(WaitFor([&] {
-    return !log.Containing("Unhandled exception in void ZEV::FileEventListenerThread::ExecuteThread()")
+    return !log.Containing(
+                   "Unhandled exception in void ZEV::FileEventListenerThread::ExecuteThread()")
                 .empty();
   }));
 
   std::filesystem::create_directory(root);
   ASSERT_TRUE(WaitFor([&] { return list->IsWatching(); }));
+  const int before = listener.Calls();
+  Touch(root + "/after");
+  ASSERT_TRUE(WaitFor([&] { return listener.Calls() > before; }));
+}
+
+TEST_F(FileWatchTest, AMissingRootWritesAFewLinesNotOneEveryRetry) {
+  CountingListener listener;
+  auto list = StartWatching(listener);
+  ZEVTest::LogLines log;
+
+  std::filesystem::rename(root, dir.Sub("away"));
+  ASSERT_TRUE(WaitFor([&] { return !list->IsWatching(); }));
+  // The watch is retried every second meanwhile.
+  std::this_thread::sleep_for(seconds(10));
+  std::filesystem::create_directory(root);
+  ASSERT_TRUE(WaitFor([&] { return list->IsWatching(); }));
+  const std::string back = "Watching " + root + " again after ";
+  ASSERT_TRUE(WaitFor([&] { return !log.Containing(back).empty(); }));
+
+  const std::vector<std::string> lines = log.Lines();
+  std::string all;
+  for (const std::string& line : lines) {
+    all += line + "\n";
+  }
+  EXPECT_GE(lines.size(), 2u) << all;
+  EXPECT_LE(lines.size(), 3u) << all;
+  EXPECT_EQ(1u,
+            log.Containing("Unhandled exception in void "
+                           "ZEV::FileEventListenerThread::ExecuteThread(): FILENOTFOUNDEXCEPTION")
+                .size())
+      << all;
+  // The line that ends the state counts the retries that failed.
+  const std::string line = log.Containing(back).front();
+  const unsigned long retries = std::stoul(line.substr(line.find(back) + back.size()));
+  EXPECT_GE(retries, 3u) << line;
+  EXPECT_LE(retries, 11u) << line;
+
   const int before = listener.Calls();
   Touch(root + "/after");
   ASSERT_TRUE(WaitFor([&] { return listener.Calls() > before; }));

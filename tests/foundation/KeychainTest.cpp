@@ -160,6 +160,8 @@ TEST(KeychainFactoryTest, ProbeOfADeadBusAnswersPromptly) {
 // bus (scripts/test starts one under dbus-run-session), skipped elsewhere.
 class SecretServiceTest : public ::testing::Test {
  protected:
+  SecretServiceTest() : bus_("DBUS_SESSION_BUS_ADDRESS", std::getenv("TARNWICK_TEST_SESSION_BUS")) {}
+
   void SetUp() override {
     std::string reason;
     if (!ZEV::SecretServiceKeychain::Probe(reason)) {
@@ -176,6 +178,7 @@ class SecretServiceTest : public ::testing::Test {
     }
   }
 
+  ScopedEnv bus_;  // the test runner hides the session bus from other tests
   ZEV::SecretServiceKeychain keychain_;
   std::wstring account_;
 };

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,18 +20,28 @@
 #include "foundation/TextUtils.h"
 #include "platform/keychain/FileKeychain.h"
 #include "platform/settings/LinuxPreferences.h"
+#include "support/LogLines.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
 using ZEVTest::DefaultLogPath;
 using ZEVTest::ReadFile;
+using ZEVTest::WaitFor;
 
 using ZEV::LinuxPreferences;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Another program replacing the file the way careful editors save: a new file
+// renamed over the old one.
+void ReplaceFile(const std::string& path, const std::string& bytes) {
+  WriteFile(path + ".edit", bytes);
+  std::filesystem::rename(path + ".edit", path);
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -198,6 +210,85 @@ TEST_F(PreferencesTest, HandWrittenJsonIsRead) {
   EXPECT_TRUE(prefs->GetBoolSetting(L"SyncPaused", false));
   EXPECT_EQ(prefs->GetStringSetting(L"Count", L""), L"3");
   EXPECT_EQ(prefs->GetStringSetting(L"WSID", L""), L"w");
+}
+
+TEST_F(PreferencesTest, HandEditWhileOpenIsReadBackAndKeptByTheNextWrite) {
+  auto prefs = Open();
+  ASSERT_TRUE(prefs->SetSetting(L"WSID", L"ws"));
+  ASSERT_EQ(prefs->GetStringSetting(L"Debug\\Log\\Database", L""), L"");
+
+  // Edited in place, as a plain editor saves.
+  WriteFile(settingsPath_, "{\"WSID\": \"ws\", \"DebugLogDatabase\": \"x\"}\n");
+  EXPECT_TRUE(
+      WaitFor([&] { return prefs->GetStringSetting(L"Debug\\Log\\Database", L"") == L"x"; }));
+  ASSERT_TRUE(prefs->SetSetting(L"SyncPaused", true));
+  auto reopened = Open();
+  EXPECT_EQ(reopened->GetStringSetting(L"Debug\\Log\\Database", L""), L"x");
+  EXPECT_TRUE(reopened->GetBoolSetting(L"SyncPaused", false));
+  EXPECT_EQ(reopened->GetStringSetting(L"WSID", L""), L"ws");
+}
+
+TEST_F(PreferencesTest, AWriteRightAfterAnEditKeepsTheEdit) {
+  // No read in between: the write itself looks at the file first.
+  const std::pair<const char*, void (*)(const std::string&, const std::string&)> editors[] = {
+      {"in place", &WriteFile},
+      {"replaced", &ReplaceFile},
+  };
+  for (const auto& [label, edit] : editors) {
+    SCOPED_TRACE(label);
+    std::filesystem::remove_all(dir_.Sub("config"));
+    auto prefs = Open();
+    ASSERT_TRUE(prefs->SetSetting(L"WSID", L"ws"));
+    ASSERT_TRUE(prefs->SetSetting(L"Gone", L"g"));
+
+    edit(settingsPath_, "{\"WSID\": \"edited by hand\", \"Added\": \"a\"}");
+    ASSERT_TRUE(prefs->SetSetting(L"Mine", L"m"));
+    EXPECT_EQ(prefs->GetStringSetting(L"WSID", L""), L"edited by hand");
+
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetStringSetting(L"WSID", L""), L"edited by hand");
+    EXPECT_EQ(reopened->GetStringSetting(L"Added", L""), L"a");
+    EXPECT_EQ(reopened->GetStringSetting(L"Mine", L""), L"m");
+    // An entry the edit removed stays removed.
+    EXPECT_FALSE(reopened->SettingExists(L"Gone"));
+  }
+}
+
+TEST_F(PreferencesTest, AnUnusableEditLeavesTheValuesInForceUntilTheNextChange) {
+  auto prefs = Open();
+  ASSERT_TRUE(prefs->SetSetting(L"WSID", L"ws"));
+  ZEVTest::LogLines log;
+  const std::string halfWritten = "{\"WSID\": \"new";
+  WriteFile(settingsPath_, halfWritten);
+
+  const char* kWarning = "changed on disk but is unusable";
+  ASSERT_TRUE(WaitFor([&] {
+    EXPECT_EQ(prefs->GetStringSetting(L"WSID", L""), L"ws");
+    return !log.Containing(kWarning).empty();
+  }));
+  // Reads over more than one recheck interval: still one warning, and the
+  // file is left for its author.
+  const auto until = std::chrono::steady_clock::now() + 2 * LinuxPreferences::kRecheckInterval;
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_EQ(prefs->GetStringSetting(L"WSID", L""), L"ws");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(log.Containing(kWarning).size(), 1u);
+  EXPECT_EQ(ReadFile(settingsPath_), halfWritten);
+
+  // The next change is saved; the unusable file is kept aside, not lost.
+  ASSERT_TRUE(prefs->SetSetting(L"Mine", L"m"));
+  auto reopened = Open();
+  EXPECT_EQ(reopened->GetStringSetting(L"WSID", L""), L"ws");
+  EXPECT_EQ(reopened->GetStringSetting(L"Mine", L""), L"m");
+  const std::vector<std::string> files = FilesIn(dir_.Sub("config/Tarnwick"));
+  ASSERT_EQ(files.size(), 2u);
+  const std::string aside = files[0] == "preferences.json" ? files[1] : files[0];
+  EXPECT_EQ(ReadFile(dir_.Sub("config/Tarnwick/" + aside)), halfWritten);
+
+  // A removed file means defaults, as at a first start.
+  std::remove(settingsPath_.c_str());
+  EXPECT_TRUE(WaitFor([&] { return prefs->GetStringSetting(L"WSID", L"none") == L"none"; }));
 }
 
 TEST_F(PreferencesTest, WriteThatCannotBeSavedIsReported) {

@@ -109,11 +109,53 @@ TEST_F(DownloadTest, UnknownFilesRevisionsAndBadRangesAreRefused) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 404) << path;
   }
-  for (const std::string range : {"bytes=-5", "bytes=5-2", "items=0-", "bytes=a-"}) {
+  for (const std::string range : {"bytes=5-2", "items=0-", "bytes=a-", "bytes=-"}) {
     auto result = client_->Get(path_, "", {{"Range", range}});
     ASSERT_TRUE(result);
     EXPECT_GE(result->status, 400) << range;
     EXPECT_LT(result->status, 500) << range;
+  }
+}
+
+TEST_F(DownloadTest, SuffixRangesServeTheLastBytes) {
+  const std::string total = std::to_string(content_.size());
+  struct Case {
+    std::string range;
+    int status;
+    std::string contentRange;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"bytes=-5", 206, "bytes 199995-199999/" + total, content_.substr(199995)},
+      {"bytes=-200000", 206, "bytes 0-199999/" + total, content_},
+      {"bytes=-999999", 206, "bytes 0-199999/" + total, content_},  // more than there is: all
+      {"bytes=-0", 416, "bytes */" + total, ""},
+  };
+  for (const Case& c : cases) {
+    auto result = client_->Get(path_, "", {{"Range", c.range}});
+    ASSERT_TRUE(result) << c.range;
+    EXPECT_EQ(result->status, c.status) << c.range;
+    EXPECT_EQ(result->get_header_value("Content-Range"), c.contentRange) << c.range;
+    if (c.status == 206) {
+      EXPECT_EQ(result->body, c.body) << c.range;
+    } else {
+      // The refusal is a whole error document, not a piece of one.
+      EXPECT_EQ(ParseXml(result->body).get<int>("errorResponse.errorCode", 0), 16030) << c.range;
+    }
+  }
+}
+
+TEST_F(DownloadTest, RangeIsIgnoredOutsideDownloads) {
+  const std::string whole = client_->Get("/workspace")->body;
+  for (const std::string range : {"bytes=0-9", "bytes=-10", "bytes=-0", "bytes=5-"}) {
+    auto snapshot = client_->Get("/workspace", "", {{"Range", range}});
+    ASSERT_TRUE(snapshot) << range;
+    EXPECT_EQ(snapshot->status, 200) << range;
+    EXPECT_EQ(snapshot->body, whole) << range;
+    auto refused = client_->Get("/folders/NoSuchFolder/contents", "", {{"Range", range}});
+    ASSERT_TRUE(refused) << range;
+    EXPECT_EQ(refused->status, 404) << range;
+    EXPECT_EQ(ParseXml(refused->body).get<int>("errorResponse.errorCode", 0), 16002) << range;
   }
 }
 

@@ -112,7 +112,15 @@ TEST_F(HostileInputTest, MalformedSignInDocumentsAreRefused) {
            std::string("not xml at all"), std::string("<loginSamlInput><email>"),
            std::string("<loginSamlInput><email>sso@example.com</email></loginSamlInput>"),
            std::string("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><x>&a;</x>"),
-           std::string(70 * 1024, '<')}) {
+           std::string(70 * 1024, '<'),
+           // Nesting that a recursive parser would follow until the stack runs out.
+           [] {
+             std::string deep;
+             for (int i = 0; i < 9000; ++i) {
+               deep += "<a>";
+             }
+             return deep;
+           }()}) {
     auto result = client_->Send("POST", "/users/login-saml", body);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400) << body.substr(0, 60);

@@ -97,6 +97,33 @@ TEST_F(SignInTest, MissingUnknownAndExpiredTokensGet401) {
   EXPECT_EQ(fresh->status, 200);
 }
 
+TEST_F(SignInTest, RefusedAssertionsGet420WithTheirErrorCode) {
+  server_->EnableSingleSignOn("sso@example.com", "assertion-1");
+  TestClient client(*server_);
+  const std::string body =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><loginSamlInput><email><![CDATA["
+      "sso@example.com]]></email><samlData><![CDATA[assertion-1]]></samlData></loginSamlInput>";
+  httplib::Client local(server_->BaseUrl());
+  for (const int code : {16342, 6315}) {
+    auto set =
+        local.Post("/_test/saml-refusal", "email=sso%40example.com&code=" + std::to_string(code),
+                   "application/x-www-form-urlencoded");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->status, 200);
+    auto refused = client.Send("POST", "/users/login-saml", body);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 420);
+    const auto answer = ParseXml(refused->body);
+    EXPECT_EQ(answer.get<int>("authenticationResponse.errorCode", 0), code);
+    EXPECT_FALSE(answer.get<std::string>("authenticationResponse.message", "").empty());
+    EXPECT_FALSE(answer.get_child_optional("authenticationResponse.authToken"));
+  }
+  server_->SetSamlRefusal("sso@example.com", 0);
+  auto accepted = client.Send("POST", "/users/login-saml", body);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 200);
+}
+
 TEST_F(SignInTest, TokensAreDistinctPerSignIn) {
   TestClient client(*server_);
   const std::string first = client.SignIn("ann@example.com", "secret-1");

@@ -122,4 +122,25 @@ TEST_F(HTTPSTransportTest, UnreadableCAFileFailsTheRequest) {
   }
 }
 
+// Connections are kept for later requests, but only for requests that trust
+// what the one that opened it trusted.
+TEST_F(HTTPSTransportTest, AConnectionTrustedThroughACAIsNotReusedWithoutIt) {
+  const std::wstring url = server_->Url("/secure", "https");
+  const std::wstring ca = ZEV::UTF8ToWide(certificates_->CA());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    LinuxHTTPRequest trusted(L"GET", url, ca);
+    trusted.SendRequest();
+    EXPECT_EQ(200, trusted.GetHTTPResponseCode());
+    ZEVTest::ReadBody(trusted);
+
+    LinuxHTTPRequest untrusted(L"GET", url);
+    EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, RefusedCode(untrusted));
+    ZEVTest::TempDir dir;
+    std::ofstream(dir.Sub("other.pem")) << "no certificate here\n";
+    LinuxHTTPRequest otherTrust(L"GET", url, ZEV::UTF8ToWide(dir.Sub("other.pem")));
+    EXPECT_EQ(CURLE_SSL_CACERT_BADFILE, RefusedCode(otherTrust));
+  }
+}
+
 }  // namespace

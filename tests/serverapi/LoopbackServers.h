@@ -20,6 +20,8 @@
 
 #include <httplib.h>
 
+#include "platform/http/CurlHandlePool.h"
+
 namespace ZEVTest {
 
 // Runs an httplib server (plain or TLS) on an ephemeral loopback port for its
@@ -48,6 +50,8 @@ class LoopbackServer {
 
   void Stop() {
     if (thread_.joinable()) {
+      // The server waits for kept-alive connections to close before it stops.
+      ZEV::CurlHandlePool::Instance().CloseIdle();
       server_.stop();
       thread_.join();
     }

@@ -1,6 +1,8 @@
 #include "foundation/filewatch/FileEventListenerThread.h"
 
+#include <cstring>
 #include <exception>
+#include <sstream>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/sync/scoped_lock.hpp>
@@ -9,6 +11,7 @@
 #include "foundation/AutoPool.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "foundation/filewatch/FileWatcher.h"
 #include "foundation/filewatch/FileWatcherListener.h"
 
@@ -19,6 +22,16 @@ namespace {
 typedef boost::interprocess::scoped_lock<boost::interprocess::interprocess_mutex> ScopedLock;
 
 const wchar_t kExecuteThreadSignature[] = L"void ZEV::FileEventListenerThread::ExecuteThread()";
+
+// What failed, precise enough that a different failure reads differently.
+std::wstring Describe(const std::exception& e) {
+  std::wostringstream text;
+  text << UTF8ToWide(e.what());
+  if (const auto* io = dynamic_cast<const LocalFileIOException*>(&e)) {
+    text << L" (" << UTF8ToWide(std::strerror(static_cast<int>(io->GetError()))) << L")";
+  }
+  return text.str();
+}
 
 }  // namespace
 
@@ -92,9 +105,10 @@ void FileEventListenerThread::ExecuteThread() {
       }
     } catch (const boost::thread_interrupted&) {
       return;
+    } catch (const std::exception& e) {
+      WatchFailed(Describe(e));
     } catch (...) {
-      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFile,
-                   L"Unhandled exception in " << kExecuteThreadSignature);
+      WatchFailed(L"unknown exception");
     }
     if (!IsRunning()) {
       return;
@@ -102,9 +116,38 @@ void FileEventListenerThread::ExecuteThread() {
   }
 }
 
+void FileEventListenerThread::WatchFailed(const std::wstring& failure) {
+  if (mFailure.empty()) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFile,
+                 L"Unhandled exception in " << kExecuteThreadSignature << L": " << failure
+                                            << L"; watching " << mRootPath
+                                            << L" is retried every second");
+  } else if (failure != mFailure) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFile,
+                 L"Watching " << mRootPath << L" now fails with " << failure << L" after "
+                              << mFailedRetries << L" retries failed with " << mFailure);
+  } else {
+    ++mFailedRetries;
+    return;
+  }
+  mFailure = failure;
+  mFailedRetries = 0;
+}
+
+void FileEventListenerThread::WatchStarted() {
+  if (mFailure.empty()) {
+    return;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFile,
+               L"Watching " << mRootPath << L" again after " << mFailedRetries
+                            << L" retries failed with " << mFailure);
+  mFailure.clear();
+  mFailedRetries = 0;
+}
+
 bool FileEventListenerThread::WatchOnce() {
   AutoPool pool;
-  FileWatcherListener listener(mListeners, mListenersMutex);
+  FileWatcherListener listener(mListeners, mListenersMutex, [this] { WatchStarted(); });
   FW::FileWatcher watcher;
   boost::this_thread::sleep(boost::get_system_time() + boost::posix_time::seconds(1));
 

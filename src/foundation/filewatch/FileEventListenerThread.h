@@ -25,12 +25,18 @@ struct FileEventListenerThreadExecutor {
 // The file-event thread: watches the workspace root and tells the change
 // listeners of a FileChangeListenerList that files changed. After Start it
 // pauses one second, then watches until Stop; a watch that fails or is lost
-// is logged and made again after the same pause.
+// is made again after the same pause, for as long as it takes.
+//
+// A failing watch is logged when that state begins and when it changes (the
+// watch in place again, or a different failure), with the number of retries
+// that failed in between; a root missing for a day writes two lines, not one
+// per retry.
 //
 // Thread contract: mMutex guards mRunning and mActiveWatcher. Start, Stop and
 // the destructor are called by the owner, never on the file-event thread;
-// IsRunning and IsWatching may be called on any thread. The listener list and
-// its mutex belong to the owner and must outlive this object.
+// IsRunning and IsWatching may be called on any thread. mFailure and
+// mFailedRetries belong to the file-event thread. The listener list and its
+// mutex belong to the owner and must outlive this object.
 class FileEventListenerThread {
  public:
   FileEventListenerThread(const std::wstring& rootPath,
@@ -56,6 +62,9 @@ class FileEventListenerThread {
   // One attempt: pause, then watch until the watch ends. False when the
   // thread is to end.
   bool WatchOnce();
+  // The failure state: logs its changes only.
+  void WatchFailed(const std::wstring& failure);
+  void WatchStarted();
 
   bool mRunning = false;  // guarded by mMutex
   std::wstring mRootPath;
@@ -65,6 +74,8 @@ class FileEventListenerThread {
   FW::FileWatcher* mActiveWatcher = nullptr;  // guarded by mMutex; the running watch's watcher
   boost::thread mThread;                      // touched by Start and Stop only
   FileEventListenerThreadExecutor mExecutor;
+  std::wstring mFailure;             // the failure in force; empty while the watch is well
+  unsigned long mFailedRetries = 0;  // retries failed the same way since it was logged
 };
 
 }  // namespace ZEV

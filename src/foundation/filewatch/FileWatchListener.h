@@ -22,6 +22,8 @@ class FileWatchListener {
   virtual ~FileWatchListener() = default;
   virtual void handleFileAction(WatchID watchId, const std::wstring& directory,
                                 const std::wstring& filename, Actions::Action action) = 0;
+  // The watch of directory is in place: changes from now on are reported.
+  virtual void handleWatchStarted(WatchID /*watchId*/, const std::wstring& /*directory*/) {}
 };
 
 }  // namespace FW

@@ -10,8 +10,17 @@
 namespace ZEV {
 
 FileWatcherListener::FileWatcherListener(std::list<IFileHierarchyChangeListener*>& listeners,
-                                         boost::interprocess::interprocess_mutex& listenersMutex)
-    : mListeners(listeners), mListenersMutex(listenersMutex) {}
+                                         boost::interprocess::interprocess_mutex& listenersMutex,
+                                         std::function<void()> watchStarted)
+    : mListeners(listeners),
+      mListenersMutex(listenersMutex),
+      mWatchStarted(std::move(watchStarted)) {}
+
+void FileWatcherListener::handleWatchStarted(FW::WatchID, const std::wstring&) {
+  if (mWatchStarted) {
+    mWatchStarted();
+  }
+}
 
 void FileWatcherListener::handleFileAction(FW::WatchID, const std::wstring& directory,
                                            const std::wstring& filename, FW::Actions::Action) {

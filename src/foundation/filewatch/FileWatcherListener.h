@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -19,15 +20,20 @@ namespace ZEV {
 // still called.
 class FileWatcherListener : public FW::FileWatchListener {
  public:
+  // watchStarted, when given, is called on the file-event thread each time a
+  // watch is in place.
   FileWatcherListener(std::list<IFileHierarchyChangeListener*>& listeners,
-                      boost::interprocess::interprocess_mutex& listenersMutex);
+                      boost::interprocess::interprocess_mutex& listenersMutex,
+                      std::function<void()> watchStarted = {});
 
   void handleFileAction(FW::WatchID watchId, const std::wstring& directory,
                         const std::wstring& filename, FW::Actions::Action action) override;
+  void handleWatchStarted(FW::WatchID watchId, const std::wstring& directory) override;
 
  private:
   std::list<IFileHierarchyChangeListener*>& mListeners;
   boost::interprocess::interprocess_mutex& mListenersMutex;
+  std::function<void()> mWatchStarted;
 };
 
 }  // namespace ZEV

@@ -1,18 +1,25 @@
 #include "platform/http/CurlEasyTransfer.h"
 
 #include <boost/algorithm/string/trim.hpp>
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/http/CurlHandlePool.h"
 #include "platform/http/CurlTrust.h"
 
 namespace ZEV {
 
 CurlEasyTransfer::CurlEasyTransfer(const CurlTransferOptions& options, ICurlTransferEvents& events)
-    : options_(options), events_(events), curl_(curl_easy_init()) {}
+    : options_(options),
+      events_(events),
+      curl_(CurlHandlePool::Instance().Acquire(options.extraCAFile)) {}
 
 CurlEasyTransfer::~CurlEasyTransfer() {
-  if (curl_ != nullptr) {
-    curl_easy_cleanup(curl_);
+  // Before the header list goes: the handle must not point at it any more.
+  if (reusable_) {
+    CurlHandlePool::Instance().Release(options_.extraCAFile, curl_);
+  } else {
+    CurlHandlePool::Discard(curl_);
   }
   curl_slist_free_all(headerList_);
 }
@@ -52,6 +59,8 @@ CURLcode CurlEasyTransfer::Perform() {
     if (options_.body == CurlTransferOptions::Body::kStream) {
       curl_easy_setopt(c, CURLOPT_READFUNCTION, &CurlEasyTransfer::ReadCallback);
       curl_easy_setopt(c, CURLOPT_READDATA, this);
+      curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, &CurlEasyTransfer::SeekCallback);
+      curl_easy_setopt(c, CURLOPT_SEEKDATA, this);
     } else {
       curl_easy_setopt(c, CURLOPT_POSTFIELDS, options_.memoryBody.data());
     }
@@ -73,6 +82,8 @@ CURLcode CurlEasyTransfer::Perform() {
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     DeliverHeaders(status);
   }
+  // Only an exchange that ended well leaves its connection for the next.
+  reusable_ = result == CURLE_OK;
   return result;
 }
 
@@ -153,6 +164,14 @@ size_t CurlEasyTransfer::ReadCallback(char* buffer, size_t size, size_t count, v
   bool stop = false;
   const size_t length = transfer->events_.OnReadBody(buffer, size * count, stop);
   return stop ? CURL_READFUNC_ABORT : length;
+}
+
+int CurlEasyTransfer::SeekCallback(void* self, curl_off_t offset, int origin) {
+  if (offset != 0 || origin != SEEK_SET) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  return static_cast<CurlEasyTransfer*>(self)->events_.OnRewindBody() ? CURL_SEEKFUNC_OK
+                                                                      : CURL_SEEKFUNC_CANTSEEK;
 }
 
 int CurlEasyTransfer::ProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

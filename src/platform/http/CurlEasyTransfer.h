@@ -19,6 +19,10 @@ class ICurlTransferEvents {
   virtual bool OnBodyData(const char* data, size_t length) = 0;
   // The next piece of a streamed request body (see RequestBodySource::Pull).
   virtual size_t OnReadBody(char* buffer, size_t capacity, bool& stop) = 0;
+  // The request is sent again from its start on a new connection (a reused
+  // connection had been closed by the server): true when the streamed body
+  // can be read again from its start.
+  virtual bool OnRewindBody() = 0;
   // Polled at least about once a second; true ends the transfer.
   virtual bool ShouldCancel() = 0;
 };
@@ -39,7 +43,10 @@ struct CurlTransferOptions {
 
 // One HTTP exchange on one libcurl easy handle, run to its end by Perform on
 // the calling thread. Redirects are not followed and only http and https are
-// spoken. Used by one thread only.
+// spoken. The handle comes from CurlHandlePool under the transfer's trust and
+// goes back to it only when the exchange ended well; so the connection of an
+// earlier exchange may carry this one, and a failed one is closed. Used by one
+// thread only.
 class CurlEasyTransfer {
  public:
   CurlEasyTransfer(const CurlTransferOptions& options, ICurlTransferEvents& events);
@@ -60,6 +67,7 @@ class CurlEasyTransfer {
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
   static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
   static int ProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int SeekCallback(void* self, curl_off_t offset, int origin);
   void OnHeaderLine(std::string line);
   void DeliverHeaders(long status);
 
@@ -71,6 +79,7 @@ class CurlEasyTransfer {
   long pendingStatus_ = 0;
   HTTPHeaderList pendingHeaders_{", "};
   bool headersDelivered_ = false;
+  bool reusable_ = false;
 };
 
 }  // namespace ZEV

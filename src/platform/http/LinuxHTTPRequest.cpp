@@ -294,6 +294,8 @@ size_t LinuxHTTPRequest::OnReadBody(char* buffer, size_t capacity, bool& stop) {
   return bodySource_->Pull(buffer, capacity, stop);
 }
 
+bool LinuxHTTPRequest::OnRewindBody() { return !bodySource_ || bodySource_->AtStart(); }
+
 std::wstring LinuxHTTPRequest::GetResponseHeader(const std::wstring& name) {
   std::lock_guard<std::mutex> lock(waitMutex_);
   return UTF8ToWide(responseHeaders_.Get(WideToUTF8(name)));

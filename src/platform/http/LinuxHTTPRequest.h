@@ -76,6 +76,7 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
   void OnResponseHeaders(long status, const HTTPHeaderList& headers) override;
   bool OnBodyData(const char* data, size_t length) override;
   size_t OnReadBody(char* buffer, size_t capacity, bool& stop) override;
+  bool OnRewindBody() override;
   bool ShouldCancel() override { return cancelled_; }
 
   // Throws InternetException (code 1) after logging the message when the

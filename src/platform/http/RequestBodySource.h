@@ -25,6 +25,9 @@ class RequestBodySource {
   // before the declared length (UnexpectedFileSizeException is kept).
   size_t Pull(char* buffer, size_t capacity, bool& stop);
 
+  // Nothing has been pulled yet, so the body can be sent again from its
+  // start (on another connection).
+  bool AtStart() const { return delivered_ == 0 && !aborted_ && !failure_; }
   bool Aborted() const { return aborted_; }
   std::exception_ptr Failure() const { return failure_; }
   // Drops the source once the transfer no longer needs it.

@@ -75,7 +75,7 @@ WatchID FileWatcherLinux::addWatch(const std::wstring& directory, FileWatchListe
       ++watcher.mNextWatchId;
     }
   } finish{*this};
-  Watch(ZEV::WideToUTF8(directory), directory);
+  Watch(ZEV::WideToUTF8(directory), directory, id);
   return id;
 }
 
@@ -103,7 +103,7 @@ void FileWatcherLinux::stop() {
   } while (written < 0 && errno == EINTR);
 }
 
-void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRoot) {
+void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRoot, WatchID id) {
   Descriptor inotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (inotify.Get() < 0) {
     ThrowIOError(errno);
@@ -115,6 +115,7 @@ void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRo
   }
   mWatching.store(true);
   WatchingFlag watching{mWatching};
+  mListener->handleWatchStarted(id, wideRoot);
 
   pollfd fds[2] = {{inotify.Get(), POLLIN, 0}, {mStopFd, POLLIN, 0}};
   alignas(inotify_event) char buffer[64 * 1024];
@@ -166,7 +167,7 @@ void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRo
       if (batch.Pending()) {
         Report(batch.Take(), wideRoot);
       }
-      ZEV_THROW(ZEVLOG::kFile, ZEV::FileNotFoundException());
+      throw ZEV::FileNotFoundException();
     }
     if (batch.Due(ChangeBatch::Clock::now())) {
       Report(batch.Take(), wideRoot);

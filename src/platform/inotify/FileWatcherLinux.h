@@ -16,6 +16,10 @@ namespace FW {
 // holding all the batch's changes), not which files. A lost event queue or a
 // reached watch limit is reported as a change of the root.
 //
+// A root that cannot be watched, or whose watch is lost, ends addWatch with
+// an exception and no log line of its own: the owner retries every second
+// and logs only when that state changes.
+//
 // The watch thread sleeps in poll() on the inotify descriptor and an eventfd
 // that stop() signals, so an idle watch costs no CPU and stopping is prompt.
 //
@@ -41,7 +45,7 @@ class FileWatcherLinux : public FileWatcherImpl {
 
  private:
   // The poll loop; returns after stop().
-  void Watch(const std::string& root, const std::wstring& wideRoot);
+  void Watch(const std::string& root, const std::wstring& wideRoot, WatchID id);
   void Report(const std::string& folder, const std::wstring& wideRoot);
 
   FileWatchListener* mListener = nullptr;  // the watch thread's only

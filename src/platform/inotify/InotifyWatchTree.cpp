@@ -51,13 +51,13 @@ bool InotifyWatchTree::WatchRoot(const std::string& root) {
   mRoot = Normalized(root);
   mRootWd = inotify_add_watch(mFd, mRoot.c_str(), kMask);
   if (mRootWd < 0) {
-    const int error = errno;
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
-                 L"Cannot watch " << Printable(mRoot) << L": " << ZEV::UTF8ToWide(strerror(error)));
+    // Not logged here: while the root is missing this repeats every second,
+    // and the watch's owner logs only the changes of that state.
+    const auto error = static_cast<unsigned long>(errno);
     if (error == ENOENT || error == ENOTDIR) {
-      ZEV_THROW(ZEVLOG::kFile, ZEV::FileNotFoundException());
+      throw ZEV::FileNotFoundException(error);
     }
-    ZEV_THROW(ZEVLOG::kFile, ZEV::LocalFileIOException(static_cast<unsigned long>(error)));
+    throw ZEV::LocalFileIOException(error);
   }
   mPaths[mRootWd] = mRoot;
   mWatches[mRoot] = mRootWd;

@@ -29,8 +29,10 @@ class InotifyWatchTree {
   // inotifyFd stays owned by the caller.
   explicit InotifyWatchTree(int inotifyFd);
 
-  // Watches root and every folder below it. Throws when root itself cannot be
-  // watched. Returns false when the watch limit cut the tree short.
+  // Watches root and every folder below it. Throws, without a log line,
+  // FileNotFoundException when root is missing or not a folder and
+  // LocalFileIOException when it cannot be watched otherwise, each with the
+  // errno value. Returns false when the watch limit cut the tree short.
   bool WatchRoot(const std::string& root);
 
   // Interprets one event; adds and drops the watches of folders that appear

@@ -34,7 +34,7 @@ bool FileKeychain::Find(PrefKeychainServiceNameType service, const std::wstring&
   SettingsFile::LoadResult loaded;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    loaded = SettingsFile::Load(mPath);
+    loaded = SettingsFile::Load(mPath, true);
   }
   if (loaded.status == SettingsFile::LoadStatus::kCorrupt) {
     LogUnusable(mPath, loaded);
@@ -54,7 +54,7 @@ bool FileKeychain::Update(const std::function<bool(SettingsFile::Values&)>& chan
   bool saved = true;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    loaded = SettingsFile::Load(mPath);
+    loaded = SettingsFile::Load(mPath, true);
     if (change(loaded.values)) {
       saved = SettingsFile::Save(mPath, loaded.values, problem);
     }

@@ -40,35 +40,73 @@ std::string LinuxPreferences::SettingsPath() {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    EnsureLoaded(notes);
+    Refresh(notes, false);
     path = mPath;
   }
   Report(notes);
   return path;
 }
 
-void LinuxPreferences::EnsureLoaded(Notes& notes) {
-  if (mLoaded) {
+void LinuxPreferences::Refresh(Notes& notes, bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!mLoaded) {
+    mLoaded = true;
+    mLastCheck = now;
+    if (mPath.empty()) {
+      mPath = DefaultSettingsPath();
+    }
+    SettingsFile::LoadResult loaded = SettingsFile::Load(mPath, true);
+    mStamp = loaded.stamp;
+    switch (loaded.status) {
+      case SettingsFile::LoadStatus::kLoaded:
+        mValues = std::move(loaded.values);
+        break;
+      case SettingsFile::LoadStatus::kMissing:
+        break;
+      case SettingsFile::LoadStatus::kCorrupt:
+        notes.push_back({ZEVLOG::kError, L"Settings file " + UTF8ToWide(mPath) + L" is unusable (" +
+                                             UTF8ToWide(loaded.problem) + L"); " +
+                                             (loaded.keptAside.empty()
+                                                  ? std::wstring(L"it could not be moved aside")
+                                                  : L"kept as " + UTF8ToWide(loaded.keptAside)) +
+                                             L"; defaults apply"});
+        break;
+    }
     return;
   }
-  mLoaded = true;
-  if (mPath.empty()) {
-    mPath = DefaultSettingsPath();
+  if (!force && now - mLastCheck < kRecheckInterval) {
+    return;
   }
-  SettingsFile::LoadResult loaded = SettingsFile::Load(mPath);
+  mLastCheck = now;
+  if (SettingsFile::StampOf(mPath) != mStamp) {
+    Reload(notes);
+  }
+}
+
+void LinuxPreferences::Reload(Notes& notes) {
+  SettingsFile::LoadResult loaded = SettingsFile::Load(mPath, false);
+  mStamp = loaded.stamp;
   switch (loaded.status) {
     case SettingsFile::LoadStatus::kLoaded:
       mValues = std::move(loaded.values);
+      mRefused = false;
+      notes.push_back({ZEVLOG::kDetail, L"Settings file " + UTF8ToWide(mPath) +
+                                            L" changed on disk and was read again"});
       break;
     case SettingsFile::LoadStatus::kMissing:
+      mValues.clear();
+      mRefused = false;
+      notes.push_back(
+          {ZEVLOG::kWarn, L"Settings file " + UTF8ToWide(mPath) + L" was removed; defaults apply"});
       break;
     case SettingsFile::LoadStatus::kCorrupt:
-      notes.push_back({ZEVLOG::kError,
-                       L"Settings file " + UTF8ToWide(mPath) + L" is unusable (" +
-                           UTF8ToWide(loaded.problem) + L"); " +
-                           (loaded.keptAside.empty() ? std::wstring(L"it could not be moved aside")
-                                                     : L"kept as " + UTF8ToWide(loaded.keptAside)) +
-                           L"; defaults apply"});
+      // Likely an edit in progress or a slip of the hand: what was read
+      // before stays in force, and the file stays for its author to mend.
+      mRefused = true;
+      notes.push_back({ZEVLOG::kWarn, L"Settings file " + UTF8ToWide(mPath) +
+                                          L" changed on disk but is unusable (" +
+                                          UTF8ToWide(loaded.problem) +
+                                          L"); the settings read before stay in force"});
       break;
   }
 }
@@ -77,8 +115,19 @@ bool LinuxPreferences::Persist(Notes& notes) {
   if (mPath.empty()) {
     return false;
   }
+  if (mRefused && SettingsFile::StampOf(mPath) == mStamp) {
+    const std::string keptAside = SettingsFile::KeepAside(mPath);
+    notes.push_back(
+        {ZEVLOG::kWarn, L"Unusable settings file " + UTF8ToWide(mPath) +
+                            (keptAside.empty() ? std::wstring(L" could not be moved aside")
+                                               : L" kept as " + UTF8ToWide(keptAside)) +
+                            L" before saving a change"});
+  }
   std::string problem;
-  if (SettingsFile::Save(mPath, mValues, problem)) {
+  SettingsFile::Stamp written;
+  if (SettingsFile::Save(mPath, mValues, problem, &written)) {
+    mStamp = written;
+    mRefused = false;
     return true;
   }
   notes.push_back({ZEVLOG::kError,
@@ -98,7 +147,7 @@ std::wstring LinuxPreferences::ReadText(const std::wstring& flatKey,
   std::wstring result = defaultValue;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    EnsureLoaded(notes);
+    Refresh(notes, false);
     const auto found = mValues.find(flatKey);
     if (found != mValues.end()) {
       result = found->second;
@@ -118,7 +167,7 @@ bool LinuxPreferences::WriteText(const std::wstring& flatKey, const std::wstring
   bool saved = false;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    EnsureLoaded(notes);
+    Refresh(notes, true);
     // Memory keeps the new value even when the file refuses it, so the rest
     // of this run sees what the caller set.
     mValues[flatKey] = value;
@@ -133,7 +182,7 @@ bool LinuxPreferences::EraseEntry(const std::wstring& flatKey) {
   bool saved = true;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    EnsureLoaded(notes);
+    Refresh(notes, true);
     if (mValues.erase(flatKey) > 0) {
       saved = Persist(notes);
     }
@@ -171,7 +220,7 @@ bool LinuxPreferences::SettingExists(const std::wstring& key) {
   bool exists = false;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    EnsureLoaded(notes);
+    Refresh(notes, false);
     exists = mValues.count(flat) > 0;
   }
   Report(notes);
@@ -223,7 +272,7 @@ bool LinuxPreferences::GetBoolSetting(const std::wstring& key, bool defaultValue
   bool result = defaultValue;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    EnsureLoaded(notes);
+    Refresh(notes, false);
     const auto found = mValues.find(flat);
     if (found != mValues.end()) {
       result = BoolFromText(found->second);

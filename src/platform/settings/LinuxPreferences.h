@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,12 +17,22 @@ namespace ZEV {
 // rewritten atomically on every change; "AccessId" and "SAMLCert" in the
 // keychain layer under the account named by "Username".
 //
-// Thread contract: any thread may call every operation. mMutex guards
-// mLoaded, mPath and mValues, and is never held while logging or while
+// The file may be edited by hand or by another process while the store is
+// open. A read looks at the file's stamp (device, inode, size, modification
+// time) at most once every kRecheckInterval, a change always right before it
+// writes; a file that changed is read again, so an edit is seen by the next
+// reads and kept by the next write. A changed file that cannot be read or
+// parsed leaves the values in force with one warning; it stays as it is until
+// the next change is saved, which first moves it aside.
+//
+// Thread contract: any thread may call every operation. mMutex guards every
+// member but the keychain ones, and is never held while logging or while
 // calling the keychain (both of which may read preferences themselves).
 // The keychain is chosen once, at the first secret access (mKeychainOnce).
 class LinuxPreferences : public IPreferences {
  public:
+  static constexpr std::chrono::seconds kRecheckInterval{1};
+
   // An empty path means the default path, resolved at the first access so
   // that the process-wide store follows the environment it is first used in.
   // A null keychain means IKeychain::CreateDefault() at the first secret use.
@@ -49,8 +60,12 @@ class LinuxPreferences : public IPreferences {
   };
   using Notes = std::vector<Note>;
 
+  // REQUIRES: mMutex held. Loads the file at the first use; later, reads it
+  // again when it changed on disk, looking at most once per kRecheckInterval
+  // unless forced (before every write).
+  void Refresh(Notes& notes, bool force);
   // REQUIRES: mMutex held.
-  void EnsureLoaded(Notes& notes);
+  void Reload(Notes& notes);
   // REQUIRES: mMutex held. Writes mValues to disk.
   bool Persist(Notes& notes);
   static void Report(const Notes& notes);
@@ -70,6 +85,10 @@ class LinuxPreferences : public IPreferences {
   bool mLoaded = false;
   std::string mPath;
   SettingsFile::Values mValues;
+  // The file version that mValues reflect, or that was refused (mRefused).
+  SettingsFile::Stamp mStamp;
+  bool mRefused = false;
+  std::chrono::steady_clock::time_point mLastCheck;
 
   std::once_flag mKeychainOnce;
   boost::shared_ptr<IKeychain> mKeychain;

@@ -29,25 +29,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-std::string KeepAside(const std::string& path) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  const std::string base = path + ".corrupt-" + stamp;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    if (RenameNoReplace(path, target)) {
-      return target;
-    }
-    if (!PathExists(target)) {
-      return std::string();
-    }
-  }
-  return std::string();
-}
-
 // Parses a flat JSON object of texts; false with a reason otherwise.
 bool Parse(const std::string& bytes, SettingsFile::Values& values, std::string& problem) {
   const std::string::size_type first = bytes.find_first_not_of(" \t\r\n");
@@ -79,17 +60,71 @@ bool Parse(const std::string& bytes, SettingsFile::Values& values, std::string& 
   return true;
 }
 
+SettingsFile::Stamp StampFromStat(const struct stat& info) {
+  SettingsFile::Stamp stamp;
+  stamp.exists = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modifiedSeconds = static_cast<long long>(info.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  return stamp;
+}
+
 }  // namespace
 
-SettingsFile::LoadResult SettingsFile::Load(const std::string& path) {
+bool SettingsFile::Stamp::operator==(const Stamp& other) const {
+  if (!exists || !other.exists) {
+    return exists == other.exists;
+  }
+  return device == other.device && inode == other.inode && size == other.size &&
+         modifiedSeconds == other.modifiedSeconds &&
+         modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+SettingsFile::Stamp SettingsFile::StampOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    return Stamp();
+  }
+  return StampFromStat(info);
+}
+
+std::string SettingsFile::KeepAside(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = path + ".corrupt-" + stamp;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    if (RenameNoReplace(path, target)) {
+      return target;
+    }
+    if (!PathExists(target)) {
+      return std::string();
+    }
+  }
+  return std::string();
+}
+
+SettingsFile::LoadResult SettingsFile::Load(const std::string& path, bool keepCorruptAside) {
   LoadResult result;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     return result;
   }
   if (fd < 0) {
     result.problem = ErrnoText("cannot open");
+    result.stamp = StampOf(path);
   } else {
+    // Taken before the read: a change made while reading shows as a newer
+    // stamp at the next check, never as a stamp that claims it was read.
+    struct stat info;
+    if (fstat(fd, &info) == 0) {
+      result.stamp = StampFromStat(info);
+    }
     std::string bytes;
     const bool read = ReadAll(fd, bytes);
     if (!read) {
@@ -103,11 +138,15 @@ SettingsFile::LoadResult SettingsFile::Load(const std::string& path) {
   }
   result.status = LoadStatus::kCorrupt;
   result.values.clear();
-  result.keptAside = KeepAside(path);
+  if (keepCorruptAside) {
+    result.keptAside = KeepAside(path);
+    result.stamp = StampOf(path);
+  }
   return result;
 }
 
-bool SettingsFile::Save(const std::string& path, const Values& values, std::string& problem) {
+bool SettingsFile::Save(const std::string& path, const Values& values, std::string& problem,
+                        Stamp* written) {
   boost::property_tree::ptree tree;
   std::ostringstream json;
   try {
@@ -132,16 +171,20 @@ bool SettingsFile::Save(const std::string& path, const Values& values, std::stri
     problem = ErrnoText("cannot make a temporary file");
     return false;
   }
-  const bool written = WriteAll(fd, json.str()) && fsync(fd) == 0;
-  if (!written) {
+  const bool done = WriteAll(fd, json.str()) && fsync(fd) == 0;
+  if (!done) {
     problem = ErrnoText("cannot write");
   }
-  if (close(fd) != 0 && written) {
+  // The rename keeps inode, size and modification time, so the temporary
+  // file's stamp is the stamp of the settings file this save makes.
+  struct stat info;
+  const bool stamped = done && fstat(fd, &info) == 0;
+  if (close(fd) != 0 && done) {
     problem = ErrnoText("cannot close");
     unlink(temp.c_str());
     return false;
   }
-  if (!written) {
+  if (!done) {
     unlink(temp.c_str());
     return false;
   }
@@ -155,6 +198,9 @@ bool SettingsFile::Save(const std::string& path, const Values& values, std::stri
   if (dirFd >= 0) {
     fsync(dirFd);
     close(dirFd);
+  }
+  if (written != nullptr) {
+    *written = stamped ? StampFromStat(info) : StampOf(path);
   }
   return true;
 }

@@ -9,18 +9,16 @@
 #include "core/Secrets.h"
 #include "handlers/Handlers.h"
 #include "http/ApiRouter.h"
+#include "http/ConnectionServer.h"
 #include "http/ServerContext.h"
 #include "model/Accounts.h"
+#include "model/Sharing.h"
 #include "store/DirectoryBlobStore.h"
 #include "store/MemoryBlobStore.h"
 #include "store/ServerState.h"
 
 namespace ZEVRef {
 namespace {
-
-constexpr int kWorkerThreads = 16;
-// Short, so that Stop does not wait long for idle kept-alive connections.
-constexpr int kKeepAliveSeconds = 1;
 
 std::unique_ptr<ServerState> MakeState(const RefServerOptions& options) {
   if (options.dataDir.empty()) {
@@ -38,7 +36,8 @@ RefServer::RefServer(RefServerOptions options)
       context_(std::make_unique<ServerContext>(options_, *state_)) {
   context_->enforceSignature = options_.enforceSignature;
   state_->Load();
-  state_->Mutate([&](ServerModel& model, BlobStore&) {
+  // Not kept in the data folder: nothing to write (a full disk must not stop the start).
+  state_->MutateUnsaved([&](ServerModel& model, BlobStore&) {
     model.limits = options_.limits;
     model.update = options_.update;
   });
@@ -66,18 +65,19 @@ void RefServer::Start() {
     return;
   }
   if (IsHttps()) {
-    auto secure =
-        std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
+    auto secure = std::make_unique<ConnectionServer<httplib::SSLServer>>(
+        options_.connections, options_.certFile.c_str(), options_.keyFile.c_str());
     if (!secure->is_valid()) {
       throw std::runtime_error("cannot use the certificate " + options_.certFile + " and key " +
                                options_.keyFile);
     }
     server_ = std::move(secure);
   } else {
-    server_ = std::make_unique<httplib::Server>();
+    server_ = std::make_unique<ConnectionServer<httplib::Server>>(options_.connections);
   }
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  server_->set_keep_alive_timeout(kKeepAliveSeconds);
+  // Bounds the TLS handshake; requests have the deadlines of the connection server.
+  server_->set_read_timeout(options_.connections.idleTimeoutSeconds);
+  server_->set_write_timeout(options_.connections.idleTimeoutSeconds);
 
   router_ = std::make_unique<ApiRouter>(*server_, *context_);
   RegisterSignInRoutes(*router_, *context_);
@@ -127,6 +127,15 @@ void RefServer::Stop() {
 
 void RefServer::AddUser(const std::string& email, const std::string& password,
                         const std::string& name) {
+  // An account that already has this password needs no change (and no write).
+  const bool unchanged = state_->Read([&](const ServerModel& model, const BlobStore&) {
+    const UserAccount* account = model.users.Find(email);
+    return account != nullptr && !password.empty() && !account->passwordHash.empty() &&
+           SecretMatches(password, account->passwordHash);
+  });
+  if (unchanged) {
+    return;
+  }
   state_->Mutate([&](ServerModel& model, BlobStore&) {
     UserAccount* account = model.users.Find(email);
     if (account == nullptr) {
@@ -146,6 +155,40 @@ void RefServer::EnableSingleSignOn(const std::string& email, const std::string& 
   });
 }
 
+void RefServer::AcceptShare(const std::string& email, const std::string& folderId) {
+  const std::int64_t now = context_->clock.NowSeconds();
+  state_->Mutate(
+      [&](ServerModel& model, BlobStore&) { Sharing::Accept(model, email, folderId, now); });
+}
+
+void RefServer::ShareFolder(const std::string& ownerEmail, const std::string& folderId,
+                            const std::string& recipientEmail, bool canWrite) {
+  const std::int64_t now = context_->clock.NowSeconds();
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    Sharing::Invite(model, ownerEmail, folderId, {recipientEmail}, canWrite, now, "errorResponse");
+    Sharing::Accept(model, recipientEmail, folderId, now);
+  });
+}
+
+void RefServer::SetFolderPublic(const std::string& ownerEmail, const std::string& folderId,
+                                bool on) {
+  const std::int64_t now = context_->clock.NowSeconds();
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    Sharing::SetPublic(model, ownerEmail, folderId, on, now);
+  });
+}
+
+void RefServer::SetFileEsign(const std::string& ownerEmail, const std::string& fileId, bool on) {
+  const std::int64_t now = context_->clock.NowSeconds();
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    Sharing::SetEsign(model, ownerEmail, fileId, on, now);
+  });
+}
+
+void RefServer::SetSamlRefusal(const std::string& email, int errorCode) {
+  context_->SetSamlRefusal(email, errorCode);
+}
+
 FaultInjector& RefServer::Faults() { return context_->faults; }
 
 void RefServer::ExpireAllTokens() { context_->tokens.ExpireAll(); }
@@ -161,7 +204,7 @@ void RefServer::SetClockOffset(std::int64_t offsetSeconds, std::int64_t duration
 void RefServer::SetEnforceSignature(bool on) { context_->enforceSignature = on; }
 
 void RefServer::SetLimits(const ServerLimits& limits) {
-  state_->Mutate([&](ServerModel& model, BlobStore&) { model.limits = limits; });
+  state_->MutateUnsaved([&](ServerModel& model, BlobStore&) { model.limits = limits; });
 }
 
 ServerLimits RefServer::Limits() const {
@@ -169,7 +212,7 @@ ServerLimits RefServer::Limits() const {
 }
 
 void RefServer::SetUpdateManifest(const UpdateManifest& manifest) {
-  state_->Mutate([&](ServerModel& model, BlobStore&) { model.update = manifest; });
+  state_->MutateUnsaved([&](ServerModel& model, BlobStore&) { model.update = manifest; });
 }
 
 std::vector<std::string> RefServer::StatisticsReports() const {

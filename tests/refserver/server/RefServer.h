@@ -49,6 +49,18 @@ class RefServer {
                const std::string& name = std::string());
   void EnableSingleSignOn(const std::string& email, const std::string& assertion);
 
+  // Sharing between accounts and flags that only the service sets. `AcceptShare` puts a folder
+  // that `email` was invited to at the top of its workspace; `ShareFolder` invites and accepts in
+  // one step. Throw ApiError (404 unknown account or item, 409 name taken).
+  void AcceptShare(const std::string& email, const std::string& folderId);
+  void ShareFolder(const std::string& ownerEmail, const std::string& folderId,
+                   const std::string& recipientEmail, bool canWrite);
+  void SetFolderPublic(const std::string& ownerEmail, const std::string& folderId, bool on);
+  void SetFileEsign(const std::string& ownerEmail, const std::string& fileId, bool on);
+  // The next single-sign-on logins of `email` are refused with 420 and `errorCode` (16342 or
+  // 6315); 0 ends that.
+  void SetSamlRefusal(const std::string& email, int errorCode);
+
   // The same controls as the fault endpoint.
   FaultInjector& Faults();
   void ExpireAllTokens();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/ConnectionLimits.h"
 #include "model/ServerLimits.h"
 #include "model/ServerModel.h"
 #include "session/RequestSignatureConstants.h"
@@ -27,6 +28,8 @@ struct RefServerOptions {
   std::int64_t tokenLifetimeSeconds = 3600;
   bool testEndpoint = true;  // the loopback-only fault endpoint
   bool logRequests = false;
+  std::uint64_t maxBodyBytes = 4ULL << 20;  // REST request bodies; larger ones get 413
+  ConnectionLimits connections;             // time-outs and keep-alive of client connections
   ServerLimits limits;
   UpdateManifest update;
 };

@@ -18,6 +18,7 @@ inline constexpr int kBadCredentials = 80024;
 inline constexpr int kTokenInvalid = 80030;
 inline constexpr int kTokenExpired = 80031;
 inline constexpr int kSamlRefused = 16342;
+inline constexpr int kSamlExpired = 6315;
 inline constexpr int kNotRegistered = 6025;
 
 // Requests and the workspace tree.

@@ -6,6 +6,7 @@
 
 #include "core/ApiError.h"
 #include "core/ErrorCodes.h"
+#include "core/TextRules.h"
 
 namespace ZEVRef {
 namespace NameRules {
@@ -37,10 +38,8 @@ void Check(const std::string& name, std::size_t maxLength, const std::string& wh
   if (name.empty() || name == "." || name == "..") {
     throw ApiError(400, ErrorCodes::kInvalidName, what + " is not a usable name");
   }
-  for (unsigned char c : name) {
-    if (c == '/' || c < 0x20 || c == 0x7f) {
-      throw ApiError(400, ErrorCodes::kInvalidName, what + " holds a forbidden character");
-    }
+  if (name.find('/') != std::string::npos || TextRules::HasControlCharacter(name)) {
+    throw ApiError(400, ErrorCodes::kInvalidName, what + " holds a forbidden character");
   }
   if (DecodeOrThrow(name, what).size() > maxLength) {
     throw ApiError(400, ErrorCodes::kInvalidName, what + " is too long");

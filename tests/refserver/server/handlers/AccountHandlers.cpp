@@ -9,8 +9,9 @@
 namespace ZEVRef {
 namespace {
 
-constexpr std::size_t kMaxReport = 64 * 1024;
-constexpr std::size_t kKeptReports = 1000;
+constexpr std::size_t kMaxReport = 64 * 1024;           // one line of statistics
+constexpr std::size_t kMaxProblemReport = 1024 * 1024;  // a problem report with its message
+constexpr std::size_t kKeptReports = 100;
 
 void UserRecord(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   XmlAnswers::Send(response, context.state.Read([&](const ServerModel& model, const BlobStore&) {
@@ -52,7 +53,7 @@ void SignUp(ServerContext& context, ApiRequest& request, httplib::Response& resp
 void ProblemReportPost(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   ProblemReport report{request.args.Get("email").value_or(""),
                        request.args.Get("message").value_or("")};
-  if (report.email.size() + report.message.size() > kMaxReport) {
+  if (report.email.size() + report.message.size() > kMaxProblemReport) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "the report is too long");
   }
   // Reports are not kept in the data folder: nothing to write.
@@ -71,7 +72,7 @@ void ProblemReportPost(ServerContext& context, ApiRequest& request, httplib::Res
 // The report is one line of JSON that the server keeps as it came; it is not parsed, only
 // checked to be one bounded object.
 void Statistics(ServerContext& context, ApiRequest& request, httplib::Response& response) {
-  const std::string& line = request.http.body;
+  const std::string& line = request.body;
   if (line.size() < 2 || line.size() > kMaxReport || line.front() != '{' || line.back() != '}' ||
       line.find('\n') != std::string::npos) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "expected one JSON object");
@@ -98,7 +99,7 @@ void RegisterAccountRoutes(ApiRouter& router, ServerContext& context) {
   router.Api("POST", "/system/logging", Access::kToken,
              std::bind(ProblemReportPost, std::ref(context), _1, _2));
   router.Api("POST", "/system/statistics", Access::kNone,
-             std::bind(Statistics, std::ref(context), _1, _2));
+             std::bind(Statistics, std::ref(context), _1, _2), "errorResponse", Body::kRaw);
 }
 
 }  // namespace ZEVRef

@@ -16,9 +16,10 @@ struct ByteRange {
   bool present = false;
   std::uint64_t first = 0;
   std::optional<std::uint64_t> last;
+  std::optional<std::uint64_t> suffix;  // "bytes=-N": the last N bytes
 };
 
-// "bytes=N-" (what the agent sends) or "bytes=N-M"; anything else is refused with 400.
+// "bytes=N-" (what the agent sends), "bytes=N-M" or "bytes=-N"; anything else is refused with 400.
 ByteRange ParseRange(const std::string& header) {
   ByteRange range;
   if (header.empty()) {
@@ -26,13 +27,17 @@ ByteRange ParseRange(const std::string& header) {
   }
   static const std::string kUnit = "bytes=";
   const auto dash = header.find('-');
-  if (header.compare(0, kUnit.size(), kUnit) != 0 || dash == std::string::npos ||
-      dash == kUnit.size()) {
+  if (header.compare(0, kUnit.size(), kUnit) != 0 || dash == std::string::npos) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "unsupported Range header");
   }
   range.present = true;
-  range.first = FormArgs::ToUnsigned(header.substr(kUnit.size(), dash - kUnit.size()), "range");
+  const std::string first = header.substr(kUnit.size(), dash - kUnit.size());
   const std::string last = header.substr(dash + 1);
+  if (first.empty()) {
+    range.suffix = FormArgs::ToUnsigned(last, "range");
+    return range;
+  }
+  range.first = FormArgs::ToUnsigned(first, "range");
   if (!last.empty()) {
     range.last = FormArgs::ToUnsigned(last, "range");
     if (*range.last < range.first) {
@@ -43,13 +48,15 @@ ByteRange ParseRange(const std::string& header) {
 }
 
 void Download(ServerContext& context, ApiRequest& request, httplib::Response& response) {
-  const ByteRange range = ParseRange(request.http.get_header_value("Range"));
+  // An injected fault answers as a server without range support: the header goes unread.
+  ByteRange range =
+      ParseRange(request.ignoreRange ? std::string() : request.http.get_header_value("Range"));
   // The library would cut the body again by the request's ranges; this handler answers them.
   const_cast<httplib::Request&>(request.http).ranges.clear();
   const std::shared_ptr<const BlobReader> content = context.state.Read([&](const ServerModel& model,
                                                                            const BlobStore& blobs) {
-    const Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* file = workspace.Find(request.Capture(0));
+    const auto found = UserView(model, request.email).Find(request.Capture(0));
+    const Item* file = found ? found->item : nullptr;
     if (file == nullptr || file->isFolder || request.Capture(1) != std::to_string(file->revision)) {
       throw ApiError(404, ErrorCodes::kNotFound, "no such file revision");
     }
@@ -61,6 +68,14 @@ void Download(ServerContext& context, ApiRequest& request, httplib::Response& re
   });
   const std::uint64_t size = content->Size();
   const std::string total = std::to_string(size);
+  if (range.suffix) {
+    // No byte is the last zero bytes: "bytes=-0" cannot be satisfied.
+    if (*range.suffix == 0) {
+      response.set_header("Content-Range", "bytes */" + total);
+      throw ApiError(416, ErrorCodes::kRangeNotSatisfiable, "an empty suffix range");
+    }
+    range.first = size - std::min(size, *range.suffix);
+  }
   if (range.present && range.first > size) {
     response.set_header("Content-Range", "bytes */" + total);
     throw ApiError(416, ErrorCodes::kRangeNotSatisfiable, "the range starts past the end");

@@ -5,6 +5,7 @@
 
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
+#include "model/Sharing.h"
 
 namespace ZEVRef {
 namespace {
@@ -32,7 +33,7 @@ void AddFault(ServerContext& context, ApiRequest& request, httplib::Response& re
   const auto kind = FaultInjector::KindFromText(request.args.Required("kind"));
   if (!kind) {
     throw ApiError(400, ErrorCodes::kInvalidArgument,
-                   "kind must be delay, drop, status or transfer-dead");
+                   "kind must be delay, drop, status, transfer-dead or ignore-range");
   }
   FaultInjector::Rule rule;
   rule.kind = *kind;
@@ -91,6 +92,53 @@ void ClockOffset(ServerContext& context, ApiRequest& request, httplib::Response&
   Reply(response, std::to_string(offset));
 }
 
+bool Flag(const ApiRequest& request, const char* key) {
+  const std::string text = request.args.Get(key).value_or("true");
+  if (text != "true" && text != "false") {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, std::string(key) + " must be true or false");
+  }
+  return text == "true";
+}
+
+void AcceptShare(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::string email = request.args.Required("email");
+  const std::string folder = request.args.Required("folder");
+  const std::int64_t now = context.clock.NowSeconds();
+  context.state.Mutate(
+      [&](ServerModel& model, BlobStore&) { Sharing::Accept(model, email, folder, now); });
+  Reply(response, "accepted");
+}
+
+void SetPublic(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::string email = request.args.Required("email");
+  const std::string folder = request.args.Required("folder");
+  const bool on = Flag(request, "on");
+  const std::int64_t now = context.clock.NowSeconds();
+  context.state.Mutate(
+      [&](ServerModel& model, BlobStore&) { Sharing::SetPublic(model, email, folder, on, now); });
+  Reply(response, on ? "public" : "not public");
+}
+
+void SetEsign(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::string email = request.args.Required("email");
+  const std::string file = request.args.Required("file");
+  const bool on = Flag(request, "on");
+  const std::int64_t now = context.clock.NowSeconds();
+  context.state.Mutate(
+      [&](ServerModel& model, BlobStore&) { Sharing::SetEsign(model, email, file, on, now); });
+  Reply(response, on ? "esign" : "no esign");
+}
+
+void SamlRefusal(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::string email = request.args.Required("email");
+  const std::int64_t code = Number(request, "code", ErrorCodes::kSamlRefused);
+  if (code != 0 && code != ErrorCodes::kSamlRefused && code != ErrorCodes::kSamlExpired) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, "code must be 16342, 6315 or 0");
+  }
+  context.SetSamlRefusal(email, static_cast<int>(code));
+  Reply(response, std::to_string(code));
+}
+
 }  // namespace
 
 void RegisterFaultRoutes(ApiRouter& router, ServerContext& context) {
@@ -107,6 +155,14 @@ void RegisterFaultRoutes(ApiRouter& router, ServerContext& context) {
                std::bind(TokenLifetime, std::ref(context), _1, _2));
   router.Plain("POST", "/_test/clock", Access::kLoopbackTest,
                std::bind(ClockOffset, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/accept-share", Access::kLoopbackTest,
+               std::bind(AcceptShare, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/public", Access::kLoopbackTest,
+               std::bind(SetPublic, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/esign", Access::kLoopbackTest,
+               std::bind(SetEsign, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/saml-refusal", Access::kLoopbackTest,
+               std::bind(SamlRefusal, std::ref(context), _1, _2));
 }
 
 }  // namespace ZEVRef

@@ -20,6 +20,16 @@ const Workspace& WorkspaceOf(const ServerModel& model, const std::string& email)
   return model.workspaces.at(AccountOf(model, email).workspaceId);
 }
 
+void CheckWritable(const ViewItem& entry) {
+  if (!entry.writable) {
+    throw ApiError(403, ErrorCodes::kReadOnly, "the folder is read-only");
+  }
+}
+
+Workspace& HolderOf(ServerModel& model, const ViewItem& entry) {
+  return model.workspaces.at(entry.workspaceId);
+}
+
 void CheckItemName(const std::string& name, const ServerLimits& limits, bool folder) {
   NameRules::Check(name, folder ? limits.maxFolderNameLength : limits.maxFileNameLength,
                    folder ? "the folder name" : "the file name");

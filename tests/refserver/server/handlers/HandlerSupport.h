@@ -7,6 +7,7 @@
 #include "http/ApiRouter.h"
 #include "http/XmlAnswers.h"
 #include "model/ServerModel.h"
+#include "model/UserView.h"
 
 namespace ZEVRef {
 
@@ -14,6 +15,13 @@ namespace ZEVRef {
 const UserAccount& AccountOf(const ServerModel& model, const std::string& email);
 Workspace& WorkspaceOf(ServerModel& model, const std::string& email);
 const Workspace& WorkspaceOf(const ServerModel& model, const std::string& email);
+
+// Refuses a change where the account may only read (a folder shared read-only with it): 403, which
+// the agent takes for a read-only folder.
+void CheckWritable(const ViewItem& entry);
+
+// The workspace that holds a viewed item (or the root), for changing it.
+Workspace& HolderOf(ServerModel& model, const ViewItem& entry);
 
 // Checks a new file or folder name against the name rules and the length limits.
 void CheckItemName(const std::string& name, const ServerLimits& limits, bool folder);

@@ -1,8 +1,12 @@
-// Changes of the tree: folders and files created, renamed, moved and deleted.
+// Changes of the tree: folders and files created, renamed, moved and deleted, in the account's
+// own workspace or in folders shared with it (where its permission allows).
+
+#include <algorithm>
 
 #include "handlers/FileFinalization.h"
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
+#include "model/Sharing.h"
 
 namespace ZEVRef {
 namespace {
@@ -30,15 +34,34 @@ void CreateFolder(ServerContext& context, ApiRequest& request, httplib::Response
   const std::string name = request.args.Required("name");
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore&) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
+    const UserView view(model, request.email);
     CheckItemName(name, model.limits, true);
-    if (!workspace.IsFolder(parentId)) {
-      throw ApiError(404, ErrorCodes::kNotFound, "no such folder");
-    }
+    const ViewItem parent = view.Folder(parentId);
+    CheckWritable(parent);
+    Workspace& workspace = HolderOf(model, parent);
     CheckFolderRoom(workspace, parentId, model.limits, true);
     const Item& folder = workspace.AddFolder(parentId, name, now);
-    return Document("folder", XmlAnswers::Folder(workspace, folder));
+    return Document("folder", XmlAnswers::Element(model, ViewItem{parent.workspaceId, &folder,
+                                                                  parent.writable, false}));
   }));
+}
+
+// The item named in the path as the account sees it; 404 when it sees none of that kind.
+ViewItem ItemOf(const UserView& view, const std::string& id, bool folder) {
+  const auto entry = view.Find(id);
+  if (!entry || entry->item->isFolder != folder) {
+    throw ApiError(404, ErrorCodes::kNotFound, folder ? "no such folder" : "no such file");
+  }
+  return *entry;
+}
+
+// The element of an item after a change, where the account sees it.
+Tree Answer(const ServerModel& model, const std::string& email, const std::string& id) {
+  const auto entry = UserView(model, email).Find(id);
+  if (!entry) {
+    throw ApiError(404, ErrorCodes::kNotFound, "no such item");
+  }
+  return Document(entry->item->isFolder ? "folder" : "file", XmlAnswers::Element(model, *entry));
 }
 
 // One PUT serves the rename and the requires-sign-in setting of the sharing window.
@@ -53,19 +76,20 @@ void ChangeFolder(ServerContext& context, ApiRequest& request, httplib::Response
   const bool flag = setFlag && ParseFlag(*requiresLogin);
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore&) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* folder = workspace.Find(request.Capture(0));
-    if (folder == nullptr || !folder->isFolder) {
-      throw ApiError(404, ErrorCodes::kNotFound, "no such folder");
-    }
+    const ViewItem folder = ItemOf(UserView(model, request.email), request.Capture(0), true);
+    CheckWritable(folder);
+    Workspace& workspace = HolderOf(model, folder);
     if (name) {
       CheckItemName(*name, model.limits, true);
-      workspace.Rename(folder->id, *name, now);
+      workspace.Rename(folder.item->id, *name, now);
     }
-    if (setFlag && flag != folder->requiresLogin) {
-      workspace.TouchFolder(folder->id, now).requiresLogin = flag;
+    if (setFlag && flag != folder.item->requiresLogin) {
+      if (folder.workspaceId != AccountOf(model, request.email).workspaceId) {
+        throw ApiError(403, ErrorCodes::kNotOwner, "only the owner changes the sharing settings");
+      }
+      workspace.TouchFolder(folder.item->id, now).requiresLogin = flag;
     }
-    return Document("folder", XmlAnswers::Folder(workspace, *folder));
+    return Answer(model, request.email, folder.item->id);
   }));
 }
 
@@ -74,20 +98,22 @@ void MoveItem(ServerContext& context, ApiRequest& request, httplib::Response& re
   const std::string parentId = request.args.Required("parentid");
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore&) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* item = workspace.Find(request.Capture(0));
-    if (item == nullptr || item->isFolder != folder) {
-      throw ApiError(404, ErrorCodes::kNotFound, folder ? "no such folder" : "no such file");
+    const UserView view(model, request.email);
+    const ViewItem item = ItemOf(view, request.Capture(0), folder);
+    const ViewItem parent = view.Folder(parentId);
+    CheckWritable(item);
+    CheckWritable(parent);
+    // A shared folder stays at the top of a participant's workspace, and items do not travel
+    // between workspaces.
+    if (item.mountRoot || item.workspaceId != parent.workspaceId) {
+      throw ApiError(403, ErrorCodes::kReadOnly, "the item cannot move there");
     }
-    if (!workspace.IsFolder(parentId)) {
-      throw ApiError(404, ErrorCodes::kNotFound, "no such destination folder");
-    }
-    if (item->parentId != parentId) {
+    Workspace& workspace = HolderOf(model, item);
+    if (item.item->parentId != parentId) {
       CheckFolderRoom(workspace, parentId, model.limits, folder);
     }
-    const Item& moved = workspace.Move(item->id, parentId, now);
-    return folder ? Document("folder", XmlAnswers::Folder(workspace, moved))
-                  : Document("file", XmlAnswers::File(moved));
+    workspace.Move(item.item->id, parentId, now);
+    return Answer(model, request.email, item.item->id);
   }));
 }
 
@@ -95,18 +121,31 @@ void DeleteItem(ServerContext& context, ApiRequest& request, httplib::Response& 
                 bool folder) {
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* item = workspace.Find(request.Capture(0));
-    if (item == nullptr || item->isFolder != folder) {
-      throw ApiError(404, ErrorCodes::kNotFound, folder ? "no such folder" : "no such file");
+    const ViewItem item = ItemOf(UserView(model, request.email), request.Capture(0), folder);
+    Workspace& workspace = HolderOf(model, item);
+    const std::string id = item.item->id;
+    if (item.mountRoot) {
+      // A participant deleting a shared folder leaves the share; the owner's folder stays.
+      Tree answer = Document("folder", XmlAnswers::Element(model, item, true));
+      const std::string email = AccountOf(model, request.email).email;
+      Sharing::Withdraw(model, workspace, id, email);
+      auto& participants = workspace.TouchFolder(id, now).participants;
+      participants.erase(std::remove_if(participants.begin(), participants.end(),
+                                        [&](const Participant& participant) {
+                                          return UserDirectory::SameAddress(participant.email,
+                                                                            email);
+                                        }),
+                         participants.end());
+      return answer;
     }
-    const std::string id = item->id;
+    CheckWritable(item);
     for (const std::string& blob : workspace.Remove(id, now)) {
       blobs.Remove(blob);
     }
-    const Item& tombstone = *workspace.FindAny(id);
-    Tree answer = folder ? Document("folder", XmlAnswers::Folder(workspace, tombstone))
-                         : Document("file", XmlAnswers::File(tombstone));
+    Tree answer = Document(
+        folder ? "folder" : "file",
+        XmlAnswers::Element(
+            model, ViewItem{item.workspaceId, workspace.FindAny(id), item.writable, false}));
     workspace.ForgetDeletions(model.limits.keptDeletions);
     return answer;
   }));
@@ -116,13 +155,11 @@ void RenameFile(ServerContext& context, ApiRequest& request, httplib::Response& 
   const std::string name = request.args.Required("name");
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore&) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* file = workspace.Find(request.Capture(0));
-    if (file == nullptr || file->isFolder) {
-      throw ApiError(404, ErrorCodes::kNotFound, "no such file");
-    }
+    const ViewItem file = ItemOf(UserView(model, request.email), request.Capture(0), false);
+    CheckWritable(file);
     CheckItemName(name, model.limits, false);
-    return Document("file", XmlAnswers::File(workspace.Rename(file->id, name, now)));
+    HolderOf(model, file).Rename(file.item->id, name, now);
+    return Answer(model, request.email, file.item->id);
   }));
 }
 

@@ -1,12 +1,13 @@
 // Sharing: a folder's sharing information and its participants. Participants are recorded on the
-// owner's folder (which then reads as shared); the folder does not appear in their workspaces.
+// owner's folder (which then reads as shared); a participant with an account who accepts sees the
+// folder at the top of its own workspace (model/Sharing.h).
 
 #include <algorithm>
 
-#include "core/RandomText.h"
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
 #include "model/Accounts.h"
+#include "model/Sharing.h"
 
 namespace ZEVRef {
 namespace {
@@ -134,20 +135,8 @@ void Invite(ServerContext& context, ApiRequest& request, httplib::Response& resp
   const std::vector<std::string> emails = AddressesOf(request, kInviteRoot);
   const std::int64_t now = context.clock.NowSeconds();
   context.state.Mutate([&](ServerModel& model, BlobStore&) {
-    const UserAccount& owner = AccountOf(model, request.email);
-    Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item& found = FolderOf(workspace, request.Capture(0));
-    for (const std::string& email : emails) {
-      if (UserDirectory::SameAddress(email, owner.email)) {
-        throw SharingError(kInviteRoot, "you cannot invite yourself");
-      }
-    }
-    Item& folder = workspace.TouchFolder(found.id, now);
-    for (const std::string& email : emails) {
-      if (!HasParticipant(folder, email)) {
-        folder.participants.push_back(Participant{RandomAlphanumeric(12), email, canWrite});
-      }
-    }
+    Sharing::Invite(model, AccountOf(model, request.email).email, request.Capture(0), emails,
+                    canWrite, now, kInviteRoot);
   });
   Reply(response, kInviteRoot);
 }
@@ -164,7 +153,8 @@ void ChangePermissions(ServerContext& context, ApiRequest& request, httplib::Res
         throw SharingError(kUpdateRoot, "not a participant: " + email);
       }
     }
-    Item& folder = workspace.TouchFolder(found.id, now);
+    // The participants' change lists report the whole folder with its new permission.
+    Item& folder = workspace.TouchFolder(found.id, now, true);
     for (const std::string& email : emails) {
       ParticipantByEmail(folder, email)->canWrite = canWrite;
     }
@@ -189,6 +179,11 @@ void RemoveParticipant(ServerContext& context, ApiRequest& request, httplib::Res
     }
     if (!known) {
       throw ApiError(404, ErrorCodes::kNotFound, "no such participant");
+    }
+    for (const Participant& participant : found.participants) {
+      if (matches(participant)) {
+        Sharing::Withdraw(model, workspace, found.id, participant.email);
+      }
     }
     auto& participants = workspace.TouchFolder(found.id, now).participants;
     participants.erase(std::remove_if(participants.begin(), participants.end(), matches),

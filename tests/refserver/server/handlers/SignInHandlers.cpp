@@ -6,6 +6,7 @@
 
 #include "core/RandomText.h"
 #include "core/Secrets.h"
+#include "core/XmlDepth.h"
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
 
@@ -13,6 +14,7 @@ namespace ZEVRef {
 namespace {
 
 constexpr std::size_t kMaxSamlBody = 64 * 1024;
+constexpr int kMaxSamlDepth = 32;
 
 void LoginToken(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   Tree document;
@@ -23,19 +25,27 @@ void LoginToken(ServerContext& context, ApiRequest& request, httplib::Response& 
 void LoginSaml(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const ApiError malformed(400, ErrorCodes::kInvalidArgument, "malformed login document",
                            "authenticationResponse");
-  if (request.http.body.size() > kMaxSamlBody) {
+  // The parser recurses once per level: a deeply nested document must not reach it.
+  if (request.body.size() > kMaxSamlBody || !XmlDepth::Within(request.body, kMaxSamlDepth)) {
     throw malformed;
   }
   std::string email;
   std::string assertion;
   try {
-    std::istringstream body(request.http.body);
+    std::istringstream body(request.body);
     Tree input;
     boost::property_tree::read_xml(body, input);
     email = input.get<std::string>("loginSamlInput.email");
     assertion = input.get<std::string>("loginSamlInput.samlData");
   } catch (const boost::property_tree::ptree_error&) {
     throw malformed;
+  }
+  const int refusal = context.SamlRefusal(email);
+  if (refusal != 0) {
+    // The service's own refusal of an assertion it cannot use (expired, not accepted): the agent
+    // forgets the assertion and asks for a new one.
+    throw ApiError(420, refusal, "the single sign-on assertion was refused",
+                   "authenticationResponse");
   }
   const std::string account = context.state.Read([&](const ServerModel& model, const BlobStore&) {
     const UserAccount* user = model.users.Find(email);
@@ -84,7 +94,7 @@ void RegisterSignInRoutes(ApiRouter& router, ServerContext& context) {
   router.Api("GET", "/users/logintoken", Access::kBasic,
              std::bind(LoginToken, std::ref(context), _1, _2), "authenticationResponse");
   router.Api("POST", "/users/login-saml", Access::kNone,
-             std::bind(LoginSaml, std::ref(context), _1, _2), "authenticationResponse");
+             std::bind(LoginSaml, std::ref(context), _1, _2), "authenticationResponse", Body::kRaw);
   router.Api("GET", "/users/auth-modes", Access::kNone,
              std::bind(AuthModes, std::ref(context), _1, _2), "userAuthModesResponse");
   router.Api("GET", "/users/ssotoken", Access::kToken,

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/RandomText.h"
+#include "core/TextRules.h"
 #include "handlers/FileFinalization.h"
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
@@ -41,14 +42,13 @@ void StartUpload(ServerContext& context, ApiRequest& request, httplib::Response&
   const std::uint64_t size = FormArgs::ToUnsigned(request.args.Required("size"), "size");
   const std::int64_t now = context.clock.NowSeconds();
   const std::string batchId = context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
     CheckItemName(name, model.limits, false);
     if (size > model.limits.maxFileSize) {
       throw ApiError(403, ErrorCodes::kFileTooLarge, "the file is larger than the account allows");
     }
-    if (!workspace.IsFolder(folderId)) {
-      throw ApiError(404, ErrorCodes::kNotFound, "no such folder");
-    }
+    const ViewItem folder = UserView(model, request.email).Folder(folderId);
+    CheckWritable(folder);
+    Workspace& workspace = HolderOf(model, folder);
     CheckFolderRoom(workspace, folderId, model.limits, false);
     if (size > model.limits.storageQuota || workspace.Usage() > model.limits.storageQuota - size) {
       throw ApiError(507, ErrorCodes::kQuotaExceeded, "the workspace is over its storage quota");
@@ -130,13 +130,16 @@ void FinalizeCreate(ServerContext& context, ApiRequest& request, httplib::Respon
   const std::string name = request.args.Required("name");
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
     CheckItemName(name, model.limits, false);
     Finalisation upload = CheckUpload(model, blobs, request);
     upload.content.universalId = request.args.Get("universalId").value_or("");
-    if (!workspace.IsFolder(parentId)) {
-      throw ApiError(404, ErrorCodes::kNotFound, "no such folder");
+    if (upload.content.universalId.size() > 1024) {
+      throw ApiError(400, ErrorCodes::kInvalidArgument, "the universal ID is too long");
     }
+    TextRules::CheckStorable(upload.content.universalId, "the universal ID");
+    const ViewItem parent = UserView(model, request.email).Folder(parentId);
+    CheckWritable(parent);
+    Workspace& workspace = HolderOf(model, parent);
     CheckFolderRoom(workspace, parentId, model.limits, false);
     if (workspace.ChildNamed(parentId, name) != nullptr) {
       throw ApiError(409, ErrorCodes::kNameConflict,
@@ -155,11 +158,18 @@ void FinalizeFileUpdate(ServerContext& context, ApiRequest& request, httplib::Re
   const std::string previousRevision = request.args.Required("previousRevision");
   const std::int64_t now = context.clock.NowSeconds();
   XmlAnswers::Send(response, context.state.Mutate([&](ServerModel& model, BlobStore& blobs) {
-    Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* known = workspace.FindAny(request.Capture(0));
-    if (known == nullptr || known->isFolder) {
+    // A file of the account's own workspace may be a tombstone (the upload is then kept as a new
+    // file); a file of a shared folder must be live.
+    const UserView view(model, request.email);
+    const Item* own = view.Own().FindAny(request.Capture(0));
+    const auto found = own != nullptr ? std::optional<ViewItem>(ViewItem{view.Own().Id(), own})
+                                      : view.Find(request.Capture(0));
+    if (!found || found->item->isFolder) {
       throw ApiError(404, ErrorCodes::kNotFound, "no such file");
     }
+    CheckWritable(*found);
+    Workspace& workspace = HolderOf(model, *found);
+    const Item* known = found->item;
     Finalisation upload = CheckUpload(model, blobs, request);
     Tree document;
     if (!known->deleted && previousRevision == std::to_string(known->revision)) {

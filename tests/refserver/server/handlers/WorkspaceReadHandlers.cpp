@@ -4,6 +4,7 @@
 
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
+#include "model/UserView.h"
 
 namespace ZEVRef {
 namespace {
@@ -12,9 +13,9 @@ constexpr const char* kId = "([A-Za-z0-9]+)";
 
 void Snapshot(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const Tree document = context.state.Read([&](const ServerModel& model, const BlobStore&) {
-    const Workspace& workspace = WorkspaceOf(model, request.email);
-    Tree element = XmlAnswers::WorkspaceHead(workspace, model.limits);
-    XmlAnswers::AddContents(workspace, Workspace::kRootId, element);
+    const UserView view(model, request.email);
+    Tree element = XmlAnswers::WorkspaceHead(view.Own(), model.limits);
+    XmlAnswers::AddContents(model, view, Workspace::kRootId, element);
     Tree root;
     root.add_child("workspace", element);
     return root;
@@ -24,13 +25,13 @@ void Snapshot(ServerContext& context, ApiRequest& request, httplib::Response& re
 
 void FolderContents(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const Tree document = context.state.Read([&](const ServerModel& model, const BlobStore&) {
-    const Workspace& workspace = WorkspaceOf(model, request.email);
-    const Item* folder = workspace.Find(request.Capture(0));
-    if (folder == nullptr || !folder->isFolder) {
+    const UserView view(model, request.email);
+    const ViewItem folder = view.Folder(request.Capture(0));
+    if (folder.item == nullptr) {
       throw ApiError(404, ErrorCodes::kNotFound, "no such folder");
     }
-    Tree element = XmlAnswers::Folder(workspace, *folder);
-    XmlAnswers::AddContents(workspace, folder->id, element);
+    Tree element = XmlAnswers::Element(model, folder);
+    XmlAnswers::AddContents(model, view, folder.item->id, element);
     Tree root;
     root.add_child("folder", element);
     return root;
@@ -39,16 +40,23 @@ void FolderContents(ServerContext& context, ApiRequest& request, httplib::Respon
 }
 
 // Builds the nested change list: every changed item sits inside the elements of all its
-// ancestors, so the agent can place it without another request.
+// ancestors, so the agent can place it without another request. An item the account no longer
+// sees is reported deleted at the top.
 class ChangeTree {
  public:
-  ChangeTree(const Workspace& workspace, Tree& root) : workspace_(workspace), root_(root) {}
+  ChangeTree(const ServerModel& model, const UserView& view, Tree& root)
+      : model_(model), view_(view), root_(root) {}
 
-  void Add(const Item& item) {
-    if (item.isFolder) {
-      NodeFor(item.id);
+  void Add(const ViewChange& change) {
+    const ViewItem& entry = change.entry;
+    if (!change.visible) {
+      Container(root_, entry.item->isFolder ? "folders" : "files")
+          .add_child(entry.item->isFolder ? "folder" : "file",
+                     XmlAnswers::Element(model_, entry, true));
+    } else if (entry.item->isFolder) {
+      NodeFor(entry);
     } else {
-      Container(NodeFor(item.parentId), "files").add_child("file", XmlAnswers::File(item));
+      Container(ParentNode(entry), "files").add_child("file", XmlAnswers::Element(model_, entry));
     }
   }
 
@@ -58,24 +66,29 @@ class ChangeTree {
     return existing ? *existing : node.add_child(name, Tree());
   }
 
-  Tree& NodeFor(const std::string& folderId, int depth = 0) {
-    const Item* folder = workspace_.FindAny(folderId);
-    // The root, a forgotten tombstone's parent, or a runaway chain all land at the top.
-    if (folderId == Workspace::kRootId || folder == nullptr || depth > 10000) {
+  // The root, a forgotten tombstone's parent, or a runaway chain all land at the top.
+  Tree& ParentNode(const ViewItem& entry, int depth = 0) {
+    const std::string parentId = entry.ParentId();
+    if (parentId == Workspace::kRootId || depth > 10000) {
       return root_;
     }
-    const auto known = nodes_.find(folderId);
+    const auto parent = view_.Locate(entry.workspaceId, parentId);
+    return parent ? NodeFor(*parent, depth + 1) : root_;
+  }
+
+  Tree& NodeFor(const ViewItem& folder, int depth = 0) {
+    const auto known = nodes_.find(folder.item->id);
     if (known != nodes_.end()) {
       return *known->second;
     }
-    Tree& parent = NodeFor(folder->parentId, depth + 1);
-    Tree& node =
-        Container(parent, "folders").add_child("folder", XmlAnswers::Folder(workspace_, *folder));
-    nodes_[folderId] = &node;
+    Tree& node = Container(ParentNode(folder, depth), "folders")
+                     .add_child("folder", XmlAnswers::Element(model_, folder));
+    nodes_[folder.item->id] = &node;
     return node;
   }
 
-  const Workspace& workspace_;
+  const ServerModel& model_;
+  const UserView& view_;
   Tree& root_;
   std::map<std::string, Tree*> nodes_;  // ptree children are node-based: the pointers stay valid
 };
@@ -83,7 +96,8 @@ class ChangeTree {
 void Changes(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const std::string from = request.args.Required("fromRevision");
   const Tree document = context.state.Read([&](const ServerModel& model, const BlobStore&) {
-    const Workspace& workspace = WorkspaceOf(model, request.email);
+    const UserView view(model, request.email);
+    const Workspace& workspace = view.Own();
     const bool known = !from.empty() && from.size() <= 20 &&
                        from.find_first_not_of("0123456789") == std::string::npos;
     const std::uint64_t revision = known ? FormArgs::ToUnsigned(from, "fromRevision") : 0;
@@ -96,9 +110,9 @@ void Changes(ServerContext& context, ApiRequest& request, httplib::Response& res
       return root;
     }
     Tree element = XmlAnswers::WorkspaceHead(workspace, model.limits);
-    ChangeTree tree(workspace, element);
-    for (const Item* item : workspace.ChangedSince(revision)) {
-      tree.Add(*item);
+    ChangeTree tree(model, view, element);
+    for (const ViewChange& change : view.ChangedSince(revision)) {
+      tree.Add(change);
     }
     root.add_child("workspaceResponse.workspace", element);
     return root;
@@ -110,12 +124,13 @@ void Changes(ServerContext& context, ApiRequest& request, httplib::Response& res
   XmlAnswers::Send(response, document);
 }
 
-void AddFolderTree(const Workspace& workspace, const std::string& folderId, Tree& element) {
+void AddFolderTree(const ServerModel& model, const UserView& view, const std::string& folderId,
+                   Tree& element) {
   Tree folders;
-  for (const Item* child : workspace.Children(folderId)) {
-    if (child->isFolder) {
-      Tree entry = XmlAnswers::Folder(workspace, *child);
-      AddFolderTree(workspace, child->id, entry);
+  for (const ViewItem& child : view.Children(folderId)) {
+    if (child.item->isFolder) {
+      Tree entry = XmlAnswers::Element(model, child);
+      AddFolderTree(model, view, child.item->id, entry);
       folders.add_child("folder", entry);
     }
   }
@@ -124,7 +139,8 @@ void AddFolderTree(const Workspace& workspace, const std::string& folderId, Tree
 
 void CompleteView(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const Tree document = context.state.Read([&](const ServerModel& model, const BlobStore&) {
-    const Workspace& workspace = WorkspaceOf(model, request.email);
+    const UserView view(model, request.email);
+    const Workspace& workspace = view.Own();
     Tree element;
     element.put("<xmlattr>.id", Workspace::kRootId);
     element.put("<xmlattr>.revision", workspace.Revision());
@@ -132,7 +148,7 @@ void CompleteView(ServerContext& context, ApiRequest& request, httplib::Response
     element.put("writeable", "true");
     element.put("type", "private");
     element.put("size", workspace.Usage());
-    AddFolderTree(workspace, Workspace::kRootId, element);
+    AddFolderTree(model, view, Workspace::kRootId, element);
     Tree root;
     root.add_child("folder", element);
     return root;

@@ -5,6 +5,7 @@
 #include "core/ErrorCodes.h"
 #include "core/Log.h"
 #include "core/Secrets.h"
+#include "http/ConnectionServer.h"
 #include "http/XmlAnswers.h"
 #include "session/RequestSignatureConstants.h"
 
@@ -51,8 +52,8 @@ ApiRouter::ApiRouter(httplib::Server& server, ServerContext& context)
 }
 
 void ApiRouter::Api(const std::string& method, const std::string& pattern, Access access,
-                    ApiHandler handler, const std::string& errorRoot) {
-  Register(method, kContextPattern + pattern, Route{method, access, errorRoot, true},
+                    ApiHandler handler, const std::string& errorRoot, Body body) {
+  Register(method, kContextPattern + pattern, Route{method, access, errorRoot, true, body},
            std::move(handler));
 }
 
@@ -61,63 +62,149 @@ void ApiRouter::Plain(const std::string& method, const std::string& pattern, Acc
   Register(method, pattern, Route{method, access, "errorResponse", false}, std::move(handler));
 }
 
+namespace {
+
+ApiRequest MakeRequest(const httplib::Request& http, const std::string& method, bool underContext) {
+  // Ranges are the download's business: it reads the header itself, and the library must not cut
+  // any other answer (an error document or a workspace listing).
+  const_cast<httplib::Request&>(http).ranges.clear();
+  ApiRequest request(http, method, underContext ? PathWithoutContext(http.path) : http.path);
+  for (std::size_t i = 1; i < http.matches.size(); ++i) {
+    request.captures.push_back(http.matches[i]);
+  }
+  return request;
+}
+
+bool HasBody(const httplib::Request& http) {
+  const std::string length = http.get_header_value("Content-Length");
+  return (!length.empty() && length != "0") || http.has_header("Transfer-Encoding");
+}
+
+// An answer given without reading the body ends the connection: the unread bytes must not be
+// taken for the next request, and the client learns at once that it can stop sending.
+void LeaveBodyUnread(const httplib::Request& http, httplib::Response& response) {
+  if (HasBody(http)) {
+    response.set_header("Connection", "close");
+    CloseConnectionAfterAnswer();
+  }
+}
+
+}  // namespace
+
 void ApiRouter::Register(const std::string& method, const std::string& fullPattern,
                          const Route& route, ApiHandler handler) {
-  auto wrapped = [this, route, handler](const httplib::Request& http, httplib::Response& response) {
-    ApiRequest request(http, route.method,
-                       route.underContext ? PathWithoutContext(http.path) : http.path);
-    for (std::size_t i = 1; i < http.matches.size(); ++i) {
-      request.captures.push_back(http.matches[i]);
-    }
-    try {
-      if (Admit(route, request, response)) {
-        request.args = FormArgs::Parse(route.method == "GET" ? QueryOf(http.target) : http.body);
-        handler(request, response);
+  auto run = [this, route, handler](const httplib::Request& http, httplib::Response& response,
+                                    const httplib::ContentReader* reader) {
+    ApiRequest request = MakeRequest(http, route.method, route.underContext);
+    bool bodyRead = reader == nullptr;
+    Serve(route, request, response, bodyRead, [&] {
+      if (reader != nullptr) {
+        request.body = ReadBody(*reader);
+        bodyRead = true;
       }
-    } catch (const ApiError& error) {
-      SendError(error, response);
-    } catch (const std::exception& e) {
-      LogLine(std::string("internal error: ") + e.what());
-      SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
-    }
-    Finish(route, request, response);
+      const bool fromQuery = route.method == "GET" || route.body == Body::kRaw;
+      request.args = FormArgs::Parse(fromQuery ? QueryOf(http.target) : request.body);
+      handler(request, response);
+    });
   };
+  auto withBody = [run](const httplib::Request& http, httplib::Response& response,
+                        const httplib::ContentReader& reader) { run(http, response, &reader); };
   if (method == "GET") {
-    server_.Get(fullPattern, wrapped);
+    server_.Get(fullPattern, [run](const httplib::Request& http, httplib::Response& response) {
+      run(http, response, nullptr);
+    });
   } else if (method == "POST") {
-    server_.Post(fullPattern, wrapped);
+    server_.Post(fullPattern, withBody);
   } else if (method == "PUT") {
-    server_.Put(fullPattern, wrapped);
+    server_.Put(fullPattern, withBody);
   } else if (method == "DELETE") {
-    server_.Delete(fullPattern, wrapped);
+    server_.Delete(fullPattern, withBody);
   }
 }
 
 void ApiRouter::StreamingPost(const std::string& pattern, Access access, StreamingHandler handler) {
-  const Route route{"POST", access, "errorResponse", false};
+  Route route{"POST", access, "errorResponse", false};
+  route.streaming = true;
   server_.Post(
       pattern, [this, route, handler](const httplib::Request& http, httplib::Response& response,
                                       const httplib::ContentReader& reader) {
-        ApiRequest request(http, route.method, http.path);
-        for (std::size_t i = 1; i < http.matches.size(); ++i) {
-          request.captures.push_back(http.matches[i]);
-        }
-        try {
-          if (Admit(route, request, response)) {
-            request.args = FormArgs::Parse(QueryOf(http.target));
-            handler(request, response, reader);
-          }
-        } catch (const ApiError& error) {
-          SendError(error, response);
-        } catch (const std::exception& e) {
-          LogLine(std::string("internal error: ") + e.what());
-          SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
-        }
-        Finish(route, request, response);
+        ApiRequest request = MakeRequest(http, route.method, false);
+        bool bodyRead = false;
+        const httplib::ContentReader tracked(
+            [&](httplib::ContentReceiver receiver) {
+              bodyRead = true;
+              return reader(std::move(receiver));
+            },
+            [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+              bodyRead = true;
+              return reader(std::move(header), std::move(receiver));
+            });
+        Serve(route, request, response, bodyRead, [&] {
+          request.args = FormArgs::Parse(QueryOf(http.target));
+          handler(request, response, tracked);
+        });
       });
 }
 
+void ApiRouter::Serve(const Route& route, ApiRequest& request, httplib::Response& response,
+                      const bool& bodyRead, const std::function<void()>& handle) {
+  try {
+    if (Admit(route, request, response)) {
+      handle();
+    }
+  } catch (const ApiError& error) {
+    SendError(error, response);
+  } catch (const std::exception& e) {
+    LogLine(std::string("internal error: ") + e.what());
+    SendError(ApiError(500, ErrorCodes::kInvalidArgument, "internal error"), response);
+  }
+  if (!bodyRead) {
+    LeaveBodyUnread(request.http, response);
+  }
+  Finish(route, request, response);
+}
+
+void ApiRouter::CheckDeclaredLength(const Route& route, const ApiRequest& request) const {
+  const std::string length = request.http.get_header_value("Content-Length");
+  if (route.streaming || route.method == "GET" || length.empty()) {
+    return;
+  }
+  const bool number =
+      length.size() <= 19 && length.find_first_not_of("0123456789") == std::string::npos;
+  if (!number || std::stoull(length) > context_.options.maxBodyBytes) {
+    throw ApiError(413, ErrorCodes::kInvalidArgument, "the request body is too large");
+  }
+}
+
+std::string ApiRouter::ReadBody(const httplib::ContentReader& reader) {
+  const std::uint64_t limit = context_.options.maxBodyBytes;
+  std::string body;
+  bool tooLarge = false;
+  const bool complete = reader([&](const char* data, std::size_t length) {
+    if (body.size() + length > limit) {
+      tooLarge = true;
+      return false;
+    }
+    body.append(data, length);
+    return true;
+  });
+  if (tooLarge) {
+    throw ApiError(413, ErrorCodes::kInvalidArgument, "the request body is too large");
+  }
+  if (!complete) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, "the request body did not arrive whole");
+  }
+  return body;
+}
+
 bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response& response) {
+  try {
+    CheckDeclaredLength(route, request);
+  } catch (const ApiError& error) {
+    SendError(ApiError(error.HttpStatus(), error.ErrorCode(), error.what(), route.errorRoot),
+              response);
+    return false;
+  }
   if (route.access == Access::kLoopbackTest) {
     if (!IsLoopback(request.http.remote_addr)) {
       throw ApiError(403, ErrorCodes::kInvalidArgument, "the test endpoint serves loopback only");
@@ -126,6 +213,7 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
   }
   const FaultInjector::Actions faults = context_.faults.Take(request.method, request.path);
   request.dropAfterBytes = faults.dropAfterBytes;
+  request.ignoreRange = faults.ignoreRange;
   if (faults.delayMs > 0) {
     context_.SleepUnlessStopping(faults.delayMs);
   }
@@ -134,6 +222,7 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
     return false;
   }
   try {
+    PreAuthenticate(route, request);
     CheckSignature(route, request);
     Authenticate(route, request);
   } catch (const ApiError& error) {
@@ -143,6 +232,31 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
     return false;
   }
   return true;
+}
+
+void ApiRouter::PreAuthenticate(const Route& route, const ApiRequest& request) {
+  switch (route.access) {
+    case Access::kToken:
+      // An expired token passes here: the signature is judged first, so the agent learns about
+      // its clock before it signs in again.
+      if (context_.tokens.Find(request.http.get_header_value("X-Auth-Token")).status ==
+          TokenRegistry::Status::kUnknown) {
+        throw ApiError(401, ErrorCodes::kTokenInvalid, "no valid sign-in token");
+      }
+      return;
+    case Access::kBasic:
+    case Access::kTransferHost: {
+      const std::string header = request.http.get_header_value("Authorization");
+      const bool optional = route.access == Access::kTransferHost && header.empty();
+      if (!optional && !ParseBasicAuthorization(header)) {
+        throw ApiError(401, ErrorCodes::kBadCredentials, "wrong e-mail address or password");
+      }
+      return;
+    }
+    case Access::kNone:
+    case Access::kLoopbackTest:
+      return;
+  }
 }
 
 void ApiRouter::CheckSignature(const Route& route, const ApiRequest& request) {

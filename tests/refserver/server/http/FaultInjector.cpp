@@ -44,6 +44,9 @@ std::optional<FaultInjector::Kind> FaultInjector::KindFromText(const std::string
   if (text == "status") {
     return Kind::kStatus;
   }
+  if (text == "ignore-range") {
+    return Kind::kIgnoreRange;
+  }
   if (text == "transfer-dead") {
     return Kind::kTransferDead;
   }
@@ -60,6 +63,8 @@ std::string FaultInjector::KindText(Kind kind) {
       return "status";
     case Kind::kTransferDead:
       return "transfer-dead";
+    case Kind::kIgnoreRange:
+      return "ignore-range";
   }
   return "unknown";
 }
@@ -143,6 +148,9 @@ FaultInjector::Actions FaultInjector::Take(const std::string& method, const std:
         break;
       case Kind::kDrop:
         actions.dropAfterBytes = rule.bytes;
+        break;
+      case Kind::kIgnoreRange:
+        actions.ignoreRange = true;
         break;
       case Kind::kTransferDead:
         break;

@@ -21,6 +21,7 @@ class FaultInjector {
                     // the transfer host, of the request body)
     kStatus,        // answer `status` (500 or 502) without doing anything
     kTransferDead,  // the transfer host's status query answers "dead"
+    kIgnoreRange,   // a ranged download is answered 200 with the whole file
   };
 
   struct Rule {
@@ -39,6 +40,7 @@ class FaultInjector {
     std::int64_t delayMs = 0;
     int status = 0;  // 0: none
     std::optional<std::uint64_t> dropAfterBytes;
+    bool ignoreRange = false;
   };
 
   // Throws std::invalid_argument for an unbounded or out-of-range rule. Returns the rule's id.

@@ -1,5 +1,7 @@
 #include "http/ServerContext.h"
 
+#include <boost/algorithm/string/case_conv.hpp>
+
 #include <chrono>
 
 namespace ZEVRef {
@@ -8,6 +10,22 @@ void ServerContext::SleepUnlessStopping(std::int64_t milliseconds) {
   std::unique_lock<std::mutex> lock(sleepMutex_);
   sleepCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                            [this] { return stopping_; });
+}
+
+void ServerContext::SetSamlRefusal(const std::string& email, int errorCode) {
+  std::lock_guard<std::mutex> lock(samlMutex_);
+  const std::string key = boost::algorithm::to_lower_copy(email);
+  if (errorCode == 0) {
+    samlRefusals_.erase(key);
+  } else {
+    samlRefusals_[key] = errorCode;
+  }
+}
+
+int ServerContext::SamlRefusal(const std::string& email) {
+  std::lock_guard<std::mutex> lock(samlMutex_);
+  const auto it = samlRefusals_.find(boost::algorithm::to_lower_copy(email));
+  return it == samlRefusals_.end() ? 0 : it->second;
 }
 
 void ServerContext::WakeSleepers() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -33,6 +34,10 @@ struct ServerContext {
   std::atomic<bool> enforceSignature{false};
   std::string transferBaseUrl;  // scheme://host:port of the transfer host, set at start
 
+  // SAML logins refused on request (420 with the error code), by lower-case address.
+  void SetSamlRefusal(const std::string& email, int errorCode);
+  int SamlRefusal(const std::string& email);
+
   // Waits `milliseconds` unless the server stops first (injected delays must not hold up a stop).
   void SleepUnlessStopping(std::int64_t milliseconds);
   void WakeSleepers();
@@ -41,6 +46,8 @@ struct ServerContext {
   std::mutex sleepMutex_;
   std::condition_variable sleepCondition_;
   bool stopping_ = false;  // guarded by sleepMutex_
+  std::mutex samlMutex_;
+  std::map<std::string, int> samlRefusals_;  // guarded by samlMutex_
 };
 
 }  // namespace ZEVRef

@@ -16,14 +16,6 @@ bool IsLowerHex(const std::string& text) {
   return text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) {
-    --q;
-  }
-  return q;
-}
-
 }  // namespace
 
 SignatureVerifier::SignatureVerifier(std::string applicationKey, std::int64_t windowSeconds,
@@ -59,7 +51,7 @@ SignatureVerifier::Result SignatureVerifier::Verify(const std::string& signature
   const std::string slices = Sig::SelectNonceSlices(nonce, mask);
 
   // Walk outward from the bucket of the server's clock, so a valid signature matches at once.
-  const std::int64_t centre = FloorDiv(nowSeconds, Sig::kBucketSeconds);
+  const std::int64_t centre = Sig::BucketOf(nowSeconds);
   const std::int64_t reach = searchSeconds_ / Sig::kBucketSeconds + 1;
   for (std::int64_t distance = 0; distance <= reach; ++distance) {
     const std::int64_t candidates[2] = {centre - distance, centre + distance};
@@ -80,7 +72,7 @@ SignatureVerifier::Result SignatureVerifier::Verify(const std::string& signature
 
 std::string SignatureVerifier::Sign(const std::string& signedText, std::int64_t timeSeconds,
                                     const std::string& noncePrefix, unsigned mask) const {
-  const std::int64_t bucket = FloorDiv(timeSeconds, Sig::kBucketSeconds);
+  const std::int64_t bucket = Sig::BucketOf(timeSeconds);
   char position[8];
   std::snprintf(position, sizeof position, "%03llx",
                 static_cast<unsigned long long>(timeSeconds - bucket * Sig::kBucketSeconds));

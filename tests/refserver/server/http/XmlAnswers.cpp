@@ -38,6 +38,8 @@ std::string ReasonPhrase(int status) {
       return "Payload Too Large";
     case 416:
       return "Range Not Satisfiable";
+    case 420:
+      return "Method Failure";
     case 500:
       return "Internal Server Error";
     case 502:
@@ -85,22 +87,29 @@ Tree File(const Item& file) {
   if (!file.universalId.empty()) {
     element.put("universalId", file.universalId);
   }
-  element.put_child("capabilities", Tree());
+  Tree capabilities;
+  if (file.esign) {
+    capabilities.add("capability", "esign");
+  }
+  element.put_child("capabilities", capabilities);
   if (file.deleted) {
     element.put("status", "DELETED");
   }
   return element;
 }
 
-Tree Folder(const Workspace& workspace, const Item& folder) {
+Tree Folder(const Workspace& workspace, const Item& folder, const std::string& parentId,
+            bool writeable) {
   Tree element;
   element.put("<xmlattr>.id", folder.id);
   element.put("<xmlattr>.revision", folder.revision);
   element.put("<xmlattr>.requireslogin", folder.requiresLogin ? "true" : "false");
   element.put("name", folder.name);
-  element.put("parentid", folder.parentId);
-  element.put("writeable", "true");
-  element.put("type", folder.participants.empty() ? "private" : "shared");
+  element.put("parentid", parentId.empty() ? folder.parentId : parentId);
+  element.put("writeable", writeable ? "true" : "false");
+  element.put("type", folder.isPublic               ? "public"
+                      : folder.participants.empty() ? "private"
+                                                    : "shared");
   element.put("ownedByWorkspace", workspace.Id());
   if (folder.deleted) {
     element.put("status", "DELETED");
@@ -121,15 +130,22 @@ Tree WorkspaceHead(const Workspace& workspace, const ServerLimits& limits) {
   return element;
 }
 
-void AddContents(const Workspace& workspace, const std::string& folderId, Tree& element) {
+Tree Element(const ServerModel& model, const ViewItem& entry, bool deleted) {
+  Item item = *entry.item;
+  item.deleted = item.deleted || deleted;
+  if (!item.isFolder) {
+    return File(item);
+  }
+  return Folder(model.workspaces.at(entry.workspaceId), item, entry.ParentId(), entry.writable);
+}
+
+void AddContents(const ServerModel& model, const UserView& view, const std::string& folderId,
+                 Tree& element) {
   Tree files;
   Tree folders;
-  for (const Item* child : workspace.Children(folderId)) {
-    if (child->isFolder) {
-      folders.add_child("folder", Folder(workspace, *child));
-    } else {
-      files.add_child("file", File(*child));
-    }
+  for (const ViewItem& child : view.Children(folderId)) {
+    (child.item->isFolder ? folders : files)
+        .add_child(child.item->isFolder ? "folder" : "file", Element(model, child));
   }
   element.add_child("files", files);
   element.add_child("folders", folders);

@@ -6,6 +6,8 @@
 
 #include "core/ApiError.h"
 #include "model/ServerLimits.h"
+#include "model/ServerModel.h"
+#include "model/UserView.h"
 #include "model/Workspace.h"
 
 namespace httplib {
@@ -30,12 +32,19 @@ std::string ReasonPhrase(int status);
 
 // One "file" element; a tombstone carries status "DELETED".
 Tree File(const Item& file);
-// One "folder" element without its contents; a tombstone carries status "DELETED".
-Tree Folder(const Workspace& workspace, const Item& folder);
+// One "folder" element without its contents; a tombstone carries status "DELETED". `parentId`
+// replaces the folder's own parent when not empty (a shared folder at the top of a participant's
+// workspace); `writeable` is false for the folders of a read-only share.
+Tree Folder(const Workspace& workspace, const Item& folder, const std::string& parentId = "",
+            bool writeable = true);
+// The element of an item as an account sees it; `deleted` reports it as a tombstone.
+Tree Element(const ServerModel& model, const ViewItem& entry, bool deleted = false);
 // A "workspace" element with its attributes, quota, usage and poll interval, no contents.
 Tree WorkspaceHead(const Workspace& workspace, const ServerLimits& limits);
-// "files" and "folders" of one folder of the live tree, without deeper levels.
-void AddContents(const Workspace& workspace, const std::string& folderId, Tree& element);
+// "files" and "folders" of one folder of the live tree as the account sees it, without deeper
+// levels.
+void AddContents(const ServerModel& model, const UserView& view, const std::string& folderId,
+                 Tree& element);
 
 }  // namespace XmlAnswers
 }  // namespace ZEVRef

@@ -3,6 +3,7 @@
 #include "core/ApiError.h"
 #include "core/ErrorCodes.h"
 #include "core/RandomText.h"
+#include "core/TextRules.h"
 
 namespace ZEVRef {
 
@@ -13,13 +14,17 @@ void CheckEmail(const std::string& email, const std::string& root) {
   for (unsigned char c : email) {
     usable = usable && c > 0x20 && c != 0x7f;
   }
-  if (!usable) {
+  if (!usable || !TextRules::IsStorable(email)) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "not an e-mail address", root);
   }
 }
 
 UserAccount& CreateAccount(ServerModel& model, const std::string& email, const std::string& name) {
   CheckEmail(email, "createUserResponse");
+  if (name.size() > 1024) {
+    throw ApiError(400, ErrorCodes::kInvalidArgument, "the name is too long", "createUserResponse");
+  }
+  TextRules::CheckStorable(name, "the name", "createUserResponse");
   UserAccount account;
   account.email = email;
   account.name = name;

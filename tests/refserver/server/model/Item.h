@@ -11,7 +11,7 @@ struct Participant {
   std::string id;  // opaque, never "0"
   std::string email;
   bool canWrite = false;
-  std::string status = "INVITED";
+  std::string status = "INVITED";  // "ACCEPTED" once the folder is in the participant's workspace
 };
 
 // One file or folder of a workspace. A deleted item stays as a tombstone (deleted = true) so
@@ -34,9 +34,11 @@ struct Item {
   std::string universalId;
   std::uint64_t clientCreateMs = 0;  // 0: the uploading client sent none
   std::uint64_t clientUpdateMs = 0;
+  bool esign = false;  // reported as the "esign" capability
 
   // Folders.
   bool requiresLogin = false;
+  bool isPublic = false;  // reported with type "public"
   std::vector<Participant> participants;
 };
 

@@ -132,12 +132,67 @@ void Workspace::Unlink(const Item& item) {
 
 std::uint64_t Workspace::Advance() { return ++revision_; }
 
+void Workspace::Touched(const Item& item, const std::string& previousParentId, bool subtree) {
+  touched_.push_back(Touch{item.id, previousParentId, subtree});
+}
+
+std::vector<Touch> Workspace::TakeTouched() {
+  std::vector<Touch> touched;
+  touched.swap(touched_);
+  return touched;
+}
+
+std::vector<std::string> Workspace::Subtree(const std::string& id) const {
+  std::vector<std::string> ids;
+  if (Find(id) == nullptr) {
+    return ids;
+  }
+  std::vector<std::string> pending{id};
+  while (!pending.empty()) {
+    ids.push_back(pending.back());
+    pending.pop_back();
+    for (const Item* child : Children(ids.back())) {
+      pending.push_back(child->id);
+    }
+  }
+  return ids;
+}
+
+const Mount* Workspace::LiveMount(const std::string& folderId) const {
+  const auto it = mounts_.find(folderId);
+  return it == mounts_.end() || it->second.deleted ? nullptr : &it->second;
+}
+
+void Workspace::AddMount(const std::string& folderId, const std::string& ownerWorkspaceId) {
+  mounts_[folderId] = Mount{folderId, ownerWorkspaceId, false};
+}
+
+void Workspace::DropMount(const std::string& folderId) {
+  const auto it = mounts_.find(folderId);
+  if (it != mounts_.end()) {
+    it->second.deleted = true;
+  }
+}
+
+void Workspace::RecordForeignChanges(const std::string& ownerWorkspaceId,
+                                     const std::vector<std::string>& ids) {
+  if (ids.empty()) {
+    return;
+  }
+  const std::uint64_t revision = Advance();
+  for (const std::string& id : ids) {
+    foreign_[id] = ForeignChange{ownerWorkspaceId, revision};
+  }
+}
+
 void Workspace::Relocate(Item& item, const std::string& parentId, const std::string& name,
                          std::int64_t now) {
+  const std::string previousParent = item.parentId;
   Unlink(item);
   item.parentId = parentId;
   item.name = name;
   Link(item);
+  Touched(item, previousParent, item.isFolder && previousParent != parentId);
   // A file's revision names its content, which neither a rename nor a move changes.
   item.revision += item.isFolder ? 1 : 0;
   item.updatedOn = now;
@@ -157,6 +212,7 @@ const Item& Workspace::AddFolder(const std::string& parentId, const std::string&
   folder.changedAt = Advance();
   Item& stored = items_[folder.id] = folder;
   Link(stored);
+  Touched(stored, parentId, false);
   return stored;
 }
 
@@ -171,6 +227,7 @@ const Item& Workspace::AddFile(Item file, std::int64_t now) {
   file.changedAt = Advance();
   Item& stored = items_[file.id] = file;
   Link(stored);
+  Touched(stored, stored.parentId, false);
   return stored;
 }
 
@@ -215,6 +272,7 @@ std::vector<std::string> Workspace::Remove(const std::string& id, std::int64_t n
     item.deleted = true;
     item.updatedOn = now;
     item.changedAt = revision;
+    Touched(item, item.parentId, false);
   }
   return freed;
 }
@@ -237,10 +295,11 @@ std::string Workspace::ReplaceContent(const std::string& id, const Item& content
   item.revision += 1;
   item.updatedOn = now;
   item.changedAt = Advance();
+  Touched(item, item.parentId, false);
   return previousBlob;
 }
 
-Item& Workspace::TouchFolder(const std::string& id, std::int64_t now) {
+Item& Workspace::TouchFolder(const std::string& id, std::int64_t now, bool subtree) {
   Item& item = LiveItem(id);
   if (!item.isFolder) {
     throw ApiError(404, ErrorCodes::kNotFound, "no such folder: " + id);
@@ -248,6 +307,18 @@ Item& Workspace::TouchFolder(const std::string& id, std::int64_t now) {
   item.revision += 1;
   item.updatedOn = now;
   item.changedAt = Advance();
+  Touched(item, item.parentId, subtree);
+  return item;
+}
+
+Item& Workspace::TouchItem(const std::string& id, std::int64_t now) {
+  Item& item = LiveItem(id);
+  if (item.isFolder) {
+    return TouchFolder(id, now, true);
+  }
+  item.updatedOn = now;
+  item.changedAt = Advance();
+  Touched(item, item.parentId, false);
   return item;
 }
 
@@ -271,7 +342,14 @@ void Workspace::ForgetDeletions(std::uint64_t keep) {
 }
 
 void Workspace::Restore(std::uint64_t revision, std::uint64_t oldestRevision,
-                        std::vector<Item> items) {
+                        std::vector<Item> items, std::vector<Mount> mounts,
+                        std::map<std::string, ForeignChange> foreign) {
+  mounts_.clear();
+  for (Mount& mount : mounts) {
+    mounts_[mount.folderId] = std::move(mount);
+  }
+  foreign_ = std::move(foreign);
+  touched_.clear();
   revision_ = revision;
   oldestRevision_ = oldestRevision;
   usage_ = 0;

@@ -10,6 +10,29 @@
 
 namespace ZEVRef {
 
+// A folder of another workspace that was shared with this one and accepted; it appears at the top
+// of this workspace. A mount that went (the share was left or withdrawn) stays as a tombstone.
+struct Mount {
+  std::string folderId;
+  std::string ownerWorkspaceId;
+  bool deleted = false;
+};
+
+// A change of an item of another workspace that this workspace sees through a mount, stamped with
+// this workspace's revision so that change lists can report it.
+struct ForeignChange {
+  std::string ownerWorkspaceId;
+  std::uint64_t revision = 0;
+};
+
+// An item changed by the last operations, with the parent it had before, so that the change can
+// be passed on to the workspaces that see it (before or after a move).
+struct Touch {
+  std::string id;
+  std::string previousParentId;
+  bool subtree = false;  // everything below the item changed visibility too
+};
+
 // The tree of one user's workspace: folders and files under the root "0", names unique within a
 // folder without regard to letter case, a revision counter that every change advances, and the
 // tombstones of deleted items for change lists.
@@ -54,14 +77,32 @@ class Workspace {
   std::vector<std::string> Remove(const std::string& id, std::int64_t now);
   // Puts new content into a file; returns the blob it used before.
   std::string ReplaceContent(const std::string& id, const Item& content, std::int64_t now);
-  // Marks a folder changed after its sharing settings changed.
-  Item& TouchFolder(const std::string& id, std::int64_t now);
+  // Marks a folder changed after its sharing settings changed; `subtree` when the change alters
+  // what other workspaces see below it.
+  Item& TouchFolder(const std::string& id, std::int64_t now, bool subtree = false);
+  // Marks a file or folder changed after a flag changed (a file keeps its content revision).
+  Item& TouchItem(const std::string& id, std::int64_t now);
+  // The live item and everything live below it.
+  std::vector<std::string> Subtree(const std::string& id) const;
+  // The items changed since the last call, for passing changes on to other workspaces.
+  std::vector<Touch> TakeTouched();
+
+  // Folders of other workspaces shared with this one.
+  const std::map<std::string, Mount>& Mounts() const { return mounts_; }
+  const Mount* LiveMount(const std::string& folderId) const;
+  void AddMount(const std::string& folderId, const std::string& ownerWorkspaceId);
+  void DropMount(const std::string& folderId);
+  // Advances the revision once and stamps the given items of another workspace with it.
+  void RecordForeignChanges(const std::string& ownerWorkspaceId,
+                            const std::vector<std::string>& ids);
+  const std::map<std::string, ForeignChange>& ForeignChanges() const { return foreign_; }
   // Forgets the oldest tombstones beyond `keep`, moving the oldest usable revision forward.
   void ForgetDeletions(std::uint64_t keep);
 
   // For the state file.
   const std::map<std::string, Item>& Items() const { return items_; }
-  void Restore(std::uint64_t revision, std::uint64_t oldestRevision, std::vector<Item> items);
+  void Restore(std::uint64_t revision, std::uint64_t oldestRevision, std::vector<Item> items,
+               std::vector<Mount> mounts = {}, std::map<std::string, ForeignChange> foreign = {});
 
  private:
   Item& LiveItem(const std::string& id);
@@ -71,6 +112,7 @@ class Workspace {
   void Link(const Item& item);
   void Unlink(const Item& item);
   std::uint64_t Advance();
+  void Touched(const Item& item, const std::string& previousParentId, bool subtree);
   void Relocate(Item& item, const std::string& parentId, const std::string& name, std::int64_t now);
 
   std::string id_;
@@ -81,6 +123,9 @@ class Workspace {
   std::map<std::string, Item> items_;
   // folder id -> clash key -> item id, live items only.
   std::map<std::string, std::map<std::string, std::string>> children_;
+  std::map<std::string, Mount> mounts_;           // by folder id
+  std::map<std::string, ForeignChange> foreign_;  // by item id
+  std::vector<Touch> touched_;
 };
 
 }  // namespace ZEVRef

@@ -35,6 +35,8 @@ class BlobStore {
   virtual std::string PartMd5(const std::string& batchId) const = 0;
   // The part becomes the blob `blobId`.
   virtual void Commit(const std::string& batchId, const std::string& blobId) = 0;
+  // Undoes Commit: the blob becomes the part again.
+  virtual void Uncommit(const std::string& blobId, const std::string& batchId) = 0;
   virtual void Discard(const std::string& batchId) = 0;
   virtual std::vector<std::string> PartIds() const = 0;
 };

@@ -9,17 +9,18 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/Log.h"
 #include "core/Md5.h"
 
 namespace ZEVRef {
 namespace fs = std::filesystem;
 namespace {
 
+bool IsId(const std::string& text);
+
 void CheckId(const std::string& id) {
   // Ids are made by the server itself; refusing anything else keeps every path inside the folder.
-  if (id.empty() || id.size() > 64 ||
-      id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") !=
-          std::string::npos) {
+  if (!IsId(id)) {
     throw std::runtime_error("not a content id: " + id);
   }
 }
@@ -50,15 +51,27 @@ class FileReader : public BlobReader {
   std::uint64_t size_;
 };
 
+bool IsId(const std::string& text) {
+  return !text.empty() && text.size() <= 64 &&
+         text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
+             std::string::npos;
+}
+
+// The ids of the files "<id><suffix>" of a folder. Anything else there (a file someone put there,
+// a folder, a temporary file of an editor) is left alone with a warning: it is no reason to refuse
+// the whole data folder.
 std::vector<std::string> ListIds(const std::string& dir, const std::string& suffix) {
   std::vector<std::string> ids;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() > suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      ids.push_back(name.substr(0, name.size() - suffix.size()));
-    } else if (suffix.empty() && name.find('.') == std::string::npos) {
-      ids.push_back(name);
+    const std::string name = entry.path().filename().string();
+    const bool suffixed = name.size() > suffix.size() &&
+                          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string id = suffixed ? name.substr(0, name.size() - suffix.size()) : std::string();
+    std::error_code error;
+    if (IsId(id) && entry.is_regular_file(error)) {
+      ids.push_back(id);
+    } else {
+      LogLine("warning: ignoring " + entry.path().string() + ", which the server did not make");
     }
   }
   return ids;
@@ -109,14 +122,22 @@ void DirectoryBlobStore::Append(const std::string& batchId, const char* data, st
   if (fd < 0) {
     throw IoError("cannot open", path);
   }
+  struct stat info {};
+  const off_t before = ::fstat(fd, &info) == 0 ? info.st_size : -1;
   while (length > 0) {
     const ssize_t written = ::write(fd, data, length);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
+      const std::runtime_error error = IoError("cannot write", path);
+      // Bytes of a failed append are not counted, so they must not stay: the part keeps exactly
+      // the bytes that the batch reports, and a resumed upload continues from there.
+      if (before < 0 || ::ftruncate(fd, before) != 0) {
+        LogLine("cannot cut " + path + " back after a failed write");
+      }
       ::close(fd);
-      throw IoError("cannot write", path);
+      throw error;
     }
     data += written;
     length -= static_cast<std::size_t>(written);
@@ -164,6 +185,10 @@ void DirectoryBlobStore::Commit(const std::string& batchId, const std::string& b
   ::fsync(fd);
   ::close(fd);
   fs::rename(part, BlobPath(blobId));
+}
+
+void DirectoryBlobStore::Uncommit(const std::string& blobId, const std::string& batchId) {
+  fs::rename(BlobPath(blobId), PartPath(batchId));
 }
 
 void DirectoryBlobStore::Discard(const std::string& batchId) {

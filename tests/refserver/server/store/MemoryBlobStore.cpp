@@ -73,6 +73,14 @@ void MemoryBlobStore::Commit(const std::string& batchId, const std::string& blob
   blobs_[blobId] = std::make_shared<const std::string>(std::move(bytes));
 }
 
+void MemoryBlobStore::Uncommit(const std::string& blobId, const std::string& batchId) {
+  auto it = blobs_.find(blobId);
+  if (it != blobs_.end()) {
+    parts_[batchId] = *it->second;
+    blobs_.erase(it);
+  }
+}
+
 void MemoryBlobStore::Discard(const std::string& batchId) { parts_.erase(batchId); }
 
 std::vector<std::string> MemoryBlobStore::PartIds() const {

@@ -18,6 +18,7 @@ class MemoryBlobStore : public BlobStore {
   std::uint64_t PartSize(const std::string& batchId) const override;
   std::string PartMd5(const std::string& batchId) const override;
   void Commit(const std::string& batchId, const std::string& blobId) override;
+  void Uncommit(const std::string& blobId, const std::string& batchId) override;
   void Discard(const std::string& batchId) override;
   std::vector<std::string> PartIds() const override;
 

@@ -42,17 +42,22 @@ void ServerState::Load() {
           file_->Path());
 }
 
-void ServerState::SaveLocked() {
+void ServerState::CommitLocked(BlobJournal& journal) {
+  Sharing::PassOnChanges(model_);
   if (file_ != nullptr) {
     file_->Save(model_);
   }
+  journal.Apply();
 }
 
-void ServerState::SaveQuietlyLocked() {
-  try {
-    SaveLocked();
-  } catch (const std::exception& e) {
-    LogLine(std::string("cannot write the index: ") + e.what());
+void ServerState::RollBackLocked(BlobJournal& journal,
+                                 std::optional<ServerModel>& before) noexcept {
+  journal.Undo();
+  if (before) {
+    model_ = std::move(*before);
+  } else {
+    // In memory there is nothing to go back to: what the function changed is passed on.
+    Sharing::PassOnChanges(model_);
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 
 #include "model/ServerModel.h"
+#include "model/Sharing.h"
+#include "store/BlobJournal.h"
 #include "store/BlobStore.h"
 #include "store/StateFile.h"
 
@@ -13,8 +16,9 @@ namespace ZEVRef {
 // The server's model and contents behind one lock, and their persistence.
 // Thread contract: Read and Mutate may be called from any thread; mutex_ guards model_ and
 // blobs_ for the whole call of the given function, which must not call back into this object.
-// Mutate writes the index afterwards (when there is a data folder), also when the function
-// throws, so the folder never lags behind what answers have already reported.
+// Mutate is all or nothing when there is a data folder: when the function throws, or the index
+// cannot be written (a full disk), the model and the contents go back to what they were, so no
+// answer reports a change that the folder does not hold and no refused change shows up later.
 class ServerState {
  public:
   // `file` may be null: then nothing is written.
@@ -32,18 +36,24 @@ class ServerState {
   template <class F>
   auto Mutate(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
-    using Result = decltype(f(model_, *blobs_));
+    using Result = decltype(f(model_, std::declval<BlobStore&>()));
+    // Only a data folder can refuse a change after the fact; in memory a change cannot fail late.
+    std::optional<ServerModel> before;
+    if (file_ != nullptr) {
+      before = model_;
+    }
+    BlobJournal journal(*blobs_);
     try {
       if constexpr (std::is_void_v<Result>) {
-        f(model_, *blobs_);
-        SaveLocked();
+        f(model_, static_cast<BlobStore&>(journal));
+        CommitLocked(journal);
       } else {
-        Result result = f(model_, *blobs_);
-        SaveLocked();
+        Result result = f(model_, static_cast<BlobStore&>(journal));
+        CommitLocked(journal);
         return result;
       }
     } catch (...) {
-      SaveQuietlyLocked();
+      RollBackLocked(journal, before);
       throw;
     }
   }
@@ -56,8 +66,11 @@ class ServerState {
   }
 
  private:
-  void SaveLocked();         // REQUIRES: mutex_ held
-  void SaveQuietlyLocked();  // REQUIRES: mutex_ held
+  // REQUIRES: mutex_ held. Passes the change on to the workspaces that see it, writes the index
+  // and carries out the removals of contents.
+  void CommitLocked(BlobJournal& journal);
+  // REQUIRES: mutex_ held. Puts the model and the contents back as they were before the change.
+  void RollBackLocked(BlobJournal& journal, std::optional<ServerModel>& before) noexcept;
 
   mutable std::mutex mutex_;
   ServerModel model_;

@@ -13,11 +13,22 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/TextRules.h"
+
 namespace ZEVRef {
 namespace pt = boost::property_tree;
 namespace {
 
 constexpr int kFormatVersion = 1;
+
+// Every text goes through here: the index never holds a text its reader would refuse (a NUL ends
+// the document early, control characters and broken UTF-8 make it unreadable).
+void Put(pt::ptree& node, const std::string& key, const std::string& text) {
+  if (!TextRules::IsStorable(text)) {
+    throw std::runtime_error("refusing to write an unreadable text under " + key);
+  }
+  node.put(key, text);
+}
 
 // Signed numbers are read as text: the property tree's own signed conversion trips a false
 // uninitialised-value warning of the compiler.
@@ -36,28 +47,30 @@ std::int64_t GetSigned(const pt::ptree& node, const std::string& path) {
 
 pt::ptree SaveItem(const Item& item) {
   pt::ptree node;
-  node.put("id", item.id);
+  Put(node, "id", item.id);
   node.put("folder", item.isFolder);
-  node.put("name", item.name);
-  node.put("parent", item.parentId);
+  Put(node, "name", item.name);
+  Put(node, "parent", item.parentId);
   node.put("revision", item.revision);
   node.put("changedAt", item.changedAt);
   node.put("deleted", item.deleted);
   node.put("createdOn", item.createdOn);
   node.put("updatedOn", item.updatedOn);
   node.put("size", item.size);
-  node.put("md5", item.md5);
-  node.put("blob", item.blobId);
-  node.put("universalId", item.universalId);
+  Put(node, "md5", item.md5);
+  Put(node, "blob", item.blobId);
+  Put(node, "universalId", item.universalId);
   node.put("clientCreateMs", item.clientCreateMs);
   node.put("clientUpdateMs", item.clientUpdateMs);
   node.put("requiresLogin", item.requiresLogin);
+  node.put("public", item.isPublic);
+  node.put("esign", item.esign);
   for (const Participant& participant : item.participants) {
     pt::ptree p;
-    p.put("id", participant.id);
-    p.put("email", participant.email);
+    Put(p, "id", participant.id);
+    Put(p, "email", participant.email);
     p.put("canWrite", participant.canWrite);
-    p.put("status", participant.status);
+    Put(p, "status", participant.status);
     node.add_child("participant", p);
   }
   return node;
@@ -81,6 +94,8 @@ Item LoadItem(const pt::ptree& node) {
   item.clientCreateMs = node.get<std::uint64_t>("clientCreateMs", 0);
   item.clientUpdateMs = node.get<std::uint64_t>("clientUpdateMs", 0);
   item.requiresLogin = node.get<bool>("requiresLogin", false);
+  item.isPublic = node.get<bool>("public", false);
+  item.esign = node.get<bool>("esign", false);
   for (const auto& child : node) {
     if (child.first == "participant") {
       Participant participant;
@@ -142,13 +157,22 @@ bool StateFile::Load(ServerModel& model) const {
       const pt::ptree& w = node.second;
       Workspace workspace(w.get<std::string>("id"), w.get<std::string>("owner"));
       std::vector<Item> items;
+      std::vector<Mount> mounts;
+      std::map<std::string, ForeignChange> foreign;
       for (const auto& child : w) {
         if (child.first == "item") {
           items.push_back(LoadItem(child.second));
+        } else if (child.first == "mount") {
+          mounts.push_back(Mount{child.second.get<std::string>("folder"),
+                                 child.second.get<std::string>("owner"),
+                                 child.second.get<bool>("deleted")});
+        } else if (child.first == "foreign") {
+          foreign[child.second.get<std::string>("id")] = ForeignChange{
+              child.second.get<std::string>("owner"), child.second.get<std::uint64_t>("revision")};
         }
       }
       workspace.Restore(w.get<std::uint64_t>("revision"), w.get<std::uint64_t>("oldest"),
-                        std::move(items));
+                        std::move(items), std::move(mounts), std::move(foreign));
       model.workspaces[workspace.Id()] = std::move(workspace);
     }
     for (const auto& node : state.get_child("uploads")) {
@@ -178,12 +202,12 @@ void StateFile::Save(const ServerModel& model) const {
   for (const auto& entry : model.users.All()) {
     const UserAccount& account = entry.second;
     pt::ptree u;
-    u.put("email", account.email);
-    u.put("name", account.name);
-    u.put("accountId", account.accountId);
-    u.put("workspaceId", account.workspaceId);
-    u.put("passwordHash", account.passwordHash);
-    u.put("samlHash", account.samlHash);
+    Put(u, "email", account.email);
+    Put(u, "name", account.name);
+    Put(u, "accountId", account.accountId);
+    Put(u, "workspaceId", account.workspaceId);
+    Put(u, "passwordHash", account.passwordHash);
+    Put(u, "samlHash", account.samlHash);
     u.put("upgradable", account.upgradable);
     u.put("hasPolicies", account.hasPolicies);
     users.add_child("user", u);
@@ -192,12 +216,26 @@ void StateFile::Save(const ServerModel& model) const {
   for (const auto& entry : model.workspaces) {
     const Workspace& workspace = entry.second;
     pt::ptree w;
-    w.put("id", workspace.Id());
-    w.put("owner", workspace.OwnerEmail());
+    Put(w, "id", workspace.Id());
+    Put(w, "owner", workspace.OwnerEmail());
     w.put("revision", workspace.Revision());
     w.put("oldest", workspace.OldestRevision());
     for (const auto& item : workspace.Items()) {
       w.add_child("item", SaveItem(item.second));
+    }
+    for (const auto& mount : workspace.Mounts()) {
+      pt::ptree m;
+      Put(m, "folder", mount.second.folderId);
+      Put(m, "owner", mount.second.ownerWorkspaceId);
+      m.put("deleted", mount.second.deleted);
+      w.add_child("mount", m);
+    }
+    for (const auto& change : workspace.ForeignChanges()) {
+      pt::ptree c;
+      Put(c, "id", change.first);
+      Put(c, "owner", change.second.ownerWorkspaceId);
+      c.put("revision", change.second.revision);
+      w.add_child("foreign", c);
     }
     workspaces.add_child("workspace", w);
   }
@@ -205,11 +243,11 @@ void StateFile::Save(const ServerModel& model) const {
   for (const auto& entry : model.uploads.All()) {
     const UploadBatch& batch = entry.second;
     pt::ptree b;
-    b.put("id", batch.id);
-    b.put("owner", batch.ownerEmail);
-    b.put("workspace", batch.workspaceId);
-    b.put("folder", batch.folderId);
-    b.put("name", batch.name);
+    Put(b, "id", batch.id);
+    Put(b, "owner", batch.ownerEmail);
+    Put(b, "workspace", batch.workspaceId);
+    Put(b, "folder", batch.folderId);
+    Put(b, "name", batch.name);
     b.put("size", batch.declaredSize);
     b.put("finished", batch.finished);
     b.put("lastActivity", batch.lastActivity);
@@ -227,11 +265,15 @@ void StateFile::Save(const ServerModel& model) const {
   }
   try {
     WriteAll(fd, text.str(), temporary);
+    if (::fsync(fd) != 0) {
+      throw std::runtime_error("cannot flush " + temporary + ": " + std::strerror(errno));
+    }
   } catch (...) {
     ::close(fd);
+    // A half-written copy would only take the space that is missing already.
+    ::unlink(temporary.c_str());
     throw;
   }
-  ::fsync(fd);
   ::close(fd);
   if (::rename(temporary.c_str(), path_.c_str()) != 0) {
     throw std::runtime_error("cannot replace " + path_ + ": " + std::strerror(errno));

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "filesync/IFileSynchronizationDelegate.h"
+#include "filesync/IFolderSynchronizationDelegate.h"
+#include "localmodel/IFileHierarchy.h"
+#include "localmodel/ILocalFileHierarchy.h"
+
+namespace ZEV {
+
+// The transfer strategy of the context; the file transfer subsystem defines it.
+class IFileTransferStrategy;
+
+// The file half of every synchronisation pass: pairs the last synchronised and
+// current states of every file on both sides into one SynchronizedFile record
+// per file, decides each record's actions and carries them out through the
+// local hierarchy, the server hierarchy, the transfer strategy and sync.db.
+//
+// One delegate lives as long as its synchronisation context; between passes
+// it keeps only its members. The virtual operations are declared in their
+// fixed table order, and calls between them go through the virtual table, so
+// an override takes effect wherever the operation is used. Those whose work
+// has not been built yet throw MethodNotSupportedException.
+//
+// Thread contract: every operation runs on the synchronisation thread, one
+// pass at a time, and the delegate takes no lock. Only the abort check and the
+// application-wide abort request are changed by other threads; both are
+// atomic.
+class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
+ public:
+  typedef boost::shared_ptr<SynchronizedFile> FilePtr;
+
+  // Joins the two halves of a file moved between folders while the analysis
+  // of one pass walks the tree. Keys are file IDs, compared code unit by code
+  // unit.
+  class FileMoveAnalysisCache {
+   public:
+    FileMoveAnalysisCache() = default;
+    virtual ~FileMoveAnalysisCache();
+    // The record that stands for file from now on.
+    virtual FilePtr AnalyzePotentialMove(FilePtr file, bool parentMovedLocally,
+                                         bool parentMovedRemotely);
+
+    std::map<std::wstring, FilePtr> LocalFileMap;
+    std::map<std::wstring, FilePtr> RemoteFileMap;
+  };
+
+  // Note the order: the database comes before the folder delegate.
+  FileSynchronizationDelegate(boost::shared_ptr<ILocalFileHierarchy> localHierarchy,
+                              boost::shared_ptr<IFileHierarchy> serverHierarchy,
+                              boost::shared_ptr<IFileSynchronizationDatabase> database,
+                              boost::shared_ptr<IFolderSynchronizationDelegate> folderDelegate,
+                              boost::shared_ptr<IFileTransferStrategy> transferStrategy);
+  ~FileSynchronizationDelegate() override;
+
+  void AnalyzeFiles(FolderPath& path) override;
+  bool SynchronizeFiles(FolderPath& path) override;
+  // Also points the exception handler held now (made first when there is
+  // none) at the listener, so that handled errors reach it too.
+  void SetStatusListener(boost::shared_ptr<IFileSynchronizationStatusListener> listener) override;
+  void SetAbortCheck(boost::shared_ptr<IAbortOperationCheck> abortCheck) override;
+  // The handler keeps its own listener.
+  void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) override;
+  boost::shared_ptr<IFileSynchronizationDatabase> GetFileSynchronizationDatabase() override;
+
+  // The decision: each layer asks the one below it and adjusts its answer.
+  // The folder the file is looked at in is the path's last record. None of
+  // them changes the record or the folder; look-up failures propagate.
+  virtual std::uint64_t GetFileSynchronizationActions(FolderPath& path, FilePtr file);
+  // Folders whose selection changes and moves between selected and unselected
+  // folders.
+  virtual std::uint64_t GetSelectiveSyncFileSynchronizationActions(FolderPath& path, FilePtr file);
+  // Read-only server folders and local-content files and folders.
+  virtual std::uint64_t GetReadOnlyFileSynchronizationActions(FolderPath& path, FilePtr file);
+  // From the record's two checkpoints alone.
+  virtual std::uint64_t GetStandardFileSynchronizationActions(FolderPath& path, FilePtr file);
+
+  // The analysis walks.
+  virtual void AnalyzeFolderContents(FolderPath& path,
+                                     boost::shared_ptr<FileMoveAnalysisCache> cache,
+                                     bool parentMovedLocally, bool parentMovedRemotely);
+  virtual void FinalizeAnalysis(FolderPath& path);
+
+  // The action handlers: true when done and recorded, false when left for a
+  // later pass.
+  virtual bool UploadNewFile(FolderPath& path, FilePtr file);
+  virtual bool UploadModifiedFile(FolderPath& path, FilePtr file);
+  virtual bool DownloadNewFile(FolderPath& path, FilePtr file);
+  virtual bool DownloadModifiedFile(FolderPath& path, FilePtr file);
+  virtual bool RedownloadFile(FolderPath& path, FilePtr file);
+  virtual bool HandleConflictingNewFile(FolderPath& path, FilePtr file);
+  virtual bool HandleConflictingModifiedFile(FolderPath& path, FilePtr file);
+  virtual bool RenameLocalFile(FolderPath& path, FilePtr file);
+  virtual bool RenameRemoteFile(FolderPath& path, FilePtr file);
+  virtual bool RemoveLocalFile(FolderPath& path, FilePtr file);
+  virtual bool SetLocalFileParent(FolderPath& path, FilePtr file);
+  virtual bool SetFileLocalContent(FolderPath& path, FilePtr file);
+  virtual bool MoveLocalFileBack(FolderPath& path, FilePtr file);
+  virtual bool MoveLocalContent(FolderPath& path, FilePtr file);
+  virtual bool SetLocalFileSyncable(FolderPath& path, FilePtr file);
+  virtual bool DeleteLocalFile(FolderPath& path, FilePtr file);
+  virtual bool DeleteRemoteFile(FolderPath& path, FilePtr file);
+  virtual bool MoveLocalFile(FolderPath& path, FilePtr file);
+  virtual bool MoveRemoteFile(FolderPath& path, FilePtr file);
+  virtual bool SetCapabilitiesLocalFile(FolderPath& path, FilePtr file);
+
+  // The listener set last; before any, a listener that ignores every event,
+  // made on the first call and kept until one is set.
+  boost::shared_ptr<IFileSynchronizationStatusListener> GetFileSynchronizationStatusListener();
+  // The handler set last; before any, one made on the first call with the
+  // listener GetFileSynchronizationStatusListener returns.
+  boost::shared_ptr<SyncEngineExceptionHandler> GetExceptionHandler();
+  // Throws OperationAbortedException when the pass's abort check, else the
+  // application-wide abort request, is set.
+  void CheckAborted();
+
+ private:
+  boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
+  boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;
+  boost::shared_ptr<IFileHierarchy> mServerHierarchy;
+  boost::shared_ptr<IFolderSynchronizationDelegate> mFolderDelegate;
+  boost::shared_ptr<IFileTransferStrategy> mTransferStrategy;
+  boost::shared_ptr<IAbortOperationCheck> mAbortCheck;
+  boost::shared_ptr<IFileSynchronizationDatabase> mFileSynchronizationDatabase;
+  boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
+};
+
+}  // namespace ZEV

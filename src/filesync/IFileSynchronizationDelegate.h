@@ -1,0 +1,36 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include "events/IFileSynchronizationStatusListener.h"
+#include "filesync/SyncEngineExceptionHandler.h"
+#include "foundation/IAbortOperationCheck.h"
+#include "localdb/IFileSynchronizationDatabase.h"
+#include "localmodel/SynchronizedFolder.h"
+
+namespace ZEV {
+
+// The file half of a synchronisation pass as the pass and its context see it.
+// The pass installs its exception handler, abort check and listener, calls
+// AnalyzeFiles after the folder analysis and SynchronizeFiles after the
+// folder changes, each with the path holding only the root record.
+//
+// Thread contract: one pass at a time, on the synchronisation thread; the
+// delegate takes no lock.
+class IFileSynchronizationDelegate {
+ public:
+  virtual ~IFileSynchronizationDelegate() = default;
+
+  // Fills the Files of every folder record of the tree and their bits.
+  virtual void AnalyzeFiles(FolderPath& path) = 0;
+  // Runs the file actions of the tree; false when one failed or a folder was
+  // skipped.
+  virtual bool SynchronizeFiles(FolderPath& path) = 0;
+  virtual void SetStatusListener(
+      boost::shared_ptr<IFileSynchronizationStatusListener> listener) = 0;
+  virtual void SetAbortCheck(boost::shared_ptr<IAbortOperationCheck> abortCheck) = 0;
+  virtual void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) = 0;
+  virtual boost::shared_ptr<IFileSynchronizationDatabase> GetFileSynchronizationDatabase() = 0;
+};
+
+}  // namespace ZEV

@@ -1,0 +1,217 @@
+// The operations whose work comes later: each throws
+// MethodNotSupportedException until it is built, so that a pass reaching one
+// stops instead of skipping the work silently.
+
+#include "foldersync/FolderSynchronizationDelegate.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+
+namespace ZEV {
+
+FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& /*path*/,
+                                                             std::uint64_t /*parentActions*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SynchronizeFolderDeletes(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SynchronizeFolderSelectCommits(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+void FolderSynchronizationDelegate::FinalizeSynchronization(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr /*folder*/,
+                                                                 FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+void FolderSynchronizationDelegate::FinalizeSync(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::GetRootFolder() {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::CorrelateFolder(
+    const FolderInformation& /*local*/, const FolderInformation& /*server*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
+    FolderPath& /*path*/, boost::shared_ptr<FolderMoveAnalysisCache> /*moveCache*/,
+    bool /*localParentMoved*/, bool /*serverParentMoved*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::AnalyseTLSFolderMoves(FolderPath& /*path*/,
+                                                          bool /*sharedAncestor*/,
+                                                          bool /*pendingMove*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CanDeleteFolder(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CanRemoveFolder(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CanCommitFolderSelected(FolderPtr& /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CanMakeFolderSyncable(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::RenameLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::RenameRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::MoveLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::MoveLocalFolderBack(FolderPath& /*path*/,
+                                                        FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::MoveRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CreateLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::DeleteLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::DeleteRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetFolderLocalContent(FolderPath& /*path*/,
+                                                          FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::RemoveLocalContentFolder(FolderPath& /*path*/,
+                                                             FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::MoveLocalContentFolder(FolderPath& /*path*/,
+                                                           FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetLocalContentFolderSyncable(FolderPath& /*path*/,
+                                                                  FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::PutLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::RemoveLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CommitLocalFolderSelected(FolderPath& /*path*/,
+                                                              FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CoerseLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::CoerseLocalFolderToSelectSync(FolderPath& /*path*/,
+                                                                  FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetLocalFolderParent(FolderPath& /*path*/,
+                                                         FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetSizeLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetReadOnlyLocalFolder(FolderPath& /*path*/,
+                                                           FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetTypeLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetShareLocalFolder(FolderPath& /*path*/,
+                                                        FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::SetNewFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::OnRemoteExecutionComplete(FolderPath& /*path*/,
+                                                              FolderPtr /*folder*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderDeletes(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderSyncables(FolderPath& /*path*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+FolderSynchronizationDelegate::FolderPtr
+FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(
+    FolderPtr /*folder*/, bool /*localParentMoved*/, bool /*serverParentMoved*/,
+    bool& /*mergedByMove*/) {
+  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
+}
+
+}  // namespace ZEV

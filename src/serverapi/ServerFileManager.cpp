@@ -1,0 +1,247 @@
+#include "serverapi/ServerFileManager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystemPaths.h"
+#include "foundation/IAbortOperationCheck.h"
+#include "foundation/Log.h"
+#include "localdb/DatabaseTransaction.h"
+#include "serverapi/IWorkspaceSession.h"
+
+namespace ZEV {
+
+namespace {
+
+void ThrowIfAborted(IAbortOperationCheck* abortCheck) {
+  if (abortCheck != nullptr && abortCheck->IsAborted()) {
+    throw OperationAbortedException();
+  }
+}
+
+}  // namespace
+
+ServerFileManager::ServerFileManager(const std::wstring& databasePath,
+                                     boost::shared_ptr<IWorkspaceSession> session)
+    : WorkspaceAPI(std::move(session)), MirrorDatabase(databasePath) {}
+
+ServerFileManager::~ServerFileManager() = default;
+
+bool ServerFileManager::Update(IAbortOperationCheck* abortCheck, bool useDeltas) {
+  if (!useDeltas) {
+    Entry snapshot = SnapshotEntireWorkspace(abortCheck);
+    ProcessChanges(snapshot);
+    DatabaseTransaction transaction(&MirrorDatabase);
+    MirrorDatabase.Clear();
+    ApplyChanges(snapshot);
+    MirrorDatabase.SetWorkspaceUpdateVersion(snapshot->Folder.GetFolderVersionID());
+    transaction.Commit();
+    return true;
+  }
+
+  const std::wstring storedRevision = MirrorDatabase.GetWorkspaceUpdateVersion();
+  Entry tree;
+  if (storedRevision.empty()) {
+    tree = SnapshotEntireWorkspace(abortCheck);
+  } else {
+    tree = WorkspaceAPI.GetWorkspaceChangesSinceVersion(storedRevision);
+    ProcessDeltaFoldersForPermissionChanges(tree);
+  }
+  ProcessChanges(tree);
+  const std::wstring newRevision = tree->Folder.GetFolderVersionID();
+  if (newRevision == storedRevision) {
+    return false;
+  }
+  DatabaseTransaction transaction(&MirrorDatabase);
+  if (storedRevision.empty()) {
+    MirrorDatabase.Clear();
+  }
+  ApplyChanges(tree);
+  MirrorDatabase.SetWorkspaceUpdateVersion(newRevision);
+  transaction.Commit();
+  return true;
+}
+
+ServerFileManager::Entry ServerFileManager::SnapshotEntireWorkspace(
+    IAbortOperationCheck* abortCheck) {
+  ThrowIfAborted(abortCheck);
+  return SnapshotFolderAndSubfolders(WorkspaceAPI.GetWorkspaceContents(), abortCheck);
+}
+
+ServerFileManager::Entry ServerFileManager::SnapshotFolderAndSubfolders(
+    const boost::shared_ptr<WorkspaceFolderContents>& contents, IAbortOperationCheck* abortCheck) {
+  ThrowIfAborted(abortCheck);
+  Entry entry(new WorkspaceFolderChanges);
+  entry->Folder = contents->Folder;
+  entry->ChangedFiles = contents->ChildFiles;
+  // Depth-first: a folder's whole subtree is fetched before its next sibling.
+  for (std::size_t i = 0; i < contents->ChildFolders.size(); ++i) {
+    entry->ChildChanges.push_back(SnapshotFolderAndSubfolders(
+        WorkspaceAPI.GetFolderContents(contents->ChildFolders[i]), abortCheck));
+  }
+  return entry;
+}
+
+void ServerFileManager::ProcessChanges(Entry& entry) {
+  ProcessSharedFolders(entry, nullptr);
+  ProcessSharedInHeirarchy(entry, false);
+}
+
+void ServerFileManager::ProcessSharedFolders(Entry& entry, const FolderInformation* folder) {
+  const FolderInformation& own = folder != nullptr ? *folder : entry->Folder;
+  const bool shared = own.GetFolderType() == FolderInformation::Shared;
+  for (Entry& child : entry->ChildChanges) {
+    if (child->Deleted) {
+      continue;
+    }
+    if (shared) {
+      child->Folder.SetFolderType(FolderInformation::Shared);
+    }
+    ProcessSharedFolders(child, &child->Folder);
+  }
+}
+
+bool ServerFileManager::ProcessSharedInHeirarchy(Entry& entry, bool parentShared) {
+  const bool ownShared = entry->Folder.GetFolderType() == FolderInformation::Shared;
+  bool belowShared = false;
+  for (Entry& child : entry->ChildChanges) {
+    if (!child->Deleted) {
+      belowShared = ProcessSharedInHeirarchy(child, ownShared) || belowShared;
+    }
+  }
+  if (entry->Folder.GetFolderID() == WorkspaceServerAPI::WORKSPACES_ROOT_FOLDER_ID) {
+    return false;
+  }
+  if (parentShared) {
+    entry->Folder.SetSharedFlag(FolderInformation::ParentShared);
+  } else if (ownShared) {
+    entry->Folder.SetSharedFlag(FolderInformation::TopLevelShared);
+  } else if (belowShared) {
+    entry->Folder.SetSharedFlag(FolderInformation::ChildShared);
+  } else {
+    entry->Folder.SetSharedFlag(FolderInformation::NotShared);
+  }
+  return ownShared || belowShared;
+}
+
+void ServerFileManager::ProcessDeltaFoldersForPermissionChanges(Entry& changes) {
+  for (Entry& entry : changes->ChildChanges) {
+    ProcessSubFoldersForPermissionChanges(entry, false);
+  }
+}
+
+void ServerFileManager::ProcessSubFoldersForPermissionChanges(Entry& entry, bool readOnlyChanged) {
+  if (!readOnlyChanged) {
+    FolderInformation mirrored;
+    if (MirrorDatabase.GetFolderInformation(entry->Folder.GetFolderID(), mirrored) &&
+        mirrored.IsReadOnly() != entry->Folder.IsReadOnly()) {
+      readOnlyChanged = true;
+    }
+  }
+  std::vector<FolderInformation> mirrorChildren;
+  MirrorDatabase.GetChildFolders(entry->Folder.GetFolderID(), mirrorChildren);
+  std::vector<Entry> collected;
+  for (const FolderInformation& mirrorChild : mirrorChildren) {
+    Entry child;
+    auto found = std::find_if(entry->ChildChanges.begin(), entry->ChildChanges.end(),
+                              [&](const Entry& candidate) {
+                                return candidate->Folder.GetFolderID() == mirrorChild.GetFolderID();
+                              });
+    if (found != entry->ChildChanges.end()) {
+      child = *found;
+      entry->ChildChanges.erase(found);
+    } else {
+      child.reset(new WorkspaceFolderChanges);
+      child->Folder = mirrorChild;
+    }
+    if (readOnlyChanged) {
+      child->Folder.SetReadOnly(entry->Folder.IsReadOnly());
+    }
+    ProcessSubFoldersForPermissionChanges(child, readOnlyChanged);
+    collected.push_back(child);
+  }
+  entry->ChildChanges.insert(entry->ChildChanges.end(), collected.begin(), collected.end());
+}
+
+void ServerFileManager::ApplyChanges(const Entry& entry) {
+  if (!IsSyncableFileName(entry->Folder.GetFolderName())) {
+    return;
+  }
+  if (entry->Deleted) {
+    // Takes the folder's mirrored subtree and its files with it (the database's delete
+    // triggers), so no orphan rows stay behind until the next full snapshot.
+    MirrorDatabase.RemoveFolder(entry->Folder.GetFolderID());
+    return;
+  }
+  MirrorDatabase.CreateOrUpdateFolder(entry->Folder);
+  for (const Entry& child : entry->ChildChanges) {
+    ApplyChanges(child);
+  }
+  for (const FileInformation& file : entry->ChangedFiles) {
+    if (IsSyncableFileName(file.GetFileName())) {
+      MirrorDatabase.CreateOrUpdateFile(file);
+    }
+  }
+  for (const FileInformation& file : entry->DeletedFiles) {
+    if (IsSyncableFileName(file.GetFileName())) {
+      MirrorDatabase.RemoveFile(file.GetFileID());
+    }
+  }
+}
+
+bool ServerFileManager::IsSyncableFileName(const std::wstring& name) {
+  if (ZEVFS::IsSyncableFilename(name)) {
+    return true;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"ServerFileMgr: skipping un-syncable folder/file name: " << name);
+  return false;
+}
+
+FolderInformation ServerFileManager::FolderCreate(const FolderInformation& parent,
+                                                  const std::wstring& name) {
+  const FolderInformation created = WorkspaceAPI.CreateFolder(parent, name);
+  MirrorDatabase.CreateFolder(created);
+  return created;
+}
+
+FolderInformation ServerFileManager::FolderRename(const FolderInformation& folder,
+                                                  const std::wstring& name) {
+  const FolderInformation renamed = WorkspaceAPI.RenameFolder(folder, name);
+  MirrorDatabase.UpdateFolder(renamed);
+  return renamed;
+}
+
+FolderInformation ServerFileManager::FolderMove(const FolderInformation& folder,
+                                                const FolderInformation& newParent) {
+  const FolderInformation moved = WorkspaceAPI.MoveFolder(folder, newParent);
+  MirrorDatabase.UpdateFolder(moved);
+  return moved;
+}
+
+void ServerFileManager::FolderDelete(const FolderInformation& folder) {
+  WorkspaceAPI.DeleteFolder(folder);
+  MirrorDatabase.RemoveFolder(folder.GetFolderID());
+}
+
+FileInformation ServerFileManager::FileRename(const FileInformation& file,
+                                              const std::wstring& name) {
+  const FileInformation renamed = WorkspaceAPI.RenameServerFile(file, name);
+  MirrorDatabase.UpdateFile(renamed);
+  return renamed;
+}
+
+FileInformation ServerFileManager::FileMove(const FileInformation& file,
+                                            const FolderInformation& folder) {
+  const FileInformation moved = WorkspaceAPI.MoveServerFile(file, folder);
+  MirrorDatabase.UpdateFile(moved);
+  return moved;
+}
+
+void ServerFileManager::FileDelete(const FileInformation& file) {
+  WorkspaceAPI.DeleteServerFile(file);
+  MirrorDatabase.RemoveFile(file.GetFileID());
+}
+
+}  // namespace ZEV

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <string>
+
+#include "localdb/SQLiteFileServerDatabase.h"
+#include "localmodel/FileInformation.h"
+#include "localmodel/FolderInformation.h"
+#include "localmodel/IInputStream.h"
+#include "localmodel/IProgressListener.h"
+#include "localmodel/Timestamp.h"
+#include "serverapi/WorkspaceFolderChanges.h"
+#include "serverapi/WorkspaceFolderContents.h"
+#include "serverapi/WorkspaceServerAPI.h"
+
+namespace ZEV {
+
+class IAbortOperationCheck;
+class IWorkspaceSession;
+
+// Keeps the server mirror (server.db) in step with the server: Update brings it up to date
+// from a full snapshot or from the change list since the stored revision, and each server-side
+// operation sends its request and then records the server's answer in the mirror.
+//
+// Update makes every request first and writes the mirror in one transaction afterwards, so a
+// failed request leaves mirror and revision untouched and readers on other connections see
+// either the old or the new mirror. A folder removed from the mirror takes its whole mirrored
+// subtree (folders and files) with it.
+//
+// Thread contract: one thread at a time (in practice the synchronisation thread); the object
+// holds its own connection to server.db and takes no lock.
+class ServerFileManager {
+ public:
+  using Entry = boost::shared_ptr<WorkspaceFolderChanges>;
+
+  ServerFileManager(const std::wstring& databasePath, boost::shared_ptr<IWorkspaceSession> session);
+  virtual ~ServerFileManager();
+
+  // True when the mirror was written. An update with deltas whose change list carries the
+  // stored revision (a 304 among them) writes nothing and returns false. Request failures and
+  // OperationAbortedException pass out before anything is written.
+  bool Update(IAbortOperationCheck* abortCheck, bool useDeltas);
+
+  Entry SnapshotEntireWorkspace(IAbortOperationCheck* abortCheck);
+  Entry SnapshotFolderAndSubfolders(const boost::shared_ptr<WorkspaceFolderContents>& contents,
+                                    IAbortOperationCheck* abortCheck);
+
+  // Sharing: every folder below a shared folder becomes shared, then each folder (not the
+  // root) gets its shared flag from its parent, itself and its subtree.
+  void ProcessChanges(Entry& entry);
+  void ProcessSharedFolders(Entry& entry, const FolderInformation* folder);
+  bool ProcessSharedInHeirarchy(Entry& entry, bool parentShared);
+  // Read-only: below every folder of a change list, the mirrored subtree joins the change tree;
+  // where a folder's read-only state differs from the mirror, the subtree takes the new state.
+  void ProcessDeltaFoldersForPermissionChanges(Entry& changes);
+  void ProcessSubFoldersForPermissionChanges(Entry& entry, bool readOnlyChanged);
+  // Writes one entry and its subtree into the mirror (inside the caller's transaction).
+  void ApplyChanges(const Entry& entry);
+  // The shared name filter of both sides; logs a name it turns away.
+  bool IsSyncableFileName(const std::wstring& name);
+
+  FolderInformation FolderCreate(const FolderInformation& parent, const std::wstring& name);
+  FolderInformation FolderRename(const FolderInformation& folder, const std::wstring& name);
+  FolderInformation FolderMove(const FolderInformation& folder, const FolderInformation& newParent);
+  void FolderDelete(const FolderInformation& folder);
+  FileInformation FileRename(const FileInformation& file, const std::wstring& name);
+  FileInformation FileMove(const FileInformation& file, const FolderInformation& folder);
+  void FileDelete(const FileInformation& file);
+
+ private:
+  WorkspaceServerAPI WorkspaceAPI;
+  SQLiteFileServerDatabase MirrorDatabase;  // every write of the mirror
+};
+
+}  // namespace ZEV

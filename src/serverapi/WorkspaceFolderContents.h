@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "localmodel/FileInformation.h"
+#include "localmodel/FolderInformation.h"
+
+namespace ZEV {
+
+// One folder of a full listing: the folder, its direct subfolders (public folders left out)
+// and its files, in the server's order. A plain value; no lock.
+struct WorkspaceFolderContents {
+  FolderInformation Folder;
+  std::vector<FolderInformation> ChildFolders;
+  std::vector<FileInformation> ChildFiles;
+};
+
+}  // namespace ZEV

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "events/IFileSynchronizationStatusListener.h"
+#include "localmodel/FileInformation.h"
+#include "localmodel/FolderInformation.h"
+#include "localmodel/IProgressListener.h"
+
+namespace ZEV {
+
+// Moves one file's contents between the workspace and the server for a
+// synchronisation pass. A status listener too, so that it can tidy up when a
+// pass completes. The progress listener is borrowed and may be null.
+//
+// Thread contract: every operation runs on the caller's thread (the
+// synchronisation thread); an object is used by one thread at a time.
+class IFileTransferStrategy : public IFileSynchronizationStatusListener {
+ public:
+  ~IFileTransferStrategy() override = default;
+
+  virtual FileInformation UploadNewFile(const FileInformation& file,
+                                        const FolderInformation& serverFolder,
+                                        IProgressListener* listener) = 0;
+  virtual FileInformation UploadUpdatedFile(const FileInformation& file,
+                                            const FileInformation& serverFile,
+                                            IProgressListener* listener) = 0;
+  virtual FileInformation DownloadNewFile(const FileInformation& serverFile,
+                                          const FolderInformation& localFolder,
+                                          IProgressListener* listener) = 0;
+  virtual FileInformation DownloadUpdatedFile(const FileInformation& serverFile,
+                                              const FileInformation& localFile,
+                                              IProgressListener* listener) = 0;
+  virtual void ResetFileTracking() = 0;
+  virtual void ResetFileResuming() = 0;
+  virtual void ResetFileSkipping() = 0;
+};
+
+}  // namespace ZEV

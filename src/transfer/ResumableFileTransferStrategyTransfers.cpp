@@ -1,0 +1,335 @@
+#include <boost/make_shared.hpp>
+
+#include "foundation/AutoPool.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "transfer/ResumableFileTransferStrategy.h"
+
+namespace ZEV {
+
+using ZEV::operator<<;
+
+namespace {
+const wchar_t* NewOrExisting(bool isNew) { return isNew ? L"new" : L"existing"; }
+}  // namespace
+
+FileInformation ResumableFileTransferStrategy::UploadNewFile(const FileInformation& file,
+                                                             const FolderInformation& serverFolder,
+                                                             IProgressListener* listener) {
+  return UploadFile(file, &serverFolder, nullptr, listener);
+}
+
+FileInformation ResumableFileTransferStrategy::UploadUpdatedFile(const FileInformation& file,
+                                                                 const FileInformation& serverFile,
+                                                                 IProgressListener* listener) {
+  return UploadFile(file, nullptr, &serverFile, listener);
+}
+
+FileInformation ResumableFileTransferStrategy::DownloadNewFile(const FileInformation& serverFile,
+                                                               const FolderInformation& localFolder,
+                                                               IProgressListener* listener) {
+  return DownloadFile(serverFile, &localFolder, nullptr, listener);
+}
+
+FileInformation ResumableFileTransferStrategy::DownloadUpdatedFile(
+    const FileInformation& serverFile, const FileInformation& localFile,
+    IProgressListener* listener) {
+  return DownloadFile(serverFile, nullptr, &localFile, listener);
+}
+
+FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation& file,
+                                                          const FolderInformation* serverFolder,
+                                                          const FileInformation* serverFile,
+                                                          IProgressListener* listener) {
+  const bool isNew = serverFile == nullptr;
+  const EFileSynchronizationAction action = isNew ? FSA_UploadNewFile : FSA_UploadModifiedFile;
+  const std::wstring jobID = file.GetFileID();
+  AutoPool pool;
+  const std::wstring localPath = mLocalHierarchy->GetPathForFile(file);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+               L"Requested upload of " << NewOrExisting(isNew) << L" file: " << localPath);
+  bool hadError = false;
+  JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {
+    return isNew ? CanResumeNewFile(action, stored, file, *serverFolder)
+                 : CanResumeModifiedFile(action, stored, file, *serverFile);
+  });
+
+  FileInformation result;
+  try {
+    boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> uploaded;
+    if (job) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                   L"Resuming upload of " << NewOrExisting(isNew) << L" file: " << localPath);
+      boost::shared_ptr<IFileInputStream> stream =
+          mLocalHierarchy->CreateInputStreamFromPath(job->TempFile);
+      IWorkspaceTransferAPI::FTFUploadParams params;
+      params.UploadURL = job->SrvrConnect;
+      params.BatchID = job->BatchID;
+      try {
+        uploaded = mWorkspaceAPI->FTFUploadData(params, file.GetFileName(), stream.get(),
+                                                file.GetFileSize(), listener, true);
+      } catch (const FileTransferException& e) {
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Resume upload failed. " << e);
+        if (!e.Resumable()) {
+          ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                       L"Bad resume info. Removing job record.");
+          CleanupJob(job);
+          job.reset();
+        }
+        throw;
+      }
+    } else {
+      const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
+      boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
+          mWorkspaceAPI->StartFTFUpload(folderID, file.GetFileName(), file.GetFileSize());
+      boost::shared_ptr<IFileInputStream> stream =
+          mLocalHierarchy->CreateInputStreamFromFileInfo(file);
+      job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, file, *serverFolder,
+                                                        params->BatchID, params->UploadURL)
+                  : boost::make_shared<FileTransferJob>(jobID, action, file, *serverFile,
+                                                        params->BatchID, params->UploadURL);
+      job->TempFile = stream->GetFilePath();
+      // Posted before any byte moves, so that a later pass, also after a
+      // restart, resumes from the copy.
+      mJobDatabase->PostJob(*job);
+      uploaded = mWorkspaceAPI->FTFUploadData(*params, file.GetFileName(), stream.get(),
+                                              file.GetFileSize(), listener, false);
+    }
+    try {
+      result = FinalizeUpload(file, serverFolder, serverFile, *uploaded);
+    } catch (const ApplicationException& e) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                   L"Application exception during upload finalize" << e);
+      CleanupJob(job);
+      job.reset();
+      throw;
+    } catch (const std::exception& e) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                   L"Standard exception during upload finalize" << e);
+      CleanupJob(job);
+      job.reset();
+      throw;
+    } catch (...) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception during upload finalize");
+      CleanupJob(job);
+      job.reset();
+      throw;
+    }
+  } catch (...) {
+    HandleUploadFailure(jobID, action, job);
+    throw;
+  }
+  CompleteTransfer(job, jobID, hadError);
+  return result;
+}
+
+ResumableFileTransferStrategy::JobPtr ResumableFileTransferStrategy::StartTransfer(
+    const std::wstring& jobID, EFileSynchronizationAction action, bool& hadError,
+    const std::function<bool(const JobPtr&)>& fits) {
+  hadError = CheckFileError(jobID, action);
+  JobPtr job = mJobDatabase->FindJob(jobID);
+  return job ? ResumableJob(job, fits(job)) : job;
+}
+
+void ResumableFileTransferStrategy::CompleteTransfer(const JobPtr& job, const std::wstring& jobID,
+                                                     bool hadError) {
+  CleanupJob(job);
+  if (hadError) {
+    CleanupFileErrorDB(&jobID);
+  }
+  mTransferSucceeded = true;
+}
+
+void ResumableFileTransferStrategy::SettleFailure(const std::wstring& jobID,
+                                                  EFileSynchronizationAction action, JobPtr& job,
+                                                  bool counted, bool removed) {
+  if (counted) {
+    ProcessFileError(jobID, action);
+  }
+  if (removed) {
+    CleanupJob(job);
+  }
+}
+
+FileInformation ResumableFileTransferStrategy::FinalizeUpload(
+    const FileInformation& file, const FolderInformation* serverFolder,
+    const FileInformation* serverFile, const IWorkspaceTransferAPI::FTFUploadResult& uploaded) {
+  if (serverFile == nullptr) {
+    FileInformation record = mWorkspaceAPI->FinalizeCreateServerFile(
+        *serverFolder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
+        file.GetCreationTime(), file.GetLastModified(), uploaded.MD5, uploaded.BatchID);
+    mServerDatabase.CreateNewFile(record);
+    return record;
+  }
+  FileInformation record = mWorkspaceAPI->FinalizeUpdateServerFile(
+      *serverFile, file.GetFileSize(), file.GetCreationTime(), file.GetLastModified(), uploaded.MD5,
+      uploaded.BatchID);
+  mServerDatabase.UpdateFile(record);
+  return record;
+}
+
+// Called inside a catch block: sorts the failure being handled by kind,
+// counts it or not and removes the job or keeps it for the next pass.
+void ResumableFileTransferStrategy::HandleUploadFailure(const std::wstring& jobID,
+                                                        EFileSynchronizationAction action,
+                                                        JobPtr& job) {
+  bool counted = true;
+  bool removed = false;
+  try {
+    throw;
+  } catch (const FileTransferException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer, e);
+    counted = false;
+    removed = !e.Resumable();
+  } catch (const InsufficientStorageException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Unrecoverable file upload error: " << e);
+    removed = true;
+  } catch (const ServerException& e) {
+    if (e.GetTAPIErrorCode() == 16151) {
+      counted = false;
+      removed = true;
+    } else if (e.GetHTTPResponse() == 424 || e.GetHTTPResponse() == 507) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Unrecoverable file upload error: " << e);
+      removed = true;
+    } else {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Recoverable file upload error: " << e);
+    }
+  } catch (const LocalFileAccessDeniedException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Recoverable file upload error: " << e);
+  } catch (const LocalFileIOException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"File upload failed: " << e);
+    removed = true;
+  } catch (const OperationAbortedException& e) {
+    // A pause or quit says nothing about the file; the job continues later.
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Upload aborted: " << e);
+    counted = false;
+  } catch (const ApplicationException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Application exception: " << e);
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"standard exception: " << e);
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception: ");
+  }
+  SettleFailure(jobID, action, job, counted, removed);
+}
+
+FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformation& serverFile,
+                                                            const FolderInformation* localFolder,
+                                                            const FileInformation* localFile,
+                                                            IProgressListener* listener) {
+  const bool isNew = localFile == nullptr;
+  const EFileSynchronizationAction action = isNew ? FSA_DownloadNewFile : FSA_DownloadModifiedFile;
+  const std::wstring jobID = serverFile.GetFileID();
+  AutoPool pool;
+  const std::wstring localPath =
+      isNew ? ZEVFS::AppendPath(mLocalHierarchy->GetPathForFolder(*localFolder),
+                                mLocalHierarchy->SanitizeName(serverFile.GetFileName()))
+            : mLocalHierarchy->GetPathForFile(*localFile);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+               L"Requested download of " << NewOrExisting(isNew) << L" file: " << localPath);
+  bool hadError = false;
+  JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {
+    return isNew ? CanResumeNewFile(action, stored, serverFile, *localFolder)
+                 : CanResumeModifiedFile(action, stored, serverFile, *localFile);
+  });
+
+  FileInformation result;
+  try {
+    boost::shared_ptr<ITransactionedFileOutputStream> stream;
+    if (job) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                   L"Resuming download of " << NewOrExisting(isNew) << L" file "
+                                            << serverFile.GetFileName() << L" using temp file "
+                                            << (job->TempFile.empty() ? L"empty" : job->TempFile));
+      stream =
+          mLocalHierarchy->CreateOutputStream(serverFile, localFile, localFolder, job->TempFile);
+      try {
+        if (DownloadFileComplete(job, serverFile)) {
+          stream->Close();
+        } else {
+          mWorkspaceAPI->DownloadServerFile(serverFile, stream, listener);
+        }
+      } catch (const ServerException& e) {
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Resume download failed: " << e);
+        if (e.GetHTTPResponse() == 416) {
+          // The stored bytes do not fit the server's file: start afresh.
+          ProcessFileError(jobID, action);
+          CleanupJob(job);
+          job.reset();
+        }
+        throw;
+      } catch (const FileTransferException& e) {
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Resume download failed. " << e);
+        if (!e.Resumable()) {
+          CleanupJob(job);
+          job.reset();
+        }
+        throw;
+      }
+    } else {
+      stream = mLocalHierarchy->CreateOutputStream(serverFile, localFile, localFolder, L"");
+      job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFolder)
+                  : boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFile);
+      job->TempFile = stream->GetTempFilePath();
+      mJobDatabase->PostJob(*job);
+      mWorkspaceAPI->DownloadServerFile(serverFile, stream, listener);
+    }
+    result = mLocalHierarchy->GetFileInformationForPath(stream->GetFinalFilePath());
+  } catch (...) {
+    HandleDownloadFailure(jobID, action, job, serverFile);
+    throw;
+  }
+  // The commit renamed the temporary file into place: only the row goes.
+  CompleteTransfer(job, jobID, hadError);
+  return result;
+}
+
+void ResumableFileTransferStrategy::HandleDownloadFailure(const std::wstring& jobID,
+                                                          EFileSynchronizationAction action,
+                                                          JobPtr& job,
+                                                          const FileInformation& serverFile) {
+  bool counted = true;
+  bool removed = false;
+  try {
+    throw;
+  } catch (const UnexpectedFileSizeException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Unresumable download failure: UnexpectedFileSizeException exception - "
+                     << (e.Overrun() ? L"overrun" : L"underrun") << L" bytes downloaded:"
+                     << e.GetActual() << &serverFile);
+    if (e.GetExpected() != serverFile.GetFileSize()) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                   L"Confused file size expectations: " << serverFile.GetFileSize() << L" <> "
+                                                        << e.GetActual());
+    }
+    removed = true;
+  } catch (const LocalFileAccessDeniedException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Recoverable finalize error, target file is locked" << e);
+    counted = false;
+  } catch (const LocalFileIOException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Unresumable download failure: LocalFileIOException" << e);
+    removed = true;
+  } catch (const FileTransferException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer, e);
+    counted = false;
+    removed = !e.Resumable();
+  } catch (const OperationAbortedException& e) {
+    // A pause or quit says nothing about the file; the job continues later.
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Download aborted: " << e);
+    counted = false;
+  } catch (const ServerException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, e);
+  } catch (const ApplicationException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, e);
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Standard exception" << e);
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception");
+  }
+  SettleFailure(jobID, action, job, counted, removed);
+}
+
+}  // namespace ZEV
