@@ -19,6 +19,7 @@
 #include "localmodel/LocalFileOutputStream.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 #include "transfer/FTFDownloadCall.h"
 #include "transfer/FTFUploadCall.h"
 #include "transfer/FTFUploader.h"
@@ -334,6 +335,8 @@ TEST_F(TransferClientsTest, AbortedUploadResumesFromTheReportedSize) {
     EXPECT_THROW(api_->FTFUploadData(*params, L"resume.bin", &in, bytes.size(), &aborting, false),
                  ZEV::OperationAbortedException);
   }
+  // The host may not have reached the cut-off POST yet; a resume racing it is refused.
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->UploadPostsEnded() >= 1; }));
   ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(path));
   const auto result = api_->FTFUploadData(*params, L"resume.bin", &in, bytes.size(), nullptr, true);
   EXPECT_EQ(Md5Hex(bytes), result->MD5);

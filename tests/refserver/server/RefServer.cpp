@@ -191,6 +191,8 @@ void RefServer::SetSamlRefusal(const std::string& email, int errorCode) {
 
 FaultInjector& RefServer::Faults() { return context_->faults; }
 
+std::uint64_t RefServer::UploadPostsEnded() const { return context_->uploadPostsEnded; }
+
 void RefServer::ExpireAllTokens() { context_->tokens.ExpireAll(); }
 
 void RefServer::SetTokenLifetime(std::int64_t seconds) {

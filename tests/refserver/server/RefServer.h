@@ -75,6 +75,8 @@ class RefServer {
   std::vector<std::string> StatisticsReports() const;
   std::vector<ProblemReport> ProblemReports() const;
   std::uint64_t WorkspaceRevision(const std::string& email) const;
+  // Upload POSTs the transfer host has finished with, cut off or not.
+  std::uint64_t UploadPostsEnded() const;
 
  private:
   RefServerOptions options_;

@@ -127,16 +127,16 @@ struct PostRelease {
   bool admitted;
 
   ~PostRelease() {
-    if (!admitted) {
-      return;
+    if (admitted) {
+      context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
+        UploadBatch* batch = model.uploads.Find(batchId);
+        if (batch != nullptr && batch->activePosts > 0) {
+          --batch->activePosts;
+          batch->lastActivity = context.clock.NowSeconds();
+        }
+      });
     }
-    context.state.MutateUnsaved([&](ServerModel& model, BlobStore&) {
-      UploadBatch* batch = model.uploads.Find(batchId);
-      if (batch != nullptr && batch->activePosts > 0) {
-        --batch->activePosts;
-        batch->lastActivity = context.clock.NowSeconds();
-      }
-    });
+    ++context.uploadPostsEnded;
   }
 };
 

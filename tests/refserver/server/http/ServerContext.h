@@ -33,6 +33,8 @@ struct ServerContext {
   SignatureVerifier signature;
   std::atomic<bool> enforceSignature{false};
   std::string transferBaseUrl;  // scheme://host:port of the transfer host, set at start
+  // Upload POSTs whose handler has returned, so tests can tell a cut-off POST has been dealt with.
+  std::atomic<std::uint64_t> uploadPostsEnded{0};
 
   // SAML logins refused on request (420 with the error code), by lower-case address.
   void SetSamlRefusal(const std::string& email, int errorCode);
