@@ -1,0 +1,180 @@
+// ctest-label: component
+// The transfer strategy over the real transfer clients and a signed-in session
+// against the reference server: transfers the server keeps cutting off resume
+// where they stopped, in the next pass and after a restart.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "foundation/Exceptions.h"
+#include "foundation/IConfiguration.h"
+#include "foundation/IPreferences.h"
+#include "foundation/TextUtils.h"
+#include "localmodel/LocalFileHierarchy.h"
+#include "serverapi/CallFrameworkFixture.h"
+#include "support/TempHome.h"
+#include "transfer/ResumableFileTransferStrategy.h"
+#include "transfer/SQLiteFileTransferJobDatabase.h"
+#include "transfer/TransferPause.h"
+#include "transfer/WorkspaceTransferAPI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ZEVRef::FaultInjector;
+
+std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
+std::string N(const std::wstring& text) { return ZEV::WideToUTF8(text); }
+
+std::string ReadPath(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(random() & 0xff);
+  }
+  return bytes;
+}
+
+class TransferResumeTest : public ZEVTest::CallFrameworkFixture {
+ protected:
+  static constexpr std::size_t kSize = 1024 * 1024;
+  static constexpr std::uint64_t kCut = 128 * 1024;
+  // A cut-off download is retried within the pass; a cut-off upload POST ends the pass.
+  static constexpr int kDownloadAttemptsPerPass = 3;
+
+  void SetUp() override {
+    CallFrameworkFixture::SetUp();
+    ZEV::IPreferences::Instance()->SetSetting(ZEV::TransferPause::kWaitsKey, L"0,0");
+    // Both workspace folders, so that the configuration counts as valid.
+    const auto raw = ZEV::IConfiguration::RawFactory();
+    root_ = N(raw->GetWorkspaceUserFolderspec());
+    fs::create_directories(root_);
+    fs::create_directories(N(raw->GetWorkspaceAdminFolderspec()));
+    hierarchy_ = boost::make_shared<ZEV::LocalFileHierarchy>(W(root_), W(home_.Sub("lwv.db")),
+                                                             W(home_.Sub("syncid.db")), L"", true);
+    api_ = boost::make_shared<ZEV::WorkspaceTransferAPI>(session_);
+    serverRoot_.SetFolderID(L"0");
+    Restart();
+  }
+  void TearDown() override {
+    strategy_.reset();
+    ZEV::IPreferences::Instance()->DeleteSetting(ZEV::TransferPause::kWaitsKey);
+    server_->Faults().Clear();
+    CallFrameworkFixture::TearDown();
+  }
+
+  // A new strategy object on the same databases, as after a restart.
+  void Restart() {
+    strategy_.reset();
+    strategy_ = std::make_unique<ZEV::ResumableFileTransferStrategy>(W(home_.Sub("server.db")),
+                                                                     api_, hierarchy_, nullptr);
+  }
+
+  // The next `count` requests are cut off `kCut` bytes into their bodies.
+  void Cut(const std::string& path, const std::string& method, int count) {
+    FaultInjector::Rule rule;
+    rule.kind = FaultInjector::Kind::kDrop;
+    rule.pathPrefix = path;
+    rule.method = method;
+    rule.bytes = kCut;
+    rule.count = count;
+    server_->Faults().Add(rule);
+  }
+
+  boost::shared_ptr<ZEV::FileTransferJob> Job(const std::wstring& id) {
+    return ZEV::SQLiteFileTransferJobDatabase(
+               ZEV::AppManager()->GetConfiguration()->GetWorkspaceFileJobDatabaseFilespec())
+        .FindJob(id);
+  }
+
+  ZEVTest::TempHome home_;
+  std::string root_;
+  ZEV::FolderInformation serverRoot_;
+  boost::shared_ptr<ZEV::LocalFileHierarchy> hierarchy_;
+  boost::shared_ptr<ZEV::WorkspaceTransferAPI> api_;
+  std::unique_ptr<ZEV::ResumableFileTransferStrategy> strategy_;
+};
+
+TEST_F(TransferResumeTest, CutUploadResumesInTheNextPassAndAfterARestart) {
+  const std::string bytes = RandomBytes(kSize, 1);
+  std::ofstream(root_ + "/big.bin", std::ios::binary) << bytes;
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
+
+  Cut("/xmlupload/", "POST", 1);
+  EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
+  const auto job = Job(local.GetFileID());
+  ASSERT_TRUE(job);
+  ASSERT_FALSE(job->BatchID.empty());
+
+  Cut("/xmlupload/", "POST", 1);
+  EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
+  ASSERT_TRUE(Job(local.GetFileID()));
+  EXPECT_EQ(job->BatchID, Job(local.GetFileID())->BatchID) << "the next pass keeps the slot";
+
+  Restart();
+  // A request for a new upload slot would fail: the job's slot must serve.
+  FaultInjector::Rule noNewSlot;
+  noNewSlot.kind = FaultInjector::Kind::kStatus;
+  noNewSlot.pathPrefix = "/files/data";
+  noNewSlot.method = "POST";
+  noNewSlot.count = 1;
+  server_->Faults().Add(noNewSlot);
+  const ZEV::FileInformation uploaded = strategy_->UploadNewFile(local, serverRoot_, nullptr);
+  EXPECT_EQ(1u, server_->Faults().Describe().size()) << "a new upload slot was asked for";
+  server_->Faults().Clear();
+  EXPECT_FALSE(Job(local.GetFileID()));
+  EXPECT_EQ(bytes.size(), uploaded.GetFileSize());
+
+  // What the server holds is the file, byte for byte.
+  strategy_.reset();
+  fs::remove(root_ + "/big.bin");
+  hierarchy_->Update(nullptr, false);
+  Restart();
+  strategy_->DownloadNewFile(uploaded, hierarchy_->GetTopLevelFolder(), nullptr);
+  EXPECT_EQ(bytes, ReadPath(root_ + "/" + N(uploaded.GetFileName())));
+}
+
+TEST_F(TransferResumeTest, CutDownloadResumesInTheNextPassAndAfterARestart) {
+  const std::string bytes = RandomBytes(kSize, 2);
+  std::ofstream(root_ + "/source.bin", std::ios::binary) << bytes;
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation server = strategy_->UploadNewFile(
+      hierarchy_->GetFileInformationForPath(W(root_ + "/source.bin")), serverRoot_, nullptr);
+  fs::remove(root_ + "/source.bin");
+  hierarchy_->Update(nullptr, false);
+
+  Cut("/files/", "GET", kDownloadAttemptsPerPass);
+  EXPECT_ANY_THROW(strategy_->DownloadNewFile(server, hierarchy_->GetTopLevelFolder(), nullptr));
+  const auto job = Job(server.GetFileID());
+  ASSERT_TRUE(job);
+  const auto firstPass = fs::file_size(N(job->TempFile));
+  EXPECT_GE(firstPass, kCut);
+
+  Cut("/files/", "GET", kDownloadAttemptsPerPass);
+  EXPECT_ANY_THROW(strategy_->DownloadNewFile(server, hierarchy_->GetTopLevelFolder(), nullptr));
+  EXPECT_GT(fs::file_size(N(job->TempFile)), firstPass) << "the next pass went on from there";
+  EXPECT_FALSE(fs::exists(root_ + "/source.bin")) << "nothing half-done reaches the workspace";
+
+  Restart();
+  strategy_->DownloadNewFile(server, hierarchy_->GetTopLevelFolder(), nullptr);
+  EXPECT_TRUE(server_->Faults().Describe().empty());
+  EXPECT_EQ(bytes, ReadPath(root_ + "/source.bin"));
+  EXPECT_FALSE(Job(server.GetFileID()));
+  EXPECT_FALSE(fs::exists(N(job->TempFile)));
+}
+
+}  // namespace
