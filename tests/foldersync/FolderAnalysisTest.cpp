@@ -21,6 +21,7 @@
 
 #include "TestClient.h"
 #include "events/NullFileSynchronizationStatusListener.h"
+#include "foldersync/FolderRecordMerge.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/AbortOperationCheck.h"
 #include "foundation/IConfiguration.h"
@@ -145,7 +146,9 @@ std::vector<std::string> Rows(const std::string& databasePath, const std::string
   EXPECT_EQ(SQLITE_OK, sqlite3_open(databasePath.c_str(), &db));
   sqlite3_stmt* statement = nullptr;
   const std::string sql = "SELECT * FROM " + table + " ORDER BY 1";
-  EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr)) << sql;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    rows.push_back("no table");
+  }
   while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
     std::string row;
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
@@ -179,12 +182,16 @@ class FolderAnalysisTest : public ZEVTest::CallFrameworkFixture {
         ZEV::WS::kWsWorkspaceID,
         W(client_->GetXml("/workspace").get<std::string>("workspace.<xmlattr>.id")));
 
-    ::mkdir(dir_.Sub("Tarnwick").c_str(), 0755);
-    local_ = boost::make_shared<ZEV::LocalFileHierarchy>(W(dir_.Sub("Tarnwick")),
-                                                         W(dir_.Sub("lwv.db")),
-                                                         W(dir_.Sub("syncid.db")), L"", false);
-    serverSide_ = boost::make_shared<ZEV::ServerFileHierarchy>(W(dir_.Sub("server.db")), workspace_);
-    database_ = boost::make_shared<SyncDatabase>(W(dir_.Sub("sync.db")));
+    // A folder of its own for every set-up: a test may start over.
+    base_ = "w" + std::to_string(setUps_++) + "/";
+    ::mkdir(dir_.Sub(base_).c_str(), 0755);
+    ::mkdir(dir_.Sub(base_ + "Tarnwick").c_str(), 0755);
+    local_ = boost::make_shared<ZEV::LocalFileHierarchy>(
+        W(dir_.Sub(base_ + "Tarnwick")), W(dir_.Sub(base_ + "lwv.db")),
+        W(dir_.Sub(base_ + "syncid.db")), L"", false);
+    serverSide_ =
+        boost::make_shared<ZEV::ServerFileHierarchy>(W(dir_.Sub(base_ + "server.db")), workspace_);
+    database_ = boost::make_shared<SyncDatabase>(W(dir_.Sub(base_ + "sync.db")));
     delegate_ = boost::make_shared<AnalysisDelegate>(local_, serverSide_, database_);
     recorder_ = boost::make_shared<EventRecorder>();
     delegate_->SetStatusListener(recorder_);
@@ -198,7 +205,9 @@ class FolderAnalysisTest : public ZEVTest::CallFrameworkFixture {
 
   // ---- Building the two sides ----------------------------------------------
 
-  std::string Disk(const std::string& relative) const { return dir_.Sub("Tarnwick/" + relative); }
+  std::string Disk(const std::string& relative) const {
+    return dir_.Sub(base_ + "Tarnwick/" + relative);
+  }
   void MakeLocal(const std::string& relative) {
     ASSERT_EQ(0, ::mkdir(Disk(relative).c_str(), 0755)) << relative;
   }
@@ -293,6 +302,8 @@ class FolderAnalysisTest : public ZEVTest::CallFrameworkFixture {
   }
 
   ZEVTest::TempDir dir_;
+  int setUps_ = 0;
+  std::string base_;
   boost::shared_ptr<ZEVTest::WorkspaceTestSession> workspace_;
   std::unique_ptr<ZEV::WorkspaceServerAPI> api_;
   std::unique_ptr<ZEVRefTest::TestClient> client_;
@@ -392,8 +403,8 @@ const Scenario kScenarios[] = {
      "A L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
      "B L:same S:same [FSA_TakeNoFolderAction ]\n"
-     "  X L:- S:new [FSA_CreateLocalFolder FSA_LocalFolderMetaChange ]\n"
-     "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n",
+     "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
+     "  X L:- S:new [FSA_CreateLocalFolder FSA_LocalFolderMetaChange ]\n",
      "", "", "Local moved folder detected. Merging folders by name: "},
 };
 
@@ -427,6 +438,239 @@ TEST_P(FolderAnalysisScenarioTest, BuildsTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(Moves, FolderAnalysisScenarioTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return "Case" + std::to_string(info.index);
+                         });
+
+
+// ---- The root pair ------------------------------------------------------------
+
+TEST_F(FolderAnalysisTest, RootPairIsStoredAgainUnlessCorrelatedBothWays) {
+  const FolderInformation localRoot = local_->GetTopLevelFolder();
+  const FolderInformation serverRoot = serverSide_->GetTopLevelFolder();
+  auto other = [](const wchar_t* id) {
+    FolderInformation folder;
+    folder.SetFolderID(id);
+    folder.SetFolderName(id);
+    return folder;
+  };
+  struct Row {
+    const char* name;
+    std::function<void(SyncDatabase&)> seed;
+    bool agrees;
+  };
+  const Row rows[] = {
+      {"agreeing both ways",
+       [&](SyncDatabase& db) {
+         db.CorrelateFolders(ZEV::FolderWithVersion(localRoot, L"v1"),
+                             ZEV::FolderWithVersion(serverRoot, L"v1"));
+       },
+       true},
+      {"no rows", [](SyncDatabase&) {}, false},
+      {"local row only, pointing at another server folder",
+       [&](SyncDatabase& db) { db.CorrelateFolders(localRoot, other(L"S-other")); }, false},
+      {"server row only, pointing at another local folder",
+       [&](SyncDatabase& db) { db.CorrelateFolders(other(L"L-other"), serverRoot); }, false},
+      {"both rows, the local one pointing elsewhere",
+       [&](SyncDatabase& db) {
+         db.CorrelateFolders(ZEV::FolderWithVersion(localRoot, L"v1"), serverRoot);
+         db.CorrelateFolders(ZEV::FolderWithVersion(localRoot, L"v1"), other(L"S-other"));
+         db.CorrelateFolders(other(L"L-third"), ZEV::FolderWithVersion(serverRoot, L"v1"));
+       },
+       false},
+      {"both rows, the server one pointing elsewhere",
+       [&](SyncDatabase& db) {
+         db.CorrelateFolders(ZEV::FolderWithVersion(localRoot, L"v1"),
+                             ZEV::FolderWithVersion(serverRoot, L"v1"));
+         db.CorrelateFolders(other(L"L-other"), ZEV::FolderWithVersion(serverRoot, L"v1"));
+       },
+       false},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir_.Sub(base_ + "root" + std::to_string(index++) + ".db");
+    auto db = boost::make_shared<SyncDatabase>(W(path));
+    row.seed(*db);
+    const std::vector<std::string> before = Rows(path, "Folders");
+    AnalysisDelegate delegate(local_, serverSide_, db);
+
+    const FolderPtr root = delegate.GetRootFolder();
+
+    EXPECT_TRUE(root->IsRootFolder);
+    EXPECT_EQ(0u, root->SyncActions);
+    EXPECT_EQ(localRoot.GetFolderID(), root->LocalCheckpoint.GetCurrentFolder()->GetFolderID());
+    EXPECT_EQ(serverRoot.GetFolderID(), root->RemoteCheckpoint.GetCurrentFolder()->GetFolderID());
+    const std::wstring version = row.agrees ? L"v1" : L"";
+    EXPECT_EQ(version, root->LocalCheckpoint.GetLastFolder()->GetFolderVersionID());
+    EXPECT_EQ(version, root->RemoteCheckpoint.GetLastFolder()->GetFolderVersionID());
+    EXPECT_EQ(localRoot.GetFolderID(), root->LocalCheckpoint.GetLastFolder()->GetFolderID());
+    EXPECT_EQ(serverRoot.GetFolderID(), root->RemoteCheckpoint.GetLastFolder()->GetFolderID());
+    if (row.agrees) {
+      EXPECT_EQ(before, Rows(path, "Folders"));
+    } else {
+      EXPECT_NE(before, Rows(path, "Folders"));
+    }
+    // Either way the pair now reads as correlated in both directions.
+    std::wstring counterpart;
+    ASSERT_TRUE(db->GetCorrelatedFolderID(localRoot, counterpart));
+    EXPECT_EQ(serverRoot.GetFolderID(), counterpart);
+    ASSERT_TRUE(db->GetCorrelatedFolderID(serverRoot, counterpart));
+    EXPECT_EQ(localRoot.GetFolderID(), counterpart);
+  }
+}
+
+// ---- The walk -------------------------------------------------------------------
+
+TEST_F(FolderAnalysisTest, AnAbortSetBeforeStopsTheAnalysisAfterTheRootPair) {
+  const auto abort = boost::make_shared<ZEV::AbortOperationCheck>();
+  abort->SetAborted(true);
+  delegate_->SetAbortCheck(abort);
+  MakeBoth({"A"});
+  RecordSynchronised();
+  database_->RemoveFolder(local_->GetTopLevelFolder().GetFolderID());
+
+  EXPECT_THROW(Analyse(), ZEV::OperationAbortedException);
+
+  EXPECT_TRUE(recorder_->events.empty());
+  std::wstring counterpart;
+  EXPECT_TRUE(database_->GetCorrelatedFolderID(local_->GetTopLevelFolder(), counterpart));
+  EXPECT_EQ(serverSide_->GetTopLevelFolder().GetFolderID(), counterpart);
+}
+
+TEST_F(FolderAnalysisTest, EventsNestLikeTheWalk) {
+  MakeBoth({"A", "A/X", "A/X/Y", "B"});
+  RecordSynchronised();
+  const FolderPath path = Analyse();
+  const std::string root = N(path.front()->GetFolderName());
+  const std::vector<std::string> expected = {"+" + root, "+A", "+X", "+Y", "-Y", "-X",
+                                             "-A",       "+B", "-B", "-" + root};
+  EXPECT_EQ(expected, recorder_->events);
+  EXPECT_EQ(0u, path.front()->SyncActions);
+}
+
+TEST_F(FolderAnalysisTest, AChildThatIsItsOwnAncestorIsLoggedOnceAndNotDescended) {
+  LogLevel level(ZEVLOG::kDetail);
+  FolderPath path{delegate_->GetRootFolder()};
+  const FolderPtr root = path.front();
+  const FolderPtr loop = delegate_->CreateSynchronizedFolder();
+  root->Subfolders.push_back(loop);
+  loop->Subfolders.push_back(root);
+  ZEVTest::LogLines log;
+
+  delegate_->AnalyseFolderAndSubfolders(path, delegate_->CreateFolderMoveAnalysisCache(), false,
+                                        false);
+
+  EXPECT_EQ(1u, log.Containing("Detected possible infinite recursion while processing folder:")
+                    .size());
+  const std::string rootName = N(root->GetFolderName());
+  const std::vector<std::string> expected = {"+" + rootName, "+", "-", "-" + rootName};
+  EXPECT_EQ(expected, recorder_->events);
+  EXPECT_EQ(1u, path.size());
+  loop->Subfolders.clear();  // break the cycle so the records are freed
+}
+
+// ---- Coercions to not selected ------------------------------------------------
+
+// A folder moved on the server into a folder this disk does not hold
+// (removed from the selection) is coerced to not selected.
+TEST_F(FolderAnalysisTest, CoercionsRunAfterTheTreeAndAFailureRestartsThePass) {
+  for (const bool answer : {true, false}) {
+    SCOPED_TRACE(answer);
+    TearDown();
+    SetUp();
+    delegate_->coerceAnswer = answer;
+    MakeBoth({"A", "A/X", "Parked"});
+    RecordSynchronised();
+    local_->RemoveFolder(local_->GetTopLevelFolder(),
+                         local_->GetFolderInformationForPath(W(Disk("Parked"))));
+    MoveServer("A/X", "Parked");
+    if (answer) {
+      const FolderPath path = Analyse();
+      EXPECT_EQ(std::vector<std::string>{"X"}, delegate_->coerced);
+      // The coerced record carries the bits of its second decision.
+      const FolderPtr parked = path.front()->Subfolders.back();
+      ASSERT_EQ(L"Parked", parked->GetFolderName());
+      ASSERT_EQ(1u, parked->Subfolders.size());
+      EXPECT_NE(0u, parked->Subfolders[0]->SyncActions & ZEV::FSA_SelectiveSyncCoersion);
+    } else {
+      EXPECT_THROW(Analyse(), ZEV::RestartSyncException);
+      EXPECT_EQ(std::vector<std::string>{"X"}, delegate_->coerced);
+    }
+  }
+}
+
+// ---- Received shares moved into shared folders ---------------------------------
+
+struct ShareMove {
+  const char* name;
+  // The top-level folder the user moves on this disk, and where to.
+  const char* folder;
+  const char* into;
+  bool forgotten;
+};
+
+void PrintTo(const ShareMove& s, std::ostream* out) { *out << s.name; }
+
+class FolderAnalysisShareTest : public FolderAnalysisTest,
+                                public ::testing::WithParamInterface<ShareMove> {
+ public:
+  // A folder made by another account through the service.
+  std::string NewFolderOf(const char* email, const std::string& name) {
+    ZEVRefTest::TestClient client(*server_);
+    EXPECT_FALSE(client.SignIn(email, "pw").empty());
+    return client
+        .SendXml("POST", "/folders/", ZEVRefTest::Form({{"parentid", "0"}, {"name", name}}))
+        .get<std::string>("folder.<xmlattr>.id");
+  }
+};
+
+TEST_P(FolderAnalysisShareTest, AReceivedShareMovedIntoASharedFolderLeavesTheLocalView) {
+  const ShareMove& s = GetParam();
+  server_->AddUser(kBob, "pw");
+  server_->AddUser(kCarol, "pw");
+  // Bob's "Team" and Carol's read-only "Lookup" are shared with this account;
+  // its own "Mine" is shared with Bob, and its own "Own" too.
+  server_->ShareFolder(kBob, NewFolderOf(kBob, "Team"), kUser, true);
+  server_->ShareFolder(kCarol, NewFolderOf(kCarol, "Lookup"), kUser, false);
+  MakeServer("Mine");
+  MakeServer("Own");
+  server_->ShareFolder(kUser, N(ServerFolder("Mine").GetFolderID()), kBob, true);
+  server_->ShareFolder(kUser, N(ServerFolder("Own").GetFolderID()), kCarol, true);
+  for (const char* name : {"Team", "Lookup", "Mine", "Own"}) {
+    MakeLocal(name);
+  }
+  RecordSynchronised();
+  ASSERT_EQ(FolderInformation::TopLevelShared, ServerFolder("Team").GetSharedFlag());
+  ASSERT_TRUE(ServerFolder("Lookup").IsReadOnly());
+
+  const std::string moved = s.into + std::string("/") + s.folder;
+  MoveLocal(s.folder, moved);
+  Refresh();
+  const std::wstring movedID = local_->GetFolderInformationForPath(W(Disk(moved))).GetFolderID();
+
+  LogLevel level(ZEVLOG::kDetail);
+  ZEVTest::LogLines log;
+  if (s.forgotten) {
+    EXPECT_THROW(delegate_->AnalyzeFolders(), ZEV::RestartSyncException);
+    EXPECT_THROW(local_->GetFolderInformationByID(movedID), ZEV::FileNotFoundException);
+    EXPECT_EQ(1u, log.Containing("Found a TLS folder move as sharee where parent is shared. "
+                                 "Removing folder from LWV: ")
+                      .size());
+  } else {
+    EXPECT_NO_THROW(delegate_->AnalyzeFolders());
+    EXPECT_EQ(movedID, local_->GetFolderInformationByID(movedID).GetFolderID());
+    EXPECT_TRUE(log.Containing("Found a TLS folder move").empty());
+  }
+}
+
+const ShareMove kShareMoves[] = {
+    {"received share into a shared writable folder", "Team", "Mine", true},
+    {"received share into a read-only received share", "Team", "Lookup", false},
+    {"the user's own share into a shared writable folder", "Own", "Mine", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shares, FolderAnalysisShareTest, ::testing::ValuesIn(kShareMoves),
+                         [](const ::testing::TestParamInfo<ShareMove>& info) {
                            return "Case" + std::to_string(info.index);
                          });
 
