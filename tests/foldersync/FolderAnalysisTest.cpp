@@ -339,14 +339,16 @@ struct Scenario {
 
 const Scenario kScenarios[] = {
     {"moved locally, old place met first",
-     {"A", "A/X", "A/X/C", "B"},
+     {"A", "A/X", "A/X/C", "A/X/C/D", "B"},
      [](FolderAnalysisTest& t) { t.MoveLocal("A/X", "B/X"); },
      "A L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n"
+     "      D L:same S:same [FSA_TakeNoFolderAction ]\n"
      "B L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
-     "    C L:same S:same [FSA_TakeNoFolderAction ]\n",
+     "    C L:same S:same [FSA_TakeNoFolderAction ]\n"
+     "      D L:same S:same [FSA_TakeNoFolderAction ]\n",
      "+A", "+B", "Local implicit moved folder detected (parent moved)"},
     {"moved locally, new place met first",
      {"A", "Z", "Z/X", "Z/X/C"},
@@ -359,14 +361,16 @@ const Scenario kScenarios[] = {
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n",
      "+A", "+Z", "Local implicit moved folder detected (parent moved)"},
     {"moved on the server",
-     {"A", "A/X", "A/X/C", "B"},
+     {"A", "A/X", "A/X/C", "A/X/C/D", "B"},
      [](FolderAnalysisTest& t) { t.MoveServer("A/X", "B"); },
      "A L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:same S:moved [FSA_MoveLocalFolder ] (x2)\n"
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n"
+     "      D L:same S:same [FSA_TakeNoFolderAction ]\n"
      "B L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:same S:moved [FSA_MoveLocalFolder ] (x2)\n"
-     "    C L:same S:same [FSA_TakeNoFolderAction ]\n",
+     "    C L:same S:same [FSA_TakeNoFolderAction ]\n"
+     "      D L:same S:same [FSA_TakeNoFolderAction ]\n",
      "+A", "+B", "Remote implicit moved folder detected (parent moved)"},
     {"moved and renamed locally",
      {"A", "A/X", "A/X/C", "B"},
@@ -673,5 +677,115 @@ INSTANTIATE_TEST_SUITE_P(Shares, FolderAnalysisShareTest, ::testing::ValuesIn(kS
                          [](const ::testing::TestParamInfo<ShareMove>& info) {
                            return "Case" + std::to_string(info.index);
                          });
+
+
+// ---- The move cache on its own --------------------------------------------------
+
+FolderInformation State(const wchar_t* id, const wchar_t* parent) {
+  FolderInformation folder;
+  folder.SetFolderID(id);
+  folder.SetParentFolderID(parent);
+  folder.SetFolderName(id);
+  return folder;
+}
+
+// Local and server states by "last>current", "" for an absent state; IDs
+// "x" locally and "sx" on the server, the parent is the text given.
+FolderPtr MoveRecord(const std::wstring& localLast, const std::wstring& localCurrent,
+                     const std::wstring& serverLast, const std::wstring& serverCurrent) {
+  auto record = boost::make_shared<SynchronizedFolder>();
+  const FolderInformation ll = State(L"x", localLast.c_str());
+  const FolderInformation lc = State(L"x", localCurrent.c_str());
+  const FolderInformation sl = State(L"sx", serverLast.c_str());
+  const FolderInformation sc = State(L"sx", serverCurrent.c_str());
+  if (!localLast.empty()) record->LocalCheckpoint.SetLastFolder(&ll);
+  if (!localCurrent.empty()) record->LocalCheckpoint.SetCurrentFolder(&lc);
+  if (!serverLast.empty()) record->RemoteCheckpoint.SetLastFolder(&sl);
+  if (!serverCurrent.empty()) record->RemoteCheckpoint.SetCurrentFolder(&sc);
+  return record;
+}
+
+TEST(FolderMoveAnalysisCacheTest, JoinsTheHalvesAndOnlyImplicitJoinsKeepTheSecondOutOfTheTree) {
+  struct Row {
+    const char* name;
+    FolderPtr first, second;
+    bool localParentMoved, serverParentMoved;
+    bool joined, mergedByMove;
+  };
+  const Row rows[] = {
+      {"local move, old place first", MoveRecord(L"A", L"", L"sA", L"sA"),
+       MoveRecord(L"", L"B", L"", L""), false, false, true, false},
+      {"local move, new place first", MoveRecord(L"", L"B", L"", L""),
+       MoveRecord(L"A", L"", L"sA", L"sA"), false, false, true, false},
+      {"server move", MoveRecord(L"A", L"A", L"sA", L""), MoveRecord(L"", L"", L"", L"sB"), false,
+       false, true, false},
+      {"unchanged below a locally moved parent", MoveRecord(L"A", L"A", L"sA", L"sA"),
+       MoveRecord(L"A", L"A", L"sA", L"sA"), true, false, true, true},
+      {"unchanged below a parent moved on the server", MoveRecord(L"A", L"A", L"sA", L"sA"),
+       MoveRecord(L"A", L"A", L"sA", L"sA"), false, true, true, true},
+      {"unchanged, no parent moved: never entered", MoveRecord(L"A", L"A", L"sA", L"sA"),
+       MoveRecord(L"A", L"A", L"sA", L"sA"), false, false, false, false},
+      {"new here and gone there stops before the implicit stages",
+       MoveRecord(L"", L"A", L"sA", L""), MoveRecord(L"", L"A", L"sA", L""), true, true, true,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FolderSynchronizationDelegate::FolderMoveAnalysisCache cache;
+    bool merged = false;
+    EXPECT_EQ(row.first, cache.AnalyzePotentialMove(row.first, row.localParentMoved,
+                                                    row.serverParentMoved, merged));
+    EXPECT_FALSE(merged);
+    merged = false;
+    const FolderPtr result = cache.AnalyzePotentialMove(row.second, row.localParentMoved,
+                                                        row.serverParentMoved, merged);
+    EXPECT_EQ(row.joined ? row.first : row.second, result);
+    EXPECT_EQ(row.mergedByMove, merged);
+    if (row.joined) {
+      // The first record gained every state the second one held.
+      for (const FolderCheckpoint* side :
+           {&row.second->LocalCheckpoint, &row.second->RemoteCheckpoint}) {
+        const FolderCheckpoint& into = side == &row.second->LocalCheckpoint
+                                           ? result->LocalCheckpoint
+                                           : result->RemoteCheckpoint;
+        if (side->GetCurrentFolder() != nullptr) {
+          ASSERT_NE(nullptr, into.GetCurrentFolder());
+          EXPECT_EQ(side->GetCurrentFolder()->GetParentFolderID(),
+                    into.GetCurrentFolder()->GetParentFolderID());
+        }
+        if (side->GetLastFolder() != nullptr) {
+          ASSERT_NE(nullptr, into.GetLastFolder());
+          EXPECT_EQ(side->GetLastFolder()->GetParentFolderID(),
+                    into.GetLastFolder()->GetParentFolderID());
+        }
+      }
+    }
+  }
+}
+
+// A record whose local side holds no state below a moved parent: the local
+// implicit stage fails on the missing ID, is logged, and the server stage
+// still runs.
+TEST(FolderMoveAnalysisCacheTest, AFailingStageIsLoggedAndTheNextStageRuns) {
+  LogLevel level(ZEVLOG::kDetail);
+  FolderSynchronizationDelegate::FolderMoveAnalysisCache cache;
+  const FolderPtr first = MoveRecord(L"", L"", L"sA", L"sA");
+  const FolderPtr second = MoveRecord(L"", L"", L"sA", L"sA");
+  ZEVTest::LogLines log;
+  bool merged = false;
+  EXPECT_EQ(first, cache.AnalyzePotentialMove(first, true, true, merged));
+  EXPECT_FALSE(merged);
+  const auto failures = log.Containing("Caught exception analyzing implicit local folder moves");
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_NE(std::string::npos, failures[0].find("[Error"));
+  EXPECT_NE(std::string::npos, failures[0].find("Exception in "));
+  EXPECT_EQ(1u, cache.RemoteFolderMap.count(L"sx"));
+  EXPECT_TRUE(cache.LocalFolderMap.empty());
+
+  // The server stage still joins a second copy.
+  EXPECT_EQ(first, cache.AnalyzePotentialMove(second, true, true, merged));
+  EXPECT_TRUE(merged);
+  EXPECT_EQ(2u, log.Containing("Caught exception analyzing implicit local folder moves").size());
+}
 
 }  // namespace
