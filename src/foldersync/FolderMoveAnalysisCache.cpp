@@ -47,8 +47,7 @@ bool ChangedInPlaceOrExistence(const FolderCheckpoint& side) {
 // Runs one stage; a failure is logged with the stage's context and the
 // record as it stands, and the analysis goes on with the next stage.
 template <class Stage>
-void Guarded(const char* signature, const wchar_t* context, const FolderPtr& result,
-             Stage stage) {
+void Guarded(const char* signature, const wchar_t* context, const FolderPtr& result, Stage stage) {
   try {
     stage();
   } catch (const ApplicationException& e) {
@@ -66,8 +65,10 @@ void Guarded(const char* signature, const wchar_t* context, const FolderPtr& res
 }  // namespace
 
 FolderSynchronizationDelegate::FolderPtr
-FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(
-    FolderPtr folder, bool localParentMoved, bool serverParentMoved, bool& mergedByMove) {
+FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(FolderPtr folder,
+                                                                             bool localParentMoved,
+                                                                             bool serverParentMoved,
+                                                                             bool& mergedByMove) {
   const char* const signature = __PRETTY_FUNCTION__;
   FolderPtr result = folder;
 

@@ -140,7 +140,8 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
   localParentMoved = localParentMoved || parent->LocalCheckpoint.IsMoved();
   serverParentMoved = serverParentMoved || parent->RemoteCheckpoint.IsMoved();
 
-  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, L"--- Analyzing folder: " << parent->LogInfo());
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"--- Analyzing folder: " << parent->LogInfo());
   LogSize(L"--- Folder subfolders size (should be 0) = ", parent->Subfolders.size());
   GetFileSynchronizationStatusListener()->BeforeAnalyzeFolderStructure(parent);
 
@@ -231,7 +232,8 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                  L"--- Analyzing subfolder: " << record->LogInfo());
 
-    bool moveCandidate = record->LocalCheckpoint.IsDeleted() || record->RemoteCheckpoint.IsDeleted();
+    bool moveCandidate =
+        record->LocalCheckpoint.IsDeleted() || record->RemoteCheckpoint.IsDeleted();
     bool mergedByName = false;
     const FolderInformation* newFolder = nullptr;
     NameIndex* lookIn = nullptr;

@@ -214,9 +214,7 @@ class FolderAnalysisTest : public ZEVTest::CallFrameworkFixture {
   void MoveLocal(const std::string& from, const std::string& to) {
     ASSERT_EQ(0, ::rename(Disk(from).c_str(), Disk(to).c_str())) << from << " -> " << to;
   }
-  void RemoveLocal(const std::string& relative) {
-    std::filesystem::remove_all(Disk(relative));
-  }
+  void RemoveLocal(const std::string& relative) { std::filesystem::remove_all(Disk(relative)); }
 
   // The server folder at a path of names below the root ("" for the root).
   FolderInformation ServerFolder(const std::string& relative) {
@@ -349,7 +347,9 @@ const Scenario kScenarios[] = {
      "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n"
      "      D L:same S:same [FSA_TakeNoFolderAction ]\n",
-     "+A", "+B", "Local implicit moved folder detected (parent moved)"},
+     "+A",
+     "+B",
+     "Local implicit moved folder detected (parent moved)"},
     {"moved locally, new place met first",
      {"A", "Z", "Z/X", "Z/X/C"},
      [](FolderAnalysisTest& t) { t.MoveLocal("Z/X", "A/X"); },
@@ -359,7 +359,9 @@ const Scenario kScenarios[] = {
      "Z L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n",
-     "+A", "+Z", "Local implicit moved folder detected (parent moved)"},
+     "+A",
+     "+Z",
+     "Local implicit moved folder detected (parent moved)"},
     {"moved on the server",
      {"A", "A/X", "A/X/C", "A/X/C/D", "B"},
      [](FolderAnalysisTest& t) { t.MoveServer("A/X", "B"); },
@@ -371,7 +373,9 @@ const Scenario kScenarios[] = {
      "  X L:same S:moved [FSA_MoveLocalFolder ] (x2)\n"
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n"
      "      D L:same S:same [FSA_TakeNoFolderAction ]\n",
-     "+A", "+B", "Remote implicit moved folder detected (parent moved)"},
+     "+A",
+     "+B",
+     "Remote implicit moved folder detected (parent moved)"},
     {"moved and renamed locally",
      {"A", "A/X", "A/X/C", "B"},
      [](FolderAnalysisTest& t) { t.MoveLocal("A/X", "B/Y"); },
@@ -381,14 +385,18 @@ const Scenario kScenarios[] = {
      "B L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  Y L:moved+renamed S:same [FSA_MoveRemoteFolder FSA_RenameRemoteFolder ] (x2)\n"
      "    C L:same S:same [FSA_TakeNoFolderAction ]\n",
-     "", "", "Local moved folder detected. Merging folders by name: "},
+     "",
+     "",
+     "Local moved folder detected. Merging folders by name: "},
     {"deleted locally, no counterpart anywhere",
      {"A", "A/X", "A/X/C"},
      [](FolderAnalysisTest& t) { t.RemoveLocal("A/X"); },
      "A L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:gone S:same [FSA_DeleteRemoteFolder ]\n"
      "    C L:gone S:same [FSA_DeleteRemoteFolder ]\n",
-     "", "", ""},
+     "",
+     "",
+     ""},
     {"new on both sides, names differ in letter case",
      {"A"},
      [](FolderAnalysisTest& t) {
@@ -397,7 +405,23 @@ const Scenario kScenarios[] = {
      },
      "A L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  Photos L:new S:new [FSA_LocalFolderMetaChange FSA_CorrelateFolders ]\n",
-     "", "", "Merging folders by name: "},
+     "",
+     "",
+     "Merging folders by name: "},
+    {"two local names that differ only in letter case: the first listed takes the server's",
+     {"A"},
+     [](FolderAnalysisTest& t) {
+       t.MakeLocal("A/Photos");
+       t.Refresh();
+       t.MakeLocal("A/photos");
+       t.MakeServer("A/PHOTOS");
+     },
+     "A L:same S:same [FSA_TakeNoFolderAction ]\n"
+     "  Photos L:new S:new [FSA_LocalFolderMetaChange FSA_CorrelateFolders ]\n"
+     "  photos L:new S:- [FSA_CreateRemoteFolder FSA_DeleteLocalFolder ]\n",
+     "",
+     "",
+     "Merging folders by name: "},
     {"synchronised before under another parent: a move, never a name match",
      {"A", "A/X", "B"},
      [](FolderAnalysisTest& t) {
@@ -409,7 +433,9 @@ const Scenario kScenarios[] = {
      "B L:same S:same [FSA_TakeNoFolderAction ]\n"
      "  X L:moved S:same [FSA_MoveRemoteFolder ] (x2)\n"
      "  X L:- S:new [FSA_CreateLocalFolder FSA_LocalFolderMetaChange ]\n",
-     "", "", "Local moved folder detected. Merging folders by name: "},
+     "",
+     "",
+     "Local moved folder detected. Merging folders by name: "},
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
@@ -444,7 +470,6 @@ INSTANTIATE_TEST_SUITE_P(Moves, FolderAnalysisScenarioTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                            return "Case" + std::to_string(info.index);
                          });
-
 
 // ---- The root pair ------------------------------------------------------------
 
@@ -546,8 +571,8 @@ TEST_F(FolderAnalysisTest, EventsNestLikeTheWalk) {
   RecordSynchronised();
   const FolderPath path = Analyse();
   const std::string root = N(path.front()->GetFolderName());
-  const std::vector<std::string> expected = {"+" + root, "+A", "+X", "+Y", "-Y", "-X",
-                                             "-A",       "+B", "-B", "-" + root};
+  const std::vector<std::string> expected = {"+" + root, "+A", "+X", "+Y", "-Y",
+                                             "-X",       "-A", "+B", "-B", "-" + root};
   EXPECT_EQ(expected, recorder_->events);
   EXPECT_EQ(0u, path.front()->SyncActions);
 }
@@ -564,8 +589,8 @@ TEST_F(FolderAnalysisTest, AChildThatIsItsOwnAncestorIsLoggedOnceAndNotDescended
   delegate_->AnalyseFolderAndSubfolders(path, delegate_->CreateFolderMoveAnalysisCache(), false,
                                         false);
 
-  EXPECT_EQ(1u, log.Containing("Detected possible infinite recursion while processing folder:")
-                    .size());
+  EXPECT_EQ(1u,
+            log.Containing("Detected possible infinite recursion while processing folder:").size());
   const std::string rootName = N(root->GetFolderName());
   const std::vector<std::string> expected = {"+" + rootName, "+", "-", "-" + rootName};
   EXPECT_EQ(expected, recorder_->events);
@@ -678,7 +703,6 @@ INSTANTIATE_TEST_SUITE_P(Shares, FolderAnalysisShareTest, ::testing::ValuesIn(kS
                            return "Case" + std::to_string(info.index);
                          });
 
-
 // ---- The move cache on its own --------------------------------------------------
 
 FolderInformation State(const wchar_t* id, const wchar_t* parent) {
@@ -737,8 +761,8 @@ TEST(FolderMoveAnalysisCacheTest, JoinsTheHalvesAndOnlyImplicitJoinsKeepTheSecon
                                                     row.serverParentMoved, merged));
     EXPECT_FALSE(merged);
     merged = false;
-    const FolderPtr result = cache.AnalyzePotentialMove(row.second, row.localParentMoved,
-                                                        row.serverParentMoved, merged);
+    const FolderPtr result =
+        cache.AnalyzePotentialMove(row.second, row.localParentMoved, row.serverParentMoved, merged);
     EXPECT_EQ(row.joined ? row.first : row.second, result);
     EXPECT_EQ(row.mergedByMove, merged);
     if (row.joined) {
