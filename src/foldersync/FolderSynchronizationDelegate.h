@@ -99,7 +99,10 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   virtual bool ProcessFolderMetadataChanges(FolderPtr folder, FolderPath& path);
   virtual void FinalizeSync(FolderPath& path);
 
-  // The analysis.
+  // The analysis. AnalyzeFolders throws RestartSyncException after its
+  // sync.db transaction was committed when a received share moved into a
+  // shared folder was forgotten from the local view, or a coercion to not
+  // selected failed; the pass then starts over.
   virtual FolderPtr GetRootFolder();
   virtual FolderPtr CorrelateFolder(const FolderInformation& local,
                                     const FolderInformation& server);

@@ -9,10 +9,6 @@
 
 namespace ZEV {
 
-FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& /*path*/,
                                                              std::uint64_t /*parentActions*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
@@ -36,31 +32,6 @@ bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr /*fol
 }
 
 void FolderSynchronizationDelegate::FinalizeSync(FolderPath& /*path*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::GetRootFolder() {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::CorrelateFolder(
-    const FolderInformation& /*local*/, const FolderInformation& /*server*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
-    FolderPath& /*path*/, boost::shared_ptr<FolderMoveAnalysisCache> /*moveCache*/,
-    bool /*localParentMoved*/, bool /*serverParentMoved*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::AnalyseTLSFolderMoves(FolderPath& /*path*/,
-                                                          bool /*sharedAncestor*/,
-                                                          bool /*pendingMove*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& /*path*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
@@ -204,13 +175,6 @@ bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(Folder
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderSyncables(FolderPath& /*path*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-FolderSynchronizationDelegate::FolderPtr
-FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(
-    FolderPtr /*folder*/, bool /*localParentMoved*/, bool /*serverParentMoved*/,
-    bool& /*mergedByMove*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 

@@ -148,20 +148,13 @@ TEST_F(FolderSynchronizationDelegateTest, OperationsNotBuiltYetAreNotSupported) 
   FolderPtr folder = delegate_->CreateSynchronizedFolder();
   ZEV::IFolderSynchronizationDelegate& asInterface = *delegate_;
   FolderSynchronizationDelegate& d = *delegate_;
-  const FolderInformation info;
   const std::function<void()> calls[] = {
-      [&] { asInterface.AnalyzeFolders(); },
       [&] { asInterface.SynchronizeFolderChanges(path, 0); },
       [&] { asInterface.SynchronizeFolderDeletes(path); },
       [&] { asInterface.SynchronizeFolderSelectCommits(path); },
       [&] { asInterface.FinalizeSynchronization(path); },
       [&] { d.ProcessFolderMetadataChanges(folder, path); },
       [&] { d.FinalizeSync(path); },
-      [&] { d.GetRootFolder(); },
-      [&] { d.CorrelateFolder(info, info); },
-      [&] { d.AnalyseFolderAndSubfolders(path, d.CreateFolderMoveAnalysisCache(), false, false); },
-      [&] { d.AnalyseTLSFolderMoves(path, false, false); },
-      [&] { d.CommitFolderCoersions(path); },
       [&] { d.CanDeleteFolder(path); },
       [&] { d.CanRemoveFolder(path); },
       [&] { d.CanCommitFolderSelected(folder); },
@@ -195,10 +188,6 @@ TEST_F(FolderSynchronizationDelegateTest, OperationsNotBuiltYetAreNotSupported) 
       [&] { d.ExecuteFolderRemovals(path); },
       [&] { d.ExecuteFolderCoersionToSelectiveSyncs(path); },
       [&] { d.ExecuteFolderSyncables(path); },
-      [&] {
-        bool merged = false;
-        d.CreateFolderMoveAnalysisCache()->AnalyzePotentialMove(folder, false, false, merged);
-      },
   };
   int index = 0;
   for (const auto& call : calls) {

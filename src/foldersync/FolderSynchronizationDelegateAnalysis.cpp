@@ -1,0 +1,404 @@
+// The folder analysis of a pass: pairs the local folders with the server
+// folders, level by level from the two top-level folders, using the last
+// synchronised states of sync.db; joins moved folders through the move cache;
+// decides every record; then forgets received top-level shares moved into a
+// shared folder and carries out the coercions to not selected.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "filesync/IsCaseInsensitiveLessThan.h"
+#include "foldersync/FolderRecordMerge.h"
+#include "foldersync/FolderSynchronizationDelegate.h"
+#include "foundation/AutoPool.h"
+#include "foundation/Exceptions.h"
+#include "foundation/IPreferences.h"
+#include "foundation/Log.h"
+#include "foundation/PreferenceKeys.h"
+#include "localdb/DatabaseTransaction.h"
+
+namespace ZEV {
+
+namespace {
+
+using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
+using NameIndex = std::map<std::wstring, FolderPtr, IsCaseInsensitiveLessThan>;
+
+bool OnPath(const FolderPath& path, const FolderPtr& record) {
+  for (const FolderPtr& element : path) {
+    if (element == record) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Appends a record to the path for one descent and takes it off again,
+// also when the descent throws.
+class PathStep {
+ public:
+  PathStep(FolderPath& path, const FolderPtr& record) : path_(path) { path_.push_back(record); }
+  ~PathStep() { path_.pop_back(); }
+  PathStep(const PathStep&) = delete;
+  PathStep& operator=(const PathStep&) = delete;
+
+ private:
+  FolderPath& path_;
+};
+
+// The record of the index under id, or a new one appended to all (and
+// entered in the index when enter is set).
+FolderPtr FoundOrAppended(std::map<std::wstring, FolderPtr>& index, const std::wstring& id,
+                          bool enter, FolderSynchronizationDelegate& delegate,
+                          std::vector<FolderPtr>& all) {
+  const auto found = index.find(id);
+  if (found != index.end()) {
+    return found->second;
+  }
+  FolderPtr record = delegate.CreateSynchronizedFolder();
+  all.push_back(record);
+  if (enter) {
+    index[id] = record;
+  }
+  return record;
+}
+
+void LogSize(const wchar_t* text, std::size_t size) {
+  ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug, text << size);
+}
+
+}  // namespace
+
+FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::GetRootFolder() {
+  const FolderInformation local = mSourceHierarchy->GetTopLevelFolder();
+  const FolderInformation server = mDestinationHierarchy->GetTopLevelFolder();
+  FolderPtr root = CorrelateFolder(local, server);
+  root->IsRootFolder = true;
+  return root;
+}
+
+FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::CorrelateFolder(
+    const FolderInformation& local, const FolderInformation& server) {
+  IFolderSynchronizationDatabase& database = *mFolderSynchronizationDatabase;
+  DatabaseTransaction transaction(&database);
+  FolderInformation localLast;
+  FolderInformation serverLast;
+  std::wstring localCounterpart;
+  std::wstring serverCounterpart;
+  const bool correlated = database.GetFolderInformation(local.GetFolderID(), localLast) &&
+                          database.GetFolderInformation(server.GetFolderID(), serverLast) &&
+                          database.GetCorrelatedFolderID(localLast, localCounterpart) &&
+                          localCounterpart == server.GetFolderID() &&
+                          database.GetCorrelatedFolderID(server, serverCounterpart) &&
+                          serverCounterpart == local.GetFolderID();
+  if (!correlated) {
+    localLast = FolderWithVersion(local, std::wstring());
+    serverLast = FolderWithVersion(server, std::wstring());
+    database.CorrelateFolders(localLast, serverLast);
+  }
+  transaction.Commit();
+
+  FolderPtr record = CreateSynchronizedFolder();
+  record->LocalCheckpoint.SetCurrentFolder(&local);
+  record->LocalCheckpoint.SetLastFolder(&localLast);
+  record->RemoteCheckpoint.SetCurrentFolder(&server);
+  record->RemoteCheckpoint.SetLastFolder(&serverLast);
+  return record;
+}
+
+FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
+  FolderPtr root = GetRootFolder();
+  boost::shared_ptr<FolderMoveAnalysisCache> moveCache = CreateFolderMoveAnalysisCache();
+  FolderPath path{root};
+
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Analyzing folders and subfolders");
+  {
+    DatabaseTransaction transaction(mFolderSynchronizationDatabase.get());
+    AnalyseFolderAndSubfolders(path, moveCache, false, false);
+    transaction.Commit();
+  }
+
+  StackAutoPool pool;
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Analyzing top level folders and subfolders moves");
+  if (AnalyseTLSFolderMoves(path, false, false)) {
+    throw RestartSyncException();
+  }
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Committing any folders and subfolders selective sync coersions");
+  CommitFolderCoersions(path);
+  return path;
+}
+
+void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
+    FolderPath& path, boost::shared_ptr<FolderMoveAnalysisCache> moveCache, bool localParentMoved,
+    bool serverParentMoved) {
+  CheckAborted();
+  const FolderPtr parent = path.back();
+  // Once an ancestor moved, everything below it moved with it.
+  localParentMoved = localParentMoved || parent->LocalCheckpoint.IsMoved();
+  serverParentMoved = serverParentMoved || parent->RemoteCheckpoint.IsMoved();
+
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"--- Analyzing folder: " << parent->LogInfo());
+  LogSize(L"--- Folder subfolders size (should be 0) = ", parent->Subfolders.size());
+  GetFileSynchronizationStatusListener()->BeforeAnalyzeFolderStructure(parent);
+
+  IFolderSynchronizationDatabase& database = *mFolderSynchronizationDatabase;
+  std::vector<FolderInformation> lastSyncSourceSubfolders;
+  std::vector<FolderInformation> lastSyncDestinationSubfolders;
+  std::vector<FolderInformation> sourceSubfolders;
+  std::vector<FolderInformation> destinationSubfolders;
+  DatabaseTransaction transaction(&database);
+  if (const FolderInformation* localLast = parent->LocalCheckpoint.GetLastFolder()) {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,
+                 L"Getting child folders for local folder " << localLast->GetFolderName());
+    database.GetChildFolders(localLast->GetFolderID(), lastSyncSourceSubfolders);
+    LogSize(L"lastSyncSourceSubfolders contents size = ", lastSyncSourceSubfolders.size());
+  }
+  if (const FolderInformation* serverLast = parent->RemoteCheckpoint.GetLastFolder()) {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,
+                 L"Getting child folders for remote folder " << serverLast->GetFolderName());
+    database.GetChildFolders(serverLast->GetFolderID(), lastSyncDestinationSubfolders);
+    LogSize(L"lastSyncDestinationSubfolders contents size = ",
+            lastSyncDestinationSubfolders.size());
+  }
+  transaction.Commit();
+  if (const FolderInformation* localCurrent = parent->LocalCheckpoint.GetCurrentFolder()) {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,
+                 L"Getting subfolders for local folder " << localCurrent->GetFolderName());
+    mSourceHierarchy->GetSubfolders(*localCurrent, sourceSubfolders);
+    LogSize(L"sourceSubfolders contents size = ", sourceSubfolders.size());
+  }
+  if (const FolderInformation* serverCurrent = parent->RemoteCheckpoint.GetCurrentFolder()) {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,
+                 L"Getting subfolders for remote folder " << serverCurrent->GetFolderName());
+    mDestinationHierarchy->GetSubfolders(*serverCurrent, destinationSubfolders);
+    LogSize(L"destinationSubfolders contents size = ", destinationSubfolders.size());
+  }
+  transaction.Begin();
+
+  // Pairing: a local folder meets its own last state by ID and the server
+  // side only through the correlation stored with that last state; a server
+  // folder meets its own last state by ID.
+  std::vector<FolderPtr> allSubfolders;
+  std::map<std::wstring, FolderPtr> byLocalID;
+  std::map<std::wstring, FolderPtr> byServerID;
+  LogSize(L"Correlating subfolders by folder ID, sourceSubfolders contents size = ",
+          sourceSubfolders.size());
+  LogSize(L"lastSyncSourceSubfolders contents size = ", lastSyncSourceSubfolders.size());
+  LogSize(L"destinationSubfolders contents size = ", destinationSubfolders.size());
+  LogSize(L"lastSyncDestinationSubfolders contents size = ", lastSyncDestinationSubfolders.size());
+  for (const FolderInformation& entry : sourceSubfolders) {
+    FolderPtr record = CreateSynchronizedFolder();
+    record->LocalCheckpoint.SetCurrentFolder(&entry);
+    byLocalID[entry.GetFolderID()] = record;
+    allSubfolders.push_back(record);
+  }
+  LogSize(L"allSubfolders contents size = ", allSubfolders.size());
+  for (const FolderInformation& entry : lastSyncSourceSubfolders) {
+    FolderPtr record = FoundOrAppended(byLocalID, entry.GetFolderID(), false, *this, allSubfolders);
+    record->LocalCheckpoint.SetLastFolder(&entry);
+    std::wstring correlatedID;
+    if (database.GetCorrelatedFolderID(entry, correlatedID)) {
+      byServerID[correlatedID] = record;
+    }
+  }
+  LogSize(L"allSubfolders contents size = ", allSubfolders.size());
+  for (const FolderInformation& entry : destinationSubfolders) {
+    FoundOrAppended(byServerID, entry.GetFolderID(), true, *this, allSubfolders)
+        ->RemoteCheckpoint.SetCurrentFolder(&entry);
+  }
+  LogSize(L"allSubfolders contents size = ", allSubfolders.size());
+  for (const FolderInformation& entry : lastSyncDestinationSubfolders) {
+    FoundOrAppended(byServerID, entry.GetFolderID(), false, *this, allSubfolders)
+        ->RemoteCheckpoint.SetLastFolder(&entry);
+  }
+  LogSize(L"allSubfolders contents size = ", allSubfolders.size());
+
+  // Folders new on both sides under this parent meet by name. Each index
+  // keeps the first record given a name: two local folders whose names
+  // differ only in letter case (possible on this file system, not on the
+  // server) leave the later one unmerged, so the outcome does not depend on
+  // anything but the listing order.
+  NameIndex newLocalByName;
+  NameIndex newServerByName;
+  LogSize(L"allSubfolders contents size = ", allSubfolders.size());
+  for (FolderPtr record : allSubfolders) {
+    if (!IsFolderIncluded(parent)) {
+      continue;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                 L"--- Analyzing subfolder: " << record->LogInfo());
+
+    bool moveCandidate =
+        record->LocalCheckpoint.IsDeleted() || record->RemoteCheckpoint.IsDeleted();
+    bool mergedByName = false;
+    const FolderInformation* newFolder = nullptr;
+    NameIndex* lookIn = nullptr;
+    NameIndex* enterIn = nullptr;
+    if (record->LocalCheckpoint.IsNew()) {
+      newFolder = record->LocalCheckpoint.GetCurrentFolder();
+      lookIn = &newServerByName;
+      enterIn = &newLocalByName;
+    } else if (record->RemoteCheckpoint.IsNew()) {
+      newFolder = record->RemoteCheckpoint.GetCurrentFolder();
+      lookIn = &newLocalByName;
+      enterIn = &newServerByName;
+    }
+    if (newFolder != nullptr) {
+      std::wstring correlatedID;
+      if (database.GetCorrelatedFolderID(*newFolder, correlatedID)) {
+        // Known to sync.db: synchronised before elsewhere, so a move.
+        moveCandidate = true;
+      } else {
+        const auto found = lookIn->find(newFolder->GetFolderName());
+        if (found != lookIn->end()) {
+          ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                       L"Merging folders by name: " << std::endl
+                                                    << L"Existing folder:" << std::endl
+                                                    << found->second << L"with subfolder:"
+                                                    << std::endl
+                                                    << record);
+          // The record met first is already attached; it takes the other side.
+          record = MergeFolders(found->second, record);
+          mergedByName = true;
+        } else {
+          enterIn->emplace(newFolder->GetFolderName(), record);
+        }
+      }
+    }
+
+    record->CheckForLocalContent();
+
+    bool mergedByMove = false;
+    if (moveCandidate || localParentMoved || serverParentMoved) {
+      LogSize(L"--- Before  AnalyzePotentialMove subfolder size (should be 0) = ",
+              parent->Subfolders.size());
+      record = moveCache->AnalyzePotentialMove(record, localParentMoved, serverParentMoved,
+                                               mergedByMove);
+      LogSize(L"--- After  AnalyzePotentialMove subfolder size (should be 0) = ",
+              parent->Subfolders.size());
+    }
+
+    record->SyncActions = GetFolderSynchronizationActions(path, record);
+
+    if (!mergedByName && !mergedByMove) {
+      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                   L"Scheduling folder for synchronization: "
+                       << record->LogInfo() << L" to synchronized parent folder"
+                       << parent->LogInfo()
+                       << SynchronizedFolder::GetSyncActionsStr(record->SyncActions));
+      parent->Subfolders.push_back(record);
+    }
+  }
+  transaction.Commit();
+  LogSize(L"parentFolder->Subfolders contents size = ", parent->Subfolders.size());
+
+  for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {
+    const FolderPtr child = parent->Subfolders[index];
+    if (OnPath(path, child)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Detected possible infinite recursion while processing folder:" << child);
+      continue;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,
+                 L"about to recurse to subfolder \"" << child->GetFolderName() << L"\"");
+    LogSize(L"parentFolder->Subfolders contents size before recursion = ",
+            parent->Subfolders.size());
+    {
+      PathStep step(path, child);
+      AnalyseFolderAndSubfolders(path, moveCache, localParentMoved, serverParentMoved);
+    }
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,
+                 L"Finshed recursing subfolder \"" << child->GetFolderName() << L"\"");
+    LogSize(L"parentFolder->Subfolders contents size after recursion = ",
+            parent->Subfolders.size());
+  }
+
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"--- After analyzing folder: " << parent->LogInfo());
+  GetFileSynchronizationStatusListener()->AfterAnalyzeFolderStructure(parent);
+}
+
+bool FolderSynchronizationDelegate::AnalyseTLSFolderMoves(FolderPath& path, bool sharedAncestor,
+                                                          bool pendingMove) {
+  CheckAborted();
+  bool forgotten = false;
+  const FolderPtr parent = path.back();
+  const FolderInformation* parentServer = parent->RemoteCheckpoint.GetCurrentFolder();
+  if (parentServer != nullptr && parentServer->GetFolderType() == FolderInformation::Shared) {
+    sharedAncestor = true;
+  }
+  const std::wstring ownWorkspace =
+      IPreferences::Instance()->GetStringSetting(WS::kWsWorkspaceID, L"0");
+
+  for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {
+    const FolderPtr child = parent->Subfolders[index];
+    if (OnPath(path, child)) {
+      continue;
+    }
+    const FolderInformation* childServer = child->RemoteCheckpoint.GetCurrentFolder();
+    // Moved here locally while the server still has it elsewhere.
+    if ((child->SyncActions & FSA_MoveRemoteFolder) != 0 && childServer != nullptr &&
+        childServer->GetParentFolderID() !=
+            (parentServer != nullptr ? parentServer->GetFolderID() : std::wstring())) {
+      pendingMove = true;
+    }
+    bool topLevelShare = false;
+    bool parentReadOnly = false;
+    bool otherWorkspace = false;
+    if (childServer != nullptr) {
+      topLevelShare = childServer->GetSharedFlag() == FolderInformation::TopLevelShared;
+      parentReadOnly = parentServer != nullptr && parentServer->IsReadOnly();
+      otherWorkspace = childServer->GetOwningWorkspace() != ownWorkspace;
+    }
+    if (!child->LocalCheckpoint.FolderExists() || !child->RemoteCheckpoint.FolderExists()) {
+      continue;
+    }
+    if (!parentReadOnly && pendingMove && otherWorkspace && topLevelShare && sharedAncestor) {
+      // A received share cannot live inside a shared folder: the server
+      // refuses the move, so the folder leaves the local view and the next
+      // pass brings it back where the server keeps it.
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Found a TLS folder move as sharee where parent is shared. Removing folder "
+                   L"from LWV: "
+                       << child);
+      mSourceHierarchy->ForgetFolderAndChildren(*child->LocalCheckpoint.GetCurrentFolder());
+      forgotten = true;
+      continue;
+    }
+    PathStep step(path, child);
+    if (AnalyseTLSFolderMoves(path, sharedAncestor, pendingMove)) {
+      forgotten = true;
+    }
+  }
+  return forgotten;
+}
+
+void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& path) {
+  CheckAborted();
+  const FolderPtr parent = path.back();
+  for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {
+    const FolderPtr child = parent->Subfolders[index];
+    if (OnPath(path, child)) {
+      continue;
+    }
+    // Decided again on the complete tree, top-down; coerced bottom-up.
+    child->SyncActions = GetFolderSynchronizationActions(path, child);
+    {
+      PathStep step(path, child);
+      CommitFolderCoersions(path);
+    }
+    if ((child->SyncActions & FSA_SelectiveSyncCoersion) != 0 && !CoerseLocalFolder(path, child)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Restarting sync cycle: Failed to coerse local folder to NOT selected to sync "
+                   L"for folder: "
+                       << child);
+      throw RestartSyncException();
+    }
+  }
+}
+
+}  // namespace ZEV
