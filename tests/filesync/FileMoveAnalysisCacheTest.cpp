@@ -182,8 +182,8 @@ TEST(FileMoveAnalysisCacheTest, JoinsHalvesAndRegistersRecordsBelowMovedFolders)
     for (const Offer& offer : c.offers) {
       offered.push_back(Make(offer.rec));
       log = ZEVTest::LogLines();
-      returned = cache.AnalyzePotentialMove(offered.back(), offer.movedLocally,
-                                            offer.movedRemotely);
+      returned =
+          cache.AnalyzePotentialMove(offered.back(), offer.movedLocally, offer.movedRemotely);
       EXPECT_EQ(offered[offer.returns], returned) << "offer " << offered.size();
     }
     EXPECT_EQ(Text(c.last), Text(returned));
