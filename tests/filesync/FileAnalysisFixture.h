@@ -97,10 +97,10 @@ class AnalysisEvents : public ZEV::IFileSynchronizationStatusListener {
   }
 };
 
+using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
+
 class FileAnalysisFixture : public CallFrameworkFixture {
  protected:
-  using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
-
   void SetUp() override {
     CallFrameworkFixture::SetUp();
     const auto config = ZEV::IConfiguration::RawFactory();

@@ -4,6 +4,7 @@
 // ContainsChanges marks, the walk order and its failures.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
@@ -228,6 +229,239 @@ TEST_F(FileAnalysisTest, AMovedFileIsOneRecordInBothFolders) {
     FolderPath toQ{top, q};
     EXPECT_EQ(c.onServer ? ZEV::FSA_MoveLocalFile : ZEV::FSA_MoveRemoteFile,
               delegate_->GetFileSynchronizationActions(toQ, file));
+  }
+}
+
+// Below "t": A/B/C holds a new local file; D a file deleted locally; E an
+// unchanged file; X a locally modified file while X was deleted on the
+// server; Y an unchanged file while Y was deleted on the server; F nothing,
+// but already flagged. The folder bits come from the real folder decision.
+TEST_F(FileAnalysisTest, FoldersHoldingChangesAreFlaggedUpToTheRoot) {
+  MakeDelegate();
+  const auto realFolders =
+      boost::make_shared<ZEV::FolderSynchronizationDelegate>(local_, serverHierarchy_, database_);
+  folders_->decide = [&](FolderPath& path, FolderPtr folder) {
+    return realFolders->GetFolderSynchronizationActions(path, folder);
+  };
+  std::map<std::string, FolderInformation> server;
+  const char* const folderNames[] = {"t",   "t/A", "t/A/B", "t/A/B/C", "t/D",
+                                     "t/E", "t/F", "t/X",   "t/Y"};
+  for (const std::string relative : folderNames) {
+    MakeLocalFolder(relative);
+    const size_t slash = relative.rfind('/');
+    server[relative] = MakeServerFolder(
+        slash == std::string::npos ? ServerRoot() : server[relative.substr(0, slash)],
+        relative.substr(slash == std::string::npos ? 0 : slash + 1));
+  }
+  const std::pair<const char*, const char*> synced[] = {
+      {"t/D", "d.txt"}, {"t/E", "e.txt"}, {"t/X", "x.txt"}, {"t/Y", "y.txt"}};
+  for (const auto& file : synced) {
+    WriteLocal(std::string(file.first) + "/" + file.second, "synced");
+    Upload(server[file.first], file.second, "synced");
+  }
+  Refresh();
+  std::map<std::string, FolderPtr> records;
+  for (const std::string relative : folderNames) {
+    records[relative] = SyncedFolder(relative, server[relative]);
+    const size_t slash = relative.rfind('/');
+    if (slash != std::string::npos) {
+      records[relative.substr(0, slash)]->Subfolders.push_back(records[relative]);
+    }
+  }
+  for (const auto& file : synced) {
+    Correlate(LocalFile(std::string(file.first) + "/" + file.second),
+              ServerFile(server[file.first], file.second));
+  }
+  records["t/F"]->ContainsChanges = true;
+
+  WriteLocal("t/A/B/C/new.txt", "new");
+  RemoveLocal("t/D/d.txt");
+  WriteLocal("t/X/x.txt", "modified, and longer");
+  for (const char* gone : {"t/X", "t/Y"}) {
+    api_->DeleteFolder(server[gone]);
+    records[gone]->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  }
+  Refresh();
+
+  FolderPath path{records["t"]};
+  delegate_->AnalyzeFiles(path);
+  const std::map<std::string, bool> flagged = {{"t", true},       {"t/A", true},  {"t/A/B", true},
+                                               {"t/A/B/C", true}, {"t/D", false}, {"t/E", false},
+                                               {"t/F", true},     {"t/X", true},  {"t/Y", false}};
+  for (const auto& expected : flagged) {
+    EXPECT_EQ(expected.second, records[expected.first]->ContainsChanges) << expected.first;
+  }
+  EXPECT_EQ(std::vector<std::string>{"local d.txt>- server d.txt>d.txt 0x80"},
+            FilesOf(records["t/D"]));
+  EXPECT_EQ(std::vector<std::string>{"local x.txt>x.txt server x.txt>- 0xc"},
+            FilesOf(records["t/X"]));
+  // The flag keeps the folder with the local edit; the other goes.
+  EXPECT_EQ(0u, records["t/X"]->SyncActions & ZEV::FSA_DeleteLocalFolder);
+  EXPECT_NE(0u, records["t/Y"]->SyncActions & ZEV::FSA_DeleteLocalFolder);
+}
+
+// c holds s1 and s3, s1 holds s2, and s2 holds c again. Each folder is
+// analysed and finalised once, its subfolders inside its own Before and
+// After, and the folder delegate decides a folder with the folder itself off
+// the path.
+TEST_F(FileAnalysisTest, TheWalkNestsSubfoldersAndSkipsFoldersOnThePath) {
+  MakeDelegate();
+  const FolderInformation serverC = MakeServerFolder(ServerRoot(), "c");
+  FolderInformation serverOf[4];
+  MakeLocalFolder("c");
+  for (const std::string sub : {"c/s1", "c/s1/s2", "c/s3"}) {
+    MakeLocalFolder(sub);
+  }
+  serverOf[1] = MakeServerFolder(serverC, "s1");
+  serverOf[2] = MakeServerFolder(serverOf[1], "s2");
+  serverOf[3] = MakeServerFolder(serverC, "s3");
+  WriteLocal("c/s1/s2/new.txt", "new");
+  Refresh();
+  const FolderPtr c = SyncedFolder("c", serverC);
+  const FolderPtr s1 = SyncedFolder("c/s1", serverOf[1]);
+  const FolderPtr s2 = SyncedFolder("c/s1/s2", serverOf[2]);
+  const FolderPtr s3 = SyncedFolder("c/s3", serverOf[3]);
+  c->Subfolders = {s1, s3};
+  s1->Subfolders = {s2};
+  s2->Subfolders = {c};
+
+  FolderPath path{c};
+  delegate_->AnalyzeFiles(path);
+  s2->Subfolders.clear();  // the cycle would keep the records alive
+
+  EXPECT_EQ(FolderPath{c}, path);
+  EXPECT_EQ(1u, s2->Files.size());
+  const std::vector<std::string> events = {
+      "analyze( c",   "analyze( s1",  "analyze( s2",  ")analyze s2",
+      ")analyze s1",  "analyze( s3",  ")analyze s3",  ")analyze c",
+      "finalize( c",  "finalize( s1", "finalize( s2", ")finalize s2",
+      ")finalize s1", "finalize( s3", ")finalize s3", ")finalize c"};
+  EXPECT_EQ(events, events_->events);
+  // "<folder>:<path>:<ContainsChanges>"; finalisation asks before and after
+  // the folder's files and subfolders.
+  const std::vector<std::string> questions = {"s2:c/s1:0", "s1:c:0", "s3:c:0",    "c::0",
+                                              "c::0",      "s1:c:0", "s2:c/s1:0", "s2:c/s1:1",
+                                              "s1:c:1",    "s3:c:0", "s3:c:0",    "c::1"};
+  EXPECT_EQ(questions, folders_->questions);
+}
+
+// Every sync.db read of the analysis, and the hierarchies' reads, with
+// whether a transaction was open; armed, the correlation look-up writes a row
+// and then fails.
+std::vector<std::string> gReads;
+ZEV::ITransactionalDatabase* gDatabase = nullptr;
+bool gFailCorrelation = false;
+
+std::string OpenOrNot() { return gDatabase->IsInTransaction() ? " in transaction" : " outside"; }
+
+class ProbingDatabase : public SyncDatabase {
+ public:
+  explicit ProbingDatabase(const std::wstring& path) : SyncDatabase(path) { gDatabase = this; }
+  void GetFilesInFolder(const std::wstring& folderID, std::vector<FileInformation>& out) override {
+    gReads.push_back("last states" + OpenOrNot());
+    SyncDatabase::GetFilesInFolder(folderID, out);
+  }
+  bool GetCorrelatedFileID(const FileInformation& file, std::wstring& id) override {
+    gReads.push_back("correlation" + OpenOrNot());
+    if (gFailCorrelation) {
+      FileInformation written;
+      written.SetFileID(L"written-before-the-failure");
+      written.SetFolderID(L"nowhere");
+      UpdateFile(written);
+      throw ZEV::SQLiteDatabaseException(SQLITE_IOERR, "SQLITE_IOERR");
+    }
+    return SyncDatabase::GetCorrelatedFileID(file, id);
+  }
+};
+
+class ProbingLocal : public ZEV::LocalFileHierarchy {
+ public:
+  using LocalFileHierarchy::LocalFileHierarchy;
+  void GetFiles(const FolderInformation& folder, std::vector<FileInformation>& files) override {
+    gReads.push_back("local files" + OpenOrNot());
+    LocalFileHierarchy::GetFiles(folder, files);
+  }
+};
+
+class ProbingServer : public ZEV::ServerFileHierarchy {
+ public:
+  using ServerFileHierarchy::ServerFileHierarchy;
+  void GetFiles(const FolderInformation& folder, std::vector<FileInformation>& files) override {
+    gReads.push_back("server files" + OpenOrNot());
+    ServerFileHierarchy::GetFiles(folder, files);
+  }
+};
+
+TEST_F(FileAnalysisTest, OnlyTheDatabaseReadsRunInATransaction) {
+  MakeDelegate<ProbingLocal, ProbingServer, ProbingDatabase>();
+  MakeLocalFolder("p");
+  const FolderInformation server = MakeServerFolder(ServerRoot(), "p");
+  WriteLocal("p/synced.txt", "synced");
+  Upload(server, "synced.txt", "synced");
+  WriteLocal("p/new.txt", "new");
+  Refresh();
+  const FolderPtr folder = SyncedFolder("p", server);
+  Correlate(LocalFile("p/synced.txt"), ServerFile(server, "synced.txt"));
+  gReads.clear();
+  FolderPath path{folder};
+  delegate_->AnalyzeFiles(path);
+  const std::vector<std::string> reads = {
+      "last states in transaction", "last states in transaction", "local files outside",
+      "server files outside",       "correlation in transaction", "correlation in transaction"};
+  EXPECT_EQ(reads, gReads);
+  EXPECT_FALSE(database_->IsInTransaction());
+}
+
+class AbortOnSecondFolder : public ZEV::IAbortOperationCheck {
+ public:
+  bool IsAborted() override { return ++asked_ > 1; }
+
+ private:
+  int asked_ = 0;
+};
+
+// A failure leaves AnalyzeFiles at once; what the open transaction wrote is
+// rolled back, and records already placed stay.
+TEST_F(FileAnalysisTest, AFailureLeavesTheAnalysis) {
+  struct FailureCase {
+    const char* name;
+    bool abort;
+  };
+  for (const FailureCase c : {FailureCase{"the pass is aborted", true},
+                              FailureCase{"sync.db fails while records are paired", false}}) {
+    SCOPED_TRACE(c.name);
+    MakeDelegate<ZEV::LocalFileHierarchy, ZEV::ServerFileHierarchy, ProbingDatabase>();
+    const std::string dir = c.abort ? "abort" : "fail";
+    MakeLocalFolder(dir);
+    MakeLocalFolder(dir + "/sub");
+    const FolderInformation server = MakeServerFolder(ServerRoot(), dir);
+    const FolderInformation serverSub = MakeServerFolder(server, "sub");
+    WriteLocal(dir + "/new.txt", "new");
+    WriteLocal(dir + "/sub/new.txt", "new");
+    Refresh();
+    const FolderPtr top = SyncedFolder(dir, server);
+    const FolderPtr sub = SyncedFolder(dir + "/sub", serverSub);
+    top->Subfolders = {sub};
+    if (c.abort) {
+      delegate_->SetAbortCheck(boost::make_shared<AbortOnSecondFolder>());
+    }
+    gFailCorrelation = !c.abort;
+    events_->events.clear();
+    FolderPath path{top};
+    if (c.abort) {
+      EXPECT_THROW(delegate_->AnalyzeFiles(path), ZEV::OperationAbortedException);
+      EXPECT_EQ(1u, top->Files.size());
+      EXPECT_EQ(std::vector<std::string>({"analyze( " + dir}), events_->events);
+    } else {
+      EXPECT_THROW(delegate_->AnalyzeFiles(path), ZEV::SQLiteDatabaseException);
+      gFailCorrelation = false;
+      EXPECT_TRUE(top->Files.empty());
+      FileInformation written;
+      EXPECT_FALSE(database_->GetFileInformation(L"written-before-the-failure", written));
+    }
+    EXPECT_FALSE(database_->IsInTransaction());
+    EXPECT_TRUE(sub->Files.empty());
+    delegate_->SetAbortCheck(nullptr);
   }
 }
 
