@@ -85,7 +85,11 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // From the record's two checkpoints alone.
   virtual std::uint64_t GetStandardFileSynchronizationActions(FolderPath& path, FilePtr file);
 
-  // The analysis walks.
+  // The analysis walks, over the folder at the end of the path and every
+  // folder below it that is not already on the path; each leaves the path as
+  // it found it. AnalyzeFolderContents fills Files and decides the bits;
+  // FinalizeAnalysis decides them again bottom-up and sets (never clears)
+  // ContainsChanges. Failures propagate; records already placed stay.
   virtual void AnalyzeFolderContents(FolderPath& path,
                                      boost::shared_ptr<FileMoveAnalysisCache> cache,
                                      bool parentMovedLocally, bool parentMovedRemotely);
