@@ -39,6 +39,32 @@ bool IsOnPath(const FolderPath& path, const FolderPtr& folder) {
   return std::find(path.begin(), path.end(), folder) != path.end();
 }
 
+// A folder stands on the path for the scope, also when a failure leaves it.
+class OnPath {
+ public:
+  OnPath(FolderPath& path, const FolderPtr& folder) : mPath(path) { mPath.push_back(folder); }
+  ~OnPath() { mPath.pop_back(); }
+  OnPath(const OnPath&) = delete;
+  OnPath& operator=(const OnPath&) = delete;
+
+ private:
+  FolderPath& mPath;
+};
+
+// The folder delegate decides a folder with only its ancestors on the path.
+std::uint64_t DecideWithoutFolder(IFolderSynchronizationDelegate& folders, FolderPath& path) {
+  const FolderPtr folder = path.back();
+  path.pop_back();
+  // Put back when the decision fails too; the slot it left needs no
+  // allocation.
+  struct Restore {
+    FolderPath& path;
+    const FolderPtr& folder;
+    ~Restore() { path.push_back(folder); }
+  } restore{path, folder};
+  return folders.GetFolderSynchronizationActions(path, folder);
+}
+
 // The four state lists of one folder.
 struct FolderStates {
   std::vector<FileInformation> localCurrent, localLast, remoteCurrent, remoteLast;
@@ -186,14 +212,11 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
     if (IsOnPath(path, subfolder)) {
       continue;
     }
-    path.push_back(subfolder);
+    OnPath step(path, subfolder);
     AnalyzeFolderContents(path, cache, parentMovedLocally, parentMovedRemotely);
-    path.pop_back();
   }
 
-  path.pop_back();
-  folder->SyncActions = mFolderDelegate->GetFolderSynchronizationActions(path, folder);
-  path.push_back(folder);
+  folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);
   GetFileSynchronizationStatusListener()->AfterAnalyzeFolderContents(folder);
 }
 
@@ -202,12 +225,7 @@ void FileSynchronizationDelegate::FinalizeAnalysis(FolderPath& path) {
   StackAutoPool pool;
   const FolderPtr folder = path.back();
   GetFileSynchronizationStatusListener()->BeforeFinalizingFolderContentAnalysis(folder);
-  const auto decideFolder = [&] {
-    path.pop_back();
-    folder->SyncActions = mFolderDelegate->GetFolderSynchronizationActions(path, folder);
-    path.push_back(folder);
-  };
-  decideFolder();
+  folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);
   for (const FilePtr& record : std::vector<FilePtr>(folder->Files)) {
     StackAutoPool recordPool;
     record->SyncActions = GetFileSynchronizationActions(path, record);
@@ -219,15 +237,14 @@ void FileSynchronizationDelegate::FinalizeAnalysis(FolderPath& path) {
     if (IsOnPath(path, subfolder)) {
       continue;
     }
-    path.push_back(subfolder);
+    OnPath step(path, subfolder);
     FinalizeAnalysis(path);
     if (subfolder->ContainsChanges) {
       folder->ContainsChanges = true;
     }
-    path.pop_back();
   }
   // Decided again now that ContainsChanges is known.
-  decideFolder();
+  folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);
   GetFileSynchronizationStatusListener()->AfterFinalizingFolderContentAnalysis(folder);
 }
 

@@ -460,6 +460,7 @@ TEST_F(FileAnalysisTest, AFailureLeavesTheAnalysis) {
       EXPECT_FALSE(database_->GetFileInformation(L"written-before-the-failure", written));
     }
     EXPECT_FALSE(database_->IsInTransaction());
+    EXPECT_EQ(FolderPath{top}, path);
     EXPECT_TRUE(sub->Files.empty());
     delegate_->SetAbortCheck(nullptr);
   }
