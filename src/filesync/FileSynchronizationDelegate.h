@@ -42,9 +42,14 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
    public:
     FileMoveAnalysisCache() = default;
     virtual ~FileMoveAnalysisCache();
-    // The record that stands for file from now on.
+    // The record that stands for file from now on: file itself, or the record
+    // registered first under one of its IDs, completed with file's states.
+    // Never throws: a step that fails is logged and the next one runs.
     virtual FilePtr AnalyzePotentialMove(FilePtr file, bool parentMovedLocally,
                                          bool parentMovedRemotely);
+    // The side's file ID: the Current state's, else the Last state's. Logs
+    // and throws ApplicationException when the checkpoint holds neither.
+    static std::wstring GetFileID(const FileCheckpoint& checkpoint);
 
     std::map<std::wstring, FilePtr> LocalFileMap;
     std::map<std::wstring, FilePtr> RemoteFileMap;
@@ -80,7 +85,11 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // From the record's two checkpoints alone.
   virtual std::uint64_t GetStandardFileSynchronizationActions(FolderPath& path, FilePtr file);
 
-  // The analysis walks.
+  // The analysis walks, over the folder at the end of the path and every
+  // folder below it that is not already on the path; each leaves the path as
+  // it found it. AnalyzeFolderContents fills Files and decides the bits;
+  // FinalizeAnalysis decides them again bottom-up and sets (never clears)
+  // ContainsChanges. Failures propagate; records already placed stay.
   virtual void AnalyzeFolderContents(FolderPath& path,
                                      boost::shared_ptr<FileMoveAnalysisCache> cache,
                                      bool parentMovedLocally, bool parentMovedRemotely);

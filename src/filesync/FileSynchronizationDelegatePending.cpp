@@ -9,21 +9,7 @@
 
 namespace ZEV {
 
-void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& /*path*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& /*path*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-void FileSynchronizationDelegate::AnalyzeFolderContents(
-    FolderPath& /*path*/, boost::shared_ptr<FileMoveAnalysisCache> /*cache*/,
-    bool /*parentMovedLocally*/, bool /*parentMovedRemotely*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-void FileSynchronizationDelegate::FinalizeAnalysis(FolderPath& /*path*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
@@ -105,12 +91,6 @@ bool FileSynchronizationDelegate::MoveRemoteFile(FolderPath& /*path*/, FilePtr /
 }
 
 bool FileSynchronizationDelegate::SetCapabilitiesLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-FileSynchronizationDelegate::FilePtr
-FileSynchronizationDelegate::FileMoveAnalysisCache::AnalyzePotentialMove(
-    FilePtr /*file*/, bool /*parentMovedLocally*/, bool /*parentMovedRemotely*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 

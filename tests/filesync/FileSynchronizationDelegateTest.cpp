@@ -138,14 +138,7 @@ TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
     EXPECT_THROW((d.*handler)(path, file), ZEV::MethodNotSupportedException);
   }
   const std::function<void()> calls[] = {
-      [&] { asInterface.AnalyzeFiles(path); },
       [&] { asInterface.SynchronizeFiles(path); },
-      [&] { d.AnalyzeFolderContents(path, nullptr, false, false); },
-      [&] { d.FinalizeAnalysis(path); },
-      [&] {
-        ZEV::FileSynchronizationDelegate::FileMoveAnalysisCache cache;
-        cache.AnalyzePotentialMove(file, false, false);
-      },
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(index++);

@@ -1,0 +1,251 @@
+// The analysis of a pass: pairs the four lists of file states of every folder
+// into records, joins the halves of moved files across folders, decides each
+// record's actions, then walks the tree again bottom-up to mark the folders
+// that hold changes.
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "filesync/FileRecordMerge.h"
+#include "filesync/FileSynchronizationDelegate.h"
+#include "filesync/IsCaseInsensitiveLessThan.h"
+#include "foundation/AutoPool.h"
+#include "foundation/Log.h"
+#include "localdb/DatabaseTransaction.h"
+#include "localmodel/FileSynchronizationAction.h"
+
+namespace ZEV {
+
+namespace {
+
+typedef FileSynchronizationDelegate::FilePtr FilePtr;
+typedef boost::shared_ptr<SynchronizedFolder> FolderPtr;
+typedef std::map<std::wstring, FilePtr> IDMap;
+typedef std::map<std::wstring, FilePtr, IsCaseInsensitiveLessThan> NameMap;
+
+// Bits that do not make a folder hold changes: deletions, and the
+// corrections that only touch the local side or sync.db.
+const std::uint64_t kNoChangeBits = FSA_DeleteLocalFile | FSA_DeleteRemoteFile |
+                                    FSA_RedownloadFile | FSA_SetFileLocalContent |
+                                    FSA_MoveReadOnlyFileBack | FSA_SyncDBFileRemove |
+                                    FSA_MoveLocalContentFile | FSA_SetLocalFileSyncable;
+static_assert(kNoChangeBits == 0x3F00C0, "the bits that leave a folder unchanged");
+
+bool IsOnPath(const FolderPath& path, const FolderPtr& folder) {
+  return std::find(path.begin(), path.end(), folder) != path.end();
+}
+
+// A folder stands on the path for the scope, also when a failure leaves it.
+class OnPath {
+ public:
+  OnPath(FolderPath& path, const FolderPtr& folder) : mPath(path) { mPath.push_back(folder); }
+  ~OnPath() { mPath.pop_back(); }
+  OnPath(const OnPath&) = delete;
+  OnPath& operator=(const OnPath&) = delete;
+
+ private:
+  FolderPath& mPath;
+};
+
+// The folder delegate decides a folder with only its ancestors on the path.
+std::uint64_t DecideWithoutFolder(IFolderSynchronizationDelegate& folders, FolderPath& path) {
+  const FolderPtr folder = path.back();
+  path.pop_back();
+  // Put back when the decision fails too; the slot it left needs no
+  // allocation.
+  struct Restore {
+    FolderPath& path;
+    const FolderPtr& folder;
+    ~Restore() { path.push_back(folder); }
+  } restore{path, folder};
+  return folders.GetFolderSynchronizationActions(path, folder);
+}
+
+// The four state lists of one folder.
+struct FolderStates {
+  std::vector<FileInformation> localCurrent, localLast, remoteCurrent, remoteLast;
+};
+
+// Pairs the lists into records, in creation order. The two sides of one file
+// meet only through the correlation sync.db holds for its local last state.
+std::vector<FilePtr> PairStates(const FolderStates& states, IFileSynchronizationDatabase& db) {
+  std::vector<FilePtr> records;
+  IDMap localIDs;
+  IDMap remoteIDs;
+  const auto lookUp = [&records](IDMap& map, const std::wstring& id, bool enter) {
+    const IDMap::iterator found = map.find(id);
+    if (found != map.end()) {
+      return found->second;
+    }
+    FilePtr record = boost::make_shared<SynchronizedFile>();
+    records.push_back(record);
+    if (enter) {
+      map[id] = record;
+    }
+    return record;
+  };
+  for (const FileInformation& state : states.localCurrent) {
+    FilePtr record = boost::make_shared<SynchronizedFile>();
+    record->Local.SetCurrentFile(&state);
+    localIDs[state.GetFileID()] = record;
+    records.push_back(record);
+  }
+  for (const FileInformation& state : states.localLast) {
+    const FilePtr record = lookUp(localIDs, state.GetFileID(), false);
+    record->Local.SetLastFile(&state);
+    std::wstring correlatedID;
+    if (db.GetCorrelatedFileID(state, correlatedID)) {
+      remoteIDs[correlatedID] = record;
+    }
+  }
+  for (const FileInformation& state : states.remoteCurrent) {
+    lookUp(remoteIDs, state.GetFileID(), true)->Remote.SetCurrentFile(&state);
+  }
+  for (const FileInformation& state : states.remoteLast) {
+    lookUp(remoteIDs, state.GetFileID(), false)->Remote.SetLastFile(&state);
+  }
+  return records;
+}
+
+}  // namespace
+
+void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
+  StackAutoPool pool;
+  boost::shared_ptr<FileMoveAnalysisCache> cache = boost::make_shared<FileMoveAnalysisCache>();
+  AnalyzeFolderContents(path, cache, false, false);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Finalizing analysis");
+  FinalizeAnalysis(path);
+  cache.reset();
+}
+
+void FileSynchronizationDelegate::AnalyzeFolderContents(
+    FolderPath& path, boost::shared_ptr<FileMoveAnalysisCache> cache, bool parentMovedLocally,
+    bool parentMovedRemotely) {
+  CheckAborted();
+  StackAutoPool pool;
+  const FolderPtr folder = path.back();
+  parentMovedLocally = parentMovedLocally || folder->LocalCheckpoint.IsMoved();
+  parentMovedRemotely = parentMovedRemotely || folder->RemoteCheckpoint.IsMoved();
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"--- Analyzing folder contents: " << folder->LogInfo());
+  GetFileSynchronizationStatusListener()->BeforeAnalyzeFolderContents(folder);
+
+  IFileSynchronizationDatabase& db = *mFileSynchronizationDatabase;
+  FolderStates states;
+  // The last states are read in one transaction that is over before the
+  // hierarchies are read: no transaction stays open across their reads.
+  DatabaseTransaction transaction(&db);
+  if (const FolderInformation* last = folder->LocalCheckpoint.GetLastFolder()) {
+    db.GetFilesInFolder(last->GetFolderID(), states.localLast);
+  }
+  if (const FolderInformation* last = folder->RemoteCheckpoint.GetLastFolder()) {
+    db.GetFilesInFolder(last->GetFolderID(), states.remoteLast);
+  }
+  transaction.Commit();
+  if (const FolderInformation* current = folder->LocalCheckpoint.GetCurrentFolder()) {
+    mLocalHierarchy->GetFiles(*current, states.localCurrent);
+  }
+  if (const FolderInformation* current = folder->RemoteCheckpoint.GetCurrentFolder()) {
+    mServerHierarchy->GetFiles(*current, states.remoteCurrent);
+  }
+
+  transaction.Begin();
+  const std::vector<FilePtr> records = PairStates(states, db);
+  NameMap newLocalByName;
+  NameMap newRemoteByName;
+  for (FilePtr record : records) {
+    StackAutoPool recordPool;
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                 L"--- Analyzing file: " << record->LogInfo());
+    bool moveCandidate = record->Local.IsDeleted() || record->Remote.IsDeleted();
+    bool merged = false;
+    // A file new on one side whose ID sync.db knows came from another folder;
+    // one it does not know may be the same file new on the other side under
+    // that name, as the server compares names.
+    const auto pairNew = [&](const FileInformation& current, NameMap& lookIn, NameMap& storeIn) {
+      std::wstring correlatedID;
+      if (db.GetCorrelatedFileID(current, correlatedID)) {
+        moveCandidate = true;
+        return;
+      }
+      const NameMap::iterator found = lookIn.find(current.GetFileName());
+      if (found == lookIn.end()) {
+        storeIn[current.GetFileName()] = record;
+        return;
+      }
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Merging files by name: " << std::endl
+                                              << L"Existing file:" << std::endl
+                                              << found->second << L"with file:" << std::endl
+                                              << record);
+      record = MergeFiles(found->second, record);
+      merged = true;
+    };
+    if (record->Local.IsNew()) {
+      pairNew(*record->Local.GetCurrentFile(), newRemoteByName, newLocalByName);
+    } else if (record->Remote.IsNew()) {
+      pairNew(*record->Remote.GetCurrentFile(), newLocalByName, newRemoteByName);
+    }
+    record->CheckForLocalContent();
+    if (moveCandidate || parentMovedLocally || parentMovedRemotely) {
+      record = cache->AnalyzePotentialMove(record, parentMovedLocally, parentMovedRemotely);
+    }
+    record->SyncActions = GetFileSynchronizationActions(path, record);
+    // A merged record was appended, or not, when it was analysed itself. A
+    // moved file's record may stand in the lists of both its folders.
+    if (!merged && (record->SyncActions != 0 || record->IsLocalContent())) {
+      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                   L"Scheduling file for synchronization: "
+                       << record->LogInfo() << L" to synchronized parent folder"
+                       << folder->LogInfo()
+                       << SynchronizedFile::GetSyncActionsStr(record->SyncActions));
+      folder->Files.push_back(record);
+    }
+  }
+  transaction.Commit();
+
+  for (const FolderPtr& subfolder : std::vector<FolderPtr>(folder->Subfolders)) {
+    if (IsOnPath(path, subfolder)) {
+      continue;
+    }
+    OnPath step(path, subfolder);
+    AnalyzeFolderContents(path, cache, parentMovedLocally, parentMovedRemotely);
+  }
+
+  folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);
+  GetFileSynchronizationStatusListener()->AfterAnalyzeFolderContents(folder);
+}
+
+void FileSynchronizationDelegate::FinalizeAnalysis(FolderPath& path) {
+  CheckAborted();
+  StackAutoPool pool;
+  const FolderPtr folder = path.back();
+  GetFileSynchronizationStatusListener()->BeforeFinalizingFolderContentAnalysis(folder);
+  folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);
+  for (const FilePtr& record : std::vector<FilePtr>(folder->Files)) {
+    StackAutoPool recordPool;
+    record->SyncActions = GetFileSynchronizationActions(path, record);
+    if ((record->SyncActions & ~kNoChangeBits) != 0) {
+      folder->ContainsChanges = true;
+    }
+  }
+  for (const FolderPtr& subfolder : std::vector<FolderPtr>(folder->Subfolders)) {
+    if (IsOnPath(path, subfolder)) {
+      continue;
+    }
+    OnPath step(path, subfolder);
+    FinalizeAnalysis(path);
+    if (subfolder->ContainsChanges) {
+      folder->ContainsChanges = true;
+    }
+  }
+  // Decided again now that ContainsChanges is known.
+  folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);
+  GetFileSynchronizationStatusListener()->AfterFinalizingFolderContentAnalysis(folder);
+}
+
+}  // namespace ZEV
