@@ -13,10 +13,6 @@ void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& /*path*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
-bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& /*path*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 void FileSynchronizationDelegate::AnalyzeFolderContents(
     FolderPath& /*path*/, boost::shared_ptr<FileMoveAnalysisCache> /*cache*/,
     bool /*parentMovedLocally*/, bool /*parentMovedRemotely*/) {
@@ -53,14 +49,6 @@ bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& /*path*/,
 
 bool FileSynchronizationDelegate::HandleConflictingModifiedFile(FolderPath& /*path*/,
                                                                 FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::RenameLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
