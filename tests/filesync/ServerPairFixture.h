@@ -7,9 +7,11 @@
 // by hand, as the file analysis would make them.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -103,6 +105,7 @@ class ServerPairFixture : public CallFrameworkFixture {
   void Rename(const std::string& from, const std::string& to) {
     std::filesystem::rename(Abs(from), Abs(to));
   }
+  void RemoveLocal(const std::string& name) { std::filesystem::remove(Abs(name)); }
   bool LocalExists(const std::string& name) const { return std::filesystem::exists(Abs(name)); }
   // The names of the workspace's top folder on disk, without hidden ones.
   std::set<std::string> LocalNames() const {
@@ -206,6 +209,40 @@ class ServerPairFixture : public CallFrameworkFixture {
     file.SetFileID(id);
     std::wstring other;
     return database_->GetCorrelatedFileID(file, other) ? other : std::wstring();
+  }
+
+  // Every row of every table of sync.db, read through a connection of its own.
+  std::vector<std::string> SyncRows() {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(home_.Sub("sync.db").c_str(), &db));
+    std::vector<std::string> rows;
+    const auto each = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+      sqlite3_stmt* statement = nullptr;
+      EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr)) << sql;
+      while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        row(statement);
+      }
+      sqlite3_finalize(statement);
+    };
+    std::vector<std::string> tables;
+    each("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+         [&](sqlite3_stmt* s) { tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+    for (const std::string& table : tables) {
+      if (table == "SchemaVersion") {
+        continue;  // written when the file is first opened
+      }
+      each("SELECT * FROM " + table + " ORDER BY 1", [&](sqlite3_stmt* s) {
+        std::string row = table + ":";
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+          const unsigned char* text = sqlite3_column_text(s, i);
+          row += (text ? reinterpret_cast<const char*>(text) : "NULL");
+          row += "|";
+        }
+        rows.push_back(row);
+      });
+    }
+    sqlite3_close(db);
+    return rows;
   }
 
   bool Walk(const FolderPtr& root) {
