@@ -42,15 +42,23 @@ bool FileActionFrame::Require(const void* state, const wchar_t* missing) const {
   return false;
 }
 
-bool FileActionFrame::FollowUpRename(
-    std::uint64_t bit, bool (FileSynchronizationDelegate::*rename)(FolderPath&, FilePtr)) {
+bool FileActionFrame::Succeed(const std::function<void()>& after, const wchar_t* success,
+                              std::uint64_t followUpBit, RenameHandler followUp) {
+  after();
+  Closed();
+  mFile->SyncActions = mDelegate.GetFileSynchronizationActions(mPath, mFile);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, success << mFile->LogSyncActions());
+  return FollowUpRename(followUpBit, followUp);
+}
+
+bool FileActionFrame::FollowUpRename(std::uint64_t bit, RenameHandler rename) {
   if ((mFile->SyncActions & bit) == 0) {
     return true;
   }
   if (tFollowUpDepth >= kMaxFollowUpDepth) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                 L"The names of both sides keep changing; leaving the rename for the next pass: "
-                     << mFile);
+    ZEVLOG_WRITE(
+        ZEVLOG::kError, ZEVLOG::kSyncEngine,
+        L"The names of both sides keep changing; leaving the rename for the next pass: " << mFile);
     return false;
   }
   FollowUpDepth depth;

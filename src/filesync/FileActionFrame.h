@@ -54,12 +54,20 @@ class FileActionFrame {
   // The handler's After event is out.
   void Closed() { mClosed = true; }
 
+  typedef bool (FileSynchronizationDelegate::*RenameHandler)(FolderPath&, FilePtr);
+
+  // What follows a recorded operation: `after` raises the After event (the
+  // frame is closed from then on), the record's actions are decided again,
+  // `success` is logged with them, and the follow-up rename runs when they
+  // ask for `followUpBit`. False when the follow-up failed.
+  bool Succeed(const std::function<void()>& after, const wchar_t* success,
+               std::uint64_t followUpBit, RenameHandler followUp);
+
   // Runs the rename when the record's recomputed actions ask for `bit`
   // (through the delegate's virtual table); false when it failed. Follow-ups
   // nest (a rename may call the other one back); a chain that does not settle
   // within a few steps is left for the next pass and counts as failed.
-  bool FollowUpRename(std::uint64_t bit,
-                      bool (FileSynchronizationDelegate::*rename)(FolderPath&, FilePtr));
+  bool FollowUpRename(std::uint64_t bit, RenameHandler rename);
 
   // InternetConnectionFailure, AuthenticationFailedException and
   // OperationAbortedException end the pass; a ServerException does so when

@@ -14,7 +14,8 @@ namespace ZEV {
 
 namespace {
 
-typedef bool (FileSynchronizationDelegate::*Handler)(FolderPath&, FileSynchronizationDelegate::FilePtr);
+typedef bool (FileSynchronizationDelegate::*Handler)(FolderPath&,
+                                                     FileSynchronizationDelegate::FilePtr);
 
 const std::uint64_t kFolderBeingDeleted = FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder;
 

@@ -20,8 +20,7 @@ bool IsRecordOnly(const FolderCheckpoint& folder, ILocalFileHierarchy& local,
   if (folder.IsSelectedForSync() && !folder.IsScheduledForNotSelectiveSync()) {
     return false;
   }
-  return !(folder.IsScheduledForSelectiveSync() &&
-           ZEVFS::FileExists(local.GetPathForFile(file)));
+  return !(folder.IsScheduledForSelectiveSync() && ZEVFS::FileExists(local.GetPathForFile(file)));
 }
 
 }  // namespace
@@ -33,7 +32,6 @@ bool FileSynchronizationDelegate::RenameLocalFile(FolderPath& path, FilePtr file
   const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
   try {
     CheckAborted();
-    bool result = true;
     // Every state the rename, the roll-forward and the correlation read.
     if (!frame.Require(file->Local.GetCurrentFile(),
                        L"Local file does not exist for RenameLocalFile operation.") ||
@@ -68,16 +66,9 @@ bool FileSynchronizationDelegate::RenameLocalFile(FolderPath& path, FilePtr file
     file->OnLocalRenameComplete(serverName, renamed);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());
-    frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal);
-    frame.Closed();
-
-    file->SyncActions = GetFileSynchronizationActions(path, file);
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Renaming local file Success:" << file->LogSyncActions());
-    if (!frame.FollowUpRename(FSA_RenameRemoteFile, &FileSynchronizationDelegate::RenameRemoteFile)) {
-      result = false;
-    }
-    return result;
+    return frame.Succeed([&] { frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal); },
+                         L"Renaming local file Success:", FSA_RenameRemoteFile,
+                         &FileSynchronizationDelegate::RenameRemoteFile);
   } catch (...) {
     return frame.NetworkLadder(
         {L"Unable to set file name (rethrow): ", L"Unable to set file name : ",
@@ -95,7 +86,6 @@ bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& path, FilePtr fil
   const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
   try {
     CheckAborted();
-    bool result = true;
     if (!frame.Require(file->Local.GetCurrentFile(),
                        L"Local file does not exist for RenameRemoteFile operation.") ||
         !frame.Require(file->Remote.GetCurrentFile(),
@@ -116,16 +106,9 @@ bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& path, FilePtr fil
     file->OnRemoteRenameComplete(localName, renamed);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());
-    frame.Listener()->AfterRenameFile(folder, file, kLocalToRemote);
-    frame.Closed();
-
-    file->SyncActions = GetFileSynchronizationActions(path, file);
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Renaming remote file Success:" << file->LogSyncActions());
-    if (!frame.FollowUpRename(FSA_RenameLocalFile, &FileSynchronizationDelegate::RenameLocalFile)) {
-      result = false;
-    }
-    return result;
+    return frame.Succeed([&] { frame.Listener()->AfterRenameFile(folder, file, kLocalToRemote); },
+                         L"Renaming remote file Success:", FSA_RenameLocalFile,
+                         &FileSynchronizationDelegate::RenameLocalFile);
   } catch (...) {
     return frame.NetworkLadder(
         {L"Unable to rename remote file (rethrow): ", L"Unable to rename remote file: ",

@@ -76,7 +76,6 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
   const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
   try {
     CheckAborted();
-    bool result = true;
     if (!frame.Require(folder->RemoteCheckpoint.GetCurrentFolder(),
                        L"Remote folder does not exist for UploadNewFile operation.") ||
         !frame.Require(file->Local.GetCurrentFile(),
@@ -109,16 +108,9 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
     }
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());
-    frame.Listener()->AfterUploadFile(folder, file, true);
-    frame.Closed();
-
-    file->SyncActions = GetFileSynchronizationActions(path, file);
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Uploading new file Success:" << file->LogSyncActions());
-    if (!frame.FollowUpRename(FSA_RenameLocalFile, &FileSynchronizationDelegate::RenameLocalFile)) {
-      result = false;
-    }
-    return result;
+    return frame.Succeed([&] { frame.Listener()->AfterUploadFile(folder, file, true); },
+                         L"Uploading new file Success:", FSA_RenameLocalFile,
+                         &FileSynchronizationDelegate::RenameLocalFile);
   } catch (...) {
     return frame.TransferLadder<ForbiddenException>(
         L"Unable to upload new file: Exception (return false): ",
@@ -134,7 +126,6 @@ bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& path, FilePtr f
   const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
   try {
     CheckAborted();
-    bool result = true;
     if (!frame.Require(file->Remote.GetLastFile(),
                        L"Remote file does not exist for UploadModifiedFile operation.") ||
         !frame.Require(file->Local.GetCurrentFile(),
@@ -162,31 +153,23 @@ bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& path, FilePtr f
       // The server kept its own changed file and stored the upload as a new
       // one: the local file pairs with the new one, and the server's version
       // comes down beside it later in this walk.
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                   L"The upload has created a new file due to a data version conflict: "
-                       << &uploaded);
+      ZEVLOG_WRITE(
+          ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+          L"The upload has created a new file due to a data version conflict: " << &uploaded);
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Removing original file from sync database: " << &serverCurrent);
       mFileSynchronizationDatabase->RemoveFile(serverCurrent.GetFileID());
       ScheduleOtherVersion(
-          *this, path,
-          [&](SynchronizedFile& other) { other.Remote.SetCurrentFile(&otherVersion); },
+          *this, path, [&](SynchronizedFile& other) { other.Remote.SetCurrentFile(&otherVersion); },
           L"Scheduling SynchronizedFile for the new file download");
     }
     file->OnUploadComplete(localFile.GetFileName(), uploaded);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());
     transaction.Commit();
-    frame.Listener()->AfterUploadFile(folder, file, false);
-    frame.Closed();
-
-    file->SyncActions = GetFileSynchronizationActions(path, file);
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Uploading modified file Success:" << file->LogSyncActions());
-    if (!frame.FollowUpRename(FSA_RenameLocalFile, &FileSynchronizationDelegate::RenameLocalFile)) {
-      result = false;
-    }
-    return result;
+    return frame.Succeed([&] { frame.Listener()->AfterUploadFile(folder, file, false); },
+                         L"Uploading modified file Success:", FSA_RenameLocalFile,
+                         &FileSynchronizationDelegate::RenameLocalFile);
   } catch (...) {
     return frame.TransferLadder<ForbiddenException>(
         L"Unable to upload modified file: Exception (return false): ",
@@ -214,7 +197,6 @@ bool FileSynchronizationDelegate::DownloadAsNewFile(FolderPath& path, FilePtr fi
   const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
   try {
     CheckAborted();
-    bool result = true;
     const bool present =
         redownload
             ? frame.Require(file->Remote.GetCurrentFile(),
@@ -271,23 +253,17 @@ bool FileSynchronizationDelegate::DownloadAsNewFile(FolderPath& path, FilePtr fi
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());
     transaction.Commit();
-    if (redownload) {
-      frame.Listener()->AfterRedownloadFile(folder, file);
-    } else {
-      frame.Listener()->AfterDownloadFile(folder, file, true);
-    }
-    frame.Closed();
-
-    file->SyncActions = GetFileSynchronizationActions(path, file);
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 (redownload ? L"Redownloading file Success:" : L"Downloading new file Success:")
-                     << file->LogSyncActions());
     // The local placement may have chosen another name than the server's.
-    if (!frame.FollowUpRename(FSA_RenameRemoteFile,
-                              &FileSynchronizationDelegate::RenameRemoteFile)) {
-      result = false;
-    }
-    return result;
+    return frame.Succeed(
+        [&] {
+          if (redownload) {
+            frame.Listener()->AfterRedownloadFile(folder, file);
+          } else {
+            frame.Listener()->AfterDownloadFile(folder, file, true);
+          }
+        },
+        (redownload ? L"Redownloading file Success:" : L"Downloading new file Success:"),
+        FSA_RenameRemoteFile, &FileSynchronizationDelegate::RenameRemoteFile);
   } catch (...) {
     const SyncEngineExceptionHandler::ErrorEvent event =
         redownload ? &IFileSynchronizationStatusListener::RedownloadFileError
@@ -310,7 +286,6 @@ bool FileSynchronizationDelegate::DownloadModifiedFile(FolderPath& path, FilePtr
   const bool redownloadEvents = (file->SyncActions & FSA_SelectiveSyncFileDownload) != 0;
   try {
     CheckAborted();
-    bool result = true;
     if (!frame.Require(file->Local.GetLastFile(),
                        L"Local file does not exist for DownloadModifiedFile operation.") ||
         !frame.Require(file->Remote.GetCurrentFile(),
@@ -351,9 +326,9 @@ bool FileSynchronizationDelegate::DownloadModifiedFile(FolderPath& path, FilePtr
       // The download ended in another local file than the recorded one: the
       // recorded one goes up as a new file later in this walk.
       const FileInformation recorded = *localCurrent;
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                   L"The download has created a new file due to a data version conflict: "
-                       << &downloaded);
+      ZEVLOG_WRITE(
+          ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+          L"The download has created a new file due to a data version conflict: " << &downloaded);
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Removing original file from sync database: " << &recorded);
       mFileSynchronizationDatabase->RemoveFile(recorded.GetFileID());
@@ -365,21 +340,16 @@ bool FileSynchronizationDelegate::DownloadModifiedFile(FolderPath& path, FilePtr
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());
     transaction.Commit();
-    if (redownloadEvents) {
-      frame.Listener()->AfterRedownloadFile(folder, file);
-    } else {
-      frame.Listener()->AfterDownloadFile(folder, file, false);
-    }
-    frame.Closed();
-
-    file->SyncActions = GetFileSynchronizationActions(path, file);
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Downloading modified file Success:" << file->LogSyncActions());
-    if (!frame.FollowUpRename(FSA_RenameRemoteFile,
-                              &FileSynchronizationDelegate::RenameRemoteFile)) {
-      result = false;
-    }
-    return result;
+    return frame.Succeed(
+        [&] {
+          if (redownloadEvents) {
+            frame.Listener()->AfterRedownloadFile(folder, file);
+          } else {
+            frame.Listener()->AfterDownloadFile(folder, file, false);
+          }
+        },
+        L"Downloading modified file Success:", FSA_RenameRemoteFile,
+        &FileSynchronizationDelegate::RenameRemoteFile);
   } catch (...) {
     const SyncEngineExceptionHandler::ErrorEvent event =
         redownloadEvents ? &IFileSynchronizationStatusListener::RedownloadFileError

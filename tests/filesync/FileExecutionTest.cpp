@@ -41,10 +41,8 @@ class ScriptedDelegate : public ZEV::FileSynchronizationDelegate {
     return file->SyncActions;
   }
 
-#define SCRIPTED(name, bits)                                      \
-  bool name(ZEV::FolderPath& path, FilePtr file) override {       \
-    return Run(#name, bits, path, file);                          \
-  }
+#define SCRIPTED(name, bits) \
+  bool name(ZEV::FolderPath& path, FilePtr file) override { return Run(#name, bits, path, file); }
   SCRIPTED(MoveLocalContent, ZEV::FSA_MoveLocalContentFile)
   SCRIPTED(SetLocalFileSyncable, ZEV::FSA_SetLocalFileSyncable)
   SCRIPTED(SetFileLocalContent, ZEV::FSA_SetFileLocalContent)
@@ -83,14 +81,26 @@ class ScriptedDelegate : public ZEV::FileSynchronizationDelegate {
 
 const std::uint64_t kAllFileBits = 0x3fffff & ~std::uint64_t(ZEV::FSA_SyncDBFileRemove);
 
-const std::vector<std::string> kFullOrder = {
-    "MoveLocalContent",         "SetLocalFileSyncable",     "SetFileLocalContent",
-    "RenameRemoteFile",         "MoveRemoteFile",           "UploadNewFile",
-    "UploadModifiedFile",       "HandleConflictingNewFile", "HandleConflictingModifiedFile",
-    "SetCapabilitiesLocalFile", "RenameLocalFile",          "RedownloadFile",
-    "RemoveLocalFile",          "SetLocalFileParent",       "MoveLocalFileBack",
-    "MoveLocalFile",            "DownloadNewFile",          "DownloadModifiedFile",
-    "DeleteRemoteFile",         "DeleteLocalFile"};
+const std::vector<std::string> kFullOrder = {"MoveLocalContent",
+                                             "SetLocalFileSyncable",
+                                             "SetFileLocalContent",
+                                             "RenameRemoteFile",
+                                             "MoveRemoteFile",
+                                             "UploadNewFile",
+                                             "UploadModifiedFile",
+                                             "HandleConflictingNewFile",
+                                             "HandleConflictingModifiedFile",
+                                             "SetCapabilitiesLocalFile",
+                                             "RenameLocalFile",
+                                             "RedownloadFile",
+                                             "RemoveLocalFile",
+                                             "SetLocalFileParent",
+                                             "MoveLocalFileBack",
+                                             "MoveLocalFile",
+                                             "DownloadNewFile",
+                                             "DownloadModifiedFile",
+                                             "DeleteRemoteFile",
+                                             "DeleteLocalFile"};
 
 FolderInformation FolderState(const std::wstring& id) {
   FolderInformation folder;
@@ -170,7 +180,8 @@ class FileExecutionTest : public ZEVTest::FileDelegateFixture {
   boost::shared_ptr<ScriptedDelegate> scripted_;
   boost::shared_ptr<ZEVTest::RecordingStatusListener> listener_ =
       boost::make_shared<ZEVTest::RecordingStatusListener>();
-  boost::shared_ptr<ZEV::AbortOperationCheck> abort_ = boost::make_shared<ZEV::AbortOperationCheck>();
+  boost::shared_ptr<ZEV::AbortOperationCheck> abort_ =
+      boost::make_shared<ZEV::AbortOperationCheck>();
 };
 
 // Which handlers run for one record, in which order, and what the folder
@@ -185,10 +196,10 @@ TEST_F(FileExecutionTest, HandlersRunInTheirOrderAndStopAtTheGate) {
     bool result;
   };
   const std::vector<std::string> gatedAfterUpload = {
-      "UploadModifiedFile", "HandleConflictingNewFile", "HandleConflictingModifiedFile",
-      "SetCapabilitiesLocalFile", "RenameLocalFile", "RedownloadFile", "RemoveLocalFile",
-      "SetLocalFileParent", "DownloadNewFile", "DownloadModifiedFile", "DeleteRemoteFile",
-      "DeleteLocalFile"};
+      "UploadModifiedFile",       "HandleConflictingNewFile", "HandleConflictingModifiedFile",
+      "SetCapabilitiesLocalFile", "RenameLocalFile",          "RedownloadFile",
+      "RemoveLocalFile",          "SetLocalFileParent",       "DownloadNewFile",
+      "DownloadModifiedFile",     "DeleteRemoteFile",         "DeleteLocalFile"};
   const Row rows[] = {
       {"every bit: every handler once, the downloads' two bits in one call", kAllFileBits, 0,
        nullptr, kFullOrder, true},
@@ -196,11 +207,12 @@ TEST_F(FileExecutionTest, HandlersRunInTheirOrderAndStopAtTheGate) {
        "UploadNewFile", Without(kFullOrder, gatedAfterUpload), false},
       {"a failure before the first gated handler skips all gated ones", kAllFileBits, 0,
        "RenameRemoteFile",
-       Without(kFullOrder, [&] {
-         auto all = gatedAfterUpload;
-         all.push_back("UploadNewFile");
-         return all;
-       }()),
+       Without(kFullOrder,
+               [&] {
+                 auto all = gatedAfterUpload;
+                 all.push_back("UploadNewFile");
+                 return all;
+               }()),
        false},
       {"a failed non-gated handler late in the order", kAllFileBits, 0, "MoveLocalFile",
        Without(kFullOrder,
@@ -210,8 +222,12 @@ TEST_F(FileExecutionTest, HandlersRunInTheirOrderAndStopAtTheGate) {
        ZEV::FSA_SetFolderSyncable, nullptr, Without(kFullOrder, {"SetLocalFileSyncable"}), true},
       {"a folder being deleted runs no file delete", kAllFileBits, ZEV::FSA_DeleteRemoteFolder,
        nullptr, Without(kFullOrder, {"DeleteRemoteFile", "DeleteLocalFile"}), true},
-      {"the selective-sync download alone", ZEV::FSA_SelectiveSyncFileDownload, 0, nullptr,
-       {"DownloadModifiedFile"}, true},
+      {"the selective-sync download alone",
+       ZEV::FSA_SelectiveSyncFileDownload,
+       0,
+       nullptr,
+       {"DownloadModifiedFile"},
+       true},
       {"no bits, no handler", 0, 0, nullptr, {}, true},
   };
   for (const Row& r : rows) {
@@ -286,9 +302,9 @@ TEST_F(FileExecutionTest, ARecordAppendedByAHandlerIsHandledInTheSameWalk) {
     return true;
   };
   EXPECT_TRUE(Walk(root));
-  EXPECT_EQ((std::vector<std::string>{"UploadModifiedFile:a", "DownloadNewFile:b",
-                                      "DownloadNewFile:c"}),
-            scripted_->calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"UploadModifiedFile:a", "DownloadNewFile:b", "DownloadNewFile:c"}),
+      scripted_->calls);
 }
 
 TEST_F(FileExecutionTest, AFolderBeingDeletedLogsOneSkipLinePerRecord) {
@@ -321,9 +337,9 @@ TEST_F(FileExecutionTest, AFailedSubfolderCreationFailsEveryAncestorOnly) {
   AddRecord(b, L"bb", ZEV::FSA_DownloadNewFile);
 
   EXPECT_FALSE(Walk(root));
-  EXPECT_EQ((std::vector<std::string>{"DownloadNewFile:r", "DownloadNewFile:s",
-                                      "DownloadNewFile:bb"}),
-            scripted_->calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"DownloadNewFile:r", "DownloadNewFile:s", "DownloadNewFile:bb"}),
+      scripted_->calls);
   // Each folder's After event comes before its subfolders are entered.
   EXPECT_EQ((std::vector<std::string>{
                 "BeforeSynchronizeFolderContents", "AfterSynchronizeFolderContents",
@@ -457,7 +473,8 @@ class ActionFrameTest : public FileExecutionTest {
       SCOPED_TRACE(r.name);
       listener_->events.clear();
       // A new handler per row: the HTTP 500 count starts at 0.
-      delegate_->SetExceptionHandler(boost::make_shared<ZEV::SyncEngineExceptionHandler>(listener_));
+      delegate_->SetExceptionHandler(
+          boost::make_shared<ZEV::SyncEngineExceptionHandler>(listener_));
       ZEV::FileActionFrame frame(*delegate_, path_, file_);
       EXPECT_EQ(r.outcome, RunLadder(r.thrown, [&] { return ladder(frame); }));
       EXPECT_EQ(r.events, listener_->events);
@@ -498,10 +515,14 @@ const auto kNotStd = [] { throw 42; };
 TEST_F(ActionFrameTest, NetworkLadder) {
   ExpectTable(
       {
-          {"connection failure", kConnection, {"RenameFileError(1):InternetConnectionFailure"},
+          {"connection failure",
+           kConnection,
+           {"RenameFileError(1):InternetConnectionFailure"},
            Outcome::kRethrown},
-          {"failed sign-in, before its base", kAuthentication,
-           {"RenameFileError(1):AuthenticationFailedException"}, Outcome::kRethrown},
+          {"failed sign-in, before its base",
+           kAuthentication,
+           {"RenameFileError(1):AuthenticationFailedException"},
+           Outcome::kRethrown},
           {"abort", kAbort, {"RenameFileError(1):OperationAbortedException"}, Outcome::kRethrown},
           {"server refusal", kServer403, {"RenameFileError(1):ServerException"}, Outcome::kFalse},
           {"a first HTTP 500", kServer500, {"RenameFileError(1):ServerException"}, Outcome::kFalse},
@@ -516,8 +537,10 @@ TEST_F(ActionFrameTest, LocalLadder) {
   ExpectTable(
       {
           {"abort", kAbort, {"RenameFileError(1):OperationAbortedException"}, Outcome::kRethrown},
-          {"connection failure fails the file only", kConnection,
-           {"RenameFileError(1):InternetConnectionFailure"}, Outcome::kFalse},
+          {"connection failure fails the file only",
+           kConnection,
+           {"RenameFileError(1):InternetConnectionFailure"},
+           Outcome::kFalse},
           {"server refusal", kServer500, {"RenameFileError(1):ServerException"}, Outcome::kFalse},
           {"not a std::exception: not caught", kNotStd, {}, Outcome::kRethrown},
       },
@@ -535,23 +558,39 @@ TEST_F(ActionFrameTest, TransferLadder) {
   };
   ExpectTable(
       {
-          {"the handler's own clause", kForbidden, {"UploadFileError(1):ForbiddenException"},
+          {"the handler's own clause",
+           kForbidden,
+           {"UploadFileError(1):ForbiddenException"},
            Outcome::kFalse},
-          {"access denied", kAccessDenied, {"UploadFileError(1):LocalFileAccessDeniedException"},
+          {"access denied",
+           kAccessDenied,
+           {"UploadFileError(1):LocalFileAccessDeniedException"},
            Outcome::kFalse},
-          {"local I/O, a missing file included", kNotFound,
-           {"UploadFileError(1):FileNotFoundException"}, Outcome::kFalse},
-          {"transfer failure", kTransfer, {"UploadFileError(1):FileTransferException"},
+          {"local I/O, a missing file included",
+           kNotFound,
+           {"UploadFileError(1):FileNotFoundException"},
            Outcome::kFalse},
-          {"connection failure", kConnection, {"UploadFileError(1):InternetConnectionFailure"},
+          {"transfer failure",
+           kTransfer,
+           {"UploadFileError(1):FileTransferException"},
+           Outcome::kFalse},
+          {"connection failure",
+           kConnection,
+           {"UploadFileError(1):InternetConnectionFailure"},
            Outcome::kRethrown},
-          {"full quota", kStorage, {"UploadFileError(1):InsufficientStorageException"},
+          {"full quota",
+           kStorage,
+           {"UploadFileError(1):InsufficientStorageException"},
            Outcome::kRethrown},
-          {"failed sign-in", kAuthentication, {"UploadFileError(1):AuthenticationFailedException"},
+          {"failed sign-in",
+           kAuthentication,
+           {"UploadFileError(1):AuthenticationFailedException"},
            Outcome::kRethrown},
           {"abort", kAbort, {"UploadFileError(1):OperationAbortedException"}, Outcome::kRethrown},
           {"server refusal", kServer403, {"UploadFileError(1):ServerException"}, Outcome::kFalse},
-          {"another handler's own type", kSize, {"UploadFileError(1):UnexpectedFileSizeException"},
+          {"another handler's own type",
+           kSize,
+           {"UploadFileError(1):UnexpectedFileSizeException"},
            Outcome::kFalse},
           {"anything else", kPlain, {"UploadFileError(1):runtime_error"}, Outcome::kFalse},
           {"not a std::exception: not caught", kNotStd, {}, Outcome::kRethrown},
@@ -588,8 +627,7 @@ TEST_F(ActionFrameTest, AClosedFrameLetsEveryFailureTravelOn) {
     frame.Closed();
     EXPECT_EQ(Outcome::kRethrown,
               RunLadder(thrown, [&] { return frame.NetworkLadder(texts_, RenameError(frame)); }));
-    EXPECT_EQ(Outcome::kRethrown,
-              RunLadder(thrown, [&] {
+    EXPECT_EQ(Outcome::kRethrown, RunLadder(thrown, [&] {
                 return frame.TransferLadder<ZEV::ForbiddenException>(
                     L"own: ", nullptr, &ZEV::IFileSynchronizationStatusListener::UploadFileError,
                     true);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "filesync/ServerPairFixture.h"
-#include "localmodel/FileSynchronizationAction.h"
 #include "localdb/RecordPropertyNames.h"
+#include "localmodel/FileSynchronizationAction.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ TEST_F(FileRenameTest, InAFolderNotSynchronisedOnlyTheLocalViewChanges) {
     EXPECT_TRUE(delegate_->RenameLocalFile(path, file));
     EXPECT_TRUE(LocalExists(name));
     EXPECT_FALSE(LocalExists("renamed-" + name));
-    EXPECT_EQ(W("renamed-" + name), local_->GetFileInformationByID(pair.local.GetFileID()).GetFileName());
+    EXPECT_EQ(W("renamed-" + name),
+              local_->GetFileInformationByID(pair.local.GetFileID()).GetFileName());
     EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
     EXPECT_EQ((Events{"BeforeRenameFile(1)", "AfterRenameFile(1)"}), listener_->FileEvents());
   }
@@ -123,11 +124,17 @@ TEST_F(FileRenameTest, ARefusedRenameChangesNothing) {
     Events events;
   };
   const Row rows[] = {
-      {"armed fault injection", L"armed.txt", true,
+      {"armed fault injection",
+       L"armed.txt",
+       true,
        {"BeforeRenameFile(1)", "RenameFileError(1):LocalFileIOException"}},
-      {"a parent reference planted in the mirror", L"..", false,
+      {"a parent reference planted in the mirror",
+       L"..",
+       false,
        {"BeforeRenameFile(1)", "RenameFileError(1):LocalFileIOException"}},
-      {"a path planted in the mirror", L"a/b", false,
+      {"a path planted in the mirror",
+       L"a/b",
+       false,
        {"BeforeRenameFile(1)", "RenameFileError(1):LocalFileIOException"}},
   };
   int n = 0;
@@ -204,10 +211,14 @@ TEST_F(FileRenameTest, AFailingFollowUpClosesEachBeforeEventOnce) {
     Events events;
   };
   const Row rows[] = {
-      {"a server error fails the file", 500, false,
+      {"a server error fails the file",
+       500,
+       false,
        {"BeforeRenameFile(1)", "AfterRenameFile(1)", "BeforeRenameFile(0)",
         "RenameFileError(0):ServerException"}},
-      {"a lost connection ends the pass", 502, true,
+      {"a lost connection ends the pass",
+       502,
+       true,
        {"BeforeRenameFile(1)", "AfterRenameFile(1)", "BeforeRenameFile(0)",
         "RenameFileError(0):InternetConnectionFailure"}},
   };

@@ -177,49 +177,86 @@ TEST_F(FileTransferTest, FailuresAsATable) {
     };
   };
   const std::vector<Row> rows = {
-      {"a full folder", kUploadNew,
-       limits([](ZEVRef::ServerLimits& l) { l.maxNumOfFilesInFolder = 0; }), false,
+      {"a full folder",
+       kUploadNew,
+       limits([](ZEVRef::ServerLimits& l) { l.maxNumOfFilesInFolder = 0; }),
+       false,
        {"BeforeUploadFile(1)", "UploadFileError(1):ServerException"}},
-      {"a file over the size limit", kUploadNew,
-       limits([](ZEVRef::ServerLimits& l) { l.maxFileSize = 3; }), false,
+      {"a file over the size limit",
+       kUploadNew,
+       limits([](ZEVRef::ServerLimits& l) { l.maxFileSize = 3; }),
+       false,
        {"BeforeUploadFile(1)", "UploadFileError(1):ForbiddenException"}},
-      {"a full quota", kUploadModified,
-       limits([](ZEVRef::ServerLimits& l) { l.storageQuota = 3; }), true,
+      {"a full quota",
+       kUploadModified,
+       limits([](ZEVRef::ServerLimits& l) { l.storageQuota = 3; }),
+       true,
        {"BeforeUploadFile(0)", "UploadFileError(0):InsufficientStorageException"}},
-      {"an answer cut off: the file waits for the next pass", kUploadNew,
-       [&] { AddServerFault(FaultInjector::Kind::kDrop, "/files/data", "POST", 0, 100); }, false,
+      {"an answer cut off: the file waits for the next pass",
+       kUploadNew,
+       [&] { AddServerFault(FaultInjector::Kind::kDrop, "/files/data", "POST", 0, 100); },
+       false,
        {"BeforeUploadFile(1)", "UploadFileError(1):InternetException"}},
-      {"an abort during a large upload", kUploadNew,
-       [&] { delegate_->SetAbortCheck(boost::make_shared<AbortDuringTransfer>()); }, true,
+      {"an abort during a large upload",
+       kUploadNew,
+       [&] { delegate_->SetAbortCheck(boost::make_shared<AbortDuringTransfer>()); },
+       true,
        {"BeforeUploadFile(1)", "UploadFileError(1):OperationAbortedException"}},
-      {"an abort during a large download", kDownloadNew,
-       [&] { delegate_->SetAbortCheck(boost::make_shared<AbortDuringTransfer>()); }, true,
+      {"an abort during a large download",
+       kDownloadNew,
+       [&] { delegate_->SetAbortCheck(boost::make_shared<AbortDuringTransfer>()); },
+       true,
        {"BeforeDownloadFile(1)", "DownloadFileError(1):OperationAbortedException"}},
-      {"armed new upload", kUploadNew, [&] { ArmFault(ZEV::GEN_UPLOADNEWFILE, 4, L""); }, false,
+      {"armed new upload",
+       kUploadNew,
+       [&] { ArmFault(ZEV::GEN_UPLOADNEWFILE, 4, L""); },
+       false,
        {"BeforeUploadFile(1)", "UploadFileError(1):LocalFileIOException"}},
-      {"armed modified upload", kUploadModified,
-       [&] { ArmFault(ZEV::GEN_UPLOADMODIFIEDFILE, 4, L""); }, false,
+      {"armed modified upload",
+       kUploadModified,
+       [&] { ArmFault(ZEV::GEN_UPLOADMODIFIEDFILE, 4, L""); },
+       false,
        {"BeforeUploadFile(0)", "UploadFileError(0):LocalFileIOException"}},
-      {"armed new download", kDownloadNew, [&] { ArmFault(ZEV::GEN_DOWNLOADNEWFILE, 4, L""); },
-       false, {"BeforeDownloadFile(1)", "DownloadFileError(1):LocalFileIOException"}},
-      {"armed modified download", kDownloadModified,
-       [&] { ArmFault(ZEV::GEN_DOWNLOADMODIFIEDFILE, 4, L""); }, false,
+      {"armed new download",
+       kDownloadNew,
+       [&] { ArmFault(ZEV::GEN_DOWNLOADNEWFILE, 4, L""); },
+       false,
+       {"BeforeDownloadFile(1)", "DownloadFileError(1):LocalFileIOException"}},
+      {"armed modified download",
+       kDownloadModified,
+       [&] { ArmFault(ZEV::GEN_DOWNLOADMODIFIEDFILE, 4, L""); },
+       false,
        {"BeforeDownloadFile(0)", "DownloadFileError(0):LocalFileIOException"}},
-      {"armed download into a folder just selected: redownload events", kSelectiveSyncDownload,
-       [&] { ArmFault(ZEV::GEN_DOWNLOADMODIFIEDFILE, 4, L""); }, false,
+      {"armed download into a folder just selected: redownload events",
+       kSelectiveSyncDownload,
+       [&] { ArmFault(ZEV::GEN_DOWNLOADMODIFIEDFILE, 4, L""); },
+       false,
        {"BeforeRedownloadFile", "RedownloadFileError(0):LocalFileIOException"}},
-      {"a download of the wrong size", kDownloadNew,
-       [&] { ArmFault(ZEV::GEN_DOWNLOADNEWFILE, 8, L""); }, false,
+      {"a download of the wrong size",
+       kDownloadNew,
+       [&] { ArmFault(ZEV::GEN_DOWNLOADNEWFILE, 8, L""); },
+       false,
        {"BeforeDownloadFile(1)", "DownloadFileError(1):UnexpectedFileSizeException"}},
-      {"a download of the wrong size into a folder just selected", kSelectiveSyncDownload,
-       [&] { ArmFault(ZEV::GEN_DOWNLOADMODIFIEDFILE, 8, L""); }, false,
+      {"a download of the wrong size into a folder just selected",
+       kSelectiveSyncDownload,
+       [&] { ArmFault(ZEV::GEN_DOWNLOADMODIFIEDFILE, 8, L""); },
+       false,
        {"BeforeRedownloadFile", "RedownloadFileError(0):UnexpectedFileSizeException"}},
-      {"armed redownload", kRedownload, [&] { ArmFault(ZEV::GEN_REDOWNLOADFILE, 4, L""); },
-       false, {"BeforeRedownloadFile", "RedownloadFileError(0):LocalFileIOException"}},
-      {"a parent reference planted in the mirror", kDownloadNew, nullptr, false,
+      {"armed redownload",
+       kRedownload,
+       [&] { ArmFault(ZEV::GEN_REDOWNLOADFILE, 4, L""); },
+       false,
+       {"BeforeRedownloadFile", "RedownloadFileError(0):LocalFileIOException"}},
+      {"a parent reference planted in the mirror",
+       kDownloadNew,
+       nullptr,
+       false,
        {"BeforeDownloadFile(1)", "DownloadFileError(1):LocalFileIOException"}},
       // Last: the server does not come back.
-      {"a lost connection", kUploadNew, [&] { server_->Stop(); }, true,
+      {"a lost connection",
+       kUploadNew,
+       [&] { server_->Stop(); },
+       true,
        {"BeforeUploadFile(1)", "UploadFileError(1):InternetConnectionFailure"}},
   };
   int n = 0;
@@ -284,12 +321,17 @@ TEST_F(FileTransferTest, FailuresAsATable) {
     ZEV::FolderPath path{RootRecord()};
     const auto run = [&] {
       switch (r.kind) {
-        case kUploadNew: return delegate_->UploadNewFile(path, file);
-        case kUploadModified: return delegate_->UploadModifiedFile(path, file);
-        case kDownloadNew: return delegate_->DownloadNewFile(path, file);
+        case kUploadNew:
+          return delegate_->UploadNewFile(path, file);
+        case kUploadModified:
+          return delegate_->UploadModifiedFile(path, file);
+        case kDownloadNew:
+          return delegate_->DownloadNewFile(path, file);
         case kDownloadModified:
-        case kSelectiveSyncDownload: return delegate_->DownloadModifiedFile(path, file);
-        case kRedownload: return delegate_->RedownloadFile(path, file);
+        case kSelectiveSyncDownload:
+          return delegate_->DownloadModifiedFile(path, file);
+        case kRedownload:
+          return delegate_->RedownloadFile(path, file);
       }
       return true;
     };

@@ -27,13 +27,13 @@ class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
   void BeforeDownloadFile(FolderPtr, FilePtr, bool flag) override {
     Add("BeforeDownloadFile", flag);
   }
-  void AfterDownloadFile(FolderPtr, FilePtr, bool flag) override {
-    Add("AfterDownloadFile", flag);
-  }
+  void AfterDownloadFile(FolderPtr, FilePtr, bool flag) override { Add("AfterDownloadFile", flag); }
   void DownloadFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
     Add("DownloadFileError", flag, &e);
   }
-  void BeforeRedownloadFile(FolderPtr, FilePtr) override { events.push_back("BeforeRedownloadFile"); }
+  void BeforeRedownloadFile(FolderPtr, FilePtr) override {
+    events.push_back("BeforeRedownloadFile");
+  }
   void AfterRedownloadFile(FolderPtr, FilePtr) override { events.push_back("AfterRedownloadFile"); }
   void RedownloadFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
     Add("RedownloadFileError", flag, &e);

@@ -131,8 +131,7 @@ class ServerPairFixture : public CallFrameworkFixture {
   }
   // A new revision stored by another client on top of the mirror's record.
   void ReviseByOtherClient(const ZEV::FileInformation& serverFile, const std::string& bytes) {
-    ZEVRefTest::UploadNewRevision(*client_, N(serverFile.GetFileID()),
-                                  N(serverFile.GetFileName()),
+    ZEVRefTest::UploadNewRevision(*client_, N(serverFile.GetFileID()), N(serverFile.GetFileName()),
                                   N(serverFile.GetContentVersion()), bytes);
   }
   // The mirror's record of the server file, after fetching the server's changes.
@@ -225,8 +224,9 @@ class ServerPairFixture : public CallFrameworkFixture {
       sqlite3_finalize(statement);
     };
     std::vector<std::string> tables;
-    each("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
-         [&](sqlite3_stmt* s) { tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+    each("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", [&](sqlite3_stmt* s) {
+      tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    });
     for (const std::string& table : tables) {
       if (table == "SchemaVersion") {
         continue;  // written when the file is first opened
@@ -270,8 +270,7 @@ class ServerPairFixture : public CallFrameworkFixture {
     ZEV::s_ExceptionGenerator.reset();
   }
   void AddServerFault(ZEVRef::FaultInjector::Kind kind, const std::string& path,
-                      const std::string& method, int status, int count,
-                      std::uint64_t bytes = 0) {
+                      const std::string& method, int status, int count, std::uint64_t bytes = 0) {
     ZEVRef::FaultInjector::Rule rule;
     rule.kind = kind;
     rule.pathPrefix = path;
