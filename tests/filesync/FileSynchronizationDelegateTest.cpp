@@ -111,15 +111,8 @@ TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
   using Handler = bool (ZEV::FileSynchronizationDelegate::*)(
       ZEV::FolderPath&, ZEV::FileSynchronizationDelegate::FilePtr);
   const Handler handlers[] = {
-      &ZEV::FileSynchronizationDelegate::UploadNewFile,
-      &ZEV::FileSynchronizationDelegate::UploadModifiedFile,
-      &ZEV::FileSynchronizationDelegate::DownloadNewFile,
-      &ZEV::FileSynchronizationDelegate::DownloadModifiedFile,
-      &ZEV::FileSynchronizationDelegate::RedownloadFile,
       &ZEV::FileSynchronizationDelegate::HandleConflictingNewFile,
       &ZEV::FileSynchronizationDelegate::HandleConflictingModifiedFile,
-      &ZEV::FileSynchronizationDelegate::RenameLocalFile,
-      &ZEV::FileSynchronizationDelegate::RenameRemoteFile,
       &ZEV::FileSynchronizationDelegate::RemoveLocalFile,
       &ZEV::FileSynchronizationDelegate::SetLocalFileParent,
       &ZEV::FileSynchronizationDelegate::SetFileLocalContent,
@@ -139,7 +132,6 @@ TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
   }
   const std::function<void()> calls[] = {
       [&] { asInterface.AnalyzeFiles(path); },
-      [&] { asInterface.SynchronizeFiles(path); },
       [&] { d.AnalyzeFolderContents(path, nullptr, false, false); },
       [&] { d.FinalizeAnalysis(path); },
       [&] {
