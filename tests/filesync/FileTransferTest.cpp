@@ -351,4 +351,63 @@ TEST_F(FileTransferTest, FailuresAsATable) {
   }
 }
 
+// Missing inputs are reported before anything happens: no event, no row
+// removed, nothing transferred.
+TEST_F(FileTransferTest, MissingStatesFailBeforeAnyEvent) {
+  const Pair pair = SynchronizedPair("m.txt", "m");
+  const FileInformation& l = pair.local;
+  const FileInformation& s = pair.remote;
+  using Handler = bool (ZEV::FileSynchronizationDelegate::*)(ZEV::FolderPath&, FilePtr);
+  using D = ZEV::FileSynchronizationDelegate;
+  struct Row {
+    const char* name;
+    Handler handler;
+    FilePtr file;
+    bool folderLocal;
+    bool folderRemote;
+  };
+  const Row rows[] = {
+      {"new upload without a server folder", &D::UploadNewFile, Record(&l, &l, &s, &s), true,
+       false},
+      {"new upload without local Current", &D::UploadNewFile, Record(&l, nullptr, &s, &s), true,
+       true},
+      {"modified upload without remote Last", &D::UploadModifiedFile, Record(&l, &l, nullptr, &s),
+       true, true},
+      {"modified upload without local Current", &D::UploadModifiedFile, Record(&l, nullptr, &s, &s),
+       true, true},
+      {"modified upload without remote Current", &D::UploadModifiedFile,
+       Record(&l, &l, &s, nullptr), true, true},
+      {"new download without a local folder", &D::DownloadNewFile, Record(&l, &l, &s, &s), false,
+       true},
+      {"new download without remote Current", &D::DownloadNewFile, Record(&l, &l, &s, nullptr),
+       true, true},
+      {"redownload without a local folder", &D::RedownloadFile, Record(&l, nullptr, &s, &s), false,
+       true},
+      {"redownload without remote Current", &D::RedownloadFile, Record(&l, nullptr, &s, nullptr),
+       true, true},
+      {"modified download without local Last", &D::DownloadModifiedFile,
+       Record(nullptr, &l, &s, &s), true, true},
+      {"modified download without remote Current", &D::DownloadModifiedFile,
+       Record(&l, &l, &s, nullptr), true, true},
+  };
+  const std::vector<std::string> rowsBefore = SyncRows();
+  const Contents disk = LocalContents();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    const auto root = RootRecord();
+    if (!r.folderLocal) {
+      root->LocalCheckpoint.SetCurrentFolder(nullptr);
+    }
+    if (!r.folderRemote) {
+      root->RemoteCheckpoint.SetCurrentFolder(nullptr);
+    }
+    ZEV::FolderPath path{root};
+    EXPECT_FALSE(((*delegate_).*r.handler)(path, r.file));
+    EXPECT_TRUE(listener_->events.empty());
+    EXPECT_EQ(rowsBefore, SyncRows());
+    EXPECT_EQ(disk, LocalContents());
+  }
+}
+
 }  // namespace
