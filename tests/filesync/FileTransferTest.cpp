@@ -143,10 +143,10 @@ TEST_F(FileTransferTest, InAFolderNotSelectedANewServerFileIsOnlyRecorded) {
 }
 
 // Aborts the pass from the first progress report of a transfer on: the
-// walk's and the handler's own checks come first.
+// handler's own check at its start comes first.
 class AbortDuringTransfer : public ZEV::IAbortOperationCheck {
  public:
-  bool IsAborted() override { return ++calls_ > 2; }
+  bool IsAborted() override { return ++calls_ > 1; }
 
  private:
   std::atomic<int> calls_{0};
