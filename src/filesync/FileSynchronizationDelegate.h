@@ -129,6 +129,9 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   void CheckAborted();
 
  private:
+  // DownloadNewFile and, with `redownload`, RedownloadFile.
+  bool DownloadAsNewFile(FolderPath& path, FilePtr file, bool redownload);
+
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;
   boost::shared_ptr<IFileHierarchy> mServerHierarchy;

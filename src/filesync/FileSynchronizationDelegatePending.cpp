@@ -9,44 +9,12 @@
 
 namespace ZEV {
 
-bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& /*path*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::UploadNewFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::DownloadNewFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::DownloadModifiedFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::RedownloadFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
 bool FileSynchronizationDelegate::HandleConflictingModifiedFile(FolderPath& /*path*/,
                                                                 FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::RenameLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 

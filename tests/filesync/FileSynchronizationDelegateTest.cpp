@@ -106,20 +106,12 @@ TEST(AbortingProgressListenerTest, AProgressReportAfterTheAbortThrows) {
 TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
   ZEV::FolderPath path{folderDelegate_->CreateSynchronizedFolder()};
   const auto file = boost::make_shared<ZEV::SynchronizedFile>();
-  ZEV::IFileSynchronizationDelegate& asInterface = *delegate_;
   ZEV::FileSynchronizationDelegate& d = *delegate_;
   using Handler = bool (ZEV::FileSynchronizationDelegate::*)(
       ZEV::FolderPath&, ZEV::FileSynchronizationDelegate::FilePtr);
   const Handler handlers[] = {
-      &ZEV::FileSynchronizationDelegate::UploadNewFile,
-      &ZEV::FileSynchronizationDelegate::UploadModifiedFile,
-      &ZEV::FileSynchronizationDelegate::DownloadNewFile,
-      &ZEV::FileSynchronizationDelegate::DownloadModifiedFile,
-      &ZEV::FileSynchronizationDelegate::RedownloadFile,
       &ZEV::FileSynchronizationDelegate::HandleConflictingNewFile,
       &ZEV::FileSynchronizationDelegate::HandleConflictingModifiedFile,
-      &ZEV::FileSynchronizationDelegate::RenameLocalFile,
-      &ZEV::FileSynchronizationDelegate::RenameRemoteFile,
       &ZEV::FileSynchronizationDelegate::RemoveLocalFile,
       &ZEV::FileSynchronizationDelegate::SetLocalFileParent,
       &ZEV::FileSynchronizationDelegate::SetFileLocalContent,
@@ -136,13 +128,6 @@ TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
   for (Handler handler : handlers) {
     SCOPED_TRACE(index++);
     EXPECT_THROW((d.*handler)(path, file), ZEV::MethodNotSupportedException);
-  }
-  const std::function<void()> calls[] = {
-      [&] { asInterface.SynchronizeFiles(path); },
-  };
-  for (const auto& call : calls) {
-    SCOPED_TRACE(index++);
-    EXPECT_THROW(call(), ZEV::MethodNotSupportedException);
   }
 }
 

@@ -1,0 +1,122 @@
+// The rename handlers: a name changed on one side is given to the other,
+// and a name that the other side had to change on its own is carried back
+// at once by the opposite handler.
+
+#include "filesync/FileActionFrame.h"
+#include "foundation/ExceptionGenerator.h"
+#include "foundation/FileSystem.h"
+#include "localdb/IFileSynchronizationDatabase.h"
+#include "localmodel/FileSynchronizationAction.h"
+
+namespace ZEV {
+
+namespace {
+
+// Whether the local rename only changes the local view's record: the folder
+// is not synchronised (or is about to stop being so), unless it is about to
+// become synchronised and the file already is on disk.
+bool IsRecordOnly(const FolderCheckpoint& folder, ILocalFileHierarchy& local,
+                  const FileInformation& file) {
+  if (folder.IsSelectedForSync() && !folder.IsScheduledForNotSelectiveSync()) {
+    return false;
+  }
+  return !(folder.IsScheduledForSelectiveSync() && ZEVFS::FileExists(local.GetPathForFile(file)));
+}
+
+}  // namespace
+
+bool FileSynchronizationDelegate::RenameLocalFile(FolderPath& path, FilePtr file) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Renaming local file :" << file->LogSyncActions());
+  FileActionFrame frame(*this, path, file);
+  const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
+  try {
+    CheckAborted();
+    // Every state the rename, the roll-forward and the correlation read.
+    if (!frame.Require(file->Local.GetCurrentFile(),
+                       L"Local file does not exist for RenameLocalFile operation.") ||
+        !frame.Require(file->Remote.GetCurrentFile(),
+                       L"Remote file does not exist for RenameLocalFile operation.") ||
+        !frame.Require(file->Local.GetLastFile(),
+                       L"Local last file does not exist for RenameLocalFile operation.") ||
+        !frame.Require(file->Remote.GetLastFile(),
+                       L"Remote last file does not exist for RenameLocalFile operation.")) {
+      return false;
+    }
+    const FileInformation localFile = *file->Local.GetCurrentFile();
+    const std::wstring serverName = file->Remote.GetCurrentFile()->GetFileName();
+
+    frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
+    ExceptionGenerator::Instance()->GenException(kGenRenameLocalFile, localFile.GetFileName());
+    FileInformation renamed;
+    if (IsRecordOnly(folder->LocalCheckpoint, *mLocalHierarchy, localFile)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Detected parent folder not selected for sync. Coersing RenameLocalFile to "
+                   L"SeFileName operation."
+                       << std::endl
+                       << L"Parent folder:" << std::endl
+                       << folder << L"File:" << std::endl
+                       << file);
+      renamed = mLocalHierarchy->SetFileName(localFile, serverName);
+    } else {
+      // The local hierarchy refuses a name that is not one path component,
+      // and answers with the name it used (sanitised, made unique).
+      renamed = mLocalHierarchy->Rename(localFile, serverName);
+    }
+    file->OnLocalRenameComplete(serverName, renamed);
+    mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
+                                                 *file->Remote.GetLastFile());
+    return frame.Succeed([&] { frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal); },
+                         L"Renaming local file Success:", FSA_RenameRemoteFile,
+                         &FileSynchronizationDelegate::RenameRemoteFile);
+  } catch (...) {
+    return frame.NetworkLadder(
+        {L"Unable to set file name (rethrow): ", L"Unable to set file name : ",
+         L"Unable to set file name (return false): "},
+        [&](const std::exception& e) {
+          frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+        });
+  }
+}
+
+bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& path, FilePtr file) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Renaming remote file :" << file->LogSyncActions());
+  FileActionFrame frame(*this, path, file);
+  const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
+  try {
+    CheckAborted();
+    if (!frame.Require(file->Local.GetCurrentFile(),
+                       L"Local file does not exist for RenameRemoteFile operation.") ||
+        !frame.Require(file->Remote.GetCurrentFile(),
+                       L"Remote file does not exist for RenameRemoteFile operation.") ||
+        !frame.Require(file->Remote.GetLastFile(),
+                       L"Remote last file does not exist for RenameRemoteFile operation.") ||
+        !frame.Require(file->Local.GetLastFile(),
+                       L"Local last file does not exist for RenameRemoteFile operation.")) {
+      return false;
+    }
+    const FileInformation serverFile = *file->Remote.GetCurrentFile();
+    const std::wstring localName = file->Local.GetCurrentFile()->GetFileName();
+
+    frame.Listener()->BeforeRenameFile(folder, file, kLocalToRemote);
+    ExceptionGenerator::Instance()->GenException(kGenRenameRemoteFile, serverFile.GetFileName());
+    // The server may store the file under another name than the one sent.
+    const FileInformation renamed = mServerHierarchy->Rename(serverFile, localName);
+    file->OnRemoteRenameComplete(localName, renamed);
+    mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
+                                                 *file->Remote.GetLastFile());
+    return frame.Succeed([&] { frame.Listener()->AfterRenameFile(folder, file, kLocalToRemote); },
+                         L"Renaming remote file Success:", FSA_RenameLocalFile,
+                         &FileSynchronizationDelegate::RenameLocalFile);
+  } catch (...) {
+    return frame.NetworkLadder(
+        {L"Unable to rename remote file (rethrow): ", L"Unable to rename remote file: ",
+         L"Unable to rename remote file (return false): "},
+        [&](const std::exception& e) {
+          frame.Listener()->RenameFileError(folder, file, kLocalToRemote, e);
+        });
+  }
+}
+
+}  // namespace ZEV

@@ -1,0 +1,251 @@
+// ctest-label: component
+// The rename handlers with the real local hierarchy, sync.db and server
+// mirror against the in-process reference server.
+
+#include <gtest/gtest.h>
+
+#include "filesync/ServerPairFixture.h"
+#include "localdb/RecordPropertyNames.h"
+#include "localmodel/FileSynchronizationAction.h"
+
+namespace {
+
+using ZEV::FileInformation;
+using ZEVRef::FaultInjector;
+using Events = std::vector<std::string>;
+
+class FileRenameTest : public ZEVTest::ServerPairFixture {};
+
+// A name changed on one side reaches the other in one walk, and both sides'
+// new states are what sync.db pairs.
+TEST_F(FileRenameTest, ANameChangedOnOneSideReachesTheOther) {
+  struct Row {
+    const char* name;
+    bool onServer;
+  };
+  for (const Row& r : {Row{"renamed on the server", true}, Row{"renamed on disk", false}}) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    const std::string oldName = r.onServer ? "server-side.txt" : "local-side.txt";
+    const Pair pair = SynchronizedPair(oldName, "bytes of " + oldName);
+    FileInformation local = pair.local;
+    FileInformation remote = pair.remote;
+    if (r.onServer) {
+      remote = remote_->Rename(pair.remote, L"new-server-side.txt");
+    } else {
+      Rename(oldName, "new-local-side.txt");
+      local = ScanLocal("new-local-side.txt");
+    }
+    const auto root = RootRecord();
+    const auto file = Record(&pair.local, &local, &pair.remote, &remote);
+    root->Files.push_back(file);
+
+    EXPECT_TRUE(Walk(root));
+    const std::string newName = r.onServer ? "new-server-side.txt" : "new-local-side.txt";
+    EXPECT_EQ("bytes of " + oldName, ReadLocal(newName));
+    EXPECT_FALSE(LocalExists(oldName));
+    EXPECT_EQ(W(newName), ServerFile(pair.remote.GetFileID()).GetFileName());
+    EXPECT_EQ(0u, file->SyncActions);
+    EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
+    EXPECT_EQ(W(newName), file->Local.GetLastFile()->GetFileName());
+    EXPECT_EQ(W(newName), file->Remote.GetLastFile()->GetFileName());
+    const int direction = r.onServer ? 1 : 0;
+    EXPECT_EQ((Events{"BeforeRenameFile(" + std::to_string(direction) + ")",
+                      "AfterRenameFile(" + std::to_string(direction) + ")"}),
+              listener_->FileEvents());
+  }
+}
+
+// A server name already taken on disk gets a free local name, which the
+// same call carries back to the server.
+TEST_F(FileRenameTest, AServerNameTakenOnDiskEndsNumberedOnBothSides) {
+  const Pair pair = SynchronizedPair("a.txt", "a's bytes");
+  WriteLocal("b.txt", "another local file");
+  const FileInformation renamed = remote_->Rename(pair.remote, L"b.txt");
+  const auto root = RootRecord();
+  const auto file = Record(&pair.local, &pair.local, &pair.remote, &renamed);
+  ZEV::FolderPath path{root};
+
+  EXPECT_TRUE(delegate_->RenameLocalFile(path, file));
+  EXPECT_EQ("a's bytes", ReadLocal("b (1).txt"));
+  EXPECT_EQ("another local file", ReadLocal("b.txt"));
+  EXPECT_EQ(L"b (1).txt", ServerFile(pair.remote.GetFileID()).GetFileName());
+  EXPECT_EQ(0u, file->SyncActions);
+  EXPECT_EQ((Events{"BeforeRenameFile(1)", "AfterRenameFile(1)", "BeforeRenameFile(0)",
+                    "AfterRenameFile(0)"}),
+            listener_->FileEvents());
+}
+
+// In a folder that is not synchronised, or stops being so, the local view's
+// row takes the server's name and nothing on disk changes.
+TEST_F(FileRenameTest, InAFolderNotSynchronisedOnlyTheLocalViewChanges) {
+  struct Row {
+    const char* name;
+    bool selected;
+    bool toggled;
+  };
+  const Row rows[] = {
+      {"not selected", false, false},
+      {"selected, about to be deselected", true, true},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    const std::string name = "quiet" + std::to_string(++n) + ".txt";
+    const Pair pair = SynchronizedPair(name, "quiet bytes");
+    const FileInformation renamed = remote_->Rename(pair.remote, W("renamed-" + name));
+    const auto root = RootRecord();
+    ZEV::FolderInformation folder = *root->LocalCheckpoint.GetCurrentFolder();
+    folder.SetSelectedForSync(r.selected);
+    folder.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED,
+                               r.toggled ? ZEV::FOLDER_PROP_TRUE : ZEV::FOLDER_PROP_FALSE);
+    root->LocalCheckpoint.SetCurrentFolder(&folder);
+    const auto file = Record(&pair.local, &pair.local, &pair.remote, &renamed);
+    ZEV::FolderPath path{root};
+
+    EXPECT_TRUE(delegate_->RenameLocalFile(path, file));
+    EXPECT_TRUE(LocalExists(name));
+    EXPECT_FALSE(LocalExists("renamed-" + name));
+    EXPECT_EQ(W("renamed-" + name),
+              local_->GetFileInformationByID(pair.local.GetFileID()).GetFileName());
+    EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
+    EXPECT_EQ((Events{"BeforeRenameFile(1)", "AfterRenameFile(1)"}), listener_->FileEvents());
+  }
+}
+
+// A failure leaves disk, local view and sync.db as they were; the file is
+// tried again by a later pass.
+TEST_F(FileRenameTest, ARefusedRenameChangesNothing) {
+  struct Row {
+    const char* name;
+    std::wstring serverName;
+    bool armed;
+    Events events;
+  };
+  const Row rows[] = {
+      {"armed fault injection",
+       L"armed.txt",
+       true,
+       {"BeforeRenameFile(1)", "RenameFileError(1):LocalFileIOException"}},
+      {"a parent reference planted in the mirror",
+       L"..",
+       false,
+       {"BeforeRenameFile(1)", "RenameFileError(1):LocalFileIOException"}},
+      {"a path planted in the mirror",
+       L"a/b",
+       false,
+       {"BeforeRenameFile(1)", "RenameFileError(1):LocalFileIOException"}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    const std::string name = "keep" + std::to_string(++n) + ".txt";
+    const Pair pair = SynchronizedPair(name, "kept bytes");
+    FileInformation planted = pair.remote;
+    if (r.armed) {
+      planted = remote_->Rename(pair.remote, r.serverName);
+      ArmFault(ZEV::GEN_RENAMELOCALFILE, 4, W(name));
+    } else {
+      planted.SetFileName(r.serverName);
+      ZEV::SQLiteFileServerDatabase(serverDB_).UpdateFile(planted);
+      planted = ServerFile(pair.remote.GetFileID());
+      ASSERT_EQ(r.serverName, planted.GetFileName());
+    }
+    const auto before = LocalNames();
+    const auto root = RootRecord();
+    const auto file = Record(&pair.local, &pair.local, &pair.remote, &planted);
+    ZEV::FolderPath path{root};
+
+    EXPECT_FALSE(delegate_->RenameLocalFile(path, file));
+    DisarmFault();
+    EXPECT_EQ(before, LocalNames());
+    EXPECT_EQ("kept bytes", ReadLocal(name));
+    EXPECT_EQ(W(name), local_->GetFileInformationByID(pair.local.GetFileID()).GetFileName());
+    EXPECT_EQ(W(name), file->Local.GetCurrentFile()->GetFileName());
+    FileInformation stored;
+    ASSERT_TRUE(database_->GetFileInformation(pair.remote.GetFileID(), stored));
+    EXPECT_EQ(W(name), stored.GetFileName());
+    EXPECT_EQ(r.events, listener_->FileEvents());
+  }
+}
+
+// Missing inputs are reported before anything happens: no event, no change.
+TEST_F(FileRenameTest, MissingStatesFailBeforeAnyEvent) {
+  const Pair pair = SynchronizedPair("m.txt", "m");
+  const FileInformation& l = pair.local;
+  const FileInformation& s = pair.remote;
+  struct Row {
+    const char* name;
+    bool localHandler;
+    FilePtr file;
+  };
+  const Row rows[] = {
+      {"local rename without local Current", true, Record(&l, nullptr, &s, &s)},
+      {"local rename without remote Current", true, Record(&l, &l, &s, nullptr)},
+      {"local rename without local Last", true, Record(nullptr, &l, &s, &s)},
+      {"local rename without remote Last", true, Record(&l, &l, nullptr, &s)},
+      {"server rename without local Current", false, Record(&l, nullptr, &s, &s)},
+      {"server rename without remote Current", false, Record(&l, &l, &s, nullptr)},
+      {"server rename without remote Last", false, Record(&l, &l, nullptr, &s)},
+      {"server rename without local Last", false, Record(nullptr, &l, &s, &s)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    ZEV::FolderPath path{RootRecord()};
+    EXPECT_FALSE(r.localHandler ? delegate_->RenameLocalFile(path, r.file)
+                                : delegate_->RenameRemoteFile(path, r.file));
+    EXPECT_TRUE(listener_->events.empty());
+  }
+}
+
+// A follow-up rename that fails reports itself; the handler that called it
+// has closed its own Before event already and adds no second one.
+TEST_F(FileRenameTest, AFailingFollowUpClosesEachBeforeEventOnce) {
+  struct Row {
+    const char* name;
+    int status;  // of the server's answers to the follow-up
+    bool passEnds;
+    Events events;
+  };
+  const Row rows[] = {
+      {"a server error fails the file",
+       500,
+       false,
+       {"BeforeRenameFile(1)", "AfterRenameFile(1)", "BeforeRenameFile(0)",
+        "RenameFileError(0):ServerException"}},
+      {"a lost connection ends the pass",
+       502,
+       true,
+       {"BeforeRenameFile(1)", "AfterRenameFile(1)", "BeforeRenameFile(0)",
+        "RenameFileError(0):InternetConnectionFailure"}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    const std::string taken = "taken" + std::to_string(++n) + ".txt";
+    const Pair pair = SynchronizedPair("follow" + std::to_string(n) + ".txt", "f");
+    WriteLocal(taken, "in the way");
+    const FileInformation renamed = remote_->Rename(pair.remote, W(taken));
+    const auto file = Record(&pair.local, &pair.local, &pair.remote, &renamed);
+    ZEV::FolderPath path{RootRecord()};
+    AddServerFault(FaultInjector::Kind::kStatus, "/files/" + N(pair.remote.GetFileID()), "PUT",
+                   r.status, 100);
+
+    if (r.passEnds) {
+      EXPECT_ANY_THROW(delegate_->RenameLocalFile(path, file));
+    } else {
+      EXPECT_FALSE(delegate_->RenameLocalFile(path, file));
+    }
+    server_->Faults().Clear();
+    EXPECT_EQ(r.events, listener_->FileEvents());
+    // The local half is done and recorded; the server keeps the name it has.
+    EXPECT_EQ("f", ReadLocal("taken" + std::to_string(n) + " (1).txt"));
+    EXPECT_EQ(W(taken), ServerFile(pair.remote.GetFileID()).GetFileName());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "events/IFileSynchronizationStatusListener.h"
+#include "foundation/Exceptions.h"
+#include "foundation/TextUtils.h"
+#include "localmodel/SynchronizedFile.h"
+
+namespace ZEVTest {
+
+// A status listener that records the file events of the handlers as short
+// texts: the event's name, its bool or direction in brackets and, for error
+// events, the exception's type name after a colon, e.g.
+// "UploadFileError(1):ForbiddenException".
+class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
+ public:
+  using Direction = ZEV::ESynchronizationDirection;
+
+  void BeforeUploadFile(FolderPtr, FilePtr, bool flag) override { Add("BeforeUploadFile", flag); }
+  void AfterUploadFile(FolderPtr, FilePtr, bool flag) override { Add("AfterUploadFile", flag); }
+  void UploadFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
+    Add("UploadFileError", flag, &e);
+  }
+  void BeforeDownloadFile(FolderPtr, FilePtr, bool flag) override {
+    Add("BeforeDownloadFile", flag);
+  }
+  void AfterDownloadFile(FolderPtr, FilePtr, bool flag) override { Add("AfterDownloadFile", flag); }
+  void DownloadFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
+    Add("DownloadFileError", flag, &e);
+  }
+  void BeforeRedownloadFile(FolderPtr, FilePtr) override {
+    events.push_back("BeforeRedownloadFile");
+  }
+  void AfterRedownloadFile(FolderPtr, FilePtr) override { events.push_back("AfterRedownloadFile"); }
+  void RedownloadFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
+    Add("RedownloadFileError", flag, &e);
+  }
+  void BeforeRenameFile(FolderPtr, FilePtr, Direction d) override { Add("BeforeRenameFile", d); }
+  void AfterRenameFile(FolderPtr, FilePtr, Direction d) override { Add("AfterRenameFile", d); }
+  void RenameFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("RenameFileError", d, &e);
+  }
+  void BeforeSynchronizeFolderContents(FolderPtr) override {
+    events.push_back("BeforeSynchronizeFolderContents");
+  }
+  void AfterSynchronizeFolderContents(FolderPtr) override {
+    events.push_back("AfterSynchronizeFolderContents");
+  }
+
+  // The events other than the folder-content ones.
+  std::vector<std::string> FileEvents() const {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      if (e.find("SynchronizeFolderContents") == std::string::npos) {
+        out.push_back(e);
+      }
+    }
+    return out;
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  void Add(const char* name, int value, const std::exception* e = nullptr) {
+    std::string text = std::string(name) + "(" + std::to_string(value) + ")";
+    if (e != nullptr) {
+      std::string type = ZEV::WideToUTF8(ZEV::TypeName(*e));
+      const size_t colons = type.rfind("::");
+      text += ":" + (colons == std::string::npos ? type : type.substr(colons + 2));
+    }
+    events.push_back(text);
+  }
+};
+
+}  // namespace ZEVTest
