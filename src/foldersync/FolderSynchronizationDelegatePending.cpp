@@ -80,43 +80,6 @@ bool FolderSynchronizationDelegate::CanMakeFolderSyncable(FolderPath& /*path*/) 
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
-bool FolderSynchronizationDelegate::RenameLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::RenameRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::MoveLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::MoveLocalFolderBack(FolderPath& /*path*/,
-                                                        FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::MoveRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::CreateLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::DeleteLocalFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::DeleteRemoteFolder(FolderPath& /*path*/, FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FolderSynchronizationDelegate::SetFolderLocalContent(FolderPath& /*path*/,
                                                           FolderPtr /*folder*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
@@ -156,11 +119,6 @@ bool FolderSynchronizationDelegate::CoerseLocalFolder(FolderPath& /*path*/, Fold
 
 bool FolderSynchronizationDelegate::CoerseLocalFolderToSelectSync(FolderPath& /*path*/,
                                                                   FolderPtr /*folder*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FolderSynchronizationDelegate::SetLocalFolderParent(FolderPath& /*path*/,
-                                                         FolderPtr /*folder*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
