@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,45 @@ TEST_F(FolderSelectionOpsTest, ARemovalUnderAParentNotHereLeavesTheDirectory) {
   EXPECT_TRUE(listener_->events.empty());
   EXPECT_TRUE(Exists("Stay"));
   EXPECT_EQ(before, Everything());
+}
+
+// The server moved a folder the user deselects: once removed, it follows the
+// move in the local view only, and that step decides the result.
+TEST_F(FolderSelectionOpsTest, ARemovedFolderThatTheServerMovedFollowsInTheViewOnly) {
+  struct Case {
+    const char* name;
+    bool parentStepFails;
+  };
+  const Case cases[] = {{"the parent follows", false}, {"the parent step fails", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(++n);
+    const FolderPtr from = Synced("From" + tag, top_);
+    const FolderPtr to = Synced("To" + tag, top_);
+    const FolderPtr folder = Synced("From" + tag + "/Moving", from);
+    FolderInformation server = *folder->RemoteCheckpoint.GetCurrentFolder();
+    server.SetParentFolderID(to->RemoteCheckpoint.GetCurrentFolder()->GetFolderID());
+    folder->RemoteCheckpoint.SetCurrentFolder(&server);
+    const std::wstring id = folder->LocalCheckpoint.GetCurrentFolder()->GetFolderID();
+    std::unique_ptr<ZEVTest::InjectedFault> fault;
+    if (c.parentStepFails) {
+      fault.reset(new ZEVTest::InjectedFault(ZEV::GEN_MOVELOCALFOLDER, 4));
+    }
+    FolderPath path{top_, to};
+    listener_->events.clear();
+    EXPECT_EQ(!c.parentStepFails, delegate_->RemoveLocalFolder(path, folder));
+    fault.reset();
+    EXPECT_EQ((Names{"BeforeRemoveFolder", "AfterRemoveFolder", "BeforeMoveFolder",
+                     c.parentStepFails ? "MoveFolderError" : "AfterMoveFolder"}),
+              listener_->Names());
+    EXPECT_FALSE(Exists("From" + tag + "/Moving"));
+    EXPECT_FALSE(Exists("To" + tag + "/Moving"));
+    const FolderInformation viewed = local_->GetFolderInformationByID(id);
+    EXPECT_FALSE(viewed.IsSelectedForSync());
+    EXPECT_EQ((c.parentStepFails ? from : to)->LocalCheckpoint.GetCurrentFolder()->GetFolderID(),
+              viewed.GetParentFolderID());
+  }
 }
 
 }  // namespace
