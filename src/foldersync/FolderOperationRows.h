@@ -1,0 +1,25 @@
+#pragma once
+
+#include "localdb/IFolderSynchronizationDatabase.h"
+#include "localmodel/SynchronizedFolder.h"
+
+namespace ZEV {
+
+// The sync.db work that several folder operations share. Each logs what it
+// removes and throws what the database throws.
+
+// Writes the pair's rows from the record's local and server last states.
+// Throws ApplicationException, writing nothing, when either is missing.
+void CorrelateLastStates(IFolderSynchronizationDatabase& database,
+                         const SynchronizedFolder& folder);
+
+// Before a record takes a new local folder: removes the row of the local
+// folder it stood for until now (its current one, else its last one), if any.
+void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
+                          const SynchronizedFolder& folder);
+
+// Removes the rows of the record's local and server last states, where they
+// exist.
+void RemoveLastRows(IFolderSynchronizationDatabase& database, const SynchronizedFolder& folder);
+
+}  // namespace ZEV
