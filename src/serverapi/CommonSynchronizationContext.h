@@ -54,8 +54,7 @@ class CommonSynchronizationContext : public IFileSynchronizationContext {
 
   // Uniform in [low + 60000, high] when that range is not empty, else high. Seeded with the
   // time in seconds.
-  static unsigned long long GetRandomRetryTimeOut(unsigned long long low,
-                                                  unsigned long long high);
+  static unsigned long long GetRandomRetryTimeOut(unsigned long long low, unsigned long long high);
 
  protected:
   boost::shared_ptr<ILocalFileHierarchy> LocalHierarchy;

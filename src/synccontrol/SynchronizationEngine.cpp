@@ -44,8 +44,7 @@ GetDefaultFileSynchronizationStatusListener() {
   return listener;
 }
 
-SynchronizationEngine::SynchronizationEngine(
-    boost::shared_ptr<IFileSynchronizationContext> context)
+SynchronizationEngine::SynchronizationEngine(boost::shared_ptr<IFileSynchronizationContext> context)
     : SynchronizationContext(std::move(context)) {
   boost::shared_ptr<ILocalFileHierarchy> local = SynchronizationContext->GetLocalFolders();
   boost::shared_ptr<IFileHierarchy> remote = SynchronizationContext->GetRemoteFolders();
@@ -227,9 +226,9 @@ void SynchronizationEngine::UpdateRemoteHierarchy(bool useDeltas) {
     if (!useDeltas) {
       throw;
     }
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kServerAPI,
-                 L"Workspace deltas call failed. Falling back to full workspace sync: "
-                     << e.what());
+    ZEVLOG_WRITE(
+        ZEVLOG::kError, ZEVLOG::kServerAPI,
+        L"Workspace deltas call failed. Falling back to full workspace sync: " << e.what());
     RemoteHierarchy->Update(AbortCheck.get(), false);
   }
 }

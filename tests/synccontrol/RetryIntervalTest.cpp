@@ -71,8 +71,8 @@ TEST_F(RetryIntervalTest, ResetAndDegradeTable) {
        ""},
       {"a lower maximum leaves the current value", 120000, 600000, 2, kSetMax, 100000, 600000,
        600000, ""},
-      {"first degrade draws from default + 60 s to maximum", 120000, 600000, 0, kDegrade, 0,
-       180000, 600000, "Resetting sync interval to random value: "},
+      {"first degrade draws from default + 60 s to maximum", 120000, 600000, 0, kDegrade, 0, 180000,
+       600000, "Resetting sync interval to random value: "},
       {"second degrade reaches the maximum", 120000, 600000, 1, kDegrade, 0, 600000, 600000,
        "Resetting sync interval to max value: 10:0:0"},
       {"third degrade stays at the maximum", 120000, 600000, 2, kDegrade, 0, 600000, 600000,
@@ -86,8 +86,8 @@ TEST_F(RetryIntervalTest, ResetAndDegradeTable) {
       {"reset after the back-off", 120000, 600000, 2, kReset, 0, 120000, 120000,
        "Resetting sync interval to default value: 2:0:0"},
       {"reset at the default logs nothing", 120000, 600000, 0, kReset, 0, 120000, 120000, ""},
-      {"zero default is raised to the lower bound", 120000, 600000, 0, kSetDefault, 0, 10000,
-       10000, "Default sync interval of 0 ms is too short; using 10000 ms"},
+      {"zero default is raised to the lower bound", 120000, 600000, 0, kSetDefault, 0, 10000, 10000,
+       "Default sync interval of 0 ms is too short; using 10000 ms"},
       {"one millisecond default is raised too", 120000, 600000, 0, kSetDefault, 1, 10000, 10000,
        "Default sync interval of 1 ms is too short; using 10000 ms"},
   };
@@ -161,11 +161,9 @@ TEST_F(RetryIntervalTest, RandomDrawStaysInRangeOnSixtyFourBitValues) {
   };
   const unsigned long long big = 1ull << 40;
   const Row rows[] = {
-      {120000, 600000, 180000, 600000},
-      {0, 60000, 60000, 60000},     // empty range: the maximum
-      {0, 60001, 60000, 60001},
-      {big, big * 2, big + 60000, big * 2},  // beyond 32 bits
-      {~0ull - 10, ~0ull, ~0ull, ~0ull},     // low + 60000 would wrap
+      {120000, 600000, 180000, 600000},  {0, 60000, 60000, 60000},  // empty range: the maximum
+      {0, 60001, 60000, 60001},          {big, big * 2, big + 60000, big * 2},  // beyond 32 bits
+      {~0ull - 10, ~0ull, ~0ull, ~0ull},  // low + 60000 would wrap
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.low);
