@@ -80,7 +80,9 @@ class Script {
       auto it = throwers_.find(name);
       if (it != throwers_.end()) {
         thrower = it->second;
-        throwers_.erase(it);
+        if (always_.count(name) == 0) {
+          throwers_.erase(it);
+        }
       }
     }
     if (thrower) {
@@ -95,6 +97,12 @@ class Script {
     std::lock_guard<std::mutex> lock(mutex_);
     throwers_[name] = std::move(thrower);
   }
+  // Every time, until Reset.
+  void ThrowAlways(const std::string& name, std::function<void()> thrower) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    throwers_[name] = std::move(thrower);
+    always_.insert(name);
+  }
   void FailAt(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     failing_.insert(name);
@@ -102,6 +110,7 @@ class Script {
   void Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     throwers_.clear();
+    always_.clear();
     failing_.clear();
   }
 
@@ -109,6 +118,7 @@ class Script {
   Journal& journal_;
   std::mutex mutex_;
   std::map<std::string, std::function<void()>> throwers_;
+  std::set<std::string> always_;
   std::set<std::string> failing_;
 };
 
