@@ -31,6 +31,11 @@ void SynchronizationController::Execute() {
   try {
     ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, L"Starting background sync thread");
     {
+      // The first pass serves every request made so far, a stop's wake-up included.
+      std::lock_guard<std::mutex> lock(AbortMutex);
+      WakePending = false;
+    }
+    {
       std::lock_guard<std::mutex> lock(StateMutex);
       Running = true;
       StopRequested = false;

@@ -375,6 +375,29 @@ TEST_F(SynchronizationControllerTest, SignInAnswersThatRestartTheSession) {
   }
 }
 
+// Work that must stop the controller from its own thread (a listener, a sign-out reached
+// from a pass) cannot wait for that thread: the flags are set and the thread ends by itself.
+TEST_F(SynchronizationControllerTest, StopOnTheSynchronisationThreadDoesNotWaitForItself) {
+  class StopOnComplete : public ZEV::IFileSynchronizationStatusListener {
+   public:
+    explicit StopOnComplete(ZEV::SynchronizationController& c) : controller(c) {}
+    void OnSynchronizationComplete() override { controller.Stop(); }
+    ZEV::SynchronizationController& controller;
+  };
+  auto stopper = boost::make_shared<StopOnComplete>(*controller_);
+  controller_->AddStatusListener(stopper);
+  controller_->Start();
+  ASSERT_TRUE(WaitFor([&] { return !controller_->IsRunning(); }));
+  EXPECT_EQ(1, Passes());
+  EXPECT_EQ(0, clock_->Waits());
+  controller_->RemoveStatusListener(stopper);
+  // A later start makes a new thread, which clears the stop request.
+  controller_->Start();
+  EXPECT_FALSE(controller_->SyncThreadShouldStop());
+  WaitUntilWaiting();
+  EXPECT_EQ(2, Passes());
+}
+
 TEST_F(SynchronizationControllerTest, StopAtRandomMomentsReturnsWithinASecond) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> spins(0, 3000);
