@@ -178,9 +178,9 @@ TEST_F(SynchronizationEngineTest, FullUpdateThatFailsIsNotRepeated) {
 
 TEST_F(SynchronizationEngineTest, RefusedSignInGetsNoFallBack) {
   ASSERT_TRUE(RunPass(false, true));
-  script_.ThrowAt("remote Update(changes)", [] {
-    throw ZEV::AuthenticationFailedException(401, ZEV::AUTHENTICATIONFAILEDEXCEPTION);
-  });
+  // The server drops every token and refuses the password the client holds.
+  session_->GetCredentials()->SetUsernameAndPassword(L"ada@example.com", L"not the password");
+  server_->ExpireAllTokens();
   journal_.Clear();
   LogLines log;
   EXPECT_THROW(RunPass(false, true), ZEV::AuthenticationFailedException);
