@@ -524,5 +524,22 @@ TEST_F(DeleteTempFilesTest, RunningControllerPausesCleansAndResumes) {
   EXPECT_TRUE(log.Containing("Taskbar").empty());
 }
 
+// A clean-up that fails is reported in the log only, and synchronisation resumes all the same.
+TEST_F(DeleteTempFilesTest, FailedCleanUpStillResumes) {
+  StartAndSettle();
+  LeaveTransferTraces();
+  // Without the workspace folder the configuration cannot be had.
+  std::filesystem::remove_all(userFolder_);
+  LogLines log;
+  controller_->DeleteTempFiles();
+  EXPECT_FALSE(Paused());
+  EXPECT_EQ(1u, log.Containing("[Error:Taskbar  ] Failed to purge temp folder and resumable "
+                               "jobs: ")
+                    .size());
+  // Nothing was touched: the job database is left when the folder step failed.
+  ZEV::SQLiteFileTransferJobDatabase jobs(JobDatabase());
+  EXPECT_TRUE(jobs.FindJob(L"j1"));
+}
+
 }  // namespace
 }  // namespace ZEVTest
