@@ -1,11 +1,8 @@
 #include "serverapi/ServerSynchronizationContext.h"
 
-#include <random>
-
 #include "filesync/FileSynchronizationDelegate.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/IConfiguration.h"
-#include "foundation/Log.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
 #include "serverapi/ServerFileHierarchy.h"
@@ -15,11 +12,6 @@ namespace ZEV {
 namespace {
 
 boost::shared_ptr<IConfiguration> Configuration() { return IConfiguration::RawFactory(); }
-
-std::wstring DurationText(unsigned long long ms) {
-  return std::to_wstring(ms / 60000) + L":" + std::to_wstring((ms / 1000) % 60) + L":" +
-         std::to_wstring(ms % 1000);
-}
 
 }  // namespace
 
@@ -38,15 +30,10 @@ ServerSynchronizationContext::ServerSynchronizationContext(
     boost::shared_ptr<IFileSynchronizationDelegate> fileDelegate,
     boost::shared_ptr<IFileTransferStrategy> transferStrategy, unsigned long long defaultRetry,
     unsigned long long maxRetry, bool realTimeEvents, TransferStrategyFactory strategyFactory)
-    : LocalFolders(std::move(localFolders)),
-      RemoteFolders(std::move(remoteFolders)),
-      FolderDelegate(std::move(folderDelegate)),
-      FileDelegate(std::move(fileDelegate)),
-      TransferStrategy(std::move(transferStrategy)),
-      RetryTimeOut(defaultRetry),
-      DefaultRetryTimeOut(defaultRetry),
-      MaxRetryTimeOut(maxRetry),
-      RealTimeEventsEnabled(realTimeEvents),
+    : CommonSynchronizationContext(std::move(localFolders), std::move(remoteFolders),
+                                   std::move(folderDelegate), std::move(fileDelegate),
+                                   std::move(transferStrategy), defaultRetry, maxRetry,
+                                   realTimeEvents),
       OwningSession(std::move(session)),
       StrategyFactory(std::move(strategyFactory)) {}
 
@@ -72,31 +59,12 @@ void ServerSynchronizationContext::BuildParts() {
       new FolderSynchronizationDelegate(local, server, database));
   boost::shared_ptr<FileSynchronizationDelegate> fileDelegate(
       new FileSynchronizationDelegate(local, server, database, folderDelegate, strategy));
-  LocalFolders = local;
-  RemoteFolders = server;
+  LocalHierarchy = local;
+  RemoteHierarchy = server;
   TransferStrategy = strategy;
   FolderDelegate = folderDelegate;
   FileDelegate = fileDelegate;
 }
-
-boost::shared_ptr<ILocalFileHierarchy> ServerSynchronizationContext::GetLocalFolders() {
-  return LocalFolders;
-}
-boost::shared_ptr<IFileHierarchy> ServerSynchronizationContext::GetRemoteFolders() {
-  return RemoteFolders;
-}
-boost::shared_ptr<IFolderSynchronizationDelegate>
-ServerSynchronizationContext::GetFolderSynchronizationDelegate() {
-  return FolderDelegate;
-}
-boost::shared_ptr<IFileSynchronizationDelegate>
-ServerSynchronizationContext::GetFileSynchronizationDelegate() {
-  return FileDelegate;
-}
-boost::shared_ptr<IFileTransferStrategy> ServerSynchronizationContext::GetFileTransferStrategy() {
-  return TransferStrategy;
-}
-bool ServerSynchronizationContext::IsRealTimeEventsEnabled() { return RealTimeEventsEnabled; }
 
 bool ServerSynchronizationContext::IsSynchronizationEnabled() {
   return OwningSession && OwningSession->IsLoggedIn();
@@ -109,51 +77,5 @@ boost::shared_ptr<IFileSynchronizationContext> ServerSynchronizationContext::Cre
   fresh->BuildParts();
   return fresh;
 }
-
-void ServerSynchronizationContext::SetDefaultRetryTimeOut(unsigned long long milliseconds) {
-  DefaultRetryTimeOut = milliseconds;
-  ResetRetryTimeOut();
-}
-
-void ServerSynchronizationContext::SetMaxRetryTimeOut(unsigned long long milliseconds) {
-  MaxRetryTimeOut = milliseconds;
-}
-
-void ServerSynchronizationContext::DegradeRetryTimeOut() {
-  if (RetryTimeOut == DefaultRetryTimeOut) {
-    if (DefaultRetryTimeOut < MaxRetryTimeOut) {
-      std::random_device seed;
-      std::mt19937_64 generator(seed());
-      RetryTimeOut = std::uniform_int_distribution<unsigned long long>(DefaultRetryTimeOut,
-                                                                       MaxRetryTimeOut)(generator);
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                   L"Resetting sync interval to random value: " << DurationText(RetryTimeOut));
-    } else {
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                   L"DegradeRetryTimeOut aborted. The default timeout is greater than max retry "
-                   L"timeout.");
-    }
-  } else if (DefaultRetryTimeOut <= MaxRetryTimeOut) {
-    RetryTimeOut = MaxRetryTimeOut;
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Resetting sync interval to max value: " << DurationText(MaxRetryTimeOut));
-  } else {
-    RetryTimeOut = DefaultRetryTimeOut;
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Default timeout greater than max retry timeout. Degrading to default timeout: "
-                     << DurationText(DefaultRetryTimeOut));
-  }
-}
-
-void ServerSynchronizationContext::ResetRetryTimeOut() {
-  if (RetryTimeOut != DefaultRetryTimeOut) {
-    ZEVLOG_WRITE(
-        ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-        L"Resetting sync interval to default value: " << DurationText(DefaultRetryTimeOut));
-    RetryTimeOut = DefaultRetryTimeOut;
-  }
-}
-
-unsigned long long ServerSynchronizationContext::GetRetryTimeOut() { return RetryTimeOut; }
 
 }  // namespace ZEV

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "serverapi/IFileSynchronizationContext.h"
+#include "serverapi/CommonSynchronizationContext.h"
 #include "serverapi/ISynchronizationContextSession.h"
 
 namespace ZEV {
@@ -25,16 +25,13 @@ class ILocalFileHierarchy;
 //
 // Thread contract: built on the caller's thread; no locking of its own. One context is used by
 // one thread at a time; other threads take their own through CreateNewContext.
-class ServerSynchronizationContext : public IFileSynchronizationContext {
+class ServerSynchronizationContext : public CommonSynchronizationContext {
  public:
   using TransferStrategyFactory = std::function<boost::shared_ptr<IFileTransferStrategy>(
       const std::wstring& serverDatabasePath,
       const boost::shared_ptr<ISynchronizationContextSession>& session,
       const boost::shared_ptr<ILocalFileHierarchy>& localFolders,
       const boost::shared_ptr<IFileHierarchy>& remoteFolders)>;
-
-  static constexpr unsigned long long kDefaultRetryTimeOut = 120000;
-  static constexpr unsigned long long kMaxRetryTimeOut = 600000;
 
   explicit ServerSynchronizationContext(boost::shared_ptr<ISynchronizationContextSession> session,
                                         TransferStrategyFactory strategyFactory = nullptr);
@@ -50,36 +47,15 @@ class ServerSynchronizationContext : public IFileSynchronizationContext {
                                TransferStrategyFactory strategyFactory = nullptr);
   ~ServerSynchronizationContext() override;
 
-  boost::shared_ptr<ILocalFileHierarchy> GetLocalFolders() override;
-  boost::shared_ptr<IFileHierarchy> GetRemoteFolders() override;
-  boost::shared_ptr<IFolderSynchronizationDelegate> GetFolderSynchronizationDelegate() override;
-  boost::shared_ptr<IFileSynchronizationDelegate> GetFileSynchronizationDelegate() override;
-  boost::shared_ptr<IFileTransferStrategy> GetFileTransferStrategy() override;
-  bool IsRealTimeEventsEnabled() override;
   // The session's sign-in state, read at each call.
   bool IsSynchronizationEnabled() override;
   // Fresh parts from the configuration (never copies of this context's), the same session,
   // this context's default (not its current) and maximum retry time-outs and real-time flag.
   boost::shared_ptr<IFileSynchronizationContext> CreateNewContext() override;
-  void SetDefaultRetryTimeOut(unsigned long long milliseconds) override;
-  void SetMaxRetryTimeOut(unsigned long long milliseconds) override;
-  // Default -> a random value between default and maximum -> the maximum.
-  void DegradeRetryTimeOut() override;
-  void ResetRetryTimeOut() override;
-  unsigned long long GetRetryTimeOut() override;
 
  private:
   void BuildParts();
 
-  boost::shared_ptr<ILocalFileHierarchy> LocalFolders;
-  boost::shared_ptr<IFileHierarchy> RemoteFolders;
-  boost::shared_ptr<IFolderSynchronizationDelegate> FolderDelegate;
-  boost::shared_ptr<IFileSynchronizationDelegate> FileDelegate;
-  boost::shared_ptr<IFileTransferStrategy> TransferStrategy;
-  unsigned long long RetryTimeOut = kDefaultRetryTimeOut;
-  unsigned long long DefaultRetryTimeOut = kDefaultRetryTimeOut;
-  unsigned long long MaxRetryTimeOut = kMaxRetryTimeOut;
-  bool RealTimeEventsEnabled = true;
   boost::shared_ptr<ISynchronizationContextSession> OwningSession;
   TransferStrategyFactory StrategyFactory;
 };

@@ -2,6 +2,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "foundation/IConfiguration.h"
+
 namespace ZEV {
 
 class ILoginUXInterface;
@@ -25,6 +27,9 @@ class IUIControllerInterface {
   virtual void LWVSetupError() = 0;
   // A new login window; empty when none can be shown.
   virtual boost::shared_ptr<ILoginUXInterface> CreateLoginUX() = 0;
+  // The workspace folder vanished under the synchronisation thread: tell the user, then end
+  // the application. Does nothing unless the user interface provides it.
+  virtual void OnWorkspaceConfigurationError(IConfiguration::Status /*status*/) {}
 };
 
 }  // namespace ZEV

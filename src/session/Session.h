@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/WorkspaceInformation.h"
-#include "serverapi/IWorkspaceSession.h"
+#include "serverapi/ISynchronizationContextSession.h"
 #include "session/ILoginSession.h"
 #include "session/InitalLWVFolderPopulatorCallback.h"
 
@@ -42,7 +42,7 @@ class User;
 //   synchronisation thread.
 // The services and the session hold each other; Shutdown breaks that web at process end.
 class Session : public ILoginSession,
-                public IWorkspaceSession,
+                public ISynchronizationContextSession,
                 public InitalLWVFolderPopulatorCallback {
  public:
   static constexpr const wchar_t* kWsServerBaseKey = L"WsServerBase";
@@ -83,6 +83,8 @@ class Session : public ILoginSession,
   void ClearAuthToken();
 
   bool IsLoggedIn() const { return loggedIn_.load(); }
+  // The synchronisation context's view of the same flag.
+  bool IsLoggedIn() override { return loggedIn_.load(); }
   bool IsLWVSetup() const { return lwvSetup_.load(); }
   bool IsSyncStopped() override;
   void SetStartSyncOnLogin(bool start) { startSyncOnLogin_.store(start); }
