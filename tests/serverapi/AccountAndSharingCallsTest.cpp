@@ -228,6 +228,36 @@ TEST_F(AccountAndSharingCallsTest, CompletionReadingAMissingElementRunsAgainWith
   call.reset();
 }
 
+TEST_F(AccountAndSharingCallsTest, OnlyStatuses200To299AreSuccessesAndKeepTheAnswer) {
+  // The outcomes as the framework delivers them: a status it lets through without an
+  // exception (such as 304) is still a failure here.
+  const std::vector<std::pair<unsigned, bool>> statuses = {
+      {199, false}, {200, true}, {299, true}, {304, false}};
+  for (const auto& status : statuses) {
+    SCOPED_TRACE(status.first);
+    boost::shared_ptr<Tree> answer(new Tree);
+    answer->put(L"folder.name", L"x");
+    Outcomes info;
+    auto infoCall = ZEV::WSGetFolderInfoCall::CreateInstance(workspace_, L"f", info.Record());
+    infoCall->OnCallComplete(status.first, answer);
+    EXPECT_EQ(std::vector<bool>{status.second}, info.calls);
+    EXPECT_EQ(status.second, static_cast<bool>(infoCall->Response()));
+
+    Outcomes users;
+    auto usersCall = ZEV::WSGetUsersCall::CreateInstance(workspace_, users.Record());
+    usersCall->OnCallComplete(status.first, answer);
+    EXPECT_EQ(std::vector<bool>{status.second}, users.calls);
+    EXPECT_EQ(status.second, static_cast<bool>(usersCall->Response()));
+
+    // Calls that keep nothing report the same outcome.
+    Outcomes put;
+    auto putCall = ZEV::WSPutFolderCall::CreateInstance(workspace_, L"f", true, put.Record());
+    putCall->OnCallComplete(status.first, answer);
+    EXPECT_EQ(std::vector<bool>{status.second}, put.calls);
+    EXPECT_FALSE(putCall->Response());
+  }
+}
+
 TEST_F(AccountAndSharingCallsTest, UsersAndCompleteViewRunOnTheCallersThread) {
   MakeFolder("Projects");
   Outcomes users;

@@ -147,7 +147,7 @@ TEST_F(InitialPopulationTest, StopDuringTheCallSeedsNothingAndARestartSeeds) {
   ZEVRef::FaultInjector::Rule rule;
   rule.kind = ZEVRef::FaultInjector::Kind::kDelay;
   rule.pathPrefix = "/workspace/completeView";
-  rule.delayMs = 1500;
+  rule.delayMs = 3000;
   rule.count = 1;
   server_->Faults().Add(rule);
 
