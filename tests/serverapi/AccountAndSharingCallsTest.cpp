@@ -74,10 +74,14 @@ class AccountAndSharingCallsTest : public ZEVTest::CallFrameworkFixture {
     return call->Response();
   }
 
-  // The participant entries of the folder by e-mail: (id, canWrite).
-  std::map<std::string, std::pair<std::wstring, std::wstring>> Participants(
-      const std::wstring& folder) {
-    std::map<std::string, std::pair<std::wstring, std::wstring>> out;
+  struct Entry {
+    std::wstring id;
+    std::wstring canWrite;
+    std::wstring message;
+  };
+  // The participant entries of the folder by e-mail.
+  std::map<std::string, Entry> Participants(const std::wstring& folder) {
+    std::map<std::string, Entry> out;
     const auto info = FolderInfo(folder);
     if (!info) {
       return out;
@@ -86,7 +90,8 @@ class AccountAndSharingCallsTest : public ZEVTest::CallFrameworkFixture {
       const std::wstring email = entry.second.get<std::wstring>(L"email");
       out[std::string(email.begin(), email.end())] = {
           entry.second.get<std::wstring>(L"<xmlattr>.id"),
-          entry.second.get<std::wstring>(L"canWrite")};
+          entry.second.get<std::wstring>(L"canWrite"),
+          entry.second.get<std::wstring>(L"message", L"")};
     }
     return out;
   }
@@ -108,10 +113,22 @@ TEST_F(AccountAndSharingCallsTest, ShareWindowInvitesChangesRequiresSignInAndRem
     ASSERT_TRUE(invite->Response());
     EXPECT_EQ(L"0", invite->Response()->get<std::wstring>(L"inviteParticipantsResponse.errorCode"));
   }
+  {
+    // An empty message ends the body with "&message=".
+    Outcomes outcomes;
+    auto invite = ZEV::WSPostParticipantsCall::CreateInstance(
+        workspace_, folder, L"email=dan%40example.com", L"read", L"", outcomes.Record());
+    EXPECT_EQ(std::vector<bool>{true},
+              RunAsync(invite, outcomes, [](ZEV::WSPostParticipantsCall& c) { c.ExecuteCall(); }));
+  }
   auto participants = Participants(folder);
+  ASSERT_EQ(1u, participants.count("dan@example.com"));
+  EXPECT_EQ(L"", participants["dan@example.com"].message);
+  EXPECT_EQ(L"false", participants["dan@example.com"].canWrite);
   ASSERT_EQ(1u, participants.count("bob@example.com"));
   ASSERT_EQ(1u, participants.count("carol@example.com"));
-  EXPECT_EQ(L"true", participants["bob@example.com"].second);
+  EXPECT_EQ(L"true", participants["bob@example.com"].canWrite);
+  EXPECT_EQ(L"see this & that", participants["bob@example.com"].message);
   EXPECT_EQ(L"shared", FolderInfo(folder)->get<std::wstring>(L"folder.type"));
 
   {
@@ -121,7 +138,7 @@ TEST_F(AccountAndSharingCallsTest, ShareWindowInvitesChangesRequiresSignInAndRem
     EXPECT_EQ(std::vector<bool>{true},
               RunAsync(change, outcomes, [](ZEV::WSPutParticipantsCall& c) { c.ExecuteCall(); }));
   }
-  EXPECT_EQ(L"false", Participants(folder)["bob@example.com"].second);
+  EXPECT_EQ(L"false", Participants(folder)["bob@example.com"].canWrite);
 
   for (const bool requiresLogin : {true, false}) {
     Outcomes outcomes;
@@ -135,7 +152,7 @@ TEST_F(AccountAndSharingCallsTest, ShareWindowInvitesChangesRequiresSignInAndRem
   }
 
   // By ID, and by e-mail address with the ID "0".
-  const std::wstring bobID = Participants(folder)["bob@example.com"].first;
+  const std::wstring bobID = Participants(folder)["bob@example.com"].id;
   const std::vector<std::pair<std::wstring, std::wstring>> removals = {
       {L"someone@else.example", bobID}, {L"carol@example.com", L"0"}};
   for (const auto& removal : removals) {
