@@ -198,6 +198,13 @@ void Session::LoginSuccessful() {
     std::lock_guard<std::mutex> lock(mutex_);
     loggedIn_.store(true);
   }
+  // Stop ends the option refresh; a sign-in after it would otherwise leave limits and policies
+  // as they were until the process ends. Start does nothing while the refresh runs, and the
+  // signed-in state wakes it for the sources that need sign-in.
+  if (options_) {
+    options_->Start();
+    options_->SetSignedInState(true);
+  }
   if (lwvSetup_.load()) {
     StartSyncController();
   } else if (populator_) {

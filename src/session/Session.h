@@ -90,6 +90,7 @@ class Session : public ILoginSession,
   void SetStartSyncOnLogin(bool start) { startSyncOnLogin_.store(start); }
 
   void StartSyncController();
+  // Also (re)starts the option refresh and tells it the user signed in.
   void LoginSuccessful() override;
   void Stop();
   void RestartSession();

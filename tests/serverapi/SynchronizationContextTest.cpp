@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CallFrameworkFixture.h"
+#include "ContextTestSession.h"
 #include "WorkspaceTestSession.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/TextUtils.h"
@@ -20,23 +21,6 @@
 
 namespace ZEVTest {
 namespace {
-
-class ContextTestSession : public ZEV::ISynchronizationContextSession {
- public:
-  explicit ContextTestSession(boost::shared_ptr<WorkspaceTestSession> workspace)
-      : workspace_(std::move(workspace)) {}
-  boost::shared_ptr<ZEV::ServerCallManager> GetCallManager() override {
-    return workspace_->GetCallManager();
-  }
-  void SetWorkspaceInfo(const ZEV::WorkspaceInformation& info) override {
-    workspace_->SetWorkspaceInfo(info);
-  }
-  bool IsLoggedIn() override { return loggedIn_; }
-  std::atomic<bool> loggedIn_{false};
-
- private:
-  boost::shared_ptr<WorkspaceTestSession> workspace_;
-};
 
 // Open descriptors of this process on the file: one per SQLite connection to it.
 int OpenConnections(const std::wstring& path) {

@@ -197,6 +197,7 @@ TEST_F(SessionTest, FirstLoginPopulatesTheViewAndTheNextStartsSynchronisation) {
   EXPECT_FALSE(session->GetAuthtoken());
   EXPECT_FALSE(session->GetOptions()->IsRunning());
   SignIn();
+  EXPECT_TRUE(session->GetOptions()->IsRunning()) << "the option refresh runs again";
   EXPECT_EQ(EntriesFrom(mark),
             (std::vector<std::string>{"controller:stop", "populator:stop", "ui:signin 2",
                                       "controller:start", "ui:signin 1"}));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "core/ErrorCodes.h"
 #include "core/Log.h"
 #include "core/Secrets.h"
 #include "handlers/Handlers.h"
@@ -175,6 +176,16 @@ void RefServer::SetFolderPublic(const std::string& ownerEmail, const std::string
   const std::int64_t now = context_->clock.NowSeconds();
   state_->Mutate([&](ServerModel& model, BlobStore&) {
     Sharing::SetPublic(model, ownerEmail, folderId, on, now);
+  });
+}
+
+void RefServer::SetHasPolicies(const std::string& email, bool on) {
+  state_->Mutate([&](ServerModel& model, BlobStore&) {
+    UserAccount* account = model.users.Find(email);
+    if (account == nullptr) {
+      throw ApiError(404, ErrorCodes::kNotFound, "no such account");
+    }
+    account->hasPolicies = on;
   });
 }
 

@@ -57,6 +57,9 @@ class RefServer {
                    const std::string& recipientEmail, bool canWrite);
   void SetFolderPublic(const std::string& ownerEmail, const std::string& folderId, bool on);
   void SetFileEsign(const std::string& ownerEmail, const std::string& fileId, bool on);
+  // Whether the account has policies: its user record then carries a policy entry and the
+  // policies call answers items 39, 40 and 47. Throws ApiError 404 for an unknown account.
+  void SetHasPolicies(const std::string& email, bool on);
   // The next single-sign-on logins of `email` are refused with 420 and `errorCode` (16342 or
   // 6315); 0 ends that.
   void SetSamlRefusal(const std::string& email, int errorCode);

@@ -52,8 +52,9 @@ void SignUp(ServerContext& context, ApiRequest& request, httplib::Response& resp
 
 void ProblemReportPost(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   ProblemReport report{request.args.Get("email").value_or(""),
-                       request.args.Get("message").value_or("")};
-  if (report.email.size() + report.message.size() > kMaxProblemReport) {
+                       request.args.Get("message").value_or(""),
+                       request.args.Get("logfile").value_or("")};
+  if (report.email.size() + report.message.size() + report.logfile.size() > kMaxProblemReport) {
     throw ApiError(400, ErrorCodes::kInvalidArgument, "the report is too long");
   }
   // Reports are not kept in the data folder: nothing to write.

@@ -50,6 +50,7 @@ Tree ParticipantList(const ServerModel& model, const UserAccount& owner, const I
     entry.put("canWrite", participant.canWrite ? "true" : "false");
     entry.put("userAccountId", account != nullptr ? account->accountId : "");
     entry.put("participantWorkspaceId", account != nullptr ? account->workspaceId : "0");
+    entry.put("message", participant.message);
     participants.add_child("participant", entry);
   }
   return participants;
@@ -133,10 +134,11 @@ void Reply(httplib::Response& response, const char* root) {
 void Invite(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const bool canWrite = PermissionOf(request, kInviteRoot);
   const std::vector<std::string> emails = AddressesOf(request, kInviteRoot);
+  const std::string message = request.args.Get("message").value_or("");
   const std::int64_t now = context.clock.NowSeconds();
   context.state.Mutate([&](ServerModel& model, BlobStore&) {
     Sharing::Invite(model, AccountOf(model, request.email).email, request.Capture(0), emails,
-                    canWrite, now, kInviteRoot);
+                    canWrite, now, kInviteRoot, message);
   });
   Reply(response, kInviteRoot);
 }

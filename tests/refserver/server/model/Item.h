@@ -12,6 +12,7 @@ struct Participant {
   std::string email;
   bool canWrite = false;
   std::string status = "INVITED";  // "ACCEPTED" once the folder is in the participant's workspace
+  std::string message{};           // the invitation's message, as the server decoded it
 };
 
 // One file or folder of a workspace. A deleted item stays as a tombstone (deleted = true) so

@@ -25,6 +25,7 @@ struct UpdateManifest {
 struct ProblemReport {
   std::string email;
   std::string message;
+  std::string logfile;  // the agent sends a placeholder, never its log
 };
 
 // Everything the server knows. Not thread-safe: ServerState's lock guards it.

@@ -107,7 +107,7 @@ void PassOnChanges(ServerModel& model) {
 
 void Invite(ServerModel& model, const std::string& ownerEmail, const std::string& folderId,
             const std::vector<std::string>& emails, bool canWrite, std::int64_t now,
-            const std::string& root) {
+            const std::string& root, const std::string& message) {
   Workspace& workspace = OwnWorkspace(model, ownerEmail);
   const Item* found = workspace.Find(folderId);
   if (found == nullptr || !found->isFolder) {
@@ -126,7 +126,9 @@ void Invite(ServerModel& model, const std::string& ownerEmail, const std::string
       known = known || UserDirectory::SameAddress(participant.email, email);
     }
     if (!known) {
-      folder.participants.push_back(Participant{RandomAlphanumeric(12), email, canWrite});
+      Participant participant{RandomAlphanumeric(12), email, canWrite};
+      participant.message = message;
+      folder.participants.push_back(participant);
     }
   }
 }

@@ -30,7 +30,7 @@ void PassOnChanges(ServerModel& model);
 // entry. Throws ApiError 404 for an unknown folder, 400 (16048, `root`) for inviting oneself.
 void Invite(ServerModel& model, const std::string& ownerEmail, const std::string& folderId,
             const std::vector<std::string>& emails, bool canWrite, std::int64_t now,
-            const std::string& root);
+            const std::string& root, const std::string& message = std::string());
 
 // Puts the invited folder `folderId` into the workspace of `email`. Throws ApiError 404 when the
 // account was not invited to it, 409 when its workspace already holds an item of that name at

@@ -71,6 +71,7 @@ pt::ptree SaveItem(const Item& item) {
     Put(p, "email", participant.email);
     p.put("canWrite", participant.canWrite);
     Put(p, "status", participant.status);
+    Put(p, "message", participant.message);
     node.add_child("participant", p);
   }
   return node;
@@ -103,6 +104,7 @@ Item LoadItem(const pt::ptree& node) {
       participant.email = child.second.get<std::string>("email");
       participant.canWrite = child.second.get<bool>("canWrite");
       participant.status = child.second.get<std::string>("status", "INVITED");
+      participant.message = child.second.get<std::string>("message", "");
       item.participants.push_back(participant);
     }
   }

@@ -1,0 +1,111 @@
+#include "serverapi/localview/SyncSelectTreeSource.h"
+
+#include "foundation/DecimalText.h"
+#include "foundation/FileSystemPaths.h"
+#include "foundation/IConfiguration.h"
+#include "localdb/RecordPropertyNames.h"
+#include "localmodel/ILocalFileHierarchy.h"
+#include "serverapi/ServerSynchronizationContext.h"
+
+namespace ZEV {
+
+namespace {
+
+std::int64_t OwnBytes(const FolderInformation& folder) {
+  long long bytes = 0;
+  return ParseDecimalInt64(folder.GetFolderSize(), bytes) ? bytes : 0;
+}
+
+}  // namespace
+
+boost::shared_ptr<SyncSelectFolderInfo> SyncSelectTreeSource::GetFullWorkspace(
+    boost::shared_ptr<ISynchronizationContextSession> session) {
+  ServerSynchronizationContext context(std::move(session));
+  return GetFullWorkspace(context.GetLocalFolders(),
+                          IConfiguration::RawFactory()->GetWorkspaceUserFolderspec());
+}
+
+boost::shared_ptr<SyncSelectFolderInfo> SyncSelectTreeSource::GetFullWorkspace(
+    const boost::shared_ptr<ILocalFileHierarchy>& local, const std::wstring& workspaceFolder) {
+  FolderInformation top = local->GetTopLevelFolder();
+  std::map<std::wstring, bool> scheduled;
+  local->GetFoldersScheduledForSelectedSync(scheduled);
+  const boost::shared_ptr<SyncSelectFolderInfo> root =
+      CreateChild(top, local, ZEVFS::GetParentPath(workspaceFolder), scheduled);
+  root->SetFolderName(kRootName);
+  root->SetIsRoot(true);
+  return root;
+}
+
+boost::shared_ptr<SyncSelectFolderInfo> SyncSelectTreeSource::CreateChild(
+    FolderInformation& folder, const boost::shared_ptr<ILocalFileHierarchy>& local,
+    const std::wstring& parentPath, const std::map<std::wstring, bool>& scheduled) {
+  const auto entry = scheduled.find(folder.GetFolderID());
+  const bool synced =
+      entry != scheduled.end()
+          ? entry->second
+          : folder.IsSelectedForSync() !=
+                (folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE);
+  const bool hasLocalFileContent =
+      folder.IsReadOnly() && CheckIfFolderHasLocalFileContent(local, folder);
+  const boost::shared_ptr<SyncSelectFolderInfo> node(new SyncSelectFolderInfo(
+      folder.GetFolderName(), parentPath, synced,
+      folder.GetFolderType() == FolderInformation::Shared, folder.IsReadOnly(),
+      folder.IsLocalContent(), hasLocalFileContent, OwnBytes(folder), folder.GetFolderID()));
+
+  std::vector<FolderInformation> subfolders;
+  local->GetSubfolders(folder, subfolders);
+  const std::wstring childrenPath = ZEVFS::AppendPath(parentPath, node->FolderName());
+  bool hasLocalChildFolders = false;
+  for (FolderInformation& subfolder : subfolders) {
+    const boost::shared_ptr<SyncSelectFolderInfo> child =
+        CreateChild(subfolder, local, childrenPath, scheduled);
+    hasLocalChildFolders = hasLocalChildFolders || child->IsLocal() ||
+                           child->HasLocalFileContent() || child->HasLocalChildFolders();
+    node->AddChild(child);
+  }
+  node->SetHasLocalChildFolders(hasLocalChildFolders);
+  return node;
+}
+
+void SyncSelectTreeSource::WriteChangesToDB(
+    boost::shared_ptr<SyncSelectFolderInfo> tree,
+    boost::shared_ptr<ISynchronizationContextSession> session) {
+  ServerSynchronizationContext context(std::move(session));
+  WriteChangesToDB(tree, context.GetLocalFolders());
+}
+
+void SyncSelectTreeSource::WriteChangesToDB(const boost::shared_ptr<SyncSelectFolderInfo>& tree,
+                                            const boost::shared_ptr<ILocalFileHierarchy>& local) {
+  std::vector<FolderInformation> changes;
+  WriteInfoAndChildrenToDB(tree, local, changes);
+  local->ScheduleFoldersForSelectedSync(changes);
+}
+
+void SyncSelectTreeSource::WriteInfoAndChildrenToDB(
+    const boost::shared_ptr<SyncSelectFolderInfo>& node,
+    const boost::shared_ptr<ILocalFileHierarchy>& local, std::vector<FolderInformation>& changes) {
+  if (node->SyncStateChanged() && !node->ParentPath().empty() && !node->IsRoot()) {
+    FolderInformation change;
+    change.SetFolderID(node->FolderId());
+    change.SetSelectedForSync(node->IsSynced());
+    changes.push_back(change);
+  }
+  for (const auto& child : node->Children()) {
+    WriteInfoAndChildrenToDB(child, local, changes);
+  }
+}
+
+bool SyncSelectTreeSource::CheckIfFolderHasLocalFileContent(
+    const boost::shared_ptr<ILocalFileHierarchy>& local, FolderInformation& folder) {
+  std::vector<FileInformation> files;
+  local->GetFiles(folder, files);
+  for (const FileInformation& file : files) {
+    if (file.IsLocalContent()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace ZEV
