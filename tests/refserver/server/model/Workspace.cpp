@@ -63,11 +63,11 @@ std::string Workspace::FreeName(const std::string& folderId, const std::string& 
 }
 
 std::size_t Workspace::CountChildren(const std::string& folderId, bool folders) const {
-  std::size_t count = 0;
-  for (const Item* child : Children(folderId)) {
-    count += child->isFolder == folders ? 1 : 0;
-  }
-  return count;
+  const auto all = children_.find(folderId);
+  const auto subfolders = folderCounts_.find(folderId);
+  const std::size_t total = all == children_.end() ? 0 : all->second.size();
+  const std::size_t count = subfolders == folderCounts_.end() ? 0 : subfolders->second;
+  return folders ? count : total - count;
 }
 
 std::uint64_t Workspace::TotalSize(const std::string& folderId) const {
@@ -114,7 +114,9 @@ void Workspace::CheckNameFree(const std::string& folderId, const std::string& na
 
 void Workspace::Link(const Item& item) {
   children_[item.parentId][NameRules::ClashKey(item.name)] = item.id;
-  if (!item.isFolder) {
+  if (item.isFolder) {
+    ++folderCounts_[item.parentId];
+  } else {
     usage_ += item.size;
   }
 }
@@ -127,7 +129,12 @@ void Workspace::Unlink(const Item& item) {
       children_.erase(it);
     }
   }
-  if (!item.isFolder) {
+  if (item.isFolder) {
+    const auto count = folderCounts_.find(item.parentId);
+    if (count != folderCounts_.end() && --count->second == 0) {
+      folderCounts_.erase(count);
+    }
+  } else {
     usage_ -= std::min(usage_, item.size);
   }
 }
@@ -367,6 +374,7 @@ void Workspace::Restore(std::uint64_t revision, std::uint64_t oldestRevision,
   usage_ = 0;
   items_.clear();
   children_.clear();
+  folderCounts_.clear();
   for (Item& item : items) {
     Item& stored = items_[item.id] = std::move(item);
     if (!stored.deleted) {

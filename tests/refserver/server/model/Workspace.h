@@ -137,6 +137,7 @@ class Workspace {
   std::map<std::string, Item> items_;
   // folder id -> clash key -> item id, live items only.
   std::map<std::string, std::map<std::string, std::string>> children_;
+  std::map<std::string, std::size_t> folderCounts_;  // folder id -> live folders in it
   std::map<std::string, Mount> mounts_;           // by folder id
   std::map<std::string, ForeignChange> foreign_;  // by item id
   std::vector<Touch> touched_;
