@@ -47,6 +47,15 @@ std::string Seen(TestClient& client) {
   return workspace && changes ? workspace->body + changes->body : std::string();
 }
 
+// What ann and bob see, each signed in afresh.
+std::pair<std::string, std::string> SeenByBoth(ZEVRef::RefServer& server) {
+  TestClient ann(server);
+  TestClient bob(server);
+  EXPECT_FALSE(ann.SignIn("ann@example.com", "pw-123").empty());
+  EXPECT_FALSE(bob.SignIn("bob@example.com", "bob-pw").empty());
+  return {Seen(ann), Seen(bob)};
+}
+
 std::string IdOf(const Tree& answer, const std::string& element) {
   return answer.get<std::string>(element + ".<xmlattr>.id", "");
 }
@@ -213,7 +222,7 @@ TEST_F(PersistenceTest, UnreadableIndexStopsTheStartInsteadOfStartingEmpty) {
 // Every kind of change, each written on its own, reads back the same after a restart: what both
 // accounts see, tombstones and changes of a shared folder included.
 TEST_F(PersistenceTest, EveryKindOfChangeSurvivesARestart) {
-  std::string annSees, bobSees;
+  std::pair<std::string, std::string> seen;
   {
     auto server = Start(true);
     server->AddUser("bob@example.com", "bob-pw");
@@ -244,22 +253,17 @@ TEST_F(PersistenceTest, EveryKindOfChangeSurvivesARestart) {
     const std::string kept3 = folder("0", "Left");
     server->ShareFolder("ann@example.com", kept3, "bob@example.com", false);
     ASSERT_EQ(bob.Send("DELETE", "/folders/" + kept3)->status, 200);  // bob leaves the share
-    annSees = Seen(ann);
-    bobSees = Seen(bob);
+    seen = SeenByBoth(*server);
   }
   auto server = Start(false);
-  TestClient ann(*server);
-  TestClient bob(*server);
-  ASSERT_FALSE(ann.SignIn("ann@example.com", "pw-123").empty());
-  ASSERT_FALSE(bob.SignIn("bob@example.com", "bob-pw").empty());
-  EXPECT_EQ(Seen(ann), annSees);
-  EXPECT_EQ(Seen(bob), bobSees);
+  EXPECT_EQ(SeenByBoth(*server), seen);
 }
 
 // A change refused after it had begun leaves nothing behind, in memory or in the data folder, and
 // the next change is kept as usual.
 TEST_F(PersistenceTest, ARefusedChangeLeavesNothingBehind) {
-  std::string annSees, bobSees, sub;
+  std::pair<std::string, std::string> seen;
+  std::string sub;
   {
     auto server = Start(true);
     server->AddUser("bob@example.com", "bob-pw");
@@ -275,8 +279,7 @@ TEST_F(PersistenceTest, ARefusedChangeLeavesNothingBehind) {
     const std::string other = IdOf(
         ann.SendXml("POST", "/folders/", Form({{"parentid", "0"}, {"name", "Taken"}})), "folder");
     bob.SendXml("POST", "/folders/", Form({{"parentid", "0"}, {"name", "Taken"}}));
-    annSees = Seen(ann);
-    bobSees = Seen(bob);
+    seen = SeenByBoth(*server);
     const std::string invited = ann.Get("/folders/" + other + "/participants")->body;
 
     // Renamed, then refused: only the owner sets the sign-in flag.
@@ -287,19 +290,15 @@ TEST_F(PersistenceTest, ARefusedChangeLeavesNothingBehind) {
     // Invited, then refused: bob's workspace already holds that name at its top.
     EXPECT_THROW(server->ShareFolder("ann@example.com", other, "bob@example.com", false),
                  ZEVRef::ApiError);
-    EXPECT_EQ(Seen(ann), annSees);
-    EXPECT_EQ(Seen(bob), bobSees);
+    EXPECT_EQ(SeenByBoth(*server), seen);
     EXPECT_EQ(ann.Get("/folders/" + other + "/participants")->body, invited)
         << "the refused invitation stays out";
   }
   auto server = Start(false);
-  TestClient ann(*server);
-  TestClient bob(*server);
-  ASSERT_FALSE(ann.SignIn("ann@example.com", "pw-123").empty());
-  ASSERT_FALSE(bob.SignIn("bob@example.com", "bob-pw").empty());
-  EXPECT_EQ(Seen(ann), annSees);
-  EXPECT_EQ(Seen(bob), bobSees);
+  EXPECT_EQ(SeenByBoth(*server), seen);
   // The change after the refused one is kept whole.
+  TestClient ann(*server);
+  ASSERT_FALSE(ann.SignIn("ann@example.com", "pw-123").empty());
   ann.SendXml("PUT", "/folders/" + sub, Form({{"name", "Renamed"}}));
   const std::string renamed = Seen(ann);
   server.reset();
@@ -391,24 +390,22 @@ TEST_F(PersistenceTest, ADamagedDatabaseStopsTheStartWithAClearMessage) {
        },
        "move one of them away"},
   };
+  {
+    // Enough rows that the database spans many pages; each case damages a copy.
+    auto server = Start(true);
+    TestClient client(*server);
+    ASSERT_FALSE(client.SignIn("ann@example.com", "pw-123").empty());
+    for (int i = 0; i < 200; ++i) {
+      client.SendXml("POST", "/folders/",
+                     Form({{"parentid", "0"}, {"name", "folder " + std::to_string(i)}}));
+    }
+  }
   for (const Case& c : cases) {
     ZEVTest::TempDir dir;
+    std::filesystem::copy(dir_.Path(), dir.Path(), std::filesystem::copy_options::recursive);
     ZEVRef::RefServerOptions options;
     options.dataDir = dir.Path();
-    {
-      options.users = {{"ann@example.com", "pw-123"}};
-      ZEVRef::RefServer server(options);
-      // Enough rows that the database spans many pages.
-      server.Start();
-      TestClient client(server);
-      ASSERT_FALSE(client.SignIn("ann@example.com", "pw-123").empty());
-      for (int i = 0; i < 200; ++i) {
-        client.SendXml("POST", "/folders/",
-                       Form({{"parentid", "0"}, {"name", "folder " + std::to_string(i)}}));
-      }
-    }
     c.damage(dir.Sub("state.db"));
-    options.users.clear();
     try {
       ZEVRef::RefServer server(options);
       ADD_FAILURE() << c.what << ": the server started";

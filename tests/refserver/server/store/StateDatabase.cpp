@@ -1,12 +1,10 @@
 #include "store/StateDatabase.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 
 #include "core/Log.h"
+#include "core/SyncFolder.h"
 #include "core/TextRules.h"
 #include "store/StateFile.h"
 
@@ -44,14 +42,6 @@ const char* const kSchema[] = {
     " folder TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL,"
     " finished INTEGER NOT NULL, last_activity INTEGER NOT NULL)",
 };
-
-void SyncFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
 
 }  // namespace
 
