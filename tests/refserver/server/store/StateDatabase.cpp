@@ -43,6 +43,32 @@ const char* const kSchema[] = {
     " finished INTEGER NOT NULL, last_activity INTEGER NOT NULL)",
 };
 
+bool SameRecord(const UserAccount& a, const UserAccount& b) {
+  return a.email == b.email && a.name == b.name && a.accountId == b.accountId &&
+         a.workspaceId == b.workspaceId && a.passwordHash == b.passwordHash &&
+         a.samlHash == b.samlHash && a.upgradable == b.upgradable &&
+         a.hasPolicies == b.hasPolicies;
+}
+
+// The fields the database keeps (the byte count and running POSTs are not kept).
+bool SameRecord(const UploadBatch& a, const UploadBatch& b) {
+  return a.id == b.id && a.ownerEmail == b.ownerEmail && a.workspaceId == b.workspaceId &&
+         a.folderId == b.folderId && a.name == b.name && a.declaredSize == b.declaredSize &&
+         a.finished == b.finished && a.lastActivity == b.lastActivity;
+}
+
+// Whether a noted record differs from what the database holds of it. Accounts and batches are
+// noted on every lookup that could change them, so most noted ones did not change.
+template <class Record>
+bool Differs(const std::map<std::string, Record>& records, const std::string& key,
+             const std::optional<Record>& saved) {
+  const auto it = records.find(key);
+  if (it == records.end() || !saved) {
+    return (it == records.end()) != !saved;
+  }
+  return !SameRecord(it->second, *saved);
+}
+
 }  // namespace
 
 // One use of a cached statement: binds from the first parameter on, steps, and resets on the way
@@ -372,43 +398,63 @@ bool StateDatabase::Load(ServerModel& model) {
 }
 
 void StateDatabase::Save(const ServerModel& model) {
-  Exec("BEGIN IMMEDIATE");
+  // A change that altered nothing the database keeps costs no transaction (and no flush).
+  bool started = false;
+  auto start = [&] {
+    if (!started) {
+      Exec("BEGIN IMMEDIATE");
+      started = true;
+    }
+  };
   std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> headers;
   try {
     if (model.nextWorkspaceNumber != savedNextWorkspace_) {
+      start();
       WriteNextWorkspace(model.nextWorkspaceNumber);
     }
     for (const auto& entry : model.users.Changes().Unsaved()) {
-      const auto it = model.users.All().find(entry.first);
-      WriteUser(entry.first, it == model.users.All().end() ? nullptr : &it->second);
+      if (Differs(model.users.All(), entry.first, entry.second)) {
+        start();
+        const auto it = model.users.All().find(entry.first);
+        WriteUser(entry.first, it == model.users.All().end() ? nullptr : &it->second);
+      }
     }
     for (const auto& entry : model.workspaces) {
       const Workspace& workspace = entry.second;
       const auto saved = headers_.find(workspace.Id());
       if (saved == headers_.end() ||
           saved->second != std::make_pair(workspace.Revision(), workspace.OldestRevision())) {
+        start();
         WriteWorkspaceHeader(workspace);
         headers[workspace.Id()] = {workspace.Revision(), workspace.OldestRevision()};
       }
       for (const auto& item : workspace.UnsavedItems()) {
+        start();
         WriteItem(workspace.Id(), item.first, workspace.FindAny(item.first),
                   item.second && !item.second->participants.empty());
       }
       for (const auto& mount : workspace.UnsavedMounts()) {
+        start();
         const auto it = workspace.Mounts().find(mount.first);
         WriteMount(workspace.Id(), mount.first,
                    it == workspace.Mounts().end() ? nullptr : &it->second);
       }
       for (const auto& change : workspace.UnsavedForeignChanges()) {
+        start();
         const auto it = workspace.ForeignChanges().find(change.first);
         WriteForeign(workspace.Id(), change.first,
                      it == workspace.ForeignChanges().end() ? nullptr : &it->second);
       }
     }
     for (const auto& entry : model.uploads.Changes().Unsaved()) {
-      WriteUpload(entry.first, model.uploads.Find(entry.first));
+      if (Differs(model.uploads.All(), entry.first, entry.second)) {
+        start();
+        WriteUpload(entry.first, model.uploads.Find(entry.first));
+      }
     }
-    Exec("COMMIT");
+    if (started) {
+      Exec("COMMIT");
+    }
   } catch (...) {
     // After some failures (a full disk) SQLite has ended the transaction itself.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
