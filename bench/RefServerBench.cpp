@@ -125,8 +125,9 @@ void PrintGrowth(const char* what, int count, double total, const std::vector<do
     }
     return sum / slice;
   };
-  std::printf("%d %s with a data folder: %.1f s; mean per step: first %d %.2f ms, last %d %.2f ms\n",
-              count, what, total, slice, mean(0), slice, mean(count - slice));
+  std::printf(
+      "%d %s with a data folder: %.1f s; mean per step: first %d %.2f ms, last %d %.2f ms\n", count,
+      what, total, slice, mean(0), slice, mean(count - slice));
 }
 
 // Runs `step(i)` `count` times against a fresh data folder and prints how the cost grows.
@@ -179,8 +180,8 @@ constexpr const char* kForm = "application/x-www-form-urlencoded";
 void Creates(const std::string& path, int count) {
   WithDataFolder(path, "folder creations", count,
                  [](httplib::Client& client, const httplib::Headers& headers, int i) {
-                   Post(client, headers, "/zqi/folders/", "parentid=0&name=folder" + std::to_string(i),
-                        kForm, "create");
+                   Post(client, headers, "/zqi/folders/",
+                        "parentid=0&name=folder" + std::to_string(i), kForm, "create");
                  });
 }
 
@@ -199,9 +200,9 @@ void Uploads(const std::string& path, int count) {
         const std::string url = Between(slot, "<upload-url>", "</upload-url>");
         const std::string body =
             "--" + boundary + "\r\nContent-Disposition: form-data; name=\"bid\"\r\n\r\n" + batch +
-            "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"fname\"; filename=\"" +
-            name + "\"\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n--" + boundary +
-            "--\r\n";
+            "\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"fname\"; filename=\"" + name +
+            "\"\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n--" + boundary + "--\r\n";
         const std::string contentType = "multipart/form-data; boundary=" + boundary;
         Post(client, headers, url.substr(url.find("/xmlupload")) + "?offset=0", body,
              contentType.c_str(), "upload");

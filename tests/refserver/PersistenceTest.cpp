@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "RefServer.h"
-#include "core/ApiError.h"
 #include "TestClient.h"
 #include "TestUploads.h"
+#include "core/ApiError.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -271,8 +271,8 @@ TEST_F(PersistenceTest, ARefusedChangeLeavesNothingBehind) {
     TestClient bob(*server);
     ASSERT_FALSE(ann.SignIn("ann@example.com", "pw-123").empty());
     ASSERT_FALSE(bob.SignIn("bob@example.com", "bob-pw").empty());
-    const std::string shared = IdOf(
-        ann.SendXml("POST", "/folders/", Form({{"parentid", "0"}, {"name", "S"}})), "folder");
+    const std::string shared =
+        IdOf(ann.SendXml("POST", "/folders/", Form({{"parentid", "0"}, {"name", "S"}})), "folder");
     sub = IdOf(ann.SendXml("POST", "/folders/", Form({{"parentid", shared}, {"name", "Sub"}})),
                "folder");
     server->ShareFolder("ann@example.com", shared, "bob@example.com", true);
@@ -283,8 +283,8 @@ TEST_F(PersistenceTest, ARefusedChangeLeavesNothingBehind) {
     const std::string invited = ann.Get("/folders/" + other + "/participants")->body;
 
     // Renamed, then refused: only the owner sets the sign-in flag.
-    auto rename = bob.Send("PUT", "/folders/" + sub,
-                           Form({{"name", "Renamed"}, {"requiresLogin", "true"}}));
+    auto rename =
+        bob.Send("PUT", "/folders/" + sub, Form({{"name", "Renamed"}, {"requiresLogin", "true"}}));
     ASSERT_TRUE(rename);
     EXPECT_EQ(rename->status, 403);
     // Invited, then refused: bob's workspace already holds that name at its top.
@@ -344,10 +344,10 @@ TEST_F(PersistenceTest, AnOlderIndexIsConvertedOnce) {
     auto content = client.Get("/files/D1/revisions/1/data");
     ASSERT_TRUE(content);
     EXPECT_EQ(content->body, "hello");
-    EXPECT_EQ(client.GetXml("/a2/workspace/changes", "fromRevision=3")
-                  .get<std::string>("workspaceResponse.workspace.folders.folder.files.file.name",
-                                    ""),
-              "gone.txt");
+    EXPECT_EQ(
+        client.GetXml("/a2/workspace/changes", "fromRevision=3")
+            .get<std::string>("workspaceResponse.workspace.folders.folder.files.file.name", ""),
+        "gone.txt");
     seen = Seen(client);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.Sub("index.xml")));
@@ -425,8 +425,7 @@ TEST_F(PersistenceTest, ASecondServerOnTheSameFolderIsRefused) {
     ZEVRef::RefServer second(options);
     ADD_FAILURE() << "a second server opened the folder";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("another server uses this data folder"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("another server uses this data folder"), std::string::npos)
         << e.what();
   }
   // The first one goes on keeping changes.

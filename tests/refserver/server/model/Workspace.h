@@ -138,8 +138,8 @@ class Workspace {
   // folder id -> clash key -> item id, live items only.
   std::map<std::string, std::map<std::string, std::string>> children_;
   std::map<std::string, std::size_t> folderCounts_;  // folder id -> live folders in it
-  std::map<std::string, Mount> mounts_;           // by folder id
-  std::map<std::string, ForeignChange> foreign_;  // by item id
+  std::map<std::string, Mount> mounts_;              // by folder id
+  std::map<std::string, ForeignChange> foreign_;     // by item id
   std::vector<Touch> touched_;
   ChangeTracker<Item> itemChanges_;
   ChangeTracker<Mount> mountChanges_;

@@ -6,8 +6,7 @@
 
 namespace ZEVRef {
 
-ServerState::ServerState(std::unique_ptr<BlobStore> blobs,
-                         std::unique_ptr<StateDatabase> database)
+ServerState::ServerState(std::unique_ptr<BlobStore> blobs, std::unique_ptr<StateDatabase> database)
     : blobs_(std::move(blobs)), database_(std::move(database)) {}
 
 void ServerState::Load() {

@@ -46,8 +46,7 @@ const char* const kSchema[] = {
 bool SameRecord(const UserAccount& a, const UserAccount& b) {
   return a.email == b.email && a.name == b.name && a.accountId == b.accountId &&
          a.workspaceId == b.workspaceId && a.passwordHash == b.passwordHash &&
-         a.samlHash == b.samlHash && a.upgradable == b.upgradable &&
-         a.hasPolicies == b.hasPolicies;
+         a.samlHash == b.samlHash && a.upgradable == b.upgradable && a.hasPolicies == b.hasPolicies;
 }
 
 // The fields the database keeps (the byte count and running POSTs are not kept).
@@ -124,9 +123,10 @@ class StateDatabase::Statement {
   std::string NextText() {
     const int column = column_++;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return text == nullptr ? std::string()
-                           : std::string(text, static_cast<std::size_t>(
-                                                   sqlite3_column_bytes(statement_, column)));
+    return text == nullptr
+               ? std::string()
+               : std::string(text,
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
   }
   std::uint64_t NextNumber() {
     return static_cast<std::uint64_t>(sqlite3_column_int64(statement_, column_++));
@@ -151,7 +151,7 @@ StateDatabase::StateDatabase(const std::string& dataDir)
     : dataDir_(dataDir), path_(dataDir + "/state.db") {
   const std::string indexPath = dataDir_ + kIndexName;
   fs::create_directories(dataDir_);
-  Open(true);
+  Open();
   int version = 0;
   {
     Statement query(*this, Prepare("PRAGMA user_version"));
@@ -172,8 +172,7 @@ StateDatabase::StateDatabase(const std::string& dataDir)
     return;
   }
   if (version != kFormatVersion) {
-    throw std::runtime_error("unknown format version " + std::to_string(version) + " of " +
-                             path_);
+    throw std::runtime_error("unknown format version " + std::to_string(version) + " of " + path_);
   }
   if (hasIndex) {
     bool migrated = false;
@@ -183,8 +182,7 @@ StateDatabase::StateDatabase(const std::string& dataDir)
     }
     if (!migrated) {
       throw std::runtime_error("the data folder " + dataDir_ + " holds both " + path_ + " and " +
-                               indexPath +
-                               ", which it did not come from; move one of them away");
+                               indexPath + ", which it did not come from; move one of them away");
     }
     // A conversion that stopped after writing the database: finish it.
     fs::rename(indexPath, indexPath + kMigratedSuffix);
@@ -192,9 +190,8 @@ StateDatabase::StateDatabase(const std::string& dataDir)
   }
 }
 
-void StateDatabase::Open(bool create) {
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                    SQLITE_OPEN_NOMUTEX;
+void StateDatabase::Open() {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     Fail("cannot open");
   }
@@ -210,8 +207,8 @@ void StateDatabase::Open(bool create) {
   if (check.Step()) {
     const std::string verdict = check.NextText();
     if (verdict != "ok") {
-      throw std::runtime_error("the data folder's database " + path_ + " is damaged (" +
-                               verdict + "); restore it from a copy or move it away");
+      throw std::runtime_error("the data folder's database " + path_ + " is damaged (" + verdict +
+                               "); restore it from a copy or move it away");
     }
   }
 }
@@ -498,7 +495,8 @@ void StateDatabase::WriteAll(const ServerModel& model) {
 }
 
 void StateDatabase::WriteNextWorkspace(std::uint64_t next) {
-  Statement(*this, Prepare("INSERT OR REPLACE INTO settings(key, value) VALUES('nextWorkspace', ?)"))
+  Statement(*this,
+            Prepare("INSERT OR REPLACE INTO settings(key, value) VALUES('nextWorkspace', ?)"))
       .Number(next)
       .Run();
 }

@@ -45,7 +45,7 @@ class StateDatabase {
  private:
   class Statement;
 
-  void Open(bool create);
+  void Open();
   void Migrate(const std::string& indexPath);
   void CreateSchema();
   void Exec(const char* sql);

@@ -62,8 +62,7 @@ Item LoadItem(const pt::ptree& node) {
 
 }  // namespace
 
-StateFile::StateFile(std::string dataDir)
-    : path_(dataDir + "/index.xml") {}
+StateFile::StateFile(std::string dataDir) : path_(dataDir + "/index.xml") {}
 
 bool StateFile::Load(ServerModel& model) const {
   if (!std::filesystem::exists(path_)) {
