@@ -95,6 +95,7 @@ void RequestsPerSecond(const std::string& path) {
   Program program(path, std::string());
   httplib::Client client(program.Url());
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);  // as the agent's libcurl does
   const std::string token = SignIn(client);
   const httplib::Headers headers = {{"X-Auth-Token", token}};
   std::vector<double> rates;
@@ -143,6 +144,8 @@ void WithDataFolder(const std::string& path, const char* what, int count, Step s
     Program program(path, dir.string());
     httplib::Client client(program.Url());
     client.set_keep_alive(true);
+    // Without it a body sent apart from its headers waits for the server's delayed ACK.
+    client.set_tcp_nodelay(true);
     const httplib::Headers headers = {{"X-Auth-Token", SignIn(client)}};
     std::vector<double> perStep;
     const auto start = Clock::now();

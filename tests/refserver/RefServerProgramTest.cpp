@@ -140,6 +140,7 @@ TEST(RefServerProgramTest, KilledMidRunLosesNoAcknowledgedChange) {
     std::thread writer([&] {
       httplib::Client http(url);
       http.set_keep_alive(true);
+      http.set_tcp_nodelay(true);
       const httplib::Headers headers = {{"X-Auth-Token", SignIn(http)}};
       std::string previous;
       for (int i = 0;; ++i) {
