@@ -1,8 +1,9 @@
 // Throughput of a tarnwick-refserver program: small requests per second on one kept-alive
-// connection, and 10,000 folder creations with a data folder (the time of the first and the last
-// thousand shows whether a create costs more as the tree grows).
+// connection, 10,000 folder creations and 10,000 small file uploads (slot, bytes, finalisation)
+// with a data folder (the time of the first and the last thousand shows whether a change costs
+// more as the tree grows).
 //
-//   refserver_bench PATH-TO-tarnwick-refserver [CREATES]
+//   refserver_bench PATH-TO-tarnwick-refserver [CREATES [FILES]]
 //
 // The program is started twice (in memory, then with a fresh data folder) and stopped after each
 // run, so the same bench measures any build of it.
@@ -94,6 +95,7 @@ void RequestsPerSecond(const std::string& path) {
   Program program(path, std::string());
   httplib::Client client(program.Url());
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);  // as the agent's libcurl does
   const std::string token = SignIn(client);
   const httplib::Headers headers = {{"X-Auth-Token", token}};
   std::vector<double> rates;
@@ -114,7 +116,27 @@ void RequestsPerSecond(const std::string& path) {
               rates.front(), rates[rates.size() / 2], rates.back());
 }
 
-void Creates(const std::string& path, int count) {
+// Mean milliseconds per step of the first and the last thousand steps.
+void PrintGrowth(const char* what, int count, double total, const std::vector<double>& perStep) {
+  const int slice = std::min(1000, count);
+  auto mean = [&](int from) {
+    double sum = 0;
+    for (int i = from; i < from + slice; ++i) {
+      sum += perStep[i];
+    }
+    return sum / slice;
+  };
+  std::printf(
+      "%d %s with a data folder: %.1f s; mean per step: first %d %.2f ms, last %d %.2f ms\n", count,
+      what, total, slice, mean(0), slice, mean(count - slice));
+}
+
+// Runs `step(i)` `count` times against a fresh data folder and prints how the cost grows.
+template <class Step>
+void WithDataFolder(const std::string& path, const char* what, int count, Step step) {
+  if (count <= 0) {
+    return;
+  }
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("refserver-bench-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -122,46 +144,88 @@ void Creates(const std::string& path, int count) {
     Program program(path, dir.string());
     httplib::Client client(program.Url());
     client.set_keep_alive(true);
+    // Without it a body sent apart from its headers waits for the server's delayed ACK.
+    client.set_tcp_nodelay(true);
     const httplib::Headers headers = {{"X-Auth-Token", SignIn(client)}};
-    std::vector<double> perCreate;
+    std::vector<double> perStep;
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
       const auto before = Clock::now();
-      auto result =
-          client.Post("/zqi/folders/", headers, "parentid=0&name=folder" + std::to_string(i),
-                      "application/x-www-form-urlencoded");
-      if (!result || result->status != 200) {
-        std::cerr << "create " << i << " failed\n";
-        std::exit(1);
-      }
-      perCreate.push_back(Seconds(Clock::now() - before) * 1000);
+      step(client, headers, i);
+      perStep.push_back(Seconds(Clock::now() - before) * 1000);
     }
-    const double total = Seconds(Clock::now() - start);
-    const int slice = std::min(1000, count);
-    auto mean = [&](int from) {
-      double sum = 0;
-      for (int i = from; i < from + slice; ++i) {
-        sum += perCreate[i];
-      }
-      return sum / slice;
-    };
-    std::printf(
-        "%d folder creations with a data folder: %.1f s; mean per create: first %d %.2f ms, "
-        "last %d %.2f ms\n",
-        count, total, slice, mean(0), slice, mean(count - slice));
+    PrintGrowth(what, count, Seconds(Clock::now() - start), perStep);
   }
   std::filesystem::remove_all(dir);
+}
+
+std::string Post(httplib::Client& client, const httplib::Headers& headers, const std::string& path,
+                 const std::string& body, const char* contentType, const char* what) {
+  auto result = client.Post(path, headers, body, contentType);
+  if (!result || result->status != 200) {
+    std::cerr << what << " failed: " << (result ? result->body : std::string("no answer")) << "\n";
+    std::exit(1);
+  }
+  return result->body;
+}
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+  const auto start = text.find(open);
+  if (start == std::string::npos) {
+    return std::string();
+  }
+  const auto from = start + open.size();
+  return text.substr(from, text.find(close, from) - from);
+}
+
+constexpr const char* kForm = "application/x-www-form-urlencoded";
+
+void Creates(const std::string& path, int count) {
+  WithDataFolder(path, "folder creations", count,
+                 [](httplib::Client& client, const httplib::Headers& headers, int i) {
+                   Post(client, headers, "/zqi/folders/",
+                        "parentid=0&name=folder" + std::to_string(i), kForm, "create");
+                 });
+}
+
+// One small file each: the upload slot, its one byte on the transfer host, the finalisation.
+void Uploads(const std::string& path, int count) {
+  const std::string boundary = "bench-boundary-5A3B9C01";
+  const std::string md5 = "9dd4e461268c8034f5c8564e155c67a6";  // of "x"
+  WithDataFolder(
+      path, "small file uploads", count,
+      [&](httplib::Client& client, const httplib::Headers& headers, int i) {
+        const std::string name = "file" + std::to_string(i) + ".txt";
+        const std::string slot =
+            Post(client, headers, "/zqi/files/data",
+                 "name=" + name + "&protocolVersion=1&size=1&folderId=0", kForm, "upload slot");
+        const std::string batch = Between(slot, "<batch-id>", "</batch-id>");
+        const std::string url = Between(slot, "<upload-url>", "</upload-url>");
+        const std::string body =
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"bid\"\r\n\r\n" + batch +
+            "\r\n--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"fname\"; filename=\"" + name +
+            "\"\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n--" + boundary + "--\r\n";
+        const std::string contentType = "multipart/form-data; boundary=" + boundary;
+        Post(client, headers, url.substr(url.find("/xmlupload")) + "?offset=0", body,
+             contentType.c_str(), "upload");
+        Post(client, headers, "/zqi/files/",
+             "parentid=0&name=" + name + "&size=1&md5=" + md5 + "&externalId=" + batch, kForm,
+             "finalisation");
+      });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: refserver_bench PATH-TO-tarnwick-refserver [CREATES]\n";
+    std::cerr << "usage: refserver_bench PATH-TO-tarnwick-refserver [CREATES [FILES]]\n";
     return 2;
   }
   const int creates = argc > 2 ? std::atoi(argv[2]) : 10000;
+  const int files = argc > 3 ? std::atoi(argv[3]) : creates;
   RequestsPerSecond(argv[1]);
   Creates(argv[1], creates);
+  Uploads(argv[1], files);
   return 0;
 }

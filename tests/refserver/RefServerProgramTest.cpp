@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "TestClient.h"
@@ -75,6 +78,7 @@ class Program {
   }
 
   void Terminate() { kill(pid_, SIGTERM); }
+  void Kill() { kill(pid_, SIGKILL); }
 
  private:
   pid_t pid_ = -1;
@@ -117,6 +121,82 @@ TEST(RefServerProgramTest, DataFolderKeepsTheWorkspaceAcrossARestart) {
   ASSERT_TRUE(listing);
   EXPECT_EQ(ParseXml(listing->body).get<std::string>("workspace.folders.folder.<xmlattr>.id", ""),
             folderId);
+  again.Terminate();
+  EXPECT_EQ(again.Wait(), 0);
+}
+
+// Killed with SIGKILL while a client keeps changing the tree, the program loses no change it
+// answered: after a restart every acknowledged creation and rename is there.
+TEST(RefServerProgramTest, KilledMidRunLosesNoAcknowledgedChange) {
+  ZEVTest::TempDir data;
+  std::mutex mutex;
+  std::condition_variable progress;
+  std::map<std::string, std::string> acknowledged;  // folder id -> name it was last given
+  bool writerDone = false;
+  {
+    Program program({"--port", "0", "--data", data.Path(), "--user", "ann@example.com:pw"});
+    const std::string url = program.Url();
+    ASSERT_FALSE(url.empty());
+    std::thread writer([&] {
+      httplib::Client http(url);
+      http.set_keep_alive(true);
+      http.set_tcp_nodelay(true);
+      const httplib::Headers headers = {{"X-Auth-Token", SignIn(http)}};
+      std::string previous;
+      for (int i = 0;; ++i) {
+        auto created = http.Post("/zqi/folders/", headers, "parentid=0&name=f" + std::to_string(i),
+                                 "application/x-www-form-urlencoded");
+        if (!created || created->status != 200) {
+          break;
+        }
+        const std::string id = ParseXml(created->body).get<std::string>("folder.<xmlattr>.id");
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          acknowledged[id] = "f" + std::to_string(i);
+        }
+        if (!previous.empty()) {
+          const std::string name = "renamed" + std::to_string(i - 1);
+          auto renamed = http.Put("/zqi/folders/" + previous, headers, "name=" + name,
+                                  "application/x-www-form-urlencoded");
+          if (!renamed || renamed->status != 200) {
+            break;
+          }
+          std::lock_guard<std::mutex> lock(mutex);
+          acknowledged[previous] = name;
+        }
+        previous = id;
+        progress.notify_all();
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      writerDone = true;
+      progress.notify_all();
+    });
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      progress.wait(lock, [&] { return writerDone || acknowledged.size() >= 150; });
+    }
+    program.Kill();  // the writer is in the middle of its next request
+    writer.join();
+    EXPECT_EQ(program.Wait(), 128 + SIGKILL);
+  }
+  ASSERT_GE(acknowledged.size(), 150u);
+
+  Program again({"--port", "0", "--data", data.Path()});
+  const std::string url = again.Url();
+  ASSERT_FALSE(url.empty());
+  httplib::Client http(url);
+  auto listing = http.Get("/zqi/workspace", {{"X-Auth-Token", SignIn(http)}});
+  ASSERT_TRUE(listing);
+  std::map<std::string, std::string> kept;
+  const auto tree = ParseXml(listing->body);
+  for (const auto& folder : tree.get_child("workspace.folders")) {
+    kept[folder.second.get<std::string>("<xmlattr>.id")] = folder.second.get<std::string>("name");
+  }
+  for (const auto& entry : acknowledged) {
+    const auto it = kept.find(entry.first);
+    ASSERT_NE(it, kept.end()) << "lost folder " << entry.second;
+    EXPECT_EQ(it->second, entry.second);
+  }
   again.Terminate();
   EXPECT_EQ(again.Wait(), 0);
 }

@@ -81,4 +81,31 @@ TEST(SlowClientTest, IdleKeptAliveConnectionsServeManyRequestsAndEndAtStop) {
   EXPECT_TRUE(connection.WaitClosed(std::chrono::seconds(30)));
 }
 
+// Requests that arrive together (pipelined, or read along with the headers of the one before) are
+// each answered at once, not only when more bytes come.
+TEST(SlowClientTest, RequestsSentTogetherAreAllAnswered) {
+  ZEVRef::RefServer server(ZEVRef::RefServerOptions{});
+  server.Start();
+  RawConnection connection(server.Port());
+  const std::string request = "GET /zqi/system/links HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_TRUE(connection.Send(request + request + request));
+  const std::string end = "</systemLinksResponse>";
+  auto count = [&](const std::string& text) {
+    std::size_t found = 0;
+    for (auto at = text.find(end); at != std::string::npos; at = text.find(end, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  std::string answers;
+  while (count(answers) < 3) {
+    const std::string more = connection.ReadUntil(end, std::chrono::seconds(30));
+    if (more.empty()) {
+      break;
+    }
+    answers += more;
+  }
+  EXPECT_EQ(count(answers), 3u) << answers;
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ std::unique_ptr<ServerState> MakeState(const RefServerOptions& options) {
     return std::make_unique<ServerState>(std::make_unique<MemoryBlobStore>(), nullptr);
   }
   return std::make_unique<ServerState>(std::make_unique<DirectoryBlobStore>(options.dataDir),
-                                       std::make_unique<StateFile>(options.dataDir));
+                                       std::make_unique<StateDatabase>(options.dataDir));
 }
 
 }  // namespace

@@ -65,15 +65,37 @@ class DeadlineStream : public httplib::Stream {
           std::chrono::milliseconds(bodyBytes_ * 1000 /
                                     std::max<std::uint64_t>(1, limits_.bodyMinBytesPerSecond));
     }
-    if (!Pending() && !Wait(POLLIN, deadline_)) {
-      return -1;
+    ssize_t count = 0;
+    if (Buffered() == 0 && size < sizeof buffer_) {
+      // The request line and headers are read a byte at a time: one receive serves many reads.
+      if (!Pending() && !Wait(POLLIN, deadline_)) {
+        return -1;
+      }
+      count = Receive(buffer_, sizeof buffer_);
+      if (count <= 0) {
+        return count;
+      }
+      bufferStart_ = 0;
+      bufferEnd_ = static_cast<std::size_t>(count);
     }
-    const ssize_t count = Receive(ptr, size);
+    if (Buffered() > 0) {
+      count = static_cast<ssize_t>(std::min(size, Buffered()));
+      std::copy(buffer_ + bufferStart_, buffer_ + bufferStart_ + count, ptr);
+      bufferStart_ += static_cast<std::size_t>(count);
+    } else {
+      if (!Pending() && !Wait(POLLIN, deadline_)) {
+        return -1;
+      }
+      count = Receive(ptr, size);
+    }
     if (count > 0 && phase_ == Phase::kBody) {
       bodyBytes_ += static_cast<std::uint64_t>(count);
     }
     return count;
   }
+
+  // Bytes received and not yet read (the start of a next request, say).
+  std::size_t Buffered() const { return bufferEnd_ - bufferStart_; }
 
   ssize_t write(const char* ptr, std::size_t size) override {
     if (!Wait(POLLOUT, Clock::time_point::max())) {
@@ -150,11 +172,15 @@ class DeadlineStream : public httplib::Stream {
   Clock::time_point deadline_ = Clock::time_point::max();
   Clock::time_point bodyStart_;
   std::uint64_t bodyBytes_ = 0;
+  char buffer_[4096];
+  std::size_t bufferStart_ = 0;
+  std::size_t bufferEnd_ = 0;
 };
 
 // Waits for the next request of a kept-alive connection.
-bool AwaitRequest(socket_t sock, SSL* ssl, int seconds, const std::atomic<socket_t>& listening) {
-  if (ssl != nullptr && SSL_pending(ssl) > 0) {
+bool AwaitRequest(const DeadlineStream& stream, socket_t sock, SSL* ssl, int seconds,
+                  const std::atomic<socket_t>& listening) {
+  if (stream.Buffered() > 0 || (ssl != nullptr && SSL_pending(ssl) > 0)) {
     return true;
   }
   const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -178,7 +204,7 @@ bool Serve(socket_t sock, SSL* ssl, const ConnectionLimits& limits,
   DeadlineStream stream(sock, ssl, limits, listening);
   bool served = false;
   for (std::size_t left = limits.keepAliveRequests; left > 0; --left) {
-    if (!AwaitRequest(sock, ssl, limits.keepAliveSeconds, listening)) {
+    if (!AwaitRequest(stream, sock, ssl, limits.keepAliveSeconds, listening)) {
       break;
     }
     stream.StartRequest();

@@ -4,11 +4,15 @@ namespace ZEVRef {
 
 UploadBatch& UploadBatches::Create(UploadBatch batch) {
   const std::string id = batch.id;
+  changes_.Note(batches_, id);
   return batches_[id] = std::move(batch);
 }
 
 UploadBatch* UploadBatches::Find(const std::string& id) {
   const auto it = batches_.find(id);
+  if (it != batches_.end()) {
+    changes_.Note(batches_, id);
+  }
   return it == batches_.end() ? nullptr : &it->second;
 }
 
@@ -17,7 +21,10 @@ const UploadBatch* UploadBatches::Find(const std::string& id) const {
   return it == batches_.end() ? nullptr : &it->second;
 }
 
-void UploadBatches::Erase(const std::string& id) { batches_.erase(id); }
+void UploadBatches::Erase(const std::string& id) {
+  changes_.Note(batches_, id);
+  batches_.erase(id);
+}
 
 std::string UploadBatches::StatusWord(const UploadBatch& batch, std::int64_t now,
                                       std::uint64_t lifetimeSeconds) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "model/ChangeTracker.h"
+
 namespace ZEVRef {
 
 // One upload slot: what the agent announced, and how far the transfer host got.
@@ -24,10 +26,16 @@ struct UploadBatch {
 class UploadBatches {
  public:
   UploadBatch& Create(UploadBatch batch);
+  // Counts as a change of the batch (the caller may change it through the pointer).
   UploadBatch* Find(const std::string& id);
   const UploadBatch* Find(const std::string& id) const;
   void Erase(const std::string& id);
   const std::map<std::string, UploadBatch>& All() const { return batches_; }
+  // The batches changed since the data folder last saw them.
+  ChangeTracker<UploadBatch>& Changes() { return changes_; }
+  const ChangeTracker<UploadBatch>& Changes() const { return changes_; }
+  // Puts back the batches the running change touched.
+  void RollBackChange() { changes_.RollBack(batches_); }
 
   // The word the status query answers: "living" while a POST runs, "init" before any byte,
   // "resumable" with some bytes, "dead" once finished or idle for longer than the lifetime.
@@ -36,6 +44,7 @@ class UploadBatches {
 
  private:
   std::map<std::string, UploadBatch> batches_;
+  ChangeTracker<UploadBatch> changes_;
 };
 
 }  // namespace ZEVRef

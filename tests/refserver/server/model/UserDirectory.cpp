@@ -16,7 +16,11 @@ std::string UserDirectory::Key(const std::string& email) {
 }
 
 UserAccount* UserDirectory::Find(const std::string& email) {
-  const auto it = accounts_.find(Key(email));
+  const std::string key = Key(email);
+  const auto it = accounts_.find(key);
+  if (it != accounts_.end()) {
+    changes_.Note(accounts_, key);
+  }
   return it == accounts_.end() ? nullptr : &it->second;
 }
 
@@ -31,6 +35,7 @@ UserAccount& UserDirectory::Add(UserAccount account) {
     throw ApiError(409, ErrorCodes::kAccountExists, "an account with this address exists",
                    "createUserResponse");
   }
+  changes_.Note(accounts_, key);
   return accounts_[key] = std::move(account);
 }
 

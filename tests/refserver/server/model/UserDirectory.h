@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "model/ChangeTracker.h"
+
 namespace ZEVRef {
 
 struct UserAccount {
@@ -20,11 +22,17 @@ struct UserAccount {
 // The accounts of the server. Not thread-safe: the server state's lock guards it.
 class UserDirectory {
  public:
+  // Counts as a change of the account (the caller may change it through the pointer).
   UserAccount* Find(const std::string& email);
   const UserAccount* Find(const std::string& email) const;
   // Throws ApiError 409 when the address is taken.
   UserAccount& Add(UserAccount account);
   const std::map<std::string, UserAccount>& All() const { return accounts_; }
+  // The accounts changed since the data folder last saw them, by lower-case address.
+  ChangeTracker<UserAccount>& Changes() { return changes_; }
+  const ChangeTracker<UserAccount>& Changes() const { return changes_; }
+  // Puts back the accounts the running change touched.
+  void RollBackChange() { changes_.RollBack(accounts_); }
 
   // Addresses are the same account without regard to letter case.
   static bool SameAddress(const std::string& a, const std::string& b) { return Key(a) == Key(b); }
@@ -36,6 +44,7 @@ class UserDirectory {
   static std::string Key(const std::string& email);
 
   std::map<std::string, UserAccount> accounts_;  // by lower-case address
+  ChangeTracker<UserAccount> changes_;
 };
 
 }  // namespace ZEVRef

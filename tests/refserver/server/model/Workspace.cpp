@@ -63,11 +63,11 @@ std::string Workspace::FreeName(const std::string& folderId, const std::string& 
 }
 
 std::size_t Workspace::CountChildren(const std::string& folderId, bool folders) const {
-  std::size_t count = 0;
-  for (const Item* child : Children(folderId)) {
-    count += child->isFolder == folders ? 1 : 0;
-  }
-  return count;
+  const auto all = children_.find(folderId);
+  const auto subfolders = folderCounts_.find(folderId);
+  const std::size_t total = all == children_.end() ? 0 : all->second.size();
+  const std::size_t count = subfolders == folderCounts_.end() ? 0 : subfolders->second;
+  return folders ? count : total - count;
 }
 
 std::uint64_t Workspace::TotalSize(const std::string& folderId) const {
@@ -93,6 +93,8 @@ Item& Workspace::LiveItem(const std::string& id) {
   if (it == items_.end() || it->second.deleted) {
     throw ApiError(404, ErrorCodes::kNotFound, "no such item: " + id);
   }
+  // Every caller goes on to change the item.
+  itemChanges_.Note(items_, id);
   return it->second;
 }
 
@@ -112,7 +114,9 @@ void Workspace::CheckNameFree(const std::string& folderId, const std::string& na
 
 void Workspace::Link(const Item& item) {
   children_[item.parentId][NameRules::ClashKey(item.name)] = item.id;
-  if (!item.isFolder) {
+  if (item.isFolder) {
+    ++folderCounts_[item.parentId];
+  } else {
     usage_ += item.size;
   }
 }
@@ -125,7 +129,12 @@ void Workspace::Unlink(const Item& item) {
       children_.erase(it);
     }
   }
-  if (!item.isFolder) {
+  if (item.isFolder) {
+    const auto count = folderCounts_.find(item.parentId);
+    if (count != folderCounts_.end() && --count->second == 0) {
+      folderCounts_.erase(count);
+    }
+  } else {
     usage_ -= std::min(usage_, item.size);
   }
 }
@@ -164,12 +173,14 @@ const Mount* Workspace::LiveMount(const std::string& folderId) const {
 }
 
 void Workspace::AddMount(const std::string& folderId, const std::string& ownerWorkspaceId) {
+  mountChanges_.Note(mounts_, folderId);
   mounts_[folderId] = Mount{folderId, ownerWorkspaceId, false};
 }
 
 void Workspace::DropMount(const std::string& folderId) {
   const auto it = mounts_.find(folderId);
   if (it != mounts_.end()) {
+    mountChanges_.Note(mounts_, folderId);
     it->second.deleted = true;
   }
 }
@@ -181,6 +192,7 @@ void Workspace::RecordForeignChanges(const std::string& ownerWorkspaceId,
   }
   const std::uint64_t revision = Advance();
   for (const std::string& id : ids) {
+    foreignChanges_.Note(foreign_, id);
     foreign_[id] = ForeignChange{ownerWorkspaceId, revision};
   }
 }
@@ -210,6 +222,7 @@ const Item& Workspace::AddFolder(const std::string& parentId, const std::string&
   folder.parentId = parentId;
   folder.createdOn = folder.updatedOn = now;
   folder.changedAt = Advance();
+  itemChanges_.Note(items_, folder.id);
   Item& stored = items_[folder.id] = folder;
   Link(stored);
   Touched(stored, parentId, false);
@@ -225,6 +238,7 @@ const Item& Workspace::AddFile(Item file, std::int64_t now) {
   file.deleted = false;
   file.createdOn = file.updatedOn = now;
   file.changedAt = Advance();
+  itemChanges_.Note(items_, file.id);
   Item& stored = items_[file.id] = file;
   Link(stored);
   Touched(stored, stored.parentId, false);
@@ -259,6 +273,7 @@ std::vector<std::string> Workspace::Remove(const std::string& id, std::int64_t n
   std::vector<std::string> freed;
   std::vector<std::string> pending{id};
   while (!pending.empty()) {
+    itemChanges_.Note(items_, pending.back());
     Item& item = items_.at(pending.back());
     pending.pop_back();
     for (const Item* child : Children(item.id)) {
@@ -335,6 +350,7 @@ void Workspace::ForgetDeletions(std::uint64_t keep) {
   std::sort(tombstones.begin(), tombstones.end());
   const std::size_t drop = tombstones.size() - keep;
   for (std::size_t i = 0; i < drop; ++i) {
+    itemChanges_.Note(items_, tombstones[i].second);
     items_.erase(tombstones[i].second);
     // A change list from before this deletion could no longer report it.
     oldestRevision_ = std::max(oldestRevision_, tombstones[i].first);
@@ -350,17 +366,59 @@ void Workspace::Restore(std::uint64_t revision, std::uint64_t oldestRevision,
   }
   foreign_ = std::move(foreign);
   touched_.clear();
-  revision_ = revision;
-  oldestRevision_ = oldestRevision;
+  itemChanges_.Clear();
+  mountChanges_.Clear();
+  foreignChanges_.Clear();
+  revision_ = revisionBefore_ = revision;
+  oldestRevision_ = oldestBefore_ = oldestRevision;
   usage_ = 0;
   items_.clear();
   children_.clear();
+  folderCounts_.clear();
   for (Item& item : items) {
     Item& stored = items_[item.id] = std::move(item);
     if (!stored.deleted) {
       Link(stored);
     }
   }
+}
+
+void Workspace::ChangesSaved() {
+  itemChanges_.Saved();
+  mountChanges_.Saved();
+  foreignChanges_.Saved();
+}
+
+void Workspace::BeginChange() {
+  itemChanges_.Begin();
+  mountChanges_.Begin();
+  foreignChanges_.Begin();
+  revisionBefore_ = revision_;
+  oldestBefore_ = oldestRevision_;
+}
+
+void Workspace::RollBackChange() {
+  // The name index and the usage follow the items: take the changed ones out, put the old back.
+  std::vector<std::string> ids;
+  for (const auto& entry : itemChanges_.Before()) {
+    ids.push_back(entry.first);
+    const Item* now = Find(entry.first);
+    if (now != nullptr) {
+      Unlink(*now);
+    }
+  }
+  itemChanges_.RollBack(items_);
+  for (const std::string& id : ids) {
+    const Item* restored = Find(id);
+    if (restored != nullptr) {
+      Link(*restored);
+    }
+  }
+  mountChanges_.RollBack(mounts_);
+  foreignChanges_.RollBack(foreign_);
+  revision_ = revisionBefore_;
+  oldestRevision_ = oldestBefore_;
+  touched_.clear();
 }
 
 }  // namespace ZEVRef

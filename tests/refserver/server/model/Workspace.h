@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ChangeTracker.h"
 #include "model/Item.h"
 
 namespace ZEVRef {
@@ -99,10 +100,23 @@ class Workspace {
   // Forgets the oldest tombstones beyond `keep`, moving the oldest usable revision forward.
   void ForgetDeletions(std::uint64_t keep);
 
-  // For the state file.
+  // For the data folder.
   const std::map<std::string, Item>& Items() const { return items_; }
   void Restore(std::uint64_t revision, std::uint64_t oldestRevision, std::vector<Item> items,
                std::vector<Mount> mounts = {}, std::map<std::string, ForeignChange> foreign = {});
+  // What changed since the data folder last saw this workspace: items, mounts and foreign
+  // changes by id, each with the state the data folder holds of it.
+  const ChangeTracker<Item>::Images& UnsavedItems() const { return itemChanges_.Unsaved(); }
+  const ChangeTracker<Mount>::Images& UnsavedMounts() const { return mountChanges_.Unsaved(); }
+  const ChangeTracker<ForeignChange>::Images& UnsavedForeignChanges() const {
+    return foreignChanges_.Unsaved();
+  }
+  // The data folder now holds the workspace as it is.
+  void ChangesSaved();
+  // A change starts; RollBackChange puts back everything it did, in time proportional to what it
+  // touched.
+  void BeginChange();
+  void RollBackChange();
 
  private:
   Item& LiveItem(const std::string& id);
@@ -123,9 +137,15 @@ class Workspace {
   std::map<std::string, Item> items_;
   // folder id -> clash key -> item id, live items only.
   std::map<std::string, std::map<std::string, std::string>> children_;
-  std::map<std::string, Mount> mounts_;           // by folder id
-  std::map<std::string, ForeignChange> foreign_;  // by item id
+  std::map<std::string, std::size_t> folderCounts_;  // folder id -> live folders in it
+  std::map<std::string, Mount> mounts_;              // by folder id
+  std::map<std::string, ForeignChange> foreign_;     // by item id
   std::vector<Touch> touched_;
+  ChangeTracker<Item> itemChanges_;
+  ChangeTracker<Mount> mountChanges_;
+  ChangeTracker<ForeignChange> foreignChanges_;
+  std::uint64_t revisionBefore_ = 1;  // as the running change found them
+  std::uint64_t oldestBefore_ = 1;
 };
 
 }  // namespace ZEVRef

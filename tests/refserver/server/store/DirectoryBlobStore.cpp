@@ -11,6 +11,7 @@
 
 #include "core/Log.h"
 #include "core/Md5.h"
+#include "core/SyncFolder.h"
 
 namespace ZEVRef {
 namespace fs = std::filesystem;
@@ -181,10 +182,12 @@ void DirectoryBlobStore::Commit(const std::string& batchId, const std::string& b
   if (fd < 0) {
     throw IoError("cannot open", part);
   }
-  // The index that will name this blob is written after this; the bytes must be on disk first.
+  // The database that will name this blob is written after this; the bytes and the name must be
+  // on disk first.
   ::fsync(fd);
   ::close(fd);
   fs::rename(part, BlobPath(blobId));
+  SyncFolder(blobDir_);
 }
 
 void DirectoryBlobStore::Uncommit(const std::string& blobId, const std::string& batchId) {

@@ -6,12 +6,12 @@
 
 namespace ZEVRef {
 
-ServerState::ServerState(std::unique_ptr<BlobStore> blobs, std::unique_ptr<StateFile> file)
-    : blobs_(std::move(blobs)), file_(std::move(file)) {}
+ServerState::ServerState(std::unique_ptr<BlobStore> blobs, std::unique_ptr<StateDatabase> database)
+    : blobs_(std::move(blobs)), database_(std::move(database)) {}
 
 void ServerState::Load() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_ == nullptr || !file_->Load(model_)) {
+  if (database_ == nullptr || !database_->Load(model_)) {
     return;
   }
   std::set<std::string> used;
@@ -38,27 +38,47 @@ void ServerState::Load() {
     blobs_->Truncate(batch->id, batch->declaredSize);
     batch->received = blobs_->PartSize(batch->id);
   }
+  StateDatabase::MarkSaved(model_);  // the byte counts are not recorded
   LogLine("restored " + std::to_string(model_.users.All().size()) + " account(s) from " +
-          file_->Path());
+          database_->Path());
+}
+
+void ServerState::BeginLocked() {
+  model_.users.Changes().Begin();
+  model_.uploads.Changes().Begin();
+  for (auto& entry : model_.workspaces) {
+    entry.second.BeginChange();
+  }
 }
 
 void ServerState::CommitLocked(BlobJournal& journal) {
   Sharing::PassOnChanges(model_);
-  if (file_ != nullptr) {
-    file_->Save(model_);
+  if (database_ != nullptr) {
+    database_->Save(model_);
   }
+  StateDatabase::MarkSaved(model_);
   journal.Apply();
 }
 
-void ServerState::RollBackLocked(BlobJournal& journal,
-                                 std::optional<ServerModel>& before) noexcept {
+void ServerState::RollBackLocked(BlobJournal& journal) noexcept {
   journal.Undo();
-  if (before) {
-    model_ = std::move(*before);
-  } else {
-    // In memory there is nothing to go back to: what the function changed is passed on.
+  if (database_ == nullptr) {
+    // In memory a change cannot fail late: what the function changed is kept and passed on.
     Sharing::PassOnChanges(model_);
+    StateDatabase::MarkSaved(model_);
+    return;
   }
+  model_.users.RollBackChange();
+  model_.uploads.RollBackChange();
+  for (auto it = model_.workspaces.begin(); it != model_.workspaces.end();) {
+    if (database_->Holds(it->first)) {
+      it->second.RollBackChange();
+      ++it;
+    } else {
+      it = model_.workspaces.erase(it);  // made by the refused change
+    }
+  }
+  model_.nextWorkspaceNumber = database_->SavedNextWorkspace();
 }
 
 }  // namespace ZEVRef

@@ -2,29 +2,31 @@
 
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <type_traits>
 
 #include "model/ServerModel.h"
 #include "model/Sharing.h"
 #include "store/BlobJournal.h"
 #include "store/BlobStore.h"
-#include "store/StateFile.h"
+#include "store/StateDatabase.h"
 
 namespace ZEVRef {
 
 // The server's model and contents behind one lock, and their persistence.
 // Thread contract: Read and Mutate may be called from any thread; mutex_ guards model_ and
 // blobs_ for the whole call of the given function, which must not call back into this object.
-// Mutate is all or nothing when there is a data folder: when the function throws, or the index
+// Mutate is all or nothing when there is a data folder: when the function throws, or the change
 // cannot be written (a full disk), the model and the contents go back to what they were, so no
 // answer reports a change that the folder does not hold and no refused change shows up later.
+// A change costs in proportion to what it touches, not to the size of the model: the model's
+// change trackers name what to write and what to put back.
 class ServerState {
  public:
-  // `file` may be null: then nothing is written.
-  ServerState(std::unique_ptr<BlobStore> blobs, std::unique_ptr<StateFile> file);
+  // `database` may be null: then nothing is written.
+  ServerState(std::unique_ptr<BlobStore> blobs, std::unique_ptr<StateDatabase> database);
 
-  // Reads the index when there is one and drops contents and upload parts that it does not name.
+  // Reads the database when there is one and drops contents and upload parts that it does not
+  // name.
   void Load();
 
   template <class F>
@@ -37,11 +39,7 @@ class ServerState {
   auto Mutate(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
     using Result = decltype(f(model_, std::declval<BlobStore&>()));
-    // Only a data folder can refuse a change after the fact; in memory a change cannot fail late.
-    std::optional<ServerModel> before;
-    if (file_ != nullptr) {
-      before = model_;
-    }
+    BeginLocked();
     BlobJournal journal(*blobs_);
     try {
       if constexpr (std::is_void_v<Result>) {
@@ -53,12 +51,12 @@ class ServerState {
         return result;
       }
     } catch (...) {
-      RollBackLocked(journal, before);
+      RollBackLocked(journal);
       throw;
     }
   }
 
-  // For changes the index does not record (bytes arriving for an upload part).
+  // For changes the database does not record (bytes arriving for an upload part).
   template <class F>
   auto MutateUnsaved(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -66,16 +64,18 @@ class ServerState {
   }
 
  private:
-  // REQUIRES: mutex_ held. Passes the change on to the workspaces that see it, writes the index
-  // and carries out the removals of contents.
+  // REQUIRES: mutex_ held. Starts the change trackers of a change.
+  void BeginLocked();
+  // REQUIRES: mutex_ held. Passes the change on to the workspaces that see it, writes it to the
+  // database and carries out the removals of contents.
   void CommitLocked(BlobJournal& journal);
   // REQUIRES: mutex_ held. Puts the model and the contents back as they were before the change.
-  void RollBackLocked(BlobJournal& journal, std::optional<ServerModel>& before) noexcept;
+  void RollBackLocked(BlobJournal& journal) noexcept;
 
   mutable std::mutex mutex_;
   ServerModel model_;
   std::unique_ptr<BlobStore> blobs_;
-  std::unique_ptr<StateFile> file_;
+  std::unique_ptr<StateDatabase> database_;
 };
 
 }  // namespace ZEVRef
