@@ -209,6 +209,18 @@ TEST_F(FileDeleteTest, RemovingTheLocalCopy) {
   EXPECT_EQ(rowsBefore, SyncRows());
   EXPECT_EQ((Events{"BeforeRemoveLocalFile", "RemoveLocalFileError:FileNotFoundException"}),
             listener_->FileEvents());
+
+  // A copy edited after the scan is not removed.
+  listener_->events.clear();
+  const Pair edited = SynchronizedPair("x.txt", "synchronised bytes");
+  WriteLocal("x.txt", "edited after the scan");
+  const std::vector<std::string> rowsThen = SyncRows();
+  EXPECT_FALSE(delegate_->RemoveLocalFile(
+      path, Record(&edited.local, &edited.local, &edited.remote, &edited.remote)));
+  EXPECT_EQ("edited after the scan", ReadLocal("x.txt"));
+  EXPECT_EQ(rowsThen, SyncRows());
+  EXPECT_EQ((Events{"BeforeRemoveLocalFile", "RemoveLocalFileError:LocalFileConflictException"}),
+            listener_->FileEvents());
 }
 
 // A capability set on the server lands in the local view, the file on disk
@@ -279,6 +291,38 @@ TEST_F(FileDeleteTest, ArmedFaultsChangeNothing) {
     EXPECT_EQ(syncRows, SyncRows());
     EXPECT_EQ(0u, local_->GetFileInformationByID(pair.local.GetFileID()).GetCapabilities());
   }
+}
+
+// An abort pending when a handler starts ends the pass with the handler's
+// error event and no Before event.
+TEST_F(FileDeleteTest, AnAbortPendingEndsThePass) {
+  const Pair pair = SynchronizedPair("a.txt", "kept");
+  const FileInformation capable = PlantCapability(pair.remote);
+  struct Row {
+    Handler handler;
+    std::string event;
+  };
+  const Row rows[] = {
+      {&D::DeleteLocalFile, "DeleteFileError(1):OperationAbortedException"},
+      {&D::DeleteRemoteFile, "DeleteFileError(0):OperationAbortedException"},
+      {&D::RemoveLocalFile, "RemoveLocalFileError:OperationAbortedException"},
+      {&D::SetCapabilitiesLocalFile, "SetCapabilitesFileError(1):OperationAbortedException"},
+  };
+  const Contents disk = LocalContents();
+  const std::vector<std::string> syncRows = SyncRows();
+  abort_->SetAborted(true);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.event);
+    listener_->events.clear();
+    ZEV::FolderPath path{RootRecord()};
+    const auto file = Record(&pair.local, &pair.local, &pair.remote, &capable);
+    EXPECT_THROW(((*delegate_).*r.handler)(path, file), ZEV::OperationAbortedException);
+    EXPECT_EQ(Events{r.event}, listener_->FileEvents());
+  }
+  abort_->SetAborted(false);
+  EXPECT_EQ(disk, LocalContents());
+  EXPECT_EQ(syncRows, SyncRows());
+  EXPECT_EQ((Contents{{"a.txt", "kept"}}), ServerContents());
 }
 
 // Missing inputs are reported before any event; only a local file already
