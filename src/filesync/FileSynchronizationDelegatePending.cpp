@@ -9,19 +9,6 @@
 
 namespace ZEV {
 
-bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::HandleConflictingModifiedFile(FolderPath& /*path*/,
-                                                                FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::RemoveLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FileSynchronizationDelegate::SetLocalFileParent(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
@@ -42,23 +29,11 @@ bool FileSynchronizationDelegate::SetLocalFileSyncable(FolderPath& /*path*/, Fil
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
-bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::DeleteRemoteFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FileSynchronizationDelegate::MoveLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
 bool FileSynchronizationDelegate::MoveRemoteFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::SetCapabilitiesLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 

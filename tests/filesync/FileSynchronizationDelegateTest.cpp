@@ -110,19 +110,13 @@ TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
   using Handler = bool (ZEV::FileSynchronizationDelegate::*)(
       ZEV::FolderPath&, ZEV::FileSynchronizationDelegate::FilePtr);
   const Handler handlers[] = {
-      &ZEV::FileSynchronizationDelegate::HandleConflictingNewFile,
-      &ZEV::FileSynchronizationDelegate::HandleConflictingModifiedFile,
-      &ZEV::FileSynchronizationDelegate::RemoveLocalFile,
       &ZEV::FileSynchronizationDelegate::SetLocalFileParent,
       &ZEV::FileSynchronizationDelegate::SetFileLocalContent,
       &ZEV::FileSynchronizationDelegate::MoveLocalFileBack,
       &ZEV::FileSynchronizationDelegate::MoveLocalContent,
       &ZEV::FileSynchronizationDelegate::SetLocalFileSyncable,
-      &ZEV::FileSynchronizationDelegate::DeleteLocalFile,
-      &ZEV::FileSynchronizationDelegate::DeleteRemoteFile,
       &ZEV::FileSynchronizationDelegate::MoveLocalFile,
       &ZEV::FileSynchronizationDelegate::MoveRemoteFile,
-      &ZEV::FileSynchronizationDelegate::SetCapabilitiesLocalFile,
   };
   int index = 0;
   for (Handler handler : handlers) {

@@ -43,6 +43,30 @@ class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
   void RenameFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
     Add("RenameFileError", d, &e);
   }
+  void BeforeDeleteFile(FolderPtr, FilePtr, Direction d) override { Add("BeforeDeleteFile", d); }
+  void AfterDeleteFile(FolderPtr, FilePtr, Direction d) override { Add("AfterDeleteFile", d); }
+  void DeleteFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("DeleteFileError", d, &e);
+  }
+  void BeforeRemoveLocalFile(FolderPtr, FilePtr) override {
+    events.push_back("BeforeRemoveLocalFile");
+  }
+  void AfterRemoveLocalFile(FolderPtr, FilePtr) override {
+    events.push_back("AfterRemoveLocalFile");
+  }
+  void RemoveLocalFileError(FolderPtr, FilePtr, const std::exception& e) override {
+    events.push_back("RemoveLocalFileError:" + ShortTypeName(e));
+  }
+  void BeforeSetCapabilitesFile(FolderPtr, FilePtr, Direction d) override {
+    Add("BeforeSetCapabilitesFile", d);
+  }
+  void AfterSetCapabilitesFile(FolderPtr, FilePtr, Direction d) override {
+    Add("AfterSetCapabilitesFile", d);
+  }
+  void SetCapabilitesFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("SetCapabilitesFileError", d, &e);
+  }
+  void OnFileCorrelated(FolderPtr, FilePtr, bool isNew) override { Add("OnFileCorrelated", isNew); }
   void BeforeSynchronizeFolderContents(FolderPtr) override {
     events.push_back("BeforeSynchronizeFolderContents");
   }
@@ -67,11 +91,14 @@ class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
   void Add(const char* name, int value, const std::exception* e = nullptr) {
     std::string text = std::string(name) + "(" + std::to_string(value) + ")";
     if (e != nullptr) {
-      std::string type = ZEV::WideToUTF8(ZEV::TypeName(*e));
-      const size_t colons = type.rfind("::");
-      text += ":" + (colons == std::string::npos ? type : type.substr(colons + 2));
+      text += ":" + ShortTypeName(*e);
     }
     events.push_back(text);
+  }
+  static std::string ShortTypeName(const std::exception& e) {
+    const std::string type = ZEV::WideToUTF8(ZEV::TypeName(e));
+    const size_t colons = type.rfind("::");
+    return colons == std::string::npos ? type : type.substr(colons + 2);
   }
 };
 

@@ -1,0 +1,192 @@
+// The conflict handlers: a file changed on both sides since the last pass.
+// Identical content is only recorded as synchronised; otherwise both versions
+// are kept on both sides.
+
+#include <string>
+#include <vector>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/make_shared.hpp>
+
+#include "filesync/FileActionFrame.h"
+#include "foundation/FileSystem.h"
+#include "localdb/IFileSynchronizationDatabase.h"
+
+namespace ZEV {
+
+using ZEV::operator<<;
+
+namespace {
+
+// Whether the two sides hold the same bytes. Sizes come first; the local file
+// is read only when the server knows an MD5 to compare it with. MD5 texts are
+// hexadecimal, and the letter case of their digits carries no meaning.
+bool HaveSameContent(IFileHierarchy& server, IFileHierarchy& local, const FileInformation& mine,
+                     const FileInformation& theirs) {
+  if (mine.GetFileSize() != theirs.GetFileSize()) {
+    return false;
+  }
+  const std::wstring serverHash = server.GetFileMD5Hash(theirs);
+  if (serverHash.empty()) {
+    return false;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"Detected same local and remote file sizes: Checking MD5 hash");
+  return boost::algorithm::iequals(local.GetFileMD5Hash(mine), serverHash);
+}
+
+// Records two identical files as synchronised; nothing is transferred.
+void CorrelateIdentical(FileSynchronizationDelegate& delegate,
+                        IFileSynchronizationDatabase& database, const FileActionFrame& frame,
+                        FolderPath& path, const FileSynchronizationDelegate::FilePtr& file,
+                        bool isNew) {
+  file->Local.SetLastFile(file->Local.GetCurrentFile());
+  file->Remote.SetLastFile(file->Remote.GetCurrentFile());
+  database.CorrelateFiles(*file->Local.GetLastFile(), *file->Remote.GetLastFile());
+  file->SyncActions = delegate.GetFileSynchronizationActions(path, file);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Identical files detected. Correlated files in sync database." << file);
+  frame.Listener()->OnFileCorrelated(frame.Folder(), file, isNew);
+}
+
+// The first "stem (n).ext" that neither the folder on disk nor the server's
+// folder holds; names on the server clash regardless of letter case.
+std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& server,
+                                 const FileInformation& localFile,
+                                 const FolderInformation& serverFolder) {
+  std::vector<FileInformation> serverFiles;
+  server.GetFiles(serverFolder, serverFiles);
+  const std::wstring folderPath = ZEVFS::GetParentPath(local.GetPathForFile(localFile));
+  const std::wstring name = localFile.GetFileName();
+  const std::wstring::size_type dot = name.rfind(L'.');
+  const bool hasExtension = dot != std::wstring::npos && dot != 0;
+  const std::wstring stem = hasExtension ? name.substr(0, dot) : name;
+  const std::wstring extension = hasExtension ? name.substr(dot) : std::wstring();
+  for (unsigned int n = 1;; ++n) {
+    const std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + extension;
+    bool taken = ZEVFS::FileExists(ZEVFS::AppendPath(folderPath, candidate));
+    for (const FileInformation& file : serverFiles) {
+      taken = taken || boost::algorithm::iequals(file.GetFileName(), candidate);
+    }
+    if (!taken) {
+      return candidate;
+    }
+  }
+}
+
+// Failures of a conflict handler: those of the network ladder, and a full
+// quota, which the upload let through to end the pass, leaves as well.
+bool ConflictLadder(FileActionFrame& frame, const LadderTexts& texts) {
+  try {
+    throw;
+  } catch (const InsufficientStorageException& e) {
+    frame.LogFailure(texts.rethrow, e);
+    throw;
+  } catch (...) {
+    return frame.NetworkLadder(texts, nullptr);
+  }
+}
+
+}  // namespace
+
+bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& path, FilePtr file) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"HandleConflictingNewFile:" << file->LogSyncActions());
+  FileActionFrame frame(*this, path, file);
+  const boost::shared_ptr<SynchronizedFolder>& folder = frame.Folder();
+  try {
+    CheckAborted();
+    if (!frame.Require(file->Local.GetCurrentFile(),
+                       L"Local file does not exist for HandleConflictingNewFile operation.") ||
+        !frame.Require(file->Remote.GetCurrentFile(),
+                       L"Remote file does not exist for HandleConflictingNewFile operation.")) {
+      return false;
+    }
+    if (HaveSameContent(*mServerHierarchy, *mLocalHierarchy, *file->Local.GetCurrentFile(),
+                        *file->Remote.GetCurrentFile())) {
+      CorrelateIdentical(*this, *mFileSynchronizationDatabase, frame, path, file, true);
+      return true;
+    }
+
+    // The split: the server's file comes down later in this walk under its
+    // own name, so the local one goes up under a name that is free on both
+    // sides (the server refuses a taken one).
+    const auto download = boost::make_shared<SynchronizedFile>();
+    download->Remote = file->Remote;
+    download->SyncActions = GetFileSynchronizationActions(path, download);
+    const std::wstring serverFileID = file->Remote.GetCurrentFile()->GetFileID();
+    file->Remote.Clear();
+
+    if (const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder()) {
+      const FileInformation localFile = *file->Local.GetCurrentFile();
+      const std::wstring freeName =
+          FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, *serverFolder);
+      frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
+      FileInformation renamed;
+      try {
+        renamed = mLocalHierarchy->Rename(localFile, freeName);
+      } catch (const std::exception& e) {
+        frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+        throw;
+      }
+      file->Local.SetCurrentFile(&renamed);
+      frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal);
+    }
+
+    ZEVLOG_WRITE(
+        ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+        L"Splitting SyncFile into upload and download SyncFiles. Upload SyncFile: " << file);
+    const bool ok = UploadNewFile(path, file);
+    if (ok) {
+      const FileInformation* uploaded = file->Remote.GetCurrentFile();
+      if (uploaded != nullptr && uploaded->GetFileID() == serverFileID) {
+        // Two local files would pair with one server file.
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+                     L"The upload answered with the server file it was split from; not "
+                     L"scheduling its download: "
+                         << download);
+      } else {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                     L"Upload successful. Scheduling download Syncfile: " << download);
+        folder->Files.push_back(download);
+      }
+    }
+    return ok;
+  } catch (...) {
+    return ConflictLadder(frame,
+                          {L"Unable to handle conflicting new file: Exception (rethrow): ",
+                           L"Unable to handle conflicting new file: Exception : ",
+                           L"Unable to handle conflicting new file: Exception (return false): "});
+  }
+}
+
+bool FileSynchronizationDelegate::HandleConflictingModifiedFile(FolderPath& path, FilePtr file) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"HandleConflictingModifiedFile:" << file->LogSyncActions());
+  FileActionFrame frame(*this, path, file);
+  try {
+    CheckAborted();
+    if (!frame.Require(file->Local.GetCurrentFile(),
+                       L"Local file does not exist for HandleConflictingModifiedFile operation.") ||
+        !frame.Require(
+            file->Remote.GetCurrentFile(),
+            L"Remote file does not exist for HandleConflictingModifiedFile operation.")) {
+      return false;
+    }
+    if (HaveSameContent(*mServerHierarchy, *mLocalHierarchy, *file->Local.GetCurrentFile(),
+                        *file->Remote.GetCurrentFile())) {
+      CorrelateIdentical(*this, *mFileSynchronizationDatabase, frame, path, file, false);
+      return true;
+    }
+    // A server copy changed since the last pass makes the upload a new
+    // server file, and the upload schedules the server's version beside it.
+    return UploadModifiedFile(path, file);
+  } catch (...) {
+    return ConflictLadder(
+        frame, {L"Unable to handle conflicting modified file: Exception (rethrow): ",
+                L"Unable to handle conflicting modified file: Exception: ",
+                L"Unable to handle conflicting modified file: Exception (return false): "});
+  }
+}
+
+}  // namespace ZEV
