@@ -22,39 +22,11 @@ bool FileSynchronizationDelegate::RemoveLocalFile(FolderPath& /*path*/, FilePtr 
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
-bool FileSynchronizationDelegate::SetLocalFileParent(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::SetFileLocalContent(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::MoveLocalFileBack(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::MoveLocalContent(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::SetLocalFileSyncable(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
 bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 
 bool FileSynchronizationDelegate::DeleteRemoteFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::MoveLocalFile(FolderPath& /*path*/, FilePtr /*file*/) {
-  ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
-}
-
-bool FileSynchronizationDelegate::MoveRemoteFile(FolderPath& /*path*/, FilePtr /*file*/) {
   ZEV_THROW(ZEVLOG::kSyncEngine, MethodNotSupportedException());
 }
 

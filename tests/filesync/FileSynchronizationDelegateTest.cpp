@@ -113,15 +113,8 @@ TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
       &ZEV::FileSynchronizationDelegate::HandleConflictingNewFile,
       &ZEV::FileSynchronizationDelegate::HandleConflictingModifiedFile,
       &ZEV::FileSynchronizationDelegate::RemoveLocalFile,
-      &ZEV::FileSynchronizationDelegate::SetLocalFileParent,
-      &ZEV::FileSynchronizationDelegate::SetFileLocalContent,
-      &ZEV::FileSynchronizationDelegate::MoveLocalFileBack,
-      &ZEV::FileSynchronizationDelegate::MoveLocalContent,
-      &ZEV::FileSynchronizationDelegate::SetLocalFileSyncable,
       &ZEV::FileSynchronizationDelegate::DeleteLocalFile,
       &ZEV::FileSynchronizationDelegate::DeleteRemoteFile,
-      &ZEV::FileSynchronizationDelegate::MoveLocalFile,
-      &ZEV::FileSynchronizationDelegate::MoveRemoteFile,
       &ZEV::FileSynchronizationDelegate::SetCapabilitiesLocalFile,
   };
   int index = 0;

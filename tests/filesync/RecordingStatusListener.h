@@ -43,6 +43,36 @@ class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
   void RenameFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
     Add("RenameFileError", d, &e);
   }
+  void BeforeMoveFile(FolderPtr, FilePtr, Direction d) override { Add("BeforeMoveFile", d); }
+  void AfterMoveFile(FolderPtr, FilePtr, Direction d) override { Add("AfterMoveFile", d); }
+  void MoveFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("MoveFileError", d, &e);
+  }
+  void BeforeMoveFileBack(FolderPtr, FilePtr, Direction d) override {
+    Add("BeforeMoveFileBack", d);
+  }
+  void AfterMoveFileBack(FolderPtr, FilePtr, Direction d) override { Add("AfterMoveFileBack", d); }
+  void MoveFileBackError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("MoveFileBackError", d, &e);
+  }
+  void BeforeLocalFileSetParent(FolderPtr, FilePtr) override {
+    events.push_back("BeforeLocalFileSetParent");
+  }
+  void AfterLocalFileSetParent(FolderPtr, FilePtr) override {
+    events.push_back("AfterLocalFileSetParent");
+  }
+  void LocalFileSetParentError(FolderPtr, FilePtr, const std::exception& e) override {
+    events.push_back("LocalFileSetParentError:" + ShortType(e));
+  }
+  void BeforeSetLocalContentFile(FolderPtr, FilePtr) override {
+    events.push_back("BeforeSetLocalContentFile");
+  }
+  void AfterSetLocalContentFile(FolderPtr, FilePtr) override {
+    events.push_back("AfterSetLocalContentFile");
+  }
+  void SetLocalContentFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
+    Add("SetLocalContentFileError", flag, &e);
+  }
   void BeforeSynchronizeFolderContents(FolderPtr) override {
     events.push_back("BeforeSynchronizeFolderContents");
   }
@@ -67,11 +97,14 @@ class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
   void Add(const char* name, int value, const std::exception* e = nullptr) {
     std::string text = std::string(name) + "(" + std::to_string(value) + ")";
     if (e != nullptr) {
-      std::string type = ZEV::WideToUTF8(ZEV::TypeName(*e));
-      const size_t colons = type.rfind("::");
-      text += ":" + (colons == std::string::npos ? type : type.substr(colons + 2));
+      text += ":" + ShortType(*e);
     }
     events.push_back(text);
+  }
+  static std::string ShortType(const std::exception& e) {
+    const std::string type = ZEV::WideToUTF8(ZEV::TypeName(e));
+    const size_t colons = type.rfind("::");
+    return colons == std::string::npos ? type : type.substr(colons + 2);
   }
 };
 
