@@ -67,8 +67,7 @@ const HandlerRow kHandlerRows[] = {
 // its move runs only in the folder that holds the side's Current state, the
 // other folder only holds the move's source. A server-side move (local move
 // or set-parent to carry out) is judged by the server side, a local move (a
-// server move, a move back out of a read-only folder or a local-content
-// move to carry out) by the local side.
+// server move to carry out) by the local side.
 bool IsMoveSourceHalf(const SynchronizedFolder& folder, const SynchronizedFile& file) {
   if ((file.SyncActions & (FSA_MoveLocalFile | FSA_SelectiveSyncFileSetParent)) != 0) {
     const FolderInformation* localFolder = folder.LocalCheckpoint.GetCurrentFolder();
@@ -77,8 +76,7 @@ bool IsMoveSourceHalf(const SynchronizedFolder& folder, const SynchronizedFile& 
     return localFolder == nullptr || remoteFolder == nullptr || remoteFile == nullptr ||
            remoteFile->GetFolderID() != remoteFolder->GetFolderID();
   }
-  if ((file.SyncActions &
-       (FSA_MoveRemoteFile | FSA_MoveReadOnlyFileBack | FSA_MoveLocalContentFile)) != 0) {
+  if ((file.SyncActions & FSA_MoveRemoteFile) != 0) {
     const FolderInformation* localFolder = folder.LocalCheckpoint.GetCurrentFolder();
     const FileInformation* localFile = file.Local.GetCurrentFile();
     return localFolder == nullptr || localFile == nullptr ||
