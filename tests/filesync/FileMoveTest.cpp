@@ -254,6 +254,31 @@ TEST_F(FileMoveTest, AServerMoveBetweenUnselectedFoldersOnlyReparentsTheRecord) 
             listener_->FileEvents());
 }
 
+// A server move from a synchronised folder into one that is not: the
+// decision asks for the local copy's removal and a new parent, and the
+// set-parent half gives the local view's record the new folder.
+TEST_F(FileMoveTest, AServerMoveIntoAnUnselectedFolderReparentsTheRecord) {
+  const Folder from = MakeFolder("SelP");
+  const FolderInformation localTo = local_->SetNewFolder(local_->GetTopLevelFolder(), L"SelQ");
+  const FolderInformation remoteTo = remote_->CreateFolder(remote_->GetTopLevelFolder(), L"SelQ");
+  const Folder to{localTo, remoteTo, FolderRecord(localTo, remoteTo)};
+  const Pair pair = PairIn(from, "SelP", "s.txt", "selected");
+  const FileInformation moved = remote_->Move(pair.remote, remoteTo);
+  const auto file = Record(&pair.local, &pair.local, &pair.remote, &moved);
+  ZEV::FolderPath path{RootRecord(), to.record};
+
+  EXPECT_EQ(ZEV::FSA_SelectiveSyncFileSetParent | ZEV::FSA_SelectiveSyncFileDelete,
+            delegate_->GetFileSynchronizationActions(path, file));
+  EXPECT_TRUE(delegate_->SetLocalFileParent(path, file));
+  EXPECT_EQ(localTo.GetFolderID(),
+            local_->GetFileInformationByID(pair.local.GetFileID()).GetFolderID());
+  EXPECT_EQ(localTo.GetFolderID(), file->Local.GetLastFile()->GetFolderID());
+  EXPECT_EQ(remoteTo.GetFolderID(), file->Remote.GetLastFile()->GetFolderID());
+  EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
+  EXPECT_EQ((Events{"BeforeLocalFileSetParent", "AfterLocalFileSetParent"}),
+            listener_->FileEvents());
+}
+
 // A record that lacks a state the handler's bookkeeping copies fails before
 // anything happens; met in the folder the file left, each handler answers
 // false without an event.
