@@ -24,8 +24,7 @@ class IFileTransferStrategy;
 // One delegate lives as long as its synchronisation context; between passes
 // it keeps only its members. The virtual operations are declared in their
 // fixed table order, and calls between them go through the virtual table, so
-// an override takes effect wherever the operation is used. Those whose work
-// has not been built yet throw MethodNotSupportedException.
+// an override takes effect wherever the operation is used.
 //
 // Thread contract: every operation runs on the synchronisation thread, one
 // pass at a time, and the delegate takes no lock. Only the abort check and the

@@ -103,26 +103,4 @@ TEST(AbortingProgressListenerTest, AProgressReportAfterTheAbortThrows) {
   manager.Get()->AbortAllOperations(false);
 }
 
-TEST_F(FileDelegateTest, OperationsNotBuiltYetAreNotSupported) {
-  ZEV::FolderPath path{folderDelegate_->CreateSynchronizedFolder()};
-  const auto file = boost::make_shared<ZEV::SynchronizedFile>();
-  ZEV::FileSynchronizationDelegate& d = *delegate_;
-  using Handler = bool (ZEV::FileSynchronizationDelegate::*)(
-      ZEV::FolderPath&, ZEV::FileSynchronizationDelegate::FilePtr);
-  const Handler handlers[] = {
-      &ZEV::FileSynchronizationDelegate::SetLocalFileParent,
-      &ZEV::FileSynchronizationDelegate::SetFileLocalContent,
-      &ZEV::FileSynchronizationDelegate::MoveLocalFileBack,
-      &ZEV::FileSynchronizationDelegate::MoveLocalContent,
-      &ZEV::FileSynchronizationDelegate::SetLocalFileSyncable,
-      &ZEV::FileSynchronizationDelegate::MoveLocalFile,
-      &ZEV::FileSynchronizationDelegate::MoveRemoteFile,
-  };
-  int index = 0;
-  for (Handler handler : handlers) {
-    SCOPED_TRACE(index++);
-    EXPECT_THROW((d.*handler)(path, file), ZEV::MethodNotSupportedException);
-  }
-}
-
 }  // namespace

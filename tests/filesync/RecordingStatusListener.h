@@ -67,6 +67,36 @@ class RecordingStatusListener : public ZEV::IFileSynchronizationStatusListener {
     Add("SetCapabilitesFileError", d, &e);
   }
   void OnFileCorrelated(FolderPtr, FilePtr, bool isNew) override { Add("OnFileCorrelated", isNew); }
+  void BeforeMoveFile(FolderPtr, FilePtr, Direction d) override { Add("BeforeMoveFile", d); }
+  void AfterMoveFile(FolderPtr, FilePtr, Direction d) override { Add("AfterMoveFile", d); }
+  void MoveFileError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("MoveFileError", d, &e);
+  }
+  void BeforeMoveFileBack(FolderPtr, FilePtr, Direction d) override {
+    Add("BeforeMoveFileBack", d);
+  }
+  void AfterMoveFileBack(FolderPtr, FilePtr, Direction d) override { Add("AfterMoveFileBack", d); }
+  void MoveFileBackError(FolderPtr, FilePtr, Direction d, const std::exception& e) override {
+    Add("MoveFileBackError", d, &e);
+  }
+  void BeforeLocalFileSetParent(FolderPtr, FilePtr) override {
+    events.push_back("BeforeLocalFileSetParent");
+  }
+  void AfterLocalFileSetParent(FolderPtr, FilePtr) override {
+    events.push_back("AfterLocalFileSetParent");
+  }
+  void LocalFileSetParentError(FolderPtr, FilePtr, const std::exception& e) override {
+    events.push_back("LocalFileSetParentError:" + ShortTypeName(e));
+  }
+  void BeforeSetLocalContentFile(FolderPtr, FilePtr) override {
+    events.push_back("BeforeSetLocalContentFile");
+  }
+  void AfterSetLocalContentFile(FolderPtr, FilePtr) override {
+    events.push_back("AfterSetLocalContentFile");
+  }
+  void SetLocalContentFileError(FolderPtr, FilePtr, bool flag, const std::exception& e) override {
+    Add("SetLocalContentFileError", flag, &e);
+  }
   void BeforeSynchronizeFolderContents(FolderPtr) override {
     events.push_back("BeforeSynchronizeFolderContents");
   }
