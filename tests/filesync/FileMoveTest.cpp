@@ -257,7 +257,7 @@ TEST_F(FileMoveTest, AServerMoveBetweenUnselectedFoldersOnlyReparentsTheRecord) 
 // A server move from a synchronised folder into one that is not: the
 // decision asks for the local copy's removal and a new parent, and the
 // set-parent half gives the local view's record the new folder.
-TEST_F(FileMoveTest, AServerMoveIntoAnUnselectedFolderReparentsTheRecord) {
+TEST_F(FileMoveTest, AServerMoveIntoAnUnselectedFolderRemovesTheCopyAndReparentsTheRecord) {
   const Folder from = MakeFolder("SelP");
   const FolderInformation localTo = local_->SetNewFolder(local_->GetTopLevelFolder(), L"SelQ");
   const FolderInformation remoteTo = remote_->CreateFolder(remote_->GetTopLevelFolder(), L"SelQ");
@@ -269,13 +269,19 @@ TEST_F(FileMoveTest, AServerMoveIntoAnUnselectedFolderReparentsTheRecord) {
 
   EXPECT_EQ(ZEV::FSA_SelectiveSyncFileSetParent | ZEV::FSA_SelectiveSyncFileDelete,
             delegate_->GetFileSynchronizationActions(path, file));
+  // In the walk's order: the copy on disk goes (its new folder is not on this
+  // computer), then the record follows the file.
+  ASSERT_TRUE(LocalExists("SelP/s.txt"));
+  EXPECT_TRUE(delegate_->RemoveLocalFile(path, file));
+  EXPECT_FALSE(LocalExists("SelP/s.txt"));
   EXPECT_TRUE(delegate_->SetLocalFileParent(path, file));
   EXPECT_EQ(localTo.GetFolderID(),
             local_->GetFileInformationByID(pair.local.GetFileID()).GetFolderID());
   EXPECT_EQ(localTo.GetFolderID(), file->Local.GetLastFile()->GetFolderID());
   EXPECT_EQ(remoteTo.GetFolderID(), file->Remote.GetLastFile()->GetFolderID());
   EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
-  EXPECT_EQ((Events{"BeforeLocalFileSetParent", "AfterLocalFileSetParent"}),
+  EXPECT_EQ((Events{"BeforeRemoveLocalFile", "AfterRemoveLocalFile", "BeforeLocalFileSetParent",
+                    "AfterLocalFileSetParent"}),
             listener_->FileEvents());
 }
 
