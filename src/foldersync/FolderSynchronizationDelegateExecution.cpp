@@ -135,8 +135,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       if (!Has(child->SyncActions, FSA_MoveRemoteFolder)) {
         child->SyncActions = 0;
         LogActions(ZEVLOG::kDetail,
-                   L"remote parent folder will be deleted, so cleared actions for folder",
-                   *child);
+                   L"remote parent folder will be deleted, so cleared actions for folder", *child);
       } else if (!sourceVisit) {
         LogActions(ZEVLOG::kVerbose,
                    L"remote moved into parent (folder will be deleted), so coersing move to "
@@ -195,7 +194,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       } else if (holds(FSA_RenameRemoteFolder)) {
         ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                      L"Detected local folder name conflict. Renaming remote folder:" << std::endl
-                                                                                      << child);
+                                                                                     << child);
         if (!RenameRemoteFolder(path, child)) {
           fail();
         }
@@ -262,7 +261,8 @@ bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr folde
     Test changed;
     Operation apply;
   } kSteps[] = {
-      {&FolderCheckpoint::HasReadOnlyChanged, &FolderSynchronizationDelegate::SetReadOnlyLocalFolder},
+      {&FolderCheckpoint::HasReadOnlyChanged,
+       &FolderSynchronizationDelegate::SetReadOnlyLocalFolder},
       {&FolderCheckpoint::HasTypeChanged, &FolderSynchronizationDelegate::SetTypeLocalFolder},
       {&FolderCheckpoint::HasShareFlagChanged, &FolderSynchronizationDelegate::SetShareLocalFolder},
       {&FolderCheckpoint::HasSizeChanged, &FolderSynchronizationDelegate::SetSizeLocalFolder},
@@ -280,8 +280,7 @@ bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr folde
   return result;
 }
 
-bool FolderSynchronizationDelegate::OnRemoteExecutionComplete(FolderPath& path,
-                                                              FolderPtr folder) {
+bool FolderSynchronizationDelegate::OnRemoteExecutionComplete(FolderPath& path, FolderPtr folder) {
   bool result = true;
   folder->SyncActions = GetFolderSynchronizationActions(path, folder);
   if (Has(folder->SyncActions, FSA_RenameLocalFolder) && !RenameLocalFolder(path, folder)) {

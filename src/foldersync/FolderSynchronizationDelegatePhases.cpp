@@ -34,6 +34,38 @@ void LogPendingFile(const wchar_t* text, const SynchronizedFile& file,
 constexpr std::uint64_t kFileChangesBehindServerDelete =
     FSA_MoveLocalFile | FSA_RenameLocalFile | FSA_SetCapabilitiesLocalFile;
 
+// The walk shared by the drivers that record failures: for each child that
+// wanted admits (asked before the path test) and that is not yet on the
+// path, visit runs with the child appended and may clear result; a child
+// visited while result is false, and then the parent, lose their success
+// flag.
+template <typename Wanted, typename Visit>
+bool VisitChildrenMarkingFailures(FolderSynchronizationDelegate& delegate, FolderPath& path,
+                                  const Wanted& wanted, const Visit& visit) {
+  const FolderPtr parent = path.back();
+  bool result = true;
+  const std::vector<FolderPtr> children = parent->Subfolders;
+  for (const FolderPtr& child : children) {
+    delegate.CheckAborted();
+    if (!wanted(child) || IsOnFolderPath(path, child)) {
+      continue;
+    }
+    {
+      FolderPathStep step(path, child);
+      visit(child, result);
+    }
+    if (!result) {
+      child->SyncSucceeded = false;
+    }
+  }
+  if (!result) {
+    parent->SyncSucceeded = false;
+  }
+  return result;
+}
+
+bool Always(const FolderPtr& /*folder*/) { return true; }
+
 }  // namespace
 
 bool FolderSynchronizationDelegate::SynchronizeFolderDeletes(FolderPath& path) {
@@ -54,83 +86,57 @@ bool FolderSynchronizationDelegate::SynchronizeFolderDeletes(FolderPath& path) {
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderDeletes(FolderPath& path) {
-  const FolderPtr parent = path.back();
-  bool result = true;
-  const std::vector<FolderPtr> children = parent->Subfolders;
-  for (const FolderPtr& child : children) {
-    CheckAborted();
-    if (IsOnFolderPath(path, child)) {
-      continue;
-    }
-    {
-      FolderPathStep step(path, child);
-      bool done = false;
-      auto attempt = [&](bool (FolderSynchronizationDelegate::*remove)(FolderPath&, FolderPtr)) {
-        if (!CanDeleteFolder(path)) {
-          result = false;
-        } else if ((this->*remove)(path, child)) {
-          done = true;
-        } else {
+  return VisitChildrenMarkingFailures(
+      *this, path, Always, [&](const FolderPtr& child, bool& result) {
+        bool done = false;
+        auto attempt = [&](bool (FolderSynchronizationDelegate::*remove)(FolderPath&, FolderPtr)) {
+          if (!CanDeleteFolder(path)) {
+            result = false;
+          } else if ((this->*remove)(path, child)) {
+            done = true;
+          } else {
+            result = false;
+          }
+        };
+        if (Has(child->SyncActions, FSA_DeleteLocalFolder)) {
+          LogActions(L"Detected FSA_DeleteLocalFolder action for :", *child);
+          attempt(&FolderSynchronizationDelegate::DeleteLocalFolder);
+        }
+        if (Has(child->SyncActions, FSA_DeleteRemoteFolder)) {
+          attempt(&FolderSynchronizationDelegate::DeleteRemoteFolder);
+        }
+        // A deleted folder's subtree went with it.
+        if (!done && !ExecuteFolderDeletes(path)) {
           result = false;
         }
-      };
-      if (Has(child->SyncActions, FSA_DeleteLocalFolder)) {
-        LogActions(L"Detected FSA_DeleteLocalFolder action for :", *child);
-        attempt(&FolderSynchronizationDelegate::DeleteLocalFolder);
-      }
-      if (Has(child->SyncActions, FSA_DeleteRemoteFolder)) {
-        attempt(&FolderSynchronizationDelegate::DeleteRemoteFolder);
-      }
-      if (!done && !ExecuteFolderDeletes(path)) {
-        result = false;
-      }
-    }
-    if (!result) {
-      child->SyncSucceeded = false;
-    }
-  }
-  if (!result) {
-    parent->SyncSucceeded = false;
-  }
-  return result;
+      });
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {
-  const FolderPtr parent = path.back();
-  bool result = true;
-  const std::vector<FolderPtr> children = parent->Subfolders;
-  for (const FolderPtr& child : children) {
-    CheckAborted();
+  auto decide = [&](const FolderPtr& child) {
     child->SyncActions = GetFolderSynchronizationActions(path, child);
-    if (IsOnFolderPath(path, child)) {
-      continue;
-    }
-    bool removable = false;
-    {
-      FolderPathStep step(path, child);
-      if (!ExecuteFolderRemovals(path)) {
-        result = false;
-      }
-      if (result && Has(child->SyncActions, FSA_SelectiveSyncDelete)) {
-        LogActions(L"Detected FSA_SelectiveSyncDelete action for :", *child);
-        removable = CanRemoveFolder(path);
-        if (!removable) {
+    return true;
+  };
+  return VisitChildrenMarkingFailures(
+      *this, path, decide, [&](const FolderPtr& child, bool& result) {
+        // The subtree goes first.
+        if (!ExecuteFolderRemovals(path)) {
           result = false;
         }
-      }
-    }
-    // The removal itself gets the path ending with the parent.
-    if (removable && child->LocalCheckpoint.FolderExists() && !RemoveLocalFolder(path, child)) {
-      result = false;
-    }
-    if (!result) {
-      child->SyncSucceeded = false;
-    }
-  }
-  if (!result) {
-    parent->SyncSucceeded = false;
-  }
-  return result;
+        if (!result || !Has(child->SyncActions, FSA_SelectiveSyncDelete)) {
+          return;
+        }
+        LogActions(L"Detected FSA_SelectiveSyncDelete action for :", *child);
+        if (!CanRemoveFolder(path)) {
+          result = false;
+          return;
+        }
+        // The removal itself gets the path ending with the parent.
+        FolderPath toParent(path.begin(), path.end() - 1);
+        if (child->LocalCheckpoint.FolderExists() && !RemoveLocalFolder(toParent, child)) {
+          result = false;
+        }
+      });
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(FolderPath& path) {
@@ -159,40 +165,25 @@ bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(Folder
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderSyncables(FolderPath& path) {
-  const FolderPtr parent = path.back();
-  bool result = true;
-  const std::vector<FolderPtr> children = parent->Subfolders;
-  for (const FolderPtr& child : children) {
-    CheckAborted();
-    if (child->IsClear() || IsOnFolderPath(path, child)) {
-      continue;
-    }
-    {
-      FolderPathStep step(path, child);
-      bool done = false;
-      if (Has(child->SyncActions, FSA_SetFolderSyncable)) {
-        LogActions(L"Detected FSA_SetFolderSyncable action for:", *child);
-        if (!CanMakeFolderSyncable(path)) {
-          result = false;
-        } else if (SetLocalContentFolderSyncable(path, child)) {
-          done = true;
-        } else {
+  auto notCleared = [](const FolderPtr& child) { return !child->IsClear(); };
+  return VisitChildrenMarkingFailures(
+      *this, path, notCleared, [&](const FolderPtr& child, bool& result) {
+        bool done = false;
+        if (Has(child->SyncActions, FSA_SetFolderSyncable)) {
+          LogActions(L"Detected FSA_SetFolderSyncable action for:", *child);
+          if (!CanMakeFolderSyncable(path)) {
+            result = false;
+          } else if (SetLocalContentFolderSyncable(path, child)) {
+            done = true;
+          } else {
+            result = false;
+          }
+        }
+        // The operation hands over the whole subtree of a folder made syncable.
+        if (!done && result && !ExecuteFolderSyncables(path)) {
           result = false;
         }
-      }
-      // The operation hands over the whole subtree of a folder made syncable.
-      if (!done && result && !ExecuteFolderSyncables(path)) {
-        result = false;
-      }
-    }
-    if (!result) {
-      child->SyncSucceeded = false;
-    }
-  }
-  if (!result) {
-    parent->SyncSucceeded = false;
-  }
-  return result;
+      });
 }
 
 bool FolderSynchronizationDelegate::SynchronizeFolderSelectCommits(FolderPath& path) {
@@ -239,8 +230,8 @@ bool FolderSynchronizationDelegate::CanDeleteFolder(FolderPath& path) {
       continue;
     }
     if (Has(folder->SyncActions, FSA_DeleteRemoteFolder) &&
-        Within(file->SyncActions, kFileChangesBehindServerDelete | FSA_DeleteLocalFile |
-                                      FSA_DeleteRemoteFile)) {
+        Within(file->SyncActions,
+               kFileChangesBehindServerDelete | FSA_DeleteLocalFile | FSA_DeleteRemoteFile)) {
       LogPendingFile(
           L"CanDeleteFolder true: Detected file with pending changes for DeleteRemoteFolder "
           L"(zombie issue):",
@@ -274,8 +265,7 @@ bool FolderSynchronizationDelegate::CanRemoveFolder(FolderPath& path) {
   for (const boost::shared_ptr<SynchronizedFile>& file : folder->Files) {
     if (!Within(file->SyncActions, FSA_DeleteLocalFile | FSA_DeleteRemoteFile |
                                        FSA_RenameLocalFile | FSA_SelectiveSyncFileSetParent)) {
-      LogPendingFile(L"CanRemoveFolder false: Detected file with pending changes:", *file,
-                     *folder);
+      LogPendingFile(L"CanRemoveFolder false: Detected file with pending changes:", *file, *folder);
       return false;
     }
   }

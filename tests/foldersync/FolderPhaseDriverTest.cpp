@@ -53,8 +53,10 @@ class ScriptedDelegate : public ZEV::FolderSynchronizationDelegate {
     return found == bits.end() ? folder->SyncActions : found->second;
   }
 
-#define SCRIPTED(Operation) \
-  bool Operation(FolderPath& path, FolderPtr folder) override { return Run(#Operation, path, folder); }
+#define SCRIPTED(Operation)                                     \
+  bool Operation(FolderPath& path, FolderPtr folder) override { \
+    return Run(#Operation, path, folder);                       \
+  }
   SCRIPTED(CreateRemoteFolder)
   SCRIPTED(CreateLocalFolder)
   SCRIPTED(MoveLocalFolder)
@@ -91,8 +93,7 @@ class AbortAfter : public ZEV::IAbortOperationCheck {
   int left_;
 };
 
-FolderInformation State(const std::string& id, const std::string& name,
-                        const std::string& parent) {
+FolderInformation State(const std::string& id, const std::string& name, const std::string& parent) {
   FolderInformation folder;
   folder.SetFolderID(W(id));
   folder.SetFolderName(W(name));
@@ -143,7 +144,8 @@ class FolderPhaseDriverTest : public ::testing::Test {
     sqlite3* db = nullptr;
     EXPECT_EQ(SQLITE_OK, sqlite3_open(dir_.Sub("sync.db").c_str(), &db));
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT FolderID FROM Folders", -1, &statement, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT FolderID FROM Folders", -1, &statement, nullptr) ==
+        SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW) {
         ids.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
       }
@@ -277,8 +279,8 @@ TEST_F(FolderPhaseDriverTest, ChangePhaseClearsVanishedFoldersAndCorrelatesNewPa
 struct DeleteCase {
   const char* name;
   std::uint64_t folderBits;
-  std::uint64_t fileBits;        // of a file in the folder; 0 for none
-  std::uint64_t subfolderBits;   // of a subfolder; its own file has pendingBelow
+  std::uint64_t fileBits;       // of a file in the folder; 0 for none
+  std::uint64_t subfolderBits;  // of a subfolder; its own file has pendingBelow
   std::uint64_t pendingBelow;
   bool fails;
   std::vector<std::string> calls;
@@ -287,30 +289,78 @@ struct DeleteCase {
 };
 
 const DeleteCase kDeleteCases[] = {
-    {"a deleted folder's subtree is not visited", ZEV::FSA_DeleteRemoteFolder, 0,
-     ZEV::FSA_DeleteRemoteFolder, 0, false, {"DeleteRemoteFolder:A@A"}, true,
+    {"a deleted folder's subtree is not visited",
+     ZEV::FSA_DeleteRemoteFolder,
+     0,
+     ZEV::FSA_DeleteRemoteFolder,
+     0,
+     false,
+     {"DeleteRemoteFolder:A@A"},
+     true,
      "root+ A+ S+ Z+ "},
     {"an upload pending below refuses the local delete; the subtree is still visited",
-     ZEV::FSA_DeleteLocalFolder, 0, 0, ZEV::FSA_UploadNewFile, false, {}, false,
+     ZEV::FSA_DeleteLocalFolder,
+     0,
+     0,
+     ZEV::FSA_UploadNewFile,
+     false,
+     {},
+     false,
      "root- A- S+ Z- "},
     {"a download into a folder deleted locally refuses the server delete",
-     ZEV::FSA_DeleteRemoteFolder, ZEV::FSA_DownloadNewFile, 0, 0, false, {}, false,
+     ZEV::FSA_DeleteRemoteFolder,
+     ZEV::FSA_DownloadNewFile,
+     0,
+     0,
+     false,
+     {},
+     false,
      "root- A- S+ Z- "},
-    {"a changed server file refuses the server delete too", ZEV::FSA_DeleteRemoteFolder,
-     ZEV::FSA_DownloadModifiedFile | ZEV::FSA_RenameLocalFile, 0, 0, false, {}, false,
+    {"a changed server file refuses the server delete too",
+     ZEV::FSA_DeleteRemoteFolder,
+     ZEV::FSA_DownloadModifiedFile | ZEV::FSA_RenameLocalFile,
+     0,
+     0,
+     false,
+     {},
+     false,
      "root- A- S+ Z- "},
     {"renames, moves and capabilities of known files do not hold up a server delete",
      ZEV::FSA_DeleteRemoteFolder,
-     ZEV::FSA_RenameLocalFile | ZEV::FSA_MoveLocalFile | ZEV::FSA_SetCapabilitiesLocalFile, 0, 0,
-     false, {"DeleteRemoteFolder:A@A"}, true, "root+ A+ S+ Z+ "},
-    {"the same file changes hold up a local delete", ZEV::FSA_DeleteLocalFolder,
-     ZEV::FSA_RenameLocalFile, 0, 0, false, {}, false, "root- A- S+ Z- "},
-    {"a folder never created on the server is not deleted",
-     ZEV::FSA_DeleteLocalFolder | ZEV::FSA_CreateRemoteFolder, 0, 0, 0, false, {}, false,
+     ZEV::FSA_RenameLocalFile | ZEV::FSA_MoveLocalFile | ZEV::FSA_SetCapabilitiesLocalFile,
+     0,
+     0,
+     false,
+     {"DeleteRemoteFolder:A@A"},
+     true,
+     "root+ A+ S+ Z+ "},
+    {"the same file changes hold up a local delete",
+     ZEV::FSA_DeleteLocalFolder,
+     ZEV::FSA_RenameLocalFile,
+     0,
+     0,
+     false,
+     {},
+     false,
      "root- A- S+ Z- "},
-    {"a failed delete fails the phase and visits the subtree", ZEV::FSA_DeleteLocalFolder, 0,
-     ZEV::FSA_DeleteLocalFolder, 0, true, {"DeleteLocalFolder:A@A", "DeleteLocalFolder:S@S"},
-     false, "root- A- S+ Z- "},
+    {"a folder never created on the server is not deleted",
+     ZEV::FSA_DeleteLocalFolder | ZEV::FSA_CreateRemoteFolder,
+     0,
+     0,
+     0,
+     false,
+     {},
+     false,
+     "root- A- S+ Z- "},
+    {"a failed delete fails the phase and visits the subtree",
+     ZEV::FSA_DeleteLocalFolder,
+     0,
+     ZEV::FSA_DeleteLocalFolder,
+     0,
+     true,
+     {"DeleteLocalFolder:A@A", "DeleteLocalFolder:S@S"},
+     false,
+     "root- A- S+ Z- "},
 };
 
 TEST_F(FolderPhaseDriverTest, DeleteTable) {
@@ -383,10 +433,10 @@ TEST_F(FolderPhaseDriverTest, FailedCommitStopsTheCommitsBelowItAndFailsThePhase
   refused->SyncActions = 0;
   busy->Files.clear();
   EXPECT_TRUE(delegate_->SynchronizeFolderSelectCommits(path));
-  EXPECT_EQ((std::vector<std::string>{"CommitLocalFolderSelected:A@A",
-                                      "CommitLocalFolderSelected:AB@AB",
-                                      "CommitLocalFolderSelected:F@F"}),
-            delegate_->calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"CommitLocalFolderSelected:A@A", "CommitLocalFolderSelected:AB@AB",
+                                "CommitLocalFolderSelected:F@F"}),
+      delegate_->calls);
 }
 
 }  // namespace
