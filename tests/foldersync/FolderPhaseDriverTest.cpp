@@ -68,6 +68,10 @@ class ScriptedDelegate : public ZEV::FolderSynchronizationDelegate {
   SCRIPTED(CoerseLocalFolderToSelectSync)
   SCRIPTED(CommitLocalFolderSelected)
   SCRIPTED(SetLocalContentFolderSyncable)
+  SCRIPTED(SetReadOnlyLocalFolder)
+  SCRIPTED(SetTypeLocalFolder)
+  SCRIPTED(SetShareLocalFolder)
+  SCRIPTED(SetSizeLocalFolder)
 #undef SCRIPTED
 
  private:
@@ -301,12 +305,12 @@ const DeleteCase kDeleteCases[] = {
     {"an upload pending below refuses the local delete; the subtree is still visited",
      ZEV::FSA_DeleteLocalFolder,
      0,
-     0,
+     ZEV::FSA_DeleteLocalFolder,
      ZEV::FSA_UploadNewFile,
      false,
      {},
      false,
-     "root- A- S+ Z- "},
+     "root- A- S- Z- "},
     {"a download into a folder deleted locally refuses the server delete",
      ZEV::FSA_DeleteRemoteFolder,
      ZEV::FSA_DownloadNewFile,
@@ -437,6 +441,50 @@ TEST_F(FolderPhaseDriverTest, FailedCommitStopsTheCommitsBelowItAndFailsThePhase
       (std::vector<std::string>{"CommitLocalFolderSelected:A@A", "CommitLocalFolderSelected:AB@AB",
                                 "CommitLocalFolderSelected:F@F"}),
       delegate_->calls);
+}
+
+struct MetadataCase {
+  const char* name;
+  bool localExists;
+  std::uint64_t bits;
+  std::set<std::string> failing;
+  std::vector<std::string> calls;
+  bool result;
+};
+
+const MetadataCase kMetadataCases[] = {
+    {"each changed property in order",
+     true,
+     ZEV::FSA_LocalFolderMetaChange,
+     {},
+     {"SetReadOnlyLocalFolder:M@root", "SetSizeLocalFolder:M@root"},
+     true},
+    {"a failure does not stop the later steps",
+     true,
+     ZEV::FSA_LocalFolderMetaChange,
+     {"M"},
+     {"SetReadOnlyLocalFolder:M@root", "SetSizeLocalFolder:M@root"},
+     false},
+    {"nothing without the metadata bit", true, ZEV::FSA_RenameLocalFolder, {}, {}, true},
+    {"nothing without a local folder", false, ZEV::FSA_LocalFolderMetaChange, {}, {}, true},
+};
+
+TEST_F(FolderPhaseDriverTest, MetadataChangesTable) {
+  for (const MetadataCase& c : kMetadataCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    FolderPtr folder = Record("M", "root", c.localExists, true);
+    FolderInformation changed = *folder->RemoteCheckpoint.GetCurrentFolder();
+    changed.SetReadOnly(true);
+    changed.SetFolderSize(L"42");
+    folder->RemoteCheckpoint.SetCurrentFolder(&changed);
+    folder->SyncActions = c.bits;
+    delegate_->failing = c.failing;
+
+    FolderPath path{root_};
+    EXPECT_EQ(c.result, delegate_->ProcessFolderMetadataChanges(folder, path));
+    EXPECT_EQ(c.calls, delegate_->calls);
+  }
 }
 
 }  // namespace
