@@ -96,7 +96,8 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       continue;
     }
 
-    if (Has(child->SyncActions, FSA_CorrelateFolders)) {
+    // The decision asks for a correlation only with both sides present.
+    if (Has(child->SyncActions, FSA_CorrelateFolders) && localExists && remoteExists) {
       const FolderInformation local =
           FolderWithVersion(*child->LocalCheckpoint.GetCurrentFolder(), std::wstring());
       const FolderInformation remote =
