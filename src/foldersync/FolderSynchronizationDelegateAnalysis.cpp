@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filesync/IsCaseInsensitiveLessThan.h"
+#include "foldersync/FolderPathStep.h"
 #include "foldersync/FolderRecordMerge.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/AutoPool.h"
@@ -25,27 +26,7 @@ namespace {
 using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
 using NameIndex = std::map<std::wstring, FolderPtr, IsCaseInsensitiveLessThan>;
 
-bool OnPath(const FolderPath& path, const FolderPtr& record) {
-  for (const FolderPtr& element : path) {
-    if (element == record) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Appends a record to the path for one descent and takes it off again,
-// also when the descent throws.
-class PathStep {
- public:
-  PathStep(FolderPath& path, const FolderPtr& record) : path_(path) { path_.push_back(record); }
-  ~PathStep() { path_.pop_back(); }
-  PathStep(const PathStep&) = delete;
-  PathStep& operator=(const PathStep&) = delete;
-
- private:
-  FolderPath& path_;
-};
+using PathStep = FolderPathStep;
 
 // The record of the index under id, or a new one appended to all (and
 // entered in the index when enter is set).
@@ -298,7 +279,7 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
 
   for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {
     const FolderPtr child = parent->Subfolders[index];
-    if (OnPath(path, child)) {
+    if (IsOnFolderPath(path, child)) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected possible infinite recursion while processing folder:" << child);
       continue;
@@ -336,7 +317,7 @@ bool FolderSynchronizationDelegate::AnalyseTLSFolderMoves(FolderPath& path, bool
 
   for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {
     const FolderPtr child = parent->Subfolders[index];
-    if (OnPath(path, child)) {
+    if (IsOnFolderPath(path, child)) {
       continue;
     }
     const FolderInformation* childServer = child->RemoteCheckpoint.GetCurrentFolder();
@@ -382,7 +363,7 @@ void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& path) {
   const FolderPtr parent = path.back();
   for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {
     const FolderPtr child = parent->Subfolders[index];
-    if (OnPath(path, child)) {
+    if (IsOnFolderPath(path, child)) {
       continue;
     }
     // Decided again on the complete tree, top-down; coerced bottom-up.

@@ -21,6 +21,7 @@
 
 #include "TestClient.h"
 #include "events/NullFileSynchronizationStatusListener.h"
+#include "foldersync/FolderAtPath.h"
 #include "foldersync/FolderRecordMerge.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/AbortOperationCheck.h"
@@ -218,23 +219,7 @@ class FolderAnalysisTest : public ZEVTest::CallFrameworkFixture {
 
   // The server folder at a path of names below the root ("" for the root).
   FolderInformation ServerFolder(const std::string& relative) {
-    FolderInformation folder = serverSide_->GetTopLevelFolder();
-    std::string rest = relative;
-    while (!rest.empty()) {
-      const std::string name = rest.substr(0, rest.find('/'));
-      rest = rest.find('/') == std::string::npos ? "" : rest.substr(rest.find('/') + 1);
-      std::vector<FolderInformation> children;
-      serverSide_->GetSubfolders(folder, children);
-      bool found = false;
-      for (const FolderInformation& child : children) {
-        if (N(child.GetFolderName()) == name) {
-          folder = child;
-          found = true;
-        }
-      }
-      EXPECT_TRUE(found) << relative;
-    }
-    return folder;
+    return ZEVTest::FolderAtPath(*serverSide_, relative);
   }
   static std::string ParentOf(const std::string& relative) {
     const auto slash = relative.rfind('/');

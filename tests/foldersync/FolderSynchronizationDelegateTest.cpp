@@ -142,38 +142,6 @@ TEST_F(FolderSynchronizationDelegateTest, FactoriesAndTheInclusionFilter) {
   EXPECT_TRUE(delegate_->IsFolderIncluded(FolderPtr()));
 }
 
-// What later work builds stops a pass instead of passing silently.
-TEST_F(FolderSynchronizationDelegateTest, OperationsNotBuiltYetAreNotSupported) {
-  FolderPath path{delegate_->CreateSynchronizedFolder()};
-  FolderPtr folder = delegate_->CreateSynchronizedFolder();
-  ZEV::IFolderSynchronizationDelegate& asInterface = *delegate_;
-  FolderSynchronizationDelegate& d = *delegate_;
-  const std::function<void()> calls[] = {
-      [&] { asInterface.SynchronizeFolderChanges(path, 0); },
-      [&] { asInterface.SynchronizeFolderDeletes(path); },
-      [&] { asInterface.SynchronizeFolderSelectCommits(path); },
-      [&] { asInterface.FinalizeSynchronization(path); },
-      [&] { d.ProcessFolderMetadataChanges(folder, path); },
-      [&] { d.FinalizeSync(path); },
-      [&] { d.CanDeleteFolder(path); },
-      [&] { d.CanRemoveFolder(path); },
-      [&] { d.CanCommitFolderSelected(folder); },
-      [&] { d.CanMakeFolderSyncable(path); },
-      [&] { d.OnRemoteExecutionComplete(path, folder); },
-      [&] { d.ExecuteFolderDeletes(path); },
-      [&] { d.ExecuteFolderRemovals(path); },
-      [&] { d.ExecuteFolderCoersionToSelectiveSyncs(path); },
-      [&] { d.ExecuteFolderSyncables(path); },
-  };
-  int index = 0;
-  for (const auto& call : calls) {
-    SCOPED_TRACE(index++);
-    EXPECT_THROW(call(), ZEV::MethodNotSupportedException);
-  }
-  EXPECT_EQ(1u, path.size());
-  EXPECT_TRUE(folder->IsClear());
-}
-
 FolderInformation State(const wchar_t* id) {
   FolderInformation folder;
   folder.SetFolderID(id);

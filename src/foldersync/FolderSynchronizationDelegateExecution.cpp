@@ -1,0 +1,324 @@
+// The change phase of a pass, run before the file phase: walks the record
+// tree top-down, decides each folder again and carries out the structural
+// and metadata operations its bits ask for, in a fixed order. Also the
+// follow-ups of the operations and the recording of the pass's outcome.
+
+#include "foldersync/FolderPathStep.h"
+#include "foldersync/FolderRecordMerge.h"
+#include "foldersync/FolderSynchronizationDelegate.h"
+#include "foundation/AutoPool.h"
+#include "foundation/Log.h"
+#include "localdb/DatabaseTransaction.h"
+
+namespace ZEV {
+
+namespace {
+
+using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
+
+bool Has(std::uint64_t bits, std::uint64_t mask) { return (bits & mask) != 0; }
+
+// Whether the current parent of one side of the folder is the current
+// folder of the same side of parent: the visit under the old parent of a
+// folder that is still to be moved.
+bool IsUnderParent(const FolderCheckpoint& folder, const FolderCheckpoint& parent) {
+  const FolderInformation* current = folder.GetCurrentFolder();
+  const FolderInformation* parentCurrent = parent.GetCurrentFolder();
+  return current != nullptr && parentCurrent != nullptr &&
+         current->GetParentFolderID() == parentCurrent->GetFolderID();
+}
+
+bool IsSourceVisit(const SynchronizedFolder& folder, const SynchronizedFolder& parent) {
+  if (Has(folder.SyncActions, FSA_MoveLocalFolder | FSA_SelectiveSyncSetFolderParent)) {
+    return IsUnderParent(folder.LocalCheckpoint, parent.LocalCheckpoint);
+  }
+  if (Has(folder.SyncActions, FSA_MoveRemoteFolder)) {
+    return IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
+  }
+  return false;
+}
+
+// A move into a folder that is going away becomes the deletes of the sides
+// that exist.
+std::uint64_t DeletesOfExistingSides(const SynchronizedFolder& folder) {
+  std::uint64_t bits = 0;
+  if (folder.LocalCheckpoint.FolderExists()) {
+    bits |= FSA_DeleteLocalFolder;
+  }
+  if (folder.RemoteCheckpoint.FolderExists()) {
+    bits |= FSA_DeleteRemoteFolder;
+  }
+  return bits;
+}
+
+void LogActions(ZEVLOG::Level level, const wchar_t* text, const SynchronizedFolder& folder) {
+  ZEVLOG_WRITE(level, ZEVLOG::kSyncEngine, text << folder.LogSyncActions());
+}
+
+}  // namespace
+
+bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
+                                                             std::uint64_t parentActions) {
+  const FolderPtr parent = path.back();
+  if (!IsFolderIncluded(parent)) {
+    return true;
+  }
+  bool result = true;
+  // A copy: clearing a child must not disturb the iteration.
+  const std::vector<FolderPtr> children = parent->Subfolders;
+  for (const FolderPtr& child : children) {
+    StackAutoPool pool;
+    CheckAborted();
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    child->SyncActions = GetFolderSynchronizationActions(path, child);
+    if (child->SyncActions != 0) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"=== Synchronizing folder: " << child);
+    }
+
+    const bool localExists = child->LocalCheckpoint.FolderExists();
+    const bool remoteExists = child->RemoteCheckpoint.FolderExists();
+    if ((!localExists && !remoteExists) || Has(child->SyncActions, FSA_RemoveLocalContentFolder)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Clearing folder from sync database. "
+                       << (Has(child->SyncActions, FSA_RemoveLocalContentFolder)
+                               ? L"FSA_RemoveLocalContentFolder action"
+                               : L"folder doesn't exist locally or remotely.")
+                       << child);
+      if (const FolderInformation* last = child->LocalCheckpoint.GetLastFolder()) {
+        mFolderSynchronizationDatabase->RemoveFolder(last->GetFolderID());
+      }
+      if (const FolderInformation* last = child->RemoteCheckpoint.GetLastFolder()) {
+        mFolderSynchronizationDatabase->RemoveFolder(last->GetFolderID());
+      }
+      child->Clear();
+      continue;
+    }
+
+    // The decision asks for a correlation only with both sides present.
+    if (Has(child->SyncActions, FSA_CorrelateFolders) && localExists && remoteExists) {
+      const FolderInformation local =
+          FolderWithVersion(*child->LocalCheckpoint.GetCurrentFolder(), std::wstring());
+      const FolderInformation remote =
+          FolderWithVersion(*child->RemoteCheckpoint.GetCurrentFolder(), std::wstring());
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Correlating folders." << std::endl
+                                           << L"Local folder: " << &local << L"Remote folder:"
+                                           << &remote);
+      mFolderSynchronizationDatabase->CorrelateFolders(local, remote);
+      child->LocalCheckpoint.SetLastFolder(&local);
+      child->RemoteCheckpoint.SetLastFolder(&remote);
+      child->SyncActions &= ~static_cast<std::uint64_t>(FSA_CorrelateFolders);
+      GetFileSynchronizationStatusListener()->OnFolderCorrelated(parent, child);
+    }
+
+    const bool sourceVisit = IsSourceVisit(*child, *parent);
+    const bool localMove =
+        Has(child->SyncActions, FSA_MoveLocalFolder | FSA_SelectiveSyncSetFolderParent);
+    if (Has(parentActions, FSA_DeleteLocalFolder)) {
+      if (localMove && !sourceVisit) {
+        LogActions(ZEVLOG::kVerbose,
+                   L"local moved into parent (folder will be deleted), so coersing move to "
+                   L"delete for folder",
+                   *child);
+        child->SyncActions = DeletesOfExistingSides(*child);
+        LogActions(ZEVLOG::kVerbose,
+                   L"local moved into parent (folder will be deleted), new actions for folder",
+                   *child);
+      } else if (!localMove) {
+        child->SyncActions = 0;
+        LogActions(ZEVLOG::kDetail,
+                   L"local parent folder will be deleted, so cleared actions for folder", *child);
+      }
+    }
+    if (Has(parentActions, FSA_DeleteRemoteFolder)) {
+      if (!Has(child->SyncActions, FSA_MoveRemoteFolder)) {
+        child->SyncActions = 0;
+        LogActions(ZEVLOG::kDetail,
+                   L"remote parent folder will be deleted, so cleared actions for folder", *child);
+      } else if (!sourceVisit) {
+        LogActions(ZEVLOG::kVerbose,
+                   L"remote moved into parent (folder will be deleted), so coersing move to "
+                   L"delete for folder",
+                   *child);
+        child->SyncActions = DeletesOfExistingSides(*child);
+        LogActions(ZEVLOG::kVerbose,
+                   L"remote moved into parent (folder will be deleted), new actions for folder",
+                   *child);
+      }
+    }
+    if (sourceVisit) {
+      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                   L"This SynchronizedFolder is actions is move away from this folder. Don't "
+                   L"process."
+                       << child->LogInfo());
+      continue;
+    }
+
+    auto holds = [&child](std::uint64_t bit) { return Has(child->SyncActions, bit); };
+    auto fail = [&result]() { result = false; };
+    // A rename the operation left pending on the server side (a name taken
+    // there, or a rename decided together with a move).
+    auto followingRename = [&]() {
+      if (holds(FSA_RenameRemoteFolder) && !RenameRemoteFolder(path, child)) {
+        fail();
+      }
+    };
+    auto metadata = [&]() {
+      if (!ProcessFolderMetadataChanges(child, path)) {
+        fail();
+      }
+    };
+    auto remoteComplete = [&]() {
+      if (!OnRemoteExecutionComplete(path, child)) {
+        fail();
+      }
+    };
+    auto createFailed = [&]() {
+      fail();
+      child->CreateFailed = true;
+    };
+
+    if (holds(FSA_MoveLocalContentFolder) && !MoveLocalContentFolder(path, child)) {
+      fail();
+    }
+    if (holds(FSA_SetFolderLocalContent) && !SetFolderLocalContent(path, child)) {
+      fail();
+      child->Clear();
+      child->SyncActions = 0;
+    }
+    metadata();
+    if (holds(FSA_RenameLocalFolder)) {
+      if (!RenameLocalFolder(path, child)) {
+        fail();
+      } else if (holds(FSA_RenameRemoteFolder)) {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                     L"Detected local folder name conflict. Renaming remote folder:" << std::endl
+                                                                                     << child);
+        if (!RenameRemoteFolder(path, child)) {
+          fail();
+        }
+      }
+    }
+    if (holds(FSA_RenameRemoteFolder)) {
+      RenameRemoteFolder(path, child) ? remoteComplete() : fail();
+    }
+    if (holds(FSA_SelectiveSyncCreate)) {
+      PutLocalFolder(path, child) ? metadata() : createFailed();
+    }
+    if (holds(FSA_SelectiveSyncSetFolderParent) && !holds(FSA_SelectiveSyncDelete)) {
+      SetLocalFolderParent(path, child) ? followingRename() : fail();
+    }
+    if (holds(FSA_MoveReadOnlyFolderBack) && !MoveLocalFolderBack(path, child)) {
+      fail();
+    }
+    if (holds(FSA_MoveLocalFolder)) {
+      MoveLocalFolder(path, child) ? followingRename() : fail();
+    }
+    if (holds(FSA_MoveRemoteFolder)) {
+      MoveRemoteFolder(path, child) ? remoteComplete() : fail();
+    }
+    if (holds(FSA_SelectiveSyncSetNewFolder)) {
+      SetNewFolder(path, child) ? metadata() : createFailed();
+    }
+    if (holds(FSA_CreateLocalFolder)) {
+      if (CreateLocalFolder(path, child)) {
+        followingRename();
+        metadata();
+      } else {
+        createFailed();
+      }
+    }
+    if (holds(FSA_CreateRemoteFolder)) {
+      CreateRemoteFolder(path, child) ? remoteComplete() : fail();
+    }
+
+    child->SyncSucceeded = result;
+    if (child->LocalCheckpoint.FolderExists() && child->RemoteCheckpoint.FolderExists()) {
+      const std::uint64_t inherited =
+          (child->SyncActions & (FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder)) | parentActions;
+      FolderPathStep step(path, child);
+      if (!SynchronizeFolderChanges(path, inherited)) {
+        result = false;
+      }
+    }
+  }
+  if (!result) {
+    parent->SyncSucceeded = false;
+  }
+  return result;
+}
+
+bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr folder,
+                                                                 FolderPath& path) {
+  bool result = true;
+  if (!Has(folder->SyncActions, FSA_LocalFolderMetaChange)) {
+    return result;
+  }
+  typedef bool (FolderCheckpoint::*Test)() const;
+  typedef bool (FolderSynchronizationDelegate::*Operation)(FolderPath&, FolderPtr);
+  static const struct {
+    Test changed;
+    Operation apply;
+  } kSteps[] = {
+      {&FolderCheckpoint::HasReadOnlyChanged,
+       &FolderSynchronizationDelegate::SetReadOnlyLocalFolder},
+      {&FolderCheckpoint::HasTypeChanged, &FolderSynchronizationDelegate::SetTypeLocalFolder},
+      {&FolderCheckpoint::HasShareFlagChanged, &FolderSynchronizationDelegate::SetShareLocalFolder},
+      {&FolderCheckpoint::HasSizeChanged, &FolderSynchronizationDelegate::SetSizeLocalFolder},
+  };
+  for (const auto& step : kSteps) {
+    if (!(folder->RemoteCheckpoint.*step.changed)() || !folder->LocalCheckpoint.FolderExists()) {
+      continue;
+    }
+    const bool done = (this->*step.apply)(path, folder);
+    folder->SyncActions = GetFolderSynchronizationActions(path, folder);
+    if (!done) {
+      result = false;
+    }
+  }
+  return result;
+}
+
+bool FolderSynchronizationDelegate::OnRemoteExecutionComplete(FolderPath& path, FolderPtr folder) {
+  bool result = true;
+  folder->SyncActions = GetFolderSynchronizationActions(path, folder);
+  if (Has(folder->SyncActions, FSA_RenameLocalFolder) && !RenameLocalFolder(path, folder)) {
+    result = false;
+  }
+  folder->SyncActions = GetFolderSynchronizationActions(path, folder);
+  if (!ProcessFolderMetadataChanges(folder, path)) {
+    result = false;
+  }
+  return result;
+}
+
+void FolderSynchronizationDelegate::FinalizeSync(FolderPath& path) {
+  CheckAborted();
+  const FolderPtr folder = path.back();
+  const FolderInformation* local = folder->LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* remote = folder->RemoteCheckpoint.GetCurrentFolder();
+  if (folder->SyncSucceeded && local != nullptr && remote != nullptr) {
+    mFolderSynchronizationDatabase->CorrelateFolders(*local, *remote);
+    folder->LocalCheckpoint.SetLastFolder(local);
+    folder->RemoteCheckpoint.SetLastFolder(remote);
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, L"Finalizing folder last state" << folder);
+  }
+  const std::vector<FolderPtr> children = folder->Subfolders;
+  for (const FolderPtr& child : children) {
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    FolderPathStep step(path, child);
+    FinalizeSync(path);
+  }
+}
+
+void FolderSynchronizationDelegate::FinalizeSynchronization(FolderPath& path) {
+  DatabaseTransaction transaction(mFolderSynchronizationDatabase.get());
+  FinalizeSync(path);
+  transaction.Commit();
+}
+
+}  // namespace ZEV

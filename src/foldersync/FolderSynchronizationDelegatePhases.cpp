@@ -1,0 +1,321 @@
+// The folder phases run after the file phase, when the files have had their
+// chance to move: deletes, selective-sync removals, coercions of de-selected
+// folders that still hold local content, local-content folders turning
+// syncable, and the commits of new selections. Every destructive step asks a
+// guard that refuses while the folder, its files or its subtree have other
+// work pending.
+
+#include "foldersync/FolderPathStep.h"
+#include "foldersync/FolderSynchronizationDelegate.h"
+#include "foundation/Log.h"
+
+namespace ZEV {
+
+namespace {
+
+using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
+
+bool Has(std::uint64_t bits, std::uint64_t mask) { return (bits & mask) != 0; }
+bool Within(std::uint64_t bits, std::uint64_t mask) { return (bits & ~mask) == 0; }
+
+void LogActions(const wchar_t* text, const SynchronizedFolder& folder) {
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, text << folder.LogSyncActions());
+}
+
+void LogPendingFile(const wchar_t* text, const SynchronizedFile& file,
+                    const SynchronizedFolder& folder) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               text << file.LogSyncActions() << L" in folder: " << folder.LogSyncActions());
+}
+
+// Server-side changes to known files that a local folder delete may go
+// through with: the server delete keeps no content the user has not seen.
+// New or changed server content (a download) is not among them.
+constexpr std::uint64_t kFileChangesBehindServerDelete =
+    FSA_MoveLocalFile | FSA_RenameLocalFile | FSA_SetCapabilitiesLocalFile;
+
+// The walk shared by the drivers that record failures: for each child that
+// wanted admits (asked before the path test) and that is not yet on the
+// path, visit runs with the child appended and may clear result; a child
+// visited while result is false, and then the parent, lose their success
+// flag.
+template <typename Wanted, typename Visit>
+bool VisitChildrenMarkingFailures(FolderSynchronizationDelegate& delegate, FolderPath& path,
+                                  const Wanted& wanted, const Visit& visit) {
+  const FolderPtr parent = path.back();
+  bool result = true;
+  const std::vector<FolderPtr> children = parent->Subfolders;
+  for (const FolderPtr& child : children) {
+    delegate.CheckAborted();
+    if (!wanted(child) || IsOnFolderPath(path, child)) {
+      continue;
+    }
+    {
+      FolderPathStep step(path, child);
+      visit(child, result);
+    }
+    if (!result) {
+      child->SyncSucceeded = false;
+    }
+  }
+  if (!result) {
+    parent->SyncSucceeded = false;
+  }
+  return result;
+}
+
+bool Always(const FolderPtr& /*folder*/) { return true; }
+
+}  // namespace
+
+bool FolderSynchronizationDelegate::SynchronizeFolderDeletes(FolderPath& path) {
+  // Every driver runs even after a failure; the failures also show in the
+  // records' success flags.
+  bool result = true;
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, L"Synchronizing folder deletes");
+  result = ExecuteFolderDeletes(path) && result;
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"Synchronizing folder selective sync removals");
+  result = ExecuteFolderRemovals(path) && result;
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine, L"Coersing folders to selected for sync");
+  result = ExecuteFolderCoersionToSelectiveSyncs(path) && result;
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"Coersing local content folders to syncable");
+  result = ExecuteFolderSyncables(path) && result;
+  return result;
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderDeletes(FolderPath& path) {
+  return VisitChildrenMarkingFailures(
+      *this, path, Always, [&](const FolderPtr& child, bool& result) {
+        bool done = false;
+        auto attempt = [&](bool (FolderSynchronizationDelegate::*remove)(FolderPath&, FolderPtr)) {
+          if (!CanDeleteFolder(path)) {
+            result = false;
+          } else if ((this->*remove)(path, child)) {
+            done = true;
+          } else {
+            result = false;
+          }
+        };
+        if (Has(child->SyncActions, FSA_DeleteLocalFolder)) {
+          LogActions(L"Detected FSA_DeleteLocalFolder action for :", *child);
+          attempt(&FolderSynchronizationDelegate::DeleteLocalFolder);
+        }
+        if (Has(child->SyncActions, FSA_DeleteRemoteFolder)) {
+          attempt(&FolderSynchronizationDelegate::DeleteRemoteFolder);
+        }
+        // A deleted folder's subtree went with it.
+        if (!done && !ExecuteFolderDeletes(path)) {
+          result = false;
+        }
+      });
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {
+  auto decide = [&](const FolderPtr& child) {
+    child->SyncActions = GetFolderSynchronizationActions(path, child);
+    return true;
+  };
+  return VisitChildrenMarkingFailures(
+      *this, path, decide, [&](const FolderPtr& child, bool& result) {
+        // The subtree goes first.
+        if (!ExecuteFolderRemovals(path)) {
+          result = false;
+        }
+        if (!result || !Has(child->SyncActions, FSA_SelectiveSyncDelete)) {
+          return;
+        }
+        LogActions(L"Detected FSA_SelectiveSyncDelete action for :", *child);
+        if (!CanRemoveFolder(path)) {
+          result = false;
+          return;
+        }
+        // The removal itself gets the path ending with the parent.
+        FolderPath toParent(path.begin(), path.end() - 1);
+        if (child->LocalCheckpoint.FolderExists() && !RemoveLocalFolder(toParent, child)) {
+          result = false;
+        }
+      });
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(FolderPath& path) {
+  bool result = true;
+  const std::vector<FolderPtr> children = path.back()->Subfolders;
+  for (const FolderPtr& child : children) {
+    CheckAborted();
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    FolderPathStep step(path, child);
+    bool descend = true;
+    if (Has(child->SyncActions, FSA_SelectiveSyncDelete) &&
+        (child->ContainsLocalContent() || child->IsLocalContent())) {
+      LogActions(L"Detected local content in FSA_SelectiveSyncDelete action for:", *child);
+      descend = CoerseLocalFolderToSelectSync(path, child);
+      if (!descend) {
+        result = false;
+      }
+    }
+    if (descend && !ExecuteFolderCoersionToSelectiveSyncs(path)) {
+      result = false;
+    }
+  }
+  return result;
+}
+
+bool FolderSynchronizationDelegate::ExecuteFolderSyncables(FolderPath& path) {
+  auto notCleared = [](const FolderPtr& child) { return !child->IsClear(); };
+  return VisitChildrenMarkingFailures(
+      *this, path, notCleared, [&](const FolderPtr& child, bool& result) {
+        bool done = false;
+        if (Has(child->SyncActions, FSA_SetFolderSyncable)) {
+          LogActions(L"Detected FSA_SetFolderSyncable action for:", *child);
+          if (!CanMakeFolderSyncable(path)) {
+            result = false;
+          } else if (SetLocalContentFolderSyncable(path, child)) {
+            done = true;
+          } else {
+            result = false;
+          }
+        }
+        // The operation hands over the whole subtree of a folder made syncable.
+        if (!done && result && !ExecuteFolderSyncables(path)) {
+          result = false;
+        }
+      });
+}
+
+bool FolderSynchronizationDelegate::SynchronizeFolderSelectCommits(FolderPath& path) {
+  bool result = true;
+  const std::vector<FolderPtr> children = path.back()->Subfolders;
+  for (FolderPtr child : children) {
+    CheckAborted();
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    FolderPathStep step(path, child);
+    bool descend = true;
+    if (Has(child->SyncActions, FSA_SelectiveSyncCreateCommit)) {
+      LogActions(L"Detected FSA_SelectiveSyncCreateCommit action for:", *child);
+      // A refusing guard is no failure: the commit waits for a later pass.
+      if (CanCommitFolderSelected(child)) {
+        descend = CommitLocalFolderSelected(path, child);
+        if (!descend) {
+          result = false;
+        }
+      }
+    }
+    if (descend && !SynchronizeFolderSelectCommits(path)) {
+      result = false;
+    }
+  }
+  return result;
+}
+
+bool FolderSynchronizationDelegate::CanDeleteFolder(FolderPath& path) {
+  const FolderPtr folder = path.back();
+  const std::vector<FolderPtr> children = folder->Subfolders;
+  for (const FolderPtr& child : children) {
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    FolderPathStep step(path, child);
+    if (!CanDeleteFolder(path)) {
+      return false;
+    }
+  }
+  for (const boost::shared_ptr<SynchronizedFile>& file : folder->Files) {
+    if (Within(file->SyncActions, FSA_DeleteLocalFile | FSA_DeleteRemoteFile)) {
+      continue;
+    }
+    if (Has(folder->SyncActions, FSA_DeleteRemoteFolder) &&
+        Within(file->SyncActions,
+               kFileChangesBehindServerDelete | FSA_DeleteLocalFile | FSA_DeleteRemoteFile)) {
+      LogPendingFile(
+          L"CanDeleteFolder true: Detected file with pending changes for DeleteRemoteFolder "
+          L"(zombie issue):",
+          *file, *folder);
+      continue;
+    }
+    LogPendingFile(L"CanDeleteFolder false: Detected file with pending changes:", *file, *folder);
+    return false;
+  }
+  return Within(folder->SyncActions,
+                FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder | FSA_LocalFolderMetaChange);
+}
+
+bool FolderSynchronizationDelegate::CanRemoveFolder(FolderPath& path) {
+  const FolderPtr folder = path.back();
+  if (folder->IsLocalContent()) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"CanRemoveFolder false: Detected local content folder:" << folder);
+    return false;
+  }
+  const std::vector<FolderPtr> children = folder->Subfolders;
+  for (const FolderPtr& child : children) {
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    FolderPathStep step(path, child);
+    if (!CanRemoveFolder(path)) {
+      return false;
+    }
+  }
+  for (const boost::shared_ptr<SynchronizedFile>& file : folder->Files) {
+    if (!Within(file->SyncActions, FSA_DeleteLocalFile | FSA_DeleteRemoteFile |
+                                       FSA_RenameLocalFile | FSA_SelectiveSyncFileSetParent)) {
+      LogPendingFile(L"CanRemoveFolder false: Detected file with pending changes:", *file, *folder);
+      return false;
+    }
+  }
+  if (folder->ContainsLocalContent()) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"CanRemoveFolder false: Detected folder contains local content:" << folder);
+    return false;
+  }
+  return Within(folder->SyncActions, FSA_LocalFolderMetaChange | FSA_SelectiveSyncDelete |
+                                         FSA_SelectiveSyncSetFolderParent);
+}
+
+bool FolderSynchronizationDelegate::CanMakeFolderSyncable(FolderPath& path) {
+  const FolderPtr folder = path.back();
+  const std::vector<FolderPtr> children = folder->Subfolders;
+  for (const FolderPtr& child : children) {
+    if (child->IsClear() || IsOnFolderPath(path, child)) {
+      continue;
+    }
+    FolderPathStep step(path, child);
+    if (!CanMakeFolderSyncable(path)) {
+      return false;
+    }
+  }
+  for (const boost::shared_ptr<SynchronizedFile>& file : folder->Files) {
+    if (!Within(file->SyncActions, FSA_SetLocalFileSyncable)) {
+      LogPendingFile(L"CanMakeFolderSyncable false: Detected file with pending changes:", *file,
+                     *folder);
+      return false;
+    }
+  }
+  return Within(folder->SyncActions, FSA_LocalFolderMetaChange | FSA_SetFolderSyncable);
+}
+
+bool FolderSynchronizationDelegate::CanCommitFolderSelected(FolderPtr& folder) {
+  for (const boost::shared_ptr<SynchronizedFile>& file : folder->Files) {
+    if (file->SyncActions != 0) {
+      LogPendingFile(L"CanCommitFolderSelected false: Detected file with pending changes:", *file,
+                     *folder);
+      return false;
+    }
+  }
+  if (!Within(folder->SyncActions, FSA_LocalFolderMetaChange | FSA_SelectiveSyncCreate |
+                                       FSA_SelectiveSyncCreateCommit)) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"CanCommitFolderSelected false: Detected folder with changes:"
+                     << folder->LogSyncActions());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ZEV
