@@ -52,7 +52,8 @@ class TransferResumeTest : public ZEVTest::CallFrameworkFixture {
  protected:
   static constexpr std::size_t kSize = 1024 * 1024;
   static constexpr std::uint64_t kCut = 128 * 1024;
-  // A cut-off download is retried within the pass; a cut-off upload POST ends the pass.
+  // Attempts one transfer makes within a pass.
+  static constexpr int kUploadAttemptsPerPass = 3;
   static constexpr int kDownloadAttemptsPerPass = 3;
 
   void SetUp() override {
@@ -114,14 +115,18 @@ TEST_F(TransferResumeTest, CutUploadResumesInTheNextPassAndAfterARestart) {
   hierarchy_->Update(nullptr, false);
   const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
 
-  Cut("/xmlupload/", "POST", 1);
+  // The uploader gives up at once on the cut's 500 answer, but retries when the cut reaches it
+  // as a send failure: cutting every attempt makes the pass fail either way.
+  Cut("/xmlupload/", "POST", kUploadAttemptsPerPass);
   EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
+  server_->Faults().Clear();
   const auto job = Job(local.GetFileID());
   ASSERT_TRUE(job);
   ASSERT_FALSE(job->BatchID.empty());
 
-  Cut("/xmlupload/", "POST", 1);
+  Cut("/xmlupload/", "POST", kUploadAttemptsPerPass);
   EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
+  server_->Faults().Clear();
   ASSERT_TRUE(Job(local.GetFileID()));
   EXPECT_EQ(job->BatchID, Job(local.GetFileID())->BatchID) << "the next pass keeps the slot";
 

@@ -72,15 +72,17 @@ class UploadReceiver {
       bid_.append(data, std::min(length, kMaxBidLength - std::min(kMaxBidLength, bid_.size())));
       return true;
     }
-    if (part_ != "fname" || !bidMatches_ || overflow_) {
+    if (part_ != "fname" || !bidMatches_ || overflow_ || dropped_) {
       return true;
     }
     if (dropAfter_) {
       const std::uint64_t room = *dropAfter_ > taken_ ? *dropAfter_ - taken_ : 0;
       if (length >= room) {
         Append(data, static_cast<std::size_t>(room));
+        // The rest of the body is read and thrown away, so that the client always gets to read
+        // the cut's answer; stopping here would race its sending against the connection's end.
         dropped_ = true;
-        return false;  // stop reading: the connection goes down with the rest of the body
+        return true;
       }
     }
     Append(data, length);
