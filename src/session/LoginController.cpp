@@ -9,6 +9,7 @@
 #include "foundation/LogAreas.h"
 #include "foundation/PreferenceKeys.h"
 #include "foundation/ProductStrings.h"
+#include "foundation/ThreadAbortCheck.h"
 #include "serverapi/AbortAll.h"
 #include "session/AuthtokenData.h"
 #include "session/Credentials.h"
@@ -113,7 +114,8 @@ ILoginController::LoginStatus LoginController::RequestLoginWithWait(std::uint32_
   const std::uint64_t seen = outcomes_;
   StartOrJoinAttemptLocked(showWindow);
   while (outcomes_ == seen) {
-    if (stop_ || AbortAllOperationsRequested()) {
+    // A thread's aborted work (a synchronisation pass being stopped) waits no longer.
+    if (stop_ || AbortAllOperationsRequested() || ThreadAbortCheck::CurrentIsAborted()) {
       return kLoginFailed;
     }
     if (Clock::now() >= deadline) {

@@ -7,6 +7,7 @@
 #include "foundation/ICrossThreadMarshaller.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
+#include "foundation/ThreadAbortCheck.h"
 #include "serverapi/IFileSynchronizationContext.h"
 #include "synccontrol/ISynchronizationClock.h"
 #include "synccontrol/ISynchronizationControllerSession.h"
@@ -243,6 +244,8 @@ void SynchronizationController::DoSynchronization() {
   }
   SetIsSynchronizing(true);
   try {
+    // Server calls of the pass give up their waits for answers and sign-ins on an abort.
+    const ThreadAbortCheck abortScope(AbortCheck);
     SynchronizationEngine engine(SyncContext);
     engine.SetAbortCheck(AbortCheck);
     engine.SetStatusListener(Broadcaster);

@@ -156,10 +156,15 @@ class FolderPassTest : public ServerPairFixture {
   }
 
  protected:
-  // Folders made locally and carried to the server by a first pass.
-  void Synchronised(const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders) {
-      MakeLocalFolder(folder);
+  // Folders ("A/") and files ("A/f") made locally, parents first, and
+  // carried to the server by a first pass.
+  void Synchronised(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+      if (entry.back() == '/') {
+        MakeLocalFolder(entry.substr(0, entry.size() - 1));
+      } else {
+        WriteLocal(entry, "content of " + entry);
+      }
     }
     const Outcome first = Pass();
     ASSERT_TRUE(first.changes && first.files && first.deletes && first.commits);
@@ -178,35 +183,42 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"a folder deleted locally while another client adds a file comes back with the file",
-     {"A", "A/B"},
+    {"a folder deleted locally while another client adds a file comes back with the file only",
+     {"A/", "A/B/", "A/old.txt", "A/B/deep.txt"},
      [](FolderPassTest& t) {
        t.UploadServerFile("A", "new.txt", "added elsewhere");
        t.RemoveLocalTree("A");
      },
      {"A/", "A/new.txt"}},
     {"a server-deleted folder holding a new empty local subfolder is made again on the server",
-     {"A"},
+     {"A/"},
      [](FolderPassTest& t) {
        t.MakeLocalFolder("A/N");
        t.DeleteServerFolder("A");
      },
      {"A/", "A/N/"}},
     {"a locally deleted folder holding a new empty server subfolder is restored locally",
-     {"A"},
+     {"A/"},
      [](FolderPassTest& t) {
        t.MakeServerFolder("A", "N");
        t.RemoveLocalTree("A");
      },
      {"A/", "A/N/"}},
-    {"a folder deleted locally goes on the server with its subtree",
-     {"A", "A/B", "C"},
+    {"a folder deleted locally goes on the server with its subtree and files",
+     {"A/", "A/B/", "C/", "A/f.txt", "A/B/g.txt", "C/h.txt"},
      [](FolderPassTest& t) { t.RemoveLocalTree("A"); },
-     {"C/"}},
-    {"a folder deleted on the server goes locally with its subtree",
-     {"A", "A/B", "C"},
+     {"C/", "C/h.txt"}},
+    {"a folder deleted on the server goes locally with its subtree and files",
+     {"A/", "A/B/", "C/", "A/f.txt", "A/B/g.txt", "C/h.txt"},
      [](FolderPassTest& t) { t.DeleteServerFolder("A"); },
-     {"C/"}},
+     {"C/", "C/h.txt"}},
+    {"files deleted locally go from the server, their neighbours stay",
+     {"A/", "A/f.txt", "A/keep.txt", "top.txt"},
+     [](FolderPassTest& t) {
+       t.RemoveLocalTree("A/f.txt");
+       t.RemoveLocalTree("top.txt");
+     },
+     {"A/", "A/keep.txt"}},
 };
 
 class FolderPassScenarioTest : public FolderPassTest,
@@ -227,7 +239,7 @@ TEST_P(FolderPassScenarioTest, SettlesInOnePass) {
 INSTANTIATE_TEST_SUITE_P(Passes, FolderPassScenarioTest, ::testing::ValuesIn(kScenarios));
 
 TEST_F(FolderPassTest, RestoredFolderKeepsTheDownloadedContent) {
-  Synchronised({"A"});
+  Synchronised({"A/"});
   UploadServerFile("A", "new.txt", "added elsewhere");
   RemoveLocalTree("A");
   Pass();
@@ -235,7 +247,7 @@ TEST_F(FolderPassTest, RestoredFolderKeepsTheDownloadedContent) {
 }
 
 TEST_F(FolderPassTest, FailedServerDeleteFailsThePhaseAndIsDoneByTheNextPass) {
-  Synchronised({"A", "A/B", "C"});
+  Synchronised({"A/", "A/B/", "C/"});
   RemoveLocalTree("A");
   AddServerFault(ZEVRef::FaultInjector::Kind::kStatus,
                  "/folders/" + N(ServerFolder("A").GetFolderID()), "DELETE", 500, 1);

@@ -402,6 +402,39 @@ TEST_F(ServerFolderOpsTest, AnUnreachableServerEndsThePass) {
   EXPECT_EQ(L"Docs", folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderName());
 }
 
+// A connection that closes inside the server's answer is no unreachable
+// server: the operation fails without a retry and the pass goes on.
+TEST_F(ServerFolderOpsTest, AnAnswerCutOffFailsOnlyTheOperation) {
+  const struct {
+    const char* name;
+    std::uint64_t bytes;
+  } cuts[] = {{"before the first byte of the answer", 0}, {"inside the answer", 20}};
+  int tags = 0;
+  for (const OperationRow& row : OperationRows()) {
+    SCOPED_TRACE(row.name);
+    for (const auto& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      NewPass();
+      Scenario s = row.setUp(*this, L"c" + std::to_wstring(++tags));
+      listener_->events.clear();
+      ZEVRef::FaultInjector::Rule rule;
+      rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
+      rule.pathPrefix = "/folders";
+      rule.bytes = cut.bytes;
+      rule.count = 1;
+      server_->Faults().Add(rule);
+      try {
+        EXPECT_FALSE((delegate_.get()->*row.operation)(s.path, s.folder));
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the pass ended with " << N(ZEV::TypeName(e));
+      }
+      server_->Faults().Clear();
+      ASSERT_EQ((Names{row.before, row.error}), listener_->Names());
+      EXPECT_EQ("ZEV::InternetException", listener_->events[1].error);
+    }
+  }
+}
+
 TEST_F(ServerFolderOpsTest, FailedChecksAndTheirLines) {
   struct Case {
     const char* name;

@@ -15,6 +15,7 @@
 #include "foundation/IPreferences.h"
 #include "foundation/TestAppManager.h"
 #include "platform/mainloop/PlainMainLoop.h"
+#include "serverapi/EndTestSession.h"
 #include "serverapi/IServerCall.h"
 #include "serverapi/PendingServerCallRegistry.h"
 #include "serverapi/RetryController.h"
@@ -42,20 +43,7 @@ class CallFrameworkFixture : public testing::Test {
   }
 
   void TearDown() override {
-    // A call that has delivered its answer still posts its last step from its own thread;
-    // let every call land before the session goes, or it outlives the test.
-    const auto registry = boost::dynamic_pointer_cast<ZEV::PendingServerCallRegistry>(
-        session_->GetCallManager() ? session_->GetCallManager()->GetRegistry() : nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (registry && registry->PendingCallCount() != 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      loop_->RunOnce(boost::posix_time::milliseconds(50));
-    }
-    session_->Shutdown();
-    session_.reset();
-    // Deliveries still queued hold calls; run them so nothing outlives the test.
-    loop_->RunPending();
-    loop_->RunPending();
+    EndTestSession(session_, *loop_);
     ZEV::IMainLoop::Install(previousLoop_);
     ZEV::IPreferences::Instance()->DeleteSetting(ZEV::RetryController::kRetryWaitsKey);
     ZEV::Shared::Security::APISecuritySignature::SetServerTimeOffset(0);

@@ -7,16 +7,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <typeinfo>
+
+#include <boost/make_shared.hpp>
 
 #include "LoopbackServers.h"
 #include "TransportTestSupport.h"
+#include "foundation/AbortOperationCheck.h"
 #include "foundation/Exceptions.h"
 #include "foundation/TextUtils.h"
+#include "foundation/ThreadAbortCheck.h"
 #include "platform/http/LinuxHTTPRequest.h"
 #include "serverapi/AuthenticationLoopingHook.h"
 #include "serverapi/DefaultResponseHandler.h"
 #include "serverapi/LowLevelError.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -220,6 +227,49 @@ TEST(HTTPTransportFailureTest, DroppingARequestWhileItsBodyStreamsReturnsPromptl
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
   // The stream outlives the request and ends as a failure, not as a body.
   EXPECT_THROW(ZEVTest::ReadAll(*stream), ZEV::InternetException);
+}
+
+// A server that goes silent, before its answer or inside it, holds the
+// sender only until the work on the sender's thread is aborted.
+TEST(HTTPTransportFailureTest, AbortOfTheSendersWorkEndsAWaitForASilentServer) {
+  struct Case {
+    const char* name;
+    std::string reply;  // then silence
+    bool headersArrive;
+  };
+  const Case cases[] = {
+      {"silent before the answer", "", false},
+      {"silent inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nbegin", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> requestIn{false};
+    RawServer server([&](int socket) {
+      RawServer::ReadRequestHead(socket);
+      RawServer::Send(socket, c.reply);
+      requestIn = true;
+      RawServer::DrainUntilClosed(socket, 120);
+    });
+    const auto abortCheck = boost::make_shared<ZEV::AbortOperationCheck>();
+    const ZEV::ThreadAbortCheck scope(abortCheck);
+    std::thread aborter([&] {
+      ZEVTest::WaitFor([&] { return requestIn.load(); });
+      abortCheck->SetAborted(true);
+    });
+    LinuxHTTPRequest request(L"GET", server.Url("/silent"));
+    request.SetTimeout(120);
+    try {
+      request.SendRequest();
+      EXPECT_TRUE(c.headersArrive) << "the send ended without an answer";
+      EXPECT_EQ(200, request.GetHTTPResponseCode());
+      ZEVTest::ReadAll(*request.GetResponse());
+      ADD_FAILURE() << "the body ended";
+    } catch (const ZEV::OperationAbortedException&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "ended with " << ZEV::WideToUTF8(ZEV::TypeName(e));
+    }
+    aborter.join();
+  }
 }
 
 }  // namespace

@@ -9,18 +9,23 @@
 #include <thread>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
+#include "foundation/AbortOperationCheck.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
 #include "foundation/ProductStrings.h"
 #include "foundation/TestAppManager.h"
 #include "foundation/TextUtils.h"
+#include "foundation/ThreadAbortCheck.h"
 #include "platform/mainloop/PlainMainLoop.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/LoopbackServers.h"
 #include "session/SAMLLoginCall.h"
 #include "session/SessionTestSupport.h"
 #include "session/WsGetLoginTokenCall.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -218,6 +223,26 @@ TEST_F(LoginTest, BlockedWaitReturnsAtItsTimeOutWhileTheAttemptGoesOn) {
   EXPECT_EQ(ILoginController::kLoginSuccess,
             session_->Controller()->RequestLoginWithWait(0, false, 0));
   EXPECT_EQ(1, session_->Controller()->GetTokenNumber());
+  EXPECT_EQ(1, session_->sends.load());
+}
+
+// A synchronisation pass being stopped must not wait out a slow sign-in.
+TEST_F(LoginTest, WaitOfAbortedWorkEndsWhileTheAttemptGoesOn) {
+  DelaySignIn("/users/logintoken", 5000);
+  const auto abortCheck = boost::make_shared<ZEV::AbortOperationCheck>();
+  std::thread aborter([&] {
+    ZEVTest::WaitFor([&] { return session_->sends.load() > 0; });
+    abortCheck->SetAborted(true);
+  });
+  {
+    const ZEV::ThreadAbortCheck scope(abortCheck);
+    EXPECT_EQ(ILoginController::kLoginFailed,
+              session_->Controller()->RequestLoginWithWait(
+                  0, false, ILoginController::FORCE_LOGIN_TOKEN_INDEX));
+  }
+  aborter.join();
+  EXPECT_EQ(ILoginController::kLoginSuccess,
+            session_->Controller()->RequestLoginWithWait(0, false, 0));
   EXPECT_EQ(1, session_->sends.load());
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/Exceptions.h"
+#include "foundation/ThreadAbortCheck.h"
+
 namespace ZEV {
 
 namespace {
@@ -13,8 +16,9 @@ constexpr size_t kCompactThreshold = 64 * 1024;
 
 bool LinuxHTTPInputStream::Read(void* buffer, size_t length, size_t& bytesRead) {
   bytesRead = 0;
+  const boost::shared_ptr<IAbortOperationCheck> abortCheck = ThreadAbortCheck::Current();
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, kReadWaitSlice,
+  changed_.wait_for(lock, abortCheck ? kAbortCheckSlice : kReadWaitSlice,
                     [this] { return readOffset_ < buffer_.size() || !streaming_; });
   const size_t held = buffer_.size() - readOffset_;
   if (held > 0) {
@@ -33,6 +37,9 @@ bool LinuxHTTPInputStream::Read(void* buffer, size_t length, size_t& bytesRead) 
   }
   if (failure_) {
     std::rethrow_exception(failure_);
+  }
+  if (streaming_ && abortCheck && abortCheck->IsAborted()) {
+    throw OperationAbortedException();
   }
   return streaming_;
 }

@@ -22,11 +22,15 @@ class LinuxHTTPInputStream : public IInputStream {
   // How long one Read waits for data before it returns true with 0 bytes, so
   // that a reader can look at its own abort flags between waits.
   static constexpr std::chrono::milliseconds kReadWaitSlice{1000};
+  // The same for a reader whose thread has an abort check (ThreadAbortCheck).
+  static constexpr std::chrono::milliseconds kAbortCheckSlice{100};
 
   // Bytes buffered first; with none, waits up to kReadWaitSlice for more.
   // Returns true while the body may continue (bytesRead may be 0), false with
   // 0 bytes at its end. After a failed transfer, throws the failure once the
   // buffered bytes are read, so a cut body never passes for a complete one.
+  // A reader whose thread's abort check answers aborted while no bytes are
+  // buffered gets OperationAbortedException.
   bool Read(void* buffer, size_t length, size_t& bytesRead) override;
   void Close() override {}
 

@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
+#include "foundation/ThreadAbortCheck.h"
 #include "platform/http/CredentialPolicy.h"
 #include "platform/http/UserAgent.h"
 #include "serverapi/AuthenticationLoopingHook.h"
@@ -159,11 +160,14 @@ void LinuxHTTPRequest::MarkSent() {
 void LinuxHTTPRequest::StartAndWait() {
   options_.method = WideToUTF8(method_);
   options_.url = WideToUTF8(url_);
+  abortCheck_ = ThreadAbortCheck::Current();
   worker_ = std::thread([this] { RunWorker(); });
   WaitForHeaders();
 }
 
 void LinuxHTTPRequest::RunWorker() {
+  // A sign-in the authenticator waits for gives up when the sender's work is aborted.
+  const ThreadAbortCheck abortScope(abortCheck_);
   boost::shared_ptr<IAuthenticator> authenticator;
   {
     std::lock_guard<std::mutex> lock(settingsMutex_);
@@ -215,13 +219,18 @@ void LinuxHTTPRequest::Finish(CURLcode result, const CurlEasyTransfer& transfer)
     bodySource_->Release();
   }
   std::exception_ptr failure;
+  // Failures raised as they are, not as a transport failure.
+  std::exception_ptr raised = bodyFailure;
   const auto type = CurlEasyTransfer::Classify(result);
   if (result != CURLE_OK && !aborted) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kServerCall,
                  L"HTTP " << method_ << L" failed: " << UTF8ToWide(transfer.ErrorText(result))
                           << L" (" << static_cast<int>(result) << L")");
-    failure = bodyFailure ? bodyFailure
-                          : MakeLowLevelException(kInternetDomain, type, static_cast<int>(result));
+    if (!raised && AbortRequested()) {
+      raised = std::make_exception_ptr(OperationAbortedException());
+    }
+    failure =
+        raised ? raised : MakeLowLevelException(kInternetDomain, type, static_cast<int>(result));
   }
   bool headersWereIn = false;
   {
@@ -233,7 +242,7 @@ void LinuxHTTPRequest::Finish(CURLcode result, const CurlEasyTransfer& transfer)
       errorCode_ = static_cast<int>(result);
       if (!headersWereIn) {
         failed_ = true;
-        failure_ = bodyFailure;
+        failure_ = raised;
         errorType_ = type;
       }
     }
@@ -249,7 +258,15 @@ void LinuxHTTPRequest::Finish(CURLcode result, const CurlEasyTransfer& transfer)
 void LinuxHTTPRequest::WaitForHeaders() {
   std::unique_lock<std::mutex> lock(waitMutex_);
   while (!responseReceived_ && !failed_ && !bodyAborted_) {
-    waitCondition_.wait_for(lock, std::chrono::seconds(1));
+    if (AbortRequested()) {
+      lock.unlock();
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kServerCall,
+                   L"HTTP " << method_ << L" given up: the work it serves was aborted");
+      cancelled_ = true;
+      throw OperationAbortedException();
+    }
+    waitCondition_.wait_for(lock, abortCheck_ ? std::chrono::milliseconds(kAbortCheckSlice)
+                                              : std::chrono::milliseconds(1000));
   }
   if (responseReceived_ || bodyAborted_) {
     return;

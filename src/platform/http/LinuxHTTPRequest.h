@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/shared_ptr.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/IAbortOperationCheck.h"
 #include "platform/http/CurlEasyTransfer.h"
 #include "platform/http/HTTPHeaderList.h"
 #include "platform/http/LinuxHTTPInputStream.h"
@@ -32,10 +34,16 @@ namespace ZEV {
 //   the sender before the worker starts and used by the worker alone.
 // - cancelled_ is set by the destructor; the worker polls it. The destructor
 //   joins the worker, which ends within about a second once cancelled.
+// - abortCheck_ is the sending thread's abort check (ThreadAbortCheck), taken
+//   by the send before the worker starts and installed on the worker too. Once
+//   it answers aborted the sender stops waiting (within kAbortCheckSlice) and
+//   the transfer ends with OperationAbortedException.
 class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
  public:
   // Idle and connect limit when SetTimeout gave none.
   static constexpr unsigned long kDefaultTimeoutSeconds = 60;
+  // How often a sender with an abort check looks at it while it waits.
+  static constexpr std::chrono::milliseconds kAbortCheckSlice{100};
 
   // extraCAFile: PEM certificate authorities trusted besides the system store
   // (empty: none).
@@ -77,7 +85,8 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
   bool OnBodyData(const char* data, size_t length) override;
   size_t OnReadBody(char* buffer, size_t capacity, bool& stop) override;
   bool OnRewindBody() override;
-  bool ShouldCancel() override { return cancelled_; }
+  bool ShouldCancel() override { return cancelled_ || AbortRequested(); }
+  bool AbortRequested() const { return abortCheck_ && abortCheck_->IsAborted(); }
 
   // Throws InternetException (code 1) after logging the message when the
   // request has started. REQUIRES: settingsMutex_ held.
@@ -107,6 +116,7 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
   std::unique_ptr<RequestBodySource> bodySource_;
   std::thread worker_;
   std::atomic<bool> cancelled_{false};
+  boost::shared_ptr<IAbortOperationCheck> abortCheck_;
 
   const boost::shared_ptr<LinuxHTTPInputStream> response_;
 
