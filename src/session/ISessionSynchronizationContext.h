@@ -12,9 +12,10 @@ class ISessionSynchronizationContext {
  public:
   virtual ~ISessionSynchronizationContext() = default;
 
-  // Also resets the current retry interval to it. Milliseconds.
-  virtual void SetDefaultRetryTimeOut(std::uint64_t milliseconds) = 0;
-  virtual void SetMaxRetryTimeOut(std::uint64_t milliseconds) = 0;
+  // Also resets the current retry interval to it. Milliseconds; the type is the one of the
+  // synchronisation context's own interval operations, so that one operation serves both.
+  virtual void SetDefaultRetryTimeOut(unsigned long long milliseconds) = 0;
+  virtual void SetMaxRetryTimeOut(unsigned long long milliseconds) = 0;
   // Whether the local hierarchy's workspace view was set up before.
   virtual bool IsLWVSetup() = 0;
 };

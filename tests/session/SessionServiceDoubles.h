@@ -64,11 +64,11 @@ class OfflineOptionCallManager : public ZEV::IOptionCallManager {
 class TestSyncContext : public ZEV::ISessionSynchronizationContext {
  public:
   explicit TestSyncContext(bool lwvSetup) : lwvSetup_(lwvSetup) {}
-  void SetDefaultRetryTimeOut(std::uint64_t milliseconds) override {
+  void SetDefaultRetryTimeOut(unsigned long long milliseconds) override {
     defaultRetry = milliseconds;
     ++defaultRetrySets;
   }
-  void SetMaxRetryTimeOut(std::uint64_t milliseconds) override {
+  void SetMaxRetryTimeOut(unsigned long long milliseconds) override {
     maxRetry = milliseconds;
     ++maxRetrySets;
   }

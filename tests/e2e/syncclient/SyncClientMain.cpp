@@ -1,8 +1,87 @@
-// tarnwick-syncclient: one installation of the agent's synchronisation, run from a shell.
+// tarnwick-syncclient: one installation of the agent's synchronisation, run from a shell or a
+// test. See Usage below.
 
-#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fprintf(stderr, "tarnwick-syncclient: not ready\n");
+#include "SyncClient.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnwick-syncclient --home DIR --server URL --user EMAIL:PASSWORD [--ca FILE] COMMAND\n"
+    "commands:\n"
+    "  sync                 sign in, run one pass, print uploads=N downloads=N conflicts=N errors=N\n"
+    "  watch --seconds S    run the controller with the file watcher for S seconds\n"
+    "  select FOLDER        synchronise FOLDER (a path below the workspace) from the next pass\n"
+    "  deselect FOLDER      keep FOLDER off this computer from the next pass\n";
+
+int Usage(const std::string& problem) {
+  std::cerr << "tarnwick-syncclient: " << problem << "\n" << kUsage;
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ZEVE2E::SyncClientOptions options;
+  std::vector<std::string> command;
+  int seconds = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--home" && hasValue) {
+      options.home = argv[++i];
+    } else if (arg == "--server" && hasValue) {
+      options.server = argv[++i];
+    } else if (arg == "--user" && hasValue) {
+      const std::string user = argv[++i];
+      const auto colon = user.find(':');
+      if (colon == std::string::npos) {
+        return Usage("--user needs EMAIL:PASSWORD");
+      }
+      options.user = user.substr(0, colon);
+      options.password = user.substr(colon + 1);
+    } else if (arg == "--ca" && hasValue) {
+      options.caFile = argv[++i];
+    } else if (arg == "--seconds" && hasValue) {
+      try {
+        seconds = std::stoi(argv[++i]);
+      } catch (const std::exception&) {
+        return Usage("--seconds needs a number");
+      }
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage("unknown option " + arg);
+    } else {
+      command.push_back(arg);
+    }
+  }
+  if (options.home.empty() || options.server.empty() || options.user.empty()) {
+    return Usage("--home, --server and --user are needed");
+  }
+  if (command.empty()) {
+    return Usage("no command");
+  }
+  try {
+    ZEVE2E::SyncClient client(options);
+    if (command[0] == "sync" && command.size() == 1) {
+      return client.Sync();
+    }
+    if (command[0] == "watch" && command.size() == 1 && seconds >= 0) {
+      return client.Watch(seconds);
+    }
+    if ((command[0] == "select" || command[0] == "deselect") && command.size() == 2) {
+      return client.Select(command[1], command[0] == "select");
+    }
+    return Usage("bad command");
+  } catch (const std::exception& e) {
+    std::cerr << "tarnwick-syncclient: " << e.what() << std::endl;
+    return 1;
+  }
 }

@@ -1,0 +1,249 @@
+#include "SyncClient.h"
+
+#include <boost/make_shared.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "PassSummaryListener.h"
+#include "SyncClientAppManager.h"
+#include "SyncClientUI.h"
+#include "foundation/IConfiguration.h"
+#include "foundation/IMainLoop.h"
+#include "foundation/IPreferences.h"
+#include "foundation/PreferenceKeys.h"
+#include "foundation/TextUtils.h"
+#include "platform/configuration/LinuxConfigurationEra2.h"
+#include "platform/mainloop/PlainMainLoop.h"
+#include "serverapi/IHTTPRequest.h"
+#include "serverapi/localview/SyncSelectFolderInfo.h"
+#include "serverapi/localview/SyncSelectTreeSource.h"
+#include "session/Credentials.h"
+#include "session/ISessionSynchronizationContext.h"
+#include "session/LoginController.h"
+#include "session/Session.h"
+#include "synccontrol/SessionServiceFactory.h"
+#include "synccontrol/SynchronizationController.h"
+
+namespace ZEVE2E {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pass that has not ended after this long is reported as hung: a safety net, not a wait.
+constexpr int kPassLimitSeconds = 900;
+
+void SetEnvironment(const char* name, const fs::path& value) {
+  ::setenv(name, value.c_str(), 1);
+}
+
+// Every folder of the selective-sync tree with the given path, or none.
+boost::shared_ptr<ZEV::SyncSelectFolderInfo> FindFolder(
+    const boost::shared_ptr<ZEV::SyncSelectFolderInfo>& root, const std::string& path) {
+  boost::shared_ptr<ZEV::SyncSelectFolderInfo> node = root;
+  for (const fs::path& part : fs::path(path).relative_path()) {
+    if (part.empty() || part == ".") {
+      continue;
+    }
+    const std::wstring name = ZEV::UTF8ToWide(part.string());
+    boost::shared_ptr<ZEV::SyncSelectFolderInfo> next;
+    for (const auto& child : node->Children()) {
+      if (child->FolderName() == name) {
+        next = child;
+        break;
+      }
+    }
+    if (!next) {
+      return nullptr;
+    }
+    node = next;
+  }
+  return node == root ? nullptr : node;
+}
+
+// As a check box of the tree: the folder and everything below it.
+void SetSynced(const boost::shared_ptr<ZEV::SyncSelectFolderInfo>& node, bool synced) {
+  node->SetIsSynced(synced);
+  for (const auto& child : node->Children()) {
+    SetSynced(child, synced);
+  }
+}
+
+}  // namespace
+
+SyncClient::SyncClient(SyncClientOptions options) : options_(std::move(options)) {
+  PrepareInstallation();
+}
+
+SyncClient::~SyncClient() { Shutdown(); }
+
+void SyncClient::PrepareInstallation() {
+  const fs::path home = fs::absolute(options_.home);
+  fs::create_directories(home);
+  // Everything of this installation lives below its home: preferences, secrets, databases,
+  // logs and the workspace.
+  SetEnvironment("HOME", home);
+  SetEnvironment("XDG_CONFIG_HOME", home / ".config");
+  SetEnvironment("XDG_DATA_HOME", home / ".local/share");
+  SetEnvironment("XDG_STATE_HOME", home / ".local/state");
+  SetEnvironment("XDG_CACHE_HOME", home / ".cache");
+  // No desktop secret service: the secrets go to the owner-only file below the home.
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+  SyncClientAppManager::Install();
+  loop_ = boost::make_shared<ZEV::PlainMainLoop>();
+  ZEV::IMainLoop::Install(loop_);
+
+  const auto preferences = ZEV::IPreferences::Instance();
+  preferences->SetSetting(ZEV::Session::kWsServerBaseKey, ZEV::UTF8ToWide(options_.server));
+  preferences->SetSetting(ZEV::kHTTPTrustedCAFileKey,
+                          options_.caFile.empty()
+                              ? std::wstring()
+                              : ZEV::UTF8ToWide(fs::absolute(options_.caFile).string()));
+  preferences->SetSetting(ZEV::WS::kSyncPaused, false);
+
+  // A new installation gets its folders once; later runs never make the workspace again, so
+  // that a workspace that went missing is reported rather than replaced by an empty one.
+  const auto existing = ZEV::IConfiguration::RawFactory();
+  if (!fs::exists(ZEV::WideToUTF8(existing->GetWorkspaceAdminFolderspec()))) {
+    ZEV::LinuxConfigurationEra2 fresh;
+    fs::create_directories(ZEV::WideToUTF8(fresh.GetWorkspaceUserFolderspec()));
+    fs::create_directories(ZEV::WideToUTF8(fresh.GetWorkspaceTempFolderspec()));
+    fs::create_directories(ZEV::WideToUTF8(fresh.GetWorkspaceAdminFolderspec()));
+  }
+}
+
+void SyncClient::BuildSession() {
+  // The agent tells the user and stops; the session's parts cannot be built without it.
+  const std::wstring workspace = ZEV::IConfiguration::RawFactory()->GetWorkspaceUserFolderspec();
+  if (!fs::is_directory(ZEV::WideToUTF8(workspace))) {
+    throw std::runtime_error("the workspace folder " + ZEV::WideToUTF8(workspace) +
+                             " is missing");
+  }
+  ui_ = boost::make_shared<SyncClientUI>();
+  summary_ = boost::make_shared<PassSummaryListener>();
+  session_ = ZEV::Session::CreateInstance(ui_, boost::make_shared<ZEV::SessionServiceFactory>());
+  controller_ = boost::dynamic_pointer_cast<ZEV::SynchronizationController>(
+      session_->GetSyncController());
+  controller_->AddStatusListener(summary_);
+  SyncClientAppManager::Instance()->SetController(controller_);
+}
+
+std::string SyncClient::StartSignIn() {
+  BuildSession();
+  ui_->onWorkspaceViewReady = [this] {
+    TakeFirstRunFolderChoice();
+    session_->StartSyncController();
+  };
+  session_->GetCredentials()->SetUsernameAndPassword(ZEV::UTF8ToWide(options_.user),
+                                                     ZEV::UTF8ToWide(options_.password));
+  const auto status = session_->GetConcreteLoginController()->RequestLoginWithCallback(
+      false, 0, [this](ZEV::ILoginController::LoginStatus result) {
+        if (result != ZEV::ILoginController::kLoginSuccess) {
+          signInFailure_ = "sign-in failed (status " + std::to_string(result) + ", code " +
+                           std::to_string(session_->GetLoginController()->GetLastErrorCode()) +
+                           ")";
+        }
+      });
+  if (status != ZEV::ILoginController::kLoginPending &&
+      status != ZEV::ILoginController::kLoginSuccess) {
+    return "sign-in could not start (status " + std::to_string(status) + ")";
+  }
+  return std::string();
+}
+
+void SyncClient::TakeFirstRunFolderChoice() {
+  // The window shows every folder as it will be and the user presses OK.
+  ZEV::SyncSelectTreeSource::WriteChangesToDB(
+      ZEV::SyncSelectTreeSource::GetFullWorkspace(session_), session_);
+}
+
+template <typename Done>
+std::string SyncClient::RunUntil(Done done, int limitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  while (!done()) {
+    if (!signInFailure_.empty()) {
+      return signInFailure_;
+    }
+    if (!ui_->Failure().empty()) {
+      return ui_->Failure();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return "no end after " + std::to_string(limitSeconds) + " s";
+    }
+    loop_->RunOnce(boost::posix_time::milliseconds(50));
+  }
+  return std::string();
+}
+
+int SyncClient::Sync() {
+  std::string failure = StartSignIn();
+  if (failure.empty()) {
+    failure = RunUntil([this] { return summary_->Read().passesEnded > 0; }, kPassLimitSeconds);
+  }
+  Shutdown();
+  const PassSummaryListener::Summary summary = summary_->Read();
+  std::cout << PassSummaryListener::Line(summary) << std::endl;
+  if (failure.empty() && !summary.lastPassCompleted) {
+    failure = summary.lastFailure;
+  }
+  if (!failure.empty()) {
+    std::cerr << "tarnwick-syncclient: " << failure << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int SyncClient::Watch(int seconds) {
+  std::string failure = StartSignIn();
+  if (failure.empty()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    failure = RunUntil([end] { return std::chrono::steady_clock::now() >= end; }, seconds + 1);
+  }
+  Shutdown();
+  std::cout << PassSummaryListener::Line(summary_->Read()) << std::endl;
+  if (!failure.empty()) {
+    std::cerr << "tarnwick-syncclient: " << failure << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int SyncClient::Select(const std::string& folder, bool selected) {
+  BuildSession();
+  if (!session_->GetSyncContext()->IsLWVSetup()) {
+    std::cerr << "tarnwick-syncclient: the folder list is not there yet; sync first" << std::endl;
+    Shutdown();
+    return 1;
+  }
+  const auto tree = ZEV::SyncSelectTreeSource::GetFullWorkspace(session_);
+  const auto node = FindFolder(tree, folder);
+  if (!node) {
+    std::cerr << "tarnwick-syncclient: no folder " << folder << " in the workspace" << std::endl;
+    Shutdown();
+    return 1;
+  }
+  SetSynced(node, selected);
+  ZEV::SyncSelectTreeSource::WriteChangesToDB(tree, session_);
+  Shutdown();
+  return 0;
+}
+
+void SyncClient::Shutdown() {
+  if (session_) {
+    session_->Shutdown();
+    session_.reset();
+  }
+  controller_.reset();
+  SyncClientAppManager::Instance()->SetController(nullptr);
+  if (loop_) {
+    // Deliveries still queued hold services; let them run before the process ends.
+    loop_->RunPending();
+    loop_->RunPending();
+  }
+}
+
+}  // namespace ZEVE2E

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <string>
+
+namespace ZEV {
+class PlainMainLoop;
+class Session;
+class SynchronizationController;
+}  // namespace ZEV
+
+namespace ZEVE2E {
+
+class PassSummaryListener;
+class SyncClientUI;
+
+struct SyncClientOptions {
+  std::string home;
+  std::string server;
+  std::string user;
+  std::string password;
+  std::string caFile;
+};
+
+// One installation of the agent's synchronisation under a home folder of its own: the real
+// session, sign-in, synchronisation context and controller, without windows. Each command
+// returns the program's exit code and prints its answer.
+//
+// Thread contract: made and used on the main thread, which drives the main loop.
+class SyncClient {
+ public:
+  explicit SyncClient(SyncClientOptions options);
+  ~SyncClient();
+  SyncClient(const SyncClient&) = delete;
+  SyncClient& operator=(const SyncClient&) = delete;
+
+  // Signs in, runs one pass to its end, prints the summary line.
+  int Sync();
+  // Signs in and lets the controller and the file watcher work for `seconds`.
+  int Watch(int seconds);
+  // Changes the selective-sync choice of one folder (a path below the workspace).
+  int Select(const std::string& folder, bool selected);
+
+ private:
+  void PrepareInstallation();
+  void BuildSession();
+  // Starts the sign-in; the controller starts once the session is signed in and the
+  // workspace view is set up. Empty, or the reason it cannot go on.
+  std::string StartSignIn();
+  // Runs the main loop until `done` says so or the run fails; the failure's text, or empty.
+  template <typename Done>
+  std::string RunUntil(Done done, int limitSeconds);
+  void TakeFirstRunFolderChoice();
+  void Shutdown();
+
+  SyncClientOptions options_;
+  boost::shared_ptr<ZEV::PlainMainLoop> loop_;
+  boost::shared_ptr<SyncClientUI> ui_;
+  boost::shared_ptr<PassSummaryListener> summary_;
+  boost::shared_ptr<ZEV::Session> session_;
+  boost::shared_ptr<ZEV::SynchronizationController> controller_;
+  std::string signInFailure_;
+};
+
+}  // namespace ZEVE2E
