@@ -91,8 +91,9 @@ void LocalFileHierarchy::CheckWorkspaceRoot(const std::wstring& rootPath) {
     throw ConfigurationException(IConfiguration::WorkspaceDoesNotExist);
   }
   // Another folder with content (a workspace moved or restored by copying):
-  // its items are found by their ID paths.
+  // its items are found by their ID paths. From now on the ID map knows it as the root.
   mRootObjectID = objectID;
+  GetFileGUID(rootPath);
 }
 
 void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& topFolder,

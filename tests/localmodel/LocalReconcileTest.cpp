@@ -230,6 +230,11 @@ TEST_F(LocalReconcileTest, MissingOrReplacedRootRecordsNoDeletions) {
   EXPECT_THROW(Update(), ZEV::ConfigurationException);
   EXPECT_EQ(kTree, LWVPaths());
   EXPECT_EQ(idRows, IDRowCount());
+  // And by every later run: the refused root's file object was not taken as the root's.
+  hierarchy_.reset();
+  EXPECT_THROW(Update(), ZEV::ConfigurationException);
+  EXPECT_EQ(kTree, LWVPaths());
+  EXPECT_EQ(rows, AllRows());
 
   // The volume back: everything as before.
   ASSERT_EQ(0, ::rmdir(root_.c_str()));
