@@ -7,7 +7,7 @@
 namespace ZEVE2E {
 
 using ZEVRefTest::Form;
-using ZEVRefTest::Tree;
+using XmlTree = ZEVRefTest::Tree;
 
 namespace {
 
@@ -59,10 +59,11 @@ ZEVRefTest::TestClient& ServerAccount::Api() {
 
 void ServerAccount::List(const std::string& folderId, const std::string& prefix, bool writeable,
                          std::vector<Item>& items) {
-  const Tree answer = client_.GetXml(folderId == "0" ? "/workspace"
+  const XmlTree answer = client_.GetXml(folderId == "0" ? "/workspace"
                                                      : "/folders/" + folderId + "/contents");
-  const Tree& level = answer.get_child(folderId == "0" ? "workspace" : "folder", Tree());
-  for (const auto& [tag, file] : level.get_child("files", Tree())) {
+  static const XmlTree kNone;
+  const XmlTree& level = answer.get_child(folderId == "0" ? "workspace" : "folder", kNone);
+  for (const auto& [tag, file] : level.get_child("files", kNone)) {
     if (tag != "file") {
       continue;
     }
@@ -74,7 +75,7 @@ void ServerAccount::List(const std::string& folderId, const std::string& prefix,
     item.writeable = writeable;
     items.push_back(item);
   }
-  for (const auto& [tag, folder] : level.get_child("folders", Tree())) {
+  for (const auto& [tag, folder] : level.get_child("folders", kNone)) {
     if (tag != "folder") {
       continue;
     }
