@@ -127,8 +127,12 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   // The root may have gone while the passes ran; deletions found since then
   // must not be committed.
   CheckWorkspaceRoot(rootPath);
-  lwvTransaction.Commit();
+  // The ID map first: a crash between the two commits then leaves mappings whose view rows
+  // the next update makes again under the same sync IDs. The other way round it would leave
+  // view rows that no file object maps to, and the next update would give each of those items
+  // a second row (a second folder of the same name to create on the server, for ever).
   idTransaction.Commit();
+  lwvTransaction.Commit();
 }
 
 void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {
