@@ -64,13 +64,12 @@ TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) {
   RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(FaultMode::kNone,
-                                                          FaultMode::kDroppedConnection,
-                                                          FaultMode::kServerErrors,
-                                                          FaultMode::kExpiredToken)),
-                         [](const auto& info) { return CaseAndFaultName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderChoiceScenarioTest,
+    testing::Combine(testing::ValuesIn(kCases),
+                     testing::Values(FaultMode::kNone, FaultMode::kDroppedConnection,
+                                     FaultMode::kServerErrors, FaultMode::kExpiredToken)),
+    [](const auto& info) { return CaseAndFaultName(info.param); });
 
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting

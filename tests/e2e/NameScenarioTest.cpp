@@ -84,12 +84,11 @@ TEST_P(NameScenarioTest, ConvergesWithNothingLost) {
   RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(FaultMode::kNone,
-                                                          FaultMode::kDroppedConnection,
-                                                          FaultMode::kServerErrors,
-                                                          FaultMode::kExpiredToken)),
-                         [](const auto& info) { return CaseAndFaultName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameScenarioTest,
+    testing::Combine(testing::ValuesIn(kCases),
+                     testing::Values(FaultMode::kNone, FaultMode::kDroppedConnection,
+                                     FaultMode::kServerErrors, FaultMode::kExpiredToken)),
+    [](const auto& info) { return CaseAndFaultName(info.param); });
 
 }  // namespace

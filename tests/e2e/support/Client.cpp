@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <cstdio>
 
 #include "support/FileContents.h"
 
@@ -88,14 +88,14 @@ bool Client::Exists(const std::string& path) const {
 // ---- Passes --------------------------------------------------------------------
 
 std::vector<std::string> Client::Command(const std::vector<std::string>& action) const {
-  std::vector<std::string> argv = {ZEV_SYNCCLIENT_PROGRAM,
-                                   "--home",
-                                   home_,
-                                   "--server",
-                                   server_.BaseUrl(),
-                                   "--user",
-                                   std::string(ScenarioServer::kUser) + ":" +
-                                       ScenarioServer::kPassword};
+  std::vector<std::string> argv = {
+      ZEV_SYNCCLIENT_PROGRAM,
+      "--home",
+      home_,
+      "--server",
+      server_.BaseUrl(),
+      "--user",
+      std::string(ScenarioServer::kUser) + ":" + ScenarioServer::kPassword};
   argv.insert(argv.end(), action.begin(), action.end());
   return argv;
 }
@@ -115,9 +115,9 @@ PassResult Client::Finish() {
   EXPECT_NE(result.exitCode, -1) << "the client did not end within the safety limit";
   const std::size_t at = result.out.find("uploads=");
   if (at != std::string::npos) {
-    result.parsed = std::sscanf(result.out.c_str() + at, "uploads=%d downloads=%d conflicts=%d errors=%d",
-                                &result.uploads, &result.downloads, &result.conflicts,
-                                &result.errors) == 4;
+    result.parsed =
+        std::sscanf(result.out.c_str() + at, "uploads=%d downloads=%d conflicts=%d errors=%d",
+                    &result.uploads, &result.downloads, &result.conflicts, &result.errors) == 4;
   }
   return result;
 }

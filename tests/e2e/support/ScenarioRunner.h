@@ -21,9 +21,7 @@ struct TwoClientCase {
   Step change;   // the changes of the case, on either side or on the server, not yet synchronised
   Step check;    // what the case adds to convergence (may be empty); may run further passes
 };
-inline std::ostream& operator<<(std::ostream& out, const TwoClientCase& c) {
-  return out << c.name;
-}
+inline std::ostream& operator<<(std::ostream& out, const TwoClientCase& c) { return out << c.name; }
 
 // Two fresh installations against a fresh server: each synchronises once, `arrange` runs and
 // reaches both, `change` runs; then client a passes with the fault striking, and a, b and a
