@@ -95,17 +95,12 @@ const TwoClientCase kCases[] = {
      nullptr},
 };
 
-class ConflictScenarioTest : public testing::TestWithParam<std::tuple<TwoClientCase, FaultMode>> {};
+class ConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(ConflictScenarioTest, ConvergesWithNothingLost) {
-  RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
+TEST_P(ConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conflicts, ConflictScenarioTest,
-    testing::Combine(testing::ValuesIn(kCases),
-                     testing::Values(FaultMode::kNone, FaultMode::kDroppedConnection,
-                                     FaultMode::kServerErrors, FaultMode::kExpiredToken)),
-    [](const auto& info) { return CaseAndFaultName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Conflicts, ConflictScenarioTest,
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
 
 }  // namespace

@@ -57,19 +57,13 @@ const TwoClientCase kCases[] = {
      }},
 };
 
-class FolderChoiceScenarioTest
-    : public testing::TestWithParam<std::tuple<TwoClientCase, FaultMode>> {};
+class FolderChoiceScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) {
-  RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
+TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, FolderChoiceScenarioTest,
-    testing::Combine(testing::ValuesIn(kCases),
-                     testing::Values(FaultMode::kNone, FaultMode::kDroppedConnection,
-                                     FaultMode::kServerErrors, FaultMode::kExpiredToken)),
-    [](const auto& info) { return CaseAndFaultName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
 
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
