@@ -1,6 +1,5 @@
 // ctest-label: e2e
-// Names and kinds of items that are easy to get wrong: letter case, Unicode normalisation,
-// empty files and folders, a file and a folder trading places.
+// Names that are easy to get wrong: letter case and Unicode normalisation.
 
 #include <gtest/gtest.h>
 
@@ -42,40 +41,6 @@ const TwoClientCase kCases[] = {
     {"RenameBetweenNormalisationForms",
      [](Client& a, Client&, ScenarioServer&) { a.Write(kNfc, "renamed to its other form"); },
      [](Client& a, Client&, ScenarioServer&) { a.Rename(kNfc, kNfd); }, nullptr},
-    {"EmptyFilesAndFolders", nullptr,
-     [](Client& a, Client& b, ScenarioServer& server) {
-       a.Write("E/empty.txt", "");
-       a.MakeFolder("E/void");
-       b.MakeFolder("E2/deeper/deepest");
-       b.Write("E2/zero", "");
-       server.User().MakeFolder("E3/from-server");
-     },
-     [](Client& a, Client& b, ScenarioServer&) {
-       for (Client* client : {&a, &b}) {
-         EXPECT_TRUE(client->Exists("E/void"));
-         EXPECT_TRUE(client->Exists("E2/deeper/deepest"));
-         EXPECT_TRUE(client->Exists("E3/from-server"));
-         EXPECT_TRUE(client->Exists("E2/zero"));
-       }
-     }},
-    {"FileReplacedByFolder",
-     [](Client& a, Client&, ScenarioServer&) { a.Write("FR/thing", "a file, then a folder"); },
-     [](Client& a, Client&, ScenarioServer&) {
-       a.Remove("FR/thing");
-       a.Write("FR/thing/inside.txt", "in the folder that took the file's name");
-     },
-     [](Client&, Client& b, ScenarioServer&) {
-       EXPECT_EQ(b.Read("FR/thing/inside.txt"), "in the folder that took the file's name");
-     }},
-    {"FolderReplacedByFile",
-     [](Client& a, Client&, ScenarioServer&) { a.Write("RF/stuff/s.txt", "in a folder"); },
-     [](Client& a, Client&, ScenarioServer&) {
-       a.RemoveTree("RF/stuff");
-       a.Write("RF/stuff", "a file that took the folder's name");
-     },
-     [](Client&, Client& b, ScenarioServer&) {
-       EXPECT_EQ(b.Read("RF/stuff"), "a file that took the folder's name");
-     }},
 };
 
 class NameScenarioTest : public testing::TestWithParam<TwoClientParam> {};

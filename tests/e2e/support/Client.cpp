@@ -85,6 +85,17 @@ bool Client::Exists(const std::string& path) const {
   return fs::symlink_status(Abs(path), error).type() != fs::file_type::not_found;
 }
 
+std::vector<std::string> Client::FilesIn(const std::string& folder) const {
+  std::vector<std::string> files;
+  for (const auto& [path, entry] : Tree()) {
+    if (!entry.folder && path.rfind(folder + "/", 0) == 0 &&
+        path.find('/', folder.size() + 1) == std::string::npos) {
+      files.push_back(path);
+    }
+  }
+  return files;
+}
+
 // ---- Passes --------------------------------------------------------------------
 
 std::vector<std::string> Client::Command(const std::vector<std::string>& action) const {

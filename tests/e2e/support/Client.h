@@ -56,6 +56,8 @@ class Client {
   std::string Read(const std::string& path) const;
   bool Exists(const std::string& path) const;
   WorkspaceTree Tree() const { return ReadDiskTree(Root()); }
+  // The paths of the files directly in `folder`.
+  std::vector<std::string> FilesIn(const std::string& folder) const;
 
   // ---- Passes -------------------------------------------------------------
   // One full pass; a pass that does not succeed fails the test.
