@@ -1,0 +1,49 @@
+// ctest-label: e2e
+// A file modified on one side and deleted on the other before either has seen the other's
+// change: the modification survives.
+
+#include <gtest/gtest.h>
+
+#include "ScenarioRunner.h"
+
+namespace {
+
+using namespace ZEVE2E;
+
+const TwoClientCase kCases[] = {
+    // The side that deleted passes first: the modification then reaches a server where the
+    // file is gone, and comes back as a file.
+    {"DeletedThenModifiedElsewhere",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("MD/f.txt", "before both changes"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Remove("MD/f.txt");
+       b.Write("MD/f.txt", "b's modification must survive");
+     },
+     [](Client& a, Client&, ScenarioServer&) { EXPECT_EQ(a.FilesIn("MD").size(), 1u); }},
+    // The side that modified passes first: the deleting side then finds new content on the
+    // server, and a delete never wins over content it has not seen.
+    {"ModifiedThenDeletedElsewhere",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("MD/f.txt", "before both changes"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Write("MD/f.txt", "a's modification must survive");
+       b.Remove("MD/f.txt");
+     },
+     [](Client& a, Client&, ScenarioServer&) { EXPECT_EQ(a.FilesIn("MD").size(), 1u); }},
+    {"ModifiedOnServerDeletedOnClient",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("MD/f.txt", "before both changes"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Upload("MD/f.txt", "the service's modification must survive");
+       a.Remove("MD/f.txt");
+     },
+     nullptr},
+};
+
+class DeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
+
+TEST_P(DeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(DeleteConflicts, DeleteConflictScenarioTest,
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
+
+}  // namespace

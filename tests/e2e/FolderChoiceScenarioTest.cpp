@@ -1,0 +1,120 @@
+// ctest-label: e2e
+// Which folders a client holds: selective sync, a folder shared read-only with the account, and
+// a workspace root that vanishes under the agent.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ScenarioRunner.h"
+
+namespace {
+
+using namespace ZEVE2E;
+
+const TwoClientCase kCases[] = {
+    // A deselected folder leaves the disk of that client only; the server and the other client
+    // keep it, and selecting it again brings it back with what was added meanwhile.
+    {"DeselectAndReselect",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("Sel/s.txt", "in a folder b deselects");
+       a.Write("Sel/deep/d.txt", "deeper in it");
+       a.Write("Other/o.txt", "in a folder that stays");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Deselect("Sel");
+       a.Write("Sel/added-while-away.txt", "added while b does not hold Sel");
+       a.Write("Other/o2.txt", "still reaches b");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("Sel"));
+       EXPECT_TRUE(server.User().Find("Sel/s.txt"));
+       b.Select("Sel");
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
+       ExpectQuiet(b, server);
+     }},
+    // A folder another account shares read-only: what the owner puts there reaches both
+    // clients; a file written into it on a client cannot go up and stays on that client.
+    {"ReadOnlySharedFolder",
+     [](Client&, Client&, ScenarioServer& server) {
+       server.Owner().Upload("RO/r.txt", "the owner's file");
+       server.ShareWithUser("RO", false);
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.Owner().Upload("RO/later.txt", "added by the owner afterwards");
+       a.Write("RO/local.txt", "written on a into a read-only folder");
+       // Rule: a file that cannot go up is renamed as local content of that folder and kept on
+       // this computer only, so its name stays free for the owner's files.
+       server.Ledger().Renamed("RO/local.txt", "RO/local (Local Content 1).txt");
+       a.ExpectLocalOnly("RO/local (Local Content 1).txt");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("RO/local.txt"));
+       EXPECT_EQ(a.Read("RO/local (Local Content 1).txt"), "written on a into a read-only folder");
+       EXPECT_EQ(server.Owner().Items().size(), 3u);  // RO, r.txt and later.txt
+     }},
+};
+
+class FolderChoiceScenarioTest : public testing::TestWithParam<TwoClientParam> {};
+
+TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
+
+// The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
+// volume that leaves an empty mount point): the client must not take that for the user deleting
+// every file. Rule: the agent refuses every pass until the workspace is back, so nothing is
+// deleted on the server or on the other client; once it is back, everything carries on.
+struct RootLoss {
+  const char* name;
+  bool replacedByEmptyFolder;
+};
+
+class WorkspaceRootLossTest : public testing::TestWithParam<RootLoss> {};
+
+TEST_P(WorkspaceRootLossTest, NothingIsDeletedOnTheServer) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("P/x.txt", "in a folder");
+  a.Write("top.txt", "at the top");
+  a.MakeFolder("Empty");
+  a.Sync();
+  b.Sync();
+  const WorkspaceTree before = server.Tree();
+  ASSERT_EQ(Describe(b.Tree()), Describe(before));
+
+  const std::string parked = a.Home() + "/parked";
+  std::filesystem::rename(a.Root(), parked);
+  if (GetParam().replacedByEmptyFolder) {
+    std::filesystem::create_directories(a.Root());
+  }
+  // Each run starts afresh from the databases, so the second must refuse as the first did.
+  for (int run = 0; run < 2; ++run) {
+    const PassResult result = a.TrySync();
+    EXPECT_FALSE(result.Succeeded()) << result;
+  }
+  EXPECT_EQ(Describe(server.Tree()), Describe(before));
+  b.Sync();
+  EXPECT_EQ(Describe(b.Tree()), Describe(before));
+
+  std::filesystem::remove_all(a.Root());
+  std::filesystem::rename(parked, a.Root());
+  a.Write("P/after.txt", "written once the workspace is back");
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
+                         testing::Values(RootLoss{"Disappears", false},
+                                         RootLoss{"ReplacedByEmptyFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

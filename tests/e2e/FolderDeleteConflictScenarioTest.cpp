@@ -1,0 +1,50 @@
+// ctest-label: e2e
+// A folder deleted on one side while the other adds a file in it: the added file survives.
+
+#include <gtest/gtest.h>
+
+#include "ScenarioRunner.h"
+
+namespace {
+
+using namespace ZEVE2E;
+
+const TwoClientCase kCases[] = {
+    // A folder deleted on one side while the other adds a file in it: the added file survives
+    // (with the folder it needs); what the deleting side saw goes.
+    {"FolderDeletedThenFileAddedElsewhere",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("FD/old.txt", "seen by both, deleted by a");
+       a.Write("FD/sub/older.txt", "also seen by both");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.RemoveTree("FD");
+       b.Write("FD/new.txt", "added by b must survive");
+       b.Write("FD/sub/newer.txt", "added deeper by b must survive");
+     },
+     nullptr},
+    {"FileAddedThenFolderDeletedElsewhere",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("FD/old.txt", "seen by both"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Write("FD/new.txt", "added by a must survive");
+       b.RemoveTree("FD");
+     },
+     nullptr},
+    {"FolderDeletedOnServerFileAddedOnClient",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("FD/old.txt", "seen by both"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Delete("FD");
+       a.Write("FD/new.txt", "added by a must survive");
+     },
+     nullptr},
+};
+
+class FolderDeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
+
+TEST_P(FolderDeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(FolderDeleteConflicts, FolderDeleteConflictScenarioTest,
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
+
+}  // namespace

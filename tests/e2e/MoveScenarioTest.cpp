@@ -1,0 +1,67 @@
+// ctest-label: e2e
+// Two installations and the server: files and folders renamed and moved, within and
+// across folders, on either side, reach every side.
+
+#include <gtest/gtest.h>
+
+#include "ScenarioRunner.h"
+
+namespace {
+
+using namespace ZEVE2E;
+
+const TwoClientCase kCases[] = {
+    {"RenameAndMoveFiles",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("R/a.txt", "renamed in place by a");
+       a.Write("R/b.txt", "moved to S by a");
+       a.Write("S/c.txt", "moved to R and renamed by b");
+       a.Write("S/d.txt", "renamed by the server");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       a.Rename("R/a.txt", "R/a-renamed.txt");
+       a.Rename("R/b.txt", "S/b.txt");
+       b.Rename("S/c.txt", "R/c-moved.txt");
+       server.User().Rename("S/d.txt", "d-renamed.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("R/a-renamed.txt"), "renamed in place by a");
+         EXPECT_EQ(client->Read("S/b.txt"), "moved to S by a");
+         EXPECT_EQ(client->Read("R/c-moved.txt"), "moved to R and renamed by b");
+         EXPECT_EQ(client->Read("S/d-renamed.txt"), "renamed by the server");
+       }
+     }},
+    {"RenameAndMoveFolders",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("F/G/g.txt", "in G, renamed by a");
+       a.Write("H/h.txt", "in H, moved into K by a");
+       a.Write("K/k.txt", "in K");
+       a.Write("L/M/m.txt", "in M, moved to the top by b");
+       a.Write("N/n.txt", "in N, moved by the server");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       a.Rename("F/G", "F/G2");
+       a.Rename("H", "K/H");
+       b.Rename("L/M", "M2");
+       server.User().Move("N", "K");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("F/G2/g.txt"), "in G, renamed by a");
+         EXPECT_EQ(client->Read("K/H/h.txt"), "in H, moved into K by a");
+         EXPECT_EQ(client->Read("M2/m.txt"), "in M, moved to the top by b");
+         EXPECT_EQ(client->Read("K/N/n.txt"), "in N, moved by the server");
+       }
+     }},
+};
+
+class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};
+
+TEST_P(MoveScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Moves, MoveScenarioTest,
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
+
+}  // namespace
