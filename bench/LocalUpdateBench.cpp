@@ -304,9 +304,10 @@ int MeasurePeakRss() {
     return 1;
   }
   // The process that made the databases, with the tree, and recorded it all.
-  std::printf("peak resident memory, 100k files: %ld kB in the process that made the tree and "
-              "its first pass\n",
-              childUsage.ru_maxrss);
+  std::printf(
+      "peak resident memory, 100k files: %ld kB in the process that made the tree and "
+      "its first pass\n",
+      childUsage.ru_maxrss);
   const long before = PeakResidentKilobytes();
   Workspace workspace(g_home, "100k", kTop100k, false);
   workspace.Hierarchy().Update(nullptr, false);
