@@ -10,7 +10,9 @@
 // With --peak-rss the program instead prints the peak resident memory of a
 // process that opens the databases of an existing workspace of 100,000 files
 // and reconciles it: once with nothing changed, once with 1% changed. A child
-// process makes the tree and its first pass, so their memory is not counted.
+// process makes the tree and its first pass, so their memory is not counted
+// there; the child's own peak and the time of that first pass are printed
+// before.
 //
 // Runs in a private temporary home (HOME and XDG_* point into it), so it
 // neither reads nor writes the user's settings or workspace.
@@ -59,13 +61,18 @@ class Workspace {
         ZEV::UTF8ToWide(home + "/syncid-" + label + ".db"), std::wstring(), false);
     if (generate) {
       // The first pass records everything; the benchmarks measure later passes.
+      const auto start = std::chrono::steady_clock::now();
       hierarchy_->Update(nullptr, false);
+      firstPassSeconds_ =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   }
 
   const std::string& Label() const { return label_; }
   const std::string& Root() const { return root_; }
   int Files() const { return files_; }
+  // The wall time of the pass that recorded a generated tree; 0 otherwise.
+  double FirstPassSeconds() const { return firstPassSeconds_; }
   ZEV::LocalFileHierarchy& Hierarchy() { return *hierarchy_; }
 
   // Every hundredth file gets new content of a new size.
@@ -113,6 +120,7 @@ class Workspace {
   std::string root_;
   std::unique_ptr<ZEV::LocalFileHierarchy> hierarchy_;
   int changeRound_ = 0;
+  double firstPassSeconds_ = 0;
 };
 
 std::string g_home;
@@ -281,14 +289,25 @@ long PeakResidentKilobytes() {
 int MeasurePeakRss() {
   const pid_t child = ::fork();
   if (child == 0) {
-    { Workspace(g_home, "100k", kTop100k); }
+    {
+      const Workspace workspace(g_home, "100k", kTop100k);
+      std::printf("first pass over a new workspace of 100k files: %.2f s\n",
+                  workspace.FirstPassSeconds());
+      std::fflush(stdout);
+    }
     ::_exit(0);
   }
   int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) {
+  struct rusage childUsage {};
+  if (child < 0 || ::wait4(child, &status, 0, &childUsage) != child || status != 0) {
     std::fprintf(stderr, "making the workspace failed\n");
     return 1;
   }
+  // The process that made the databases, with the tree, and recorded it all.
+  std::printf(
+      "peak resident memory, 100k files: %ld kB in the process that made the tree and "
+      "its first pass\n",
+      childUsage.ru_maxrss);
   const long before = PeakResidentKilobytes();
   Workspace workspace(g_home, "100k", kTop100k, false);
   workspace.Hierarchy().Update(nullptr, false);

@@ -213,4 +213,9 @@ bool TableHasColumn(sqlite3* connection, const std::wstring& table, const std::w
   return sqlite3_column_int(statement, 0) > 0;
 }
 
+void LimitLocalPageCache(sqlite3* connection, const std::wstring& name) {
+  // A negative size is SQLite's form for a limit in KiB rather than in pages.
+  ExecuteSQL(connection, L"PRAGMA cache_size=-" + std::to_wstring(kLocalPageCacheKiB), name);
+}
+
 }  // namespace ZEV

@@ -48,6 +48,16 @@ int ReadSchemaVersion(sqlite3* connection, const std::wstring& schemaName);
 bool TableHasColumn(sqlite3* connection, const std::wstring& table, const std::wstring& column,
                     const std::wstring& name);
 
+// The most page cache one connection to a local database (the workspace view,
+// the ID map) may hold, in KiB. A reconciliation visits every row of the tree
+// about once per pass, so pages kept beyond the inner pages of the B-trees and
+// the rows of the folder at hand serve no later read; a cache sized by the
+// tree only grew with it.
+inline constexpr int kLocalPageCacheKiB = 2048;
+// Bounds the connection's page cache to kLocalPageCacheKiB. The setting lives
+// with the connection, not the file, so it is made on every open.
+void LimitLocalPageCache(sqlite3* connection, const std::wstring& name);
+
 }  // namespace ZEV
 
 // The source location of the line that uses it, for error lines.

@@ -99,10 +99,10 @@ void SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IFileLWVDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
+  LimitLocalPageCache(db, GetDatabasePath());
   int version = ReadSchemaVersion(kSchemaName);
   if (version == 0) {
     ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
-    ExecuteSQL(db, L"PRAGMA cache_size=10000");
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
     ExecuteSQL(db,
                L"CREATE TABLE IF NOT EXISTS Folders (FolderID TEXT NOT NULL, ParentFolderID TEXT "

@@ -95,7 +95,7 @@ void SQLiteGUIDMapDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
   int version = ReadSchemaVersion(kSchemaName);
   ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
-  ExecuteSQL(db, L"PRAGMA cache_size=5000");
+  LimitLocalPageCache(db, GetDatabasePath());
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
     ExecuteSQL(db,

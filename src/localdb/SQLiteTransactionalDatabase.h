@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -237,7 +238,7 @@ class SQLiteTransactionalDatabase : public I {
     while (StepForRow(statement, sourceFile, line)) {
       Row row;
       read(statement, row);
-      out.push_back(row);
+      out.push_back(std::move(row));
     }
   }
 

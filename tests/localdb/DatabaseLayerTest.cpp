@@ -10,6 +10,8 @@
 #include "localdb/DatabaseTestSupport.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/DatabaseUtils.h"
+#include "localdb/SQLiteGUIDMapDatabase.h"
+#include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localdb/SQLiteTransactionalDatabase.h"
 #include "support/TempHome.h"
 
@@ -253,6 +255,39 @@ TEST_F(DatabaseLayerTest, ExecuteSQLRunsTheFirstStatementOnly) {
   EXPECT_EQ(std::vector<std::string>{"a"}, raw.Column("SELECT V FROM T"));
   EXPECT_EQ(1u,
             CodeOf([&] { ZEV::ExecuteSQL(raw.Get(), L"INSERT INTO Missing VALUES (1)", L"t"); }));
+}
+
+// The page cache setting of a connection that the object opens for the file
+// at the path: the first open creates the file, a later one reopens it.
+template <class Database>
+int PageCacheSetting(const std::wstring& path) {
+  Database db(path);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(SQLITE_OK,
+            sqlite3_prepare_v2(db.GetDatabase(), "PRAGMA cache_size", -1, &statement, nullptr));
+  EXPECT_EQ(SQLITE_ROW, sqlite3_step(statement));
+  const int setting = sqlite3_column_int(statement, 0);
+  sqlite3_finalize(statement);
+  return setting;
+}
+
+// The page cache of a connection to the workspace view or the ID map is
+// bounded whether the connection made the file or reopened it: the setting is
+// not stored in the file, and a bound set only at creation left every later
+// connection with another size than the first.
+TEST_F(DatabaseLayerTest, LocalDatabasesBoundThePageCacheOfEveryConnection) {
+  const struct {
+    const char* file;
+    int (*setting)(const std::wstring&);
+  } cases[] = {
+      {"lwv.db", &PageCacheSetting<ZEV::SQLiteSelectiveSyncLWVDatabase>},
+      {"syncid.db", &PageCacheSetting<ZEV::SQLiteGUIDMapDatabase>},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = ZEV::UTF8ToWide(dir_.Sub(c.file));
+    EXPECT_EQ(-ZEV::kLocalPageCacheKiB, c.setting(path)) << c.file << " made";
+    EXPECT_EQ(-ZEV::kLocalPageCacheKiB, c.setting(path)) << c.file << " reopened";
+  }
 }
 
 TEST(SQLiteErrorStringTest, FixedTexts) {
