@@ -397,7 +397,7 @@ def wait_for(condition, limit, what):
         time.sleep(0.02)
 
 
-def bench_size(args, table, files, work, client_path, server_path, nosync):
+def bench_size(args, table, profiles, files, work, client_path, server_path, nosync):
     plan = tree_plan(files, seed=files)
     seed = files
     base = os.path.join(work, "n%d" % files)
@@ -446,23 +446,6 @@ def bench_size(args, table, files, work, client_path, server_path, nosync):
     table.add("  same, whole process%s" % label, files, [u["wall"] for u in uploads], "s",
               "fsync+rename", None if fast else write_floor)
 
-    # Initial download to B.
-    downloads = []
-    for r in range(up_runs):
-        client_b = Client(client_path, server, os.path.join(base, "B%d" % r), preload)
-        result = timed_sync(client_b)
-        got = count_files(os.path.join(client_b.home, "Tarnwick"))
-        if got != files or result["summary"].get("errors", 0):
-            raise RuntimeError("download incomplete: %d files, %s" % (got, result["summary"]))
-        downloads.append(result)
-        log("  download %d: process %.1f s, pass %.1f s, cpu %.1f s" %
-            (r, result["wall"], result["pass"], result["cpu"]))
-        shutil.rmtree(client_b.home)
-    table.add("initial download to B%s" % label, files, [d["pass"] for d in downloads], "s",
-              "fsync+rename", None if fast else write_floor, "<= 2x floor")
-    table.add("  same, whole process%s" % label, files, [d["wall"] for d in downloads], "s",
-              "fsync+rename", None if fast else write_floor)
-
     # Passes with nothing changed on A, after one that takes in what the upload changed on the
     # server's side (folder sizes).
     timed_sync(client_a)
@@ -477,9 +460,8 @@ def bench_size(args, table, files, work, client_path, server_path, nosync):
     table.add("  same, whole process", files, [q["wall"] for q in quiet], "s", "stat walk", walk)
     table.add("  same, process CPU", files, [q["cpu"] for q in quiet], "s", "stat walk", walk)
 
-    profile = None
     if args.profile and files == max(args.sizes):
-        profile = profile_quiet_pass(args, client_a, base)
+        profiles.append((files, profile_quiet_pass(args, client_a, base)))
 
     # Passes after 1% changed on A.
     rng = random.Random(files * 7)
@@ -500,8 +482,25 @@ def bench_size(args, table, files, work, client_path, server_path, nosync):
               "walk + fsync+rename of 1%", change_floor)
 
     watch_figures(args, table, files, server, client_a, plan, rng)
+
+    # Initial download to B, last: the longest step at large trees, and nothing above needs it.
+    downloads = []
+    for r in range(up_runs):
+        client_b = Client(client_path, server, os.path.join(base, "B%d" % r), preload)
+        result = timed_sync(client_b)
+        got = count_files(os.path.join(client_b.home, "Tarnwick"))
+        if got != files or result["summary"].get("errors", 0):
+            raise RuntimeError("download incomplete: %d files, %s" % (got, result["summary"]))
+        downloads.append(result)
+        log("  download %d: process %.1f s, pass %.1f s, cpu %.1f s" %
+            (r, result["wall"], result["pass"], result["cpu"]))
+        shutil.rmtree(client_b.home)
+    table.add("initial download to B%s" % label, files, [d["pass"] for d in downloads], "s",
+              "fsync+rename", None if fast else write_floor, "<= 2x floor")
+    table.add("  same, whole process%s" % label, files, [d["wall"] for d in downloads], "s",
+              "fsync+rename", None if fast else write_floor)
+
     server.stop()
-    return profile
 
 
 def watch_figures(args, table, files, server, client_a, plan, rng):
@@ -627,7 +626,7 @@ def main():
     p.add_argument("--fast-setup-above", type=int, default=10000)
     p.add_argument("--profile", action="store_true",
                    help="perf profile of the no-change pass of the largest tree")
-    p.add_argument("--profile-hz", type=int, default=499)
+    p.add_argument("--profile-hz", type=int, default=149)
     p.add_argument("--profile-lines", type=int, default=15)
     args = p.parse_args()
 
@@ -650,6 +649,10 @@ def main():
     os.makedirs(work, exist_ok=True)
     nosync = build_nosync(work) if args.fast_setup else None
 
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt("signal %d" % signum)
+
+    signal.signal(signal.SIGTERM, interrupt)
     started = time.time()
     host = machine(work)
     table = Table()
@@ -657,11 +660,9 @@ def main():
     failure = None
     try:
         for files in args.sizes:
-            profile = bench_size(args, table, files, work, client_path, server_path, nosync)
-            if profile:
-                profiles.append((files, profile))
+            bench_size(args, table, profiles, files, work, client_path, server_path, nosync)
             log("table so far:\n" + table.render())
-    except Exception as e:  # the figures taken so far are still worth printing
+    except (Exception, KeyboardInterrupt) as e:  # the figures so far are still worth printing
         failure = "%s: %s" % (type(e).__name__, e)
         log("stopped: " + failure)
     finally:
