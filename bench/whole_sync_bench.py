@@ -113,7 +113,10 @@ def count_files(root):
 
 
 class RefServer:
+    started = []  # stopped at the end of the run, whatever happened
+
     def __init__(self, path, work, name):
+        RefServer.started.append(self)
         self.err = open(os.path.join(work, name + ".server.err"), "wb")
         self.proc = subprocess.Popen([path, "--port", "0", "--user", USER + ":" + PASSWORD],
                                      stdout=subprocess.PIPE, stderr=self.err)
@@ -126,6 +129,8 @@ class RefServer:
         self.host, self.port = parsed.hostname, parsed.port
 
     def stop(self):
+        if self.err.closed:
+            return
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
@@ -262,6 +267,107 @@ class Client:
         spans = pass_spans(logs.new_text())
         passed = (spans[-1][1] - spans[-1][0]).total_seconds() if spans else float("nan")
         return wall, passed, usage, {k: int(v) for k, v in summary.items()}, logs
+
+
+def first_pass_via_watch(client, limit=7200):
+    """The first pass of a `watch` (which, unlike `sync`, sets no time limit on a pass), stopped
+    once the pass ends: same figures as Client.sync."""
+    logs = LogReader(client.home)
+    start = time.monotonic()
+    out = open(os.path.join(client.home, "first-pass.out"), "wb")
+    proc = subprocess.Popen(client.args("watch", "--seconds", str(limit)), env=client.env,
+                            stdout=out, stderr=subprocess.STDOUT)
+    offsets, began, ended, aborted = dict(logs.offsets), None, None, False
+    try:
+        while ended is None and not aborted:
+            if proc.poll() is not None:
+                raise RuntimeError("watch ended before its first pass did")
+            time.sleep(0.5)
+            for p in logs._files():
+                with open(p, "rb") as f:
+                    f.seek(offsets.get(p, 0))
+                    chunk = f.read()
+                cut = chunk.rfind(b"\n") + 1  # whole lines only
+                offsets[p] = offsets.get(p, 0) + cut
+                for line in chunk[:cut].decode("utf-8", "replace").splitlines():
+                    if "=== Sync started" in line and began is None:
+                        began = stamp(line)
+                    elif "=== Sync complete" in line and began is not None:
+                        ended = stamp(line)
+                    elif "Synchronization aborted" in line:
+                        aborted = True
+        wall = time.monotonic() - start
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        out.close()
+    if aborted:
+        raise RuntimeError("the first pass was aborted")
+    return {"wall": wall, "pass": (ended - began).total_seconds(), "cpu": float("nan")}
+
+
+def seed_server(server, plan, seed, threads=8):
+    """Puts the tree on the server through its API (folders, upload slots, bytes, finalisation),
+    several requests at once: the same content make_tree writes, without a client."""
+    import concurrent.futures
+    import threading
+
+    local = threading.local()
+
+    def conn():
+        if not hasattr(local, "view"):
+            local.view = ServerView(server)
+        return local.view
+
+    def call(method, path, fields=None, body=None, headers=None):
+        view = conn()
+        h = {"X-Auth-Token": view.token}
+        h.update(headers or {})
+        if fields is not None:
+            body = urllib.parse.urlencode(fields).encode()
+            h["Content-Type"] = "application/x-www-form-urlencoded"
+        view.conn.request(method, path, body=body, headers=h)
+        response = view.conn.getresponse()
+        data = response.read()
+        if response.status != 200:
+            raise RuntimeError("%s %s: %d %s" % (method, path, response.status, data[:200]))
+        return ET.fromstring(data)
+
+    folders = {}
+    for rel, _ in plan:
+        name = os.path.dirname(rel)
+        if name not in folders:
+            folders[name] = call("POST", "/zqi/folders/", {"parentid": "0", "name": name}).get("id")
+
+    rng = random.Random(seed ^ 0x5EED)
+    items = [(rel, rng.randbytes(size)) for rel, size in plan]
+
+    def upload(item):
+        rel, data = item
+        folder, name = rel.split("/")
+        slot = call("POST", "/zqi/files/data", {"name": name, "protocolVersion": "1",
+                                                "size": str(len(data)),
+                                                "folderId": folders[folder]})
+        batch = slot.findtext(".//batch-id")
+        boundary = "----bench%s" % batch
+        body = ("--%s\r\nContent-Disposition: form-data; name=\"bid\"\r\n\r\n%s\r\n"
+                "--%s\r\nContent-Disposition: form-data; name=\"fname\"; filename=\"%s\"\r\n"
+                "Content-Type: application/octet-stream\r\n\r\n" %
+                (boundary, batch, boundary, name)).encode() + data + \
+            ("\r\n--%s--\r\n" % boundary).encode()
+        call("POST", "/xmlupload/rest/v1/%s?offset=0" % batch, body=body,
+             headers={"Content-Type": "multipart/form-data; boundary=" + boundary})
+        call("POST", "/zqi/files/", {"parentid": folders[folder], "name": name,
+                                     "size": str(len(data)),
+                                     "md5": hashlib.md5(data).hexdigest(), "externalId": batch})
+
+    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+        for _ in pool.map(upload, items, chunksize=64):
+            pass
 
 
 def child_usage_delta(before, after):
@@ -418,6 +524,23 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     # Initial upload from A (fresh server and installation each run; the last pair stays).
     server = client_a = None
     uploads = []
+    seeded = bool(args.seed_server_above) and files > args.seed_server_above
+    downloads = []
+    if seeded:
+        # The tree goes onto the server through its API; the installation that downloads it
+        # becomes "A" for everything after.
+        server = RefServer(server_path, base, "seeded")
+        start = time.monotonic()
+        seed_server(server, plan, seed)
+        log("  tree put on the server through its API in %.0f s" % (time.monotonic() - start))
+        client_a = Client(client_path, server, os.path.join(base, "B0"), preload)
+        result = first_pass_via_watch(client_a)
+        got = count_files(os.path.join(client_a.home, "Tarnwick"))
+        if got != files:
+            raise RuntimeError("download incomplete: %d files" % got)
+        downloads.append(result)
+        log("  download (watch): process %.1f s, pass %.1f s" % (result["wall"], result["pass"]))
+        up_runs = 0
     for r in range(up_runs):
         if server:
             server.stop()
@@ -442,7 +565,8 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     table.add("floor: write each file with fsync and rename (from %d files)" % sample, files,
               write_times, "s")
     table.add("initial upload from A%s" % label, files, [u["pass"] for u in uploads], "s",
-              "fsync+rename", None if fast else write_floor, "<= 5 s at 10,000")
+              "fsync+rename", None if fast else write_floor, "<= 5 s at 10,000",
+              "not measured: tree put on the server through its API" if seeded else "")
     table.add("  same, whole process%s" % label, files, [u["wall"] for u in uploads], "s",
               "fsync+rename", None if fast else write_floor)
 
@@ -484,7 +608,6 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     watch_figures(args, table, files, server, client_a, plan, rng)
 
     # Initial download to B, last: the longest step at large trees, and nothing above needs it.
-    downloads = []
     for r in range(up_runs):
         client_b = Client(client_path, server, os.path.join(base, "B%d" % r), preload)
         result = timed_sync(client_b)
@@ -498,7 +621,8 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     table.add("initial download to B%s" % label, files, [d["pass"] for d in downloads], "s",
               "fsync+rename", None if fast else write_floor, "<= 2x floor")
     table.add("  same, whole process%s" % label, files, [d["wall"] for d in downloads], "s",
-              "fsync+rename", None if fast else write_floor)
+              "fsync+rename", None if fast else write_floor,
+              note="first pass of `watch`, stopped when it ended" if seeded else "")
 
     server.stop()
 
@@ -624,6 +748,10 @@ def main():
                    help="trees above --fast-setup-above files get their initial upload and "
                    "download once with fsync made a no-op (labelled); later figures use fsync")
     p.add_argument("--fast-setup-above", type=int, default=10000)
+    p.add_argument("--seed-server-above", type=int, default=0,
+                   help="trees above this many files are put on the server through its API "
+                   "(8 requests at once) instead of uploaded by A; the installation that "
+                   "downloads them (first pass of `watch`) stands in for A afterwards")
     p.add_argument("--profile", action="store_true",
                    help="perf profile of the no-change pass of the largest tree")
     p.add_argument("--profile-hz", type=int, default=149)
@@ -666,6 +794,8 @@ def main():
         failure = "%s: %s" % (type(e).__name__, e)
         log("stopped: " + failure)
     finally:
+        for server in RefServer.started:
+            server.stop()
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
     print("# Whole synchronisation (%s, %.0f min)" % (time.strftime("%Y-%m-%d %H:%M UTC",
