@@ -132,7 +132,7 @@ boost::shared_ptr<IFileInputStream> LocalFileHierarchy::CreateInputStreamFromFil
                          &file);
   const std::wstring copy = GetTempFilePath();
   try {
-    ZEVFS::CopyFilespec(path, copy, true, false);
+    ZEVFS::CopyToPrivateFile(path, copy);
   } catch (...) {
     TempFileAutoDelete remove(copy);
     throw;
