@@ -1,6 +1,5 @@
 #include "foundation/FileSystemChanges.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -128,23 +127,6 @@ void CopyFilespec(const std::wstring& source, const std::wstring& destination, b
   ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
                L"Copy file to temp failed - last error = 0x" << detail::Hex(error));
   ThrowFileIOError(error);
-}
-
-void CopyToPrivateFile(const std::wstring& source, const std::wstring& destination) {
-  const std::string from = detail::RequireChangeablePath(source, L"CopyToPrivateFile");
-  const std::string to = detail::RequireChangeablePath(destination, L"CopyToPrivateFile");
-  int error = 0;
-  detail::UniqueFd out(::open(to.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
-  if (!out.Valid()) {
-    error = errno;
-  } else if (detail::CopyContent(from, out.Get(), false, error) && !out.Close()) {
-    error = errno;
-  }
-  if (error != 0) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
-                 L"Copy file to temp failed - last error = 0x" << detail::Hex(error));
-    ThrowFileIOError(error);
-  }
 }
 
 void MoveFilespec(const std::wstring& source, const std::wstring& destination, bool overwrite,

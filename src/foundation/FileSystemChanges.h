@@ -28,11 +28,6 @@ bool CreateFolder(const std::wstring& path, bool expandTilde, bool withIntermedi
 // destination is not overwritten.
 void CopyFilespec(const std::wstring& source, const std::wstring& destination, bool overwrite,
                   bool unlock);
-// Copies a regular file's bytes, permission bits and modification time over
-// `destination`, a file private to this process (from GetTempFilespec), in
-// place and without flushing: for a snapshot that nothing needs after a crash,
-// such as the copy an upload reads. Fails as CopyFilespec does.
-void CopyToPrivateFile(const std::wstring& source, const std::wstring& destination);
 // Moves an item in one rename (across file systems: a crash-safe copy, then
 // the source is removed). `overwrite` replaces the destination atomically; a
 // locked destination is never replaced. With `unlock` a locked source is

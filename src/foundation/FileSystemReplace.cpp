@@ -37,10 +37,8 @@ bool FreeNameIn(const std::string& folder, std::string& name, int& error) {
   return true;
 }
 
-}  // namespace
-
 // Copies a regular file's content and attributes into the open file `out`.
-bool CopyContent(const std::string& source, int out, bool flush, int& error) {
+bool CopyContent(const std::string& source, int out, int& error) {
   // O_NONBLOCK keeps a FIFO swapped in after the type check from blocking us.
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
@@ -71,15 +69,12 @@ bool CopyContent(const std::string& source, int out, bool flush, int& error) {
     }
   }
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  if (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0 ||
-      (flush && ::fsync(out) != 0)) {
+  if (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0) {
     error = errno;
     return false;
   }
   return true;
 }
-
-namespace {
 
 bool CopyFile(const std::string& source, const std::string& folder, std::string& temporary,
               int& error) {
@@ -89,7 +84,7 @@ bool CopyFile(const std::string& source, const std::string& folder, std::string&
     error = errno;
     return false;
   }
-  const bool copied = CopyContent(source, out.Get(), true, error);
+  const bool copied = CopyContent(source, out.Get(), error);
   // close() is where some file systems report a failed write-back.
   if (!out.Close() && copied) {
     error = errno;

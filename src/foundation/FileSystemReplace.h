@@ -19,12 +19,6 @@ namespace detail {
 bool CopyToTemporary(const std::string& source, const std::string& folder, std::string& temporary,
                      int& error);
 
-// Copies the regular file `source` (not followed) into the open file `out`,
-// with its permission bits and modification time; `flush` flushes `out` to
-// the disk. Other item types fail with ENOTSUP. Sets `error` and returns
-// false on failure.
-bool CopyContent(const std::string& source, int out, bool flush, int& error);
-
 // Renames `from` to `to` in one step. With `replace`, whatever is at `to` is
 // replaced atomically, whatever its type (the old item is removed afterwards);
 // without it an existing `to` fails with EEXIST. The folder of `to` is flushed.

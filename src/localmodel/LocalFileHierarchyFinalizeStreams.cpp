@@ -132,7 +132,7 @@ boost::shared_ptr<IFileInputStream> LocalFileHierarchy::CreateInputStreamFromFil
                          &file);
   const std::wstring copy = GetTempFilePath();
   try {
-    ZEVFS::CopyToPrivateFile(path, copy);
+    ZEVFS::CopyFilespec(path, copy, true, false);
   } catch (...) {
     TempFileAutoDelete remove(copy);
     throw;

@@ -1,5 +1,4 @@
 // ctest-label: component
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,48 +190,6 @@ TEST_F(FileSystemChangesTest, CopyFromAnUnusableSourceLeavesTheDestination) {
                ZEV::FileNotFoundException);
   EXPECT_EQ("old", ReadFile(Sub("dst")));
   EXPECT_EQ(2, FSTest::CountEntries(dir_.Path()));
-}
-
-TEST_F(FileSystemChangesTest, CopyToAPrivateFileKeepsBytesModeAndTime) {
-  ZEVTest::TempHome home;
-  const std::string longer(200000, 'x');
-  WriteFile(Sub("src"), longer);
-  ::chmod(Sub("src").c_str(), 0640);
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {1500000000, 0}};
-  ::utimensat(AT_FDCWD, Sub("src").c_str(), times, 0);
-  const std::wstring copy = ZEVFS::GetTempFilespec(L"");
-  ZEV::TempFileAutoDelete remove(copy);
-  const std::string native = ZEV::WideToUTF8(copy);
-  WriteFile(native, std::string(300000, 'o'));  // longer than the source: cut to size
-
-  ZEVFS::CopyToPrivateFile(WSub("src"), copy);
-  EXPECT_EQ(longer, ReadFile(native));
-  struct stat st;
-  ASSERT_EQ(0, ::stat(native.c_str(), &st));
-  EXPECT_EQ(0640u, st.st_mode & 0777);
-  EXPECT_EQ(1500000000, st.st_mtim.tv_sec);
-  EXPECT_EQ(longer, ReadFile(Sub("src")));
-}
-
-TEST_F(FileSystemChangesTest, CopyToAPrivateFileRefusesWhatIsNoPlainFile) {
-  ZEVTest::TempHome home;
-  const std::wstring copy = ZEVFS::GetTempFilespec(L"");
-  ZEV::TempFileAutoDelete remove(copy);
-  const std::string native = ZEV::WideToUTF8(copy);
-  ::mkfifo(Sub("pipe").c_str(), 0600);
-  std::filesystem::create_directories(Sub("folder"));
-  ::symlink(Sub("pipe").c_str(), Sub("link").c_str());
-  EXPECT_THROW(ZEVFS::CopyToPrivateFile(WSub("pipe"), copy), ZEV::LocalFileIOException);
-  EXPECT_THROW(ZEVFS::CopyToPrivateFile(WSub("folder"), copy), ZEV::LocalFileIOException);
-  EXPECT_THROW(ZEVFS::CopyToPrivateFile(WSub("link"), copy), ZEV::LocalFileIOException);
-  EXPECT_THROW(ZEVFS::CopyToPrivateFile(WSub("missing"), copy), ZEV::FileNotFoundException);
-  // Never through a link planted where the copy goes.
-  WriteFile(Sub("victim"), "keep");
-  ::unlink(native.c_str());
-  ::symlink(Sub("victim").c_str(), native.c_str());
-  WriteFile(Sub("src"), "new");
-  EXPECT_THROW(ZEVFS::CopyToPrivateFile(WSub("src"), copy), ZEV::LocalFileIOException);
-  EXPECT_EQ("keep", ReadFile(Sub("victim")));
 }
 
 TEST_F(FileSystemChangesTest, MoveFileAndItsLockedState) {
