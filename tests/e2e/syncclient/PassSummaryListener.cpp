@@ -110,10 +110,15 @@ void PassSummaryListener::OperationFailed(const char* operation, const std::exce
 }
 
 void PassSummaryListener::PassEnded(bool completed, const std::string& failure) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++summary_.passesEnded;
-  summary_.lastPassCompleted = completed;
-  summary_.lastFailure = failure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++summary_.passesEnded;
+    summary_.lastPassCompleted = completed;
+    summary_.lastFailure = failure;
+  }
+  if (onPassEnded) {
+    onPassEnded();
+  }
 }
 
 #define ZEVE2E_FILE_ERROR(name, ...)                                                        \

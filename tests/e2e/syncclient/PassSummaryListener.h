@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,6 +28,9 @@ class PassSummaryListener : public ZEV::IFileSynchronizationStatusListener {
     bool lastPassCompleted = false;
     std::string lastFailure;  // the first failure of the last ended pass
   };
+
+  // Runs on the synchronisation thread after a pass has ended (set before the passes start).
+  std::function<void()> onPassEnded;
 
   Summary Read() const;
   // The line the program prints: "uploads=N downloads=N conflicts=N errors=N".

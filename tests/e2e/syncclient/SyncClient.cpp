@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A pass that has not ended after this long is reported as hung: a safety net, not a wait.
-constexpr int kPassLimitSeconds = 900;
+// A first pass over a large tree transfers every file one at a time.
+constexpr int kPassLimitSeconds = 6 * 3600;
 
 void SetEnvironment(const char* name, const fs::path& value) {
   ::setenv(name, value.c_str(), 1);
@@ -125,6 +126,8 @@ void SyncClient::BuildSession() {
   }
   ui_ = boost::make_shared<SyncClientUI>();
   summary_ = boost::make_shared<PassSummaryListener>();
+  const boost::shared_ptr<ZEV::PlainMainLoop> loop = loop_;
+  summary_->onPassEnded = [loop] { loop->Post([] {}); };
   session_ = ZEV::Session::CreateInstance(ui_, boost::make_shared<ZEV::SessionServiceFactory>());
   controller_ = boost::dynamic_pointer_cast<ZEV::SynchronizationController>(
       session_->GetSyncController());
@@ -174,7 +177,8 @@ std::string SyncClient::RunUntil(Done done, int limitSeconds) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return "no end after " + std::to_string(limitSeconds) + " s";
     }
-    loop_->RunOnce(boost::posix_time::milliseconds(50));
+    // The end of a pass posts a wake-up; the slice only bounds how late a deadline is seen.
+    loop_->RunOnce(boost::posix_time::seconds(1));
   }
   return std::string();
 }
