@@ -14,7 +14,6 @@ void RunTwoClientCase(const TwoClientCase& c, FaultMode mode) {
     c.arrange(a, b, server);
     a.Sync();
     b.Sync();
-    a.Sync();
     ExpectConverged(a, b, server);
   }
   if (testing::Test::HasFailure()) {
