@@ -14,6 +14,7 @@ void RunTwoClientCase(const TwoClientCase& c, FaultMode mode) {
     c.arrange(a, b, server);
     a.Sync();
     b.Sync();
+    a.Sync();
     ExpectConverged(a, b, server);
   }
   if (testing::Test::HasFailure()) {

@@ -19,7 +19,7 @@ struct TwoClientCase {
   using Step = std::function<void(Client& a, Client& b, ScenarioServer& server)>;
 
   const char* name;
-  Step arrange;  // the starting state, made on client a or the server, synchronised to every side
+  Step arrange;  // the starting state, made on one side and synchronised to every side
   Step change;   // the changes of the case, on either side or on the server, not yet synchronised
   Step check;    // what the case adds to convergence (may be empty); may run further passes
 };
