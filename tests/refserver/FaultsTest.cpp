@@ -8,6 +8,7 @@
 
 #include "RefServer.h"
 #include "TestClient.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ TEST_F(FaultsTest, StatusFaultStrikesTheNextCallsOfItsPathOnly) {
   EXPECT_EQ(Status("/workspace"), 502);
   EXPECT_EQ(Status("/workspace/settings"), 502);
   EXPECT_EQ(Status("/workspace"), 200);
+  EXPECT_EQ(server_->Faults().Strikes(), 2u);
 }
 
 TEST_F(FaultsTest, DelayHoldsTheAnswer) {
@@ -143,6 +145,26 @@ TEST_F(FaultsTest, StopDoesNotWaitForAnInjectedDelay) {
   server_->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   waiting.join();
+}
+
+TEST_F(FaultsTest, RequestHeldByADelayIsCountedUntilItGoesOn) {
+  ZEVRef::FaultInjector::Rule rule;
+  rule.kind = Kind::kDelay;
+  rule.delayMs = 60000;
+  rule.pathPrefix = "/workspace";
+  rule.count = 1;
+  server_->Faults().Add(rule);
+  EXPECT_EQ(server_->RequestsHeld(), 0u);
+  int status = 0;
+  std::thread waiting([this, &status] { status = Status("/workspace"); });
+  EXPECT_TRUE(ZEVTest::WaitFor([this] { return server_->RequestsHeld() == 1; }));
+  // Requests the delay does not match go on meanwhile and are not counted.
+  EXPECT_EQ(Status("/system/links"), 200);
+  EXPECT_EQ(server_->RequestsHeld(), 1u);
+  server_->Stop();
+  waiting.join();
+  EXPECT_EQ(server_->RequestsHeld(), 0u);
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(FaultsTest, EndpointCanBeSwitchedOff) {

@@ -61,14 +61,27 @@ void PassSummaryListener::AfterUploadFile(FolderPtr, FilePtr file, bool) {
 
 void PassSummaryListener::AfterDownloadFile(FolderPtr, FilePtr file, bool) {
   NoteConflict(file);
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++summary_.downloads;
+  NoteDownload(file);
 }
 
 void PassSummaryListener::AfterRedownloadFile(FolderPtr, FilePtr file) {
   NoteConflict(file);
+  NoteDownload(file);
+}
+
+void PassSummaryListener::NoteDownload(const FilePtr& file) {
+  // A file of a folder that is being selected is first only recorded, then fetched when the
+  // selection is committed: one download, two events.
+  const ZEV::FileInformation* remote = nullptr;
+  if (file) {
+    remote = file->Remote.GetCurrentFile() ? file->Remote.GetCurrentFile()
+                                           : file->Remote.GetLastFile();
+  }
+  const std::wstring key = remote ? remote->GetFileID() + L"@" + remote->GetContentVersion() : L"";
   std::lock_guard<std::mutex> lock(mutex_);
-  ++summary_.downloads;
+  if (key.empty() || downloaded_.insert(key).second) {
+    ++summary_.downloads;
+  }
 }
 
 void PassSummaryListener::OnFileCorrelated(FolderPtr, FilePtr file, bool) { NoteConflict(file); }

@@ -92,11 +92,13 @@ class PassSummaryListener : public ZEV::IFileSynchronizationStatusListener {
   void OperationFailed(const char* operation, const std::exception& e);
   void PassEnded(bool completed, const std::string& failure);
   void NoteConflict(const FilePtr& file);
+  void NoteDownload(const FilePtr& file);
 
   mutable std::mutex mutex_;
   Summary summary_;
   std::string passFailure_;
   std::set<std::wstring> conflicted_;  // file IDs already counted as conflicts
+  std::set<std::wstring> downloaded_;  // server file IDs and sizes already counted
 };
 
 }  // namespace ZEVE2E

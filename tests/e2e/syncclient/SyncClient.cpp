@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "PassSummaryListener.h"
 #include "SyncClientAppManager.h"
@@ -116,6 +117,12 @@ void SyncClient::PrepareInstallation() {
 }
 
 void SyncClient::BuildSession() {
+  // The agent tells the user and stops; the session's parts cannot be built without it.
+  const std::wstring workspace = ZEV::IConfiguration::RawFactory()->GetWorkspaceUserFolderspec();
+  if (!fs::is_directory(ZEV::WideToUTF8(workspace))) {
+    throw std::runtime_error("the workspace folder " + ZEV::WideToUTF8(workspace) +
+                             " is missing");
+  }
   ui_ = boost::make_shared<SyncClientUI>();
   summary_ = boost::make_shared<PassSummaryListener>();
   session_ = ZEV::Session::CreateInstance(ui_, boost::make_shared<ZEV::SessionServiceFactory>());

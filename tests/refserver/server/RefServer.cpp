@@ -204,6 +204,8 @@ FaultInjector& RefServer::Faults() { return context_->faults; }
 
 std::uint64_t RefServer::UploadPostsEnded() const { return context_->uploadPostsEnded; }
 
+std::uint64_t RefServer::RequestsHeld() const { return context_->requestsHeld; }
+
 void RefServer::ExpireAllTokens() { context_->tokens.ExpireAll(); }
 
 void RefServer::SetTokenLifetime(std::int64_t seconds) {

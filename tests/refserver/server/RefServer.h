@@ -80,6 +80,8 @@ class RefServer {
   std::uint64_t WorkspaceRevision(const std::string& email) const;
   // Upload POSTs the transfer host has finished with, cut off or not.
   std::uint64_t UploadPostsEnded() const;
+  // Requests that a delay fault holds at this moment (received, not yet handled).
+  std::uint64_t RequestsHeld() const;
 
  private:
   RefServerOptions options_;

@@ -215,7 +215,9 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
   request.dropAfterBytes = faults.dropAfterBytes;
   request.ignoreRange = faults.ignoreRange;
   if (faults.delayMs > 0) {
+    ++context_.requestsHeld;
     context_.SleepUnlessStopping(faults.delayMs);
+    --context_.requestsHeld;
   }
   if (faults.status != 0) {
     SendError(ApiError(faults.status, ErrorCodes::kInjectedFault, "injected failure"), response);

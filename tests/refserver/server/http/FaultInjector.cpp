@@ -124,6 +124,7 @@ std::vector<FaultInjector::Rule> FaultInjector::TakeLocked(const std::string& me
       continue;
     }
     taken.push_back(rule);
+    ++strikes_;
     LogLine("fault strikes: " + DescribeRule(it->id, rule) + " -> " + method + " " + path);
     if (rule.count > 0 && --it->rule.count == 0) {
       LogLine("fault ended (count): #" + it->id);
@@ -162,6 +163,11 @@ FaultInjector::Actions FaultInjector::Take(const std::string& method, const std:
 bool FaultInjector::TakeTransferDead(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   return !TakeLocked("GET", path, true).empty();
+}
+
+std::uint64_t FaultInjector::Strikes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return strikes_;
 }
 
 std::vector<std::string> FaultInjector::Describe() const {

@@ -50,6 +50,8 @@ class FaultInjector {
   Actions Take(const std::string& method, const std::string& path);
   bool TakeTransferDead(const std::string& path);
   std::vector<std::string> Describe() const;
+  // How many times a fault has struck a request since the server started.
+  std::uint64_t Strikes() const;
 
   static std::optional<Kind> KindFromText(const std::string& text);
   static std::string KindText(Kind kind);
@@ -67,6 +69,7 @@ class FaultInjector {
   mutable std::mutex mutex_;
   std::vector<Active> rules_;
   unsigned nextId_ = 1;
+  std::uint64_t strikes_ = 0;
 };
 
 }  // namespace ZEVRef

@@ -35,6 +35,8 @@ struct ServerContext {
   std::string transferBaseUrl;  // scheme://host:port of the transfer host, set at start
   // Upload POSTs whose handler has returned, so tests can tell a cut-off POST has been dealt with.
   std::atomic<std::uint64_t> uploadPostsEnded{0};
+  // Requests that a delay fault holds at this moment, so a test can act while an agent waits.
+  std::atomic<std::uint64_t> requestsHeld{0};
 
   // SAML logins refused on request (420 with the error code), by lower-case address.
   void SetSamlRefusal(const std::string& email, int errorCode);

@@ -1,0 +1,109 @@
+// ctest-label: e2e
+// A client killed with SIGKILL in the middle of a pass and started again carries on from its
+// databases: every side converges, nothing is lost and no temporary file stays in the workspace.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "ScenarioRunner.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace ZEVE2E;
+namespace fs = std::filesystem;
+
+// Long enough that a transfer is under way for a while.
+std::string Bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(random());
+  }
+  return bytes;
+}
+
+// Bytes in every SQLite write-ahead log below the client's home.
+std::uintmax_t LoggedDatabaseBytes(const Client& client) {
+  std::uintmax_t total = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(client.Home(), error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, "-wal") == 0) {
+      total += it->file_size(error);
+    }
+  }
+  return total;
+}
+
+const std::chrono::minutes kWaitLimit(2);
+
+struct KillMoment {
+  const char* name;
+  // Runs the victim's pass and kills it at the moment; a and b have synchronised once and a
+  // holds the files of the case.
+  std::function<void(Client& a, Client& b, ScenarioServer& server)> killAtTheMoment;
+};
+
+// The server holds the transfer host's POST of a's upload: a sits in the middle of sending it.
+void DuringUpload(Client& a, Client&, ScenarioServer& server) {
+  server.Delay("/xmlupload", "POST", 1, 60000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0; }, kWaitLimit));
+  a.Kill();
+}
+
+// a has uploaded; the moment b's download is put into place (the file appears at its name), b is
+// killed, while it records the download in its databases.
+void DuringDownloadFinalisation(Client& a, Client& b, ScenarioServer&) {
+  a.Sync();
+  b.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return b.Exists("K/first.bin") || !b.Running(); },
+                               kWaitLimit));
+  b.Kill();
+}
+
+// The moment a's databases take the first write of its upload pass, a is killed.
+void DuringDatabaseCommit(Client& a, Client&, ScenarioServer&) {
+  const std::uintmax_t before = LoggedDatabaseBytes(a);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] { return LoggedDatabaseBytes(a) != before || !a.Running(); }, kWaitLimit));
+  a.Kill();
+}
+
+class KillRecoveryTest : public testing::TestWithParam<KillMoment> {};
+
+TEST_P(KillRecoveryTest, KilledClientCarriesOnFromItsDatabases) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("K/first.bin", Bytes(3 << 20, 1));
+  a.Write("K/second.bin", Bytes(1 << 20, 2));
+  a.Write("K/small.txt", "small");
+  b.Write("B/from-b.txt", "written on b before the kill");
+
+  GetParam().killAtTheMoment(a, b, server);
+  server.ClearFaults();
+
+  a.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KillRecoveryTest,
+                         testing::Values(KillMoment{"DuringUpload", DuringUpload},
+                                         KillMoment{"DuringDownloadFinalisation",
+                                                    DuringDownloadFinalisation},
+                                         KillMoment{"DuringDatabaseCommit", DuringDatabaseCommit}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

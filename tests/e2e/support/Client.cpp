@@ -1,0 +1,160 @@
+#include "Client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+
+#include "support/FileContents.h"
+
+namespace ZEVE2E {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A pass that outlives this hangs; the limit only ends such a test.
+constexpr std::chrono::minutes kPassLimit(5);
+
+std::optional<std::string> Md5OfFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    return std::nullopt;
+  }
+  return Md5Hex(ZEVTest::ReadFile(path));
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const PassResult& result) {
+  return out << "exit " << result.exitCode << ", stdout: " << result.out
+             << "stderr: " << result.err;
+}
+
+Client::Client(ScenarioServer& server) : server_(server), home_(dir_.Sub("home")) {
+  fs::create_directories(home_);
+}
+
+Client::~Client() { process_.Kill(); }
+
+// ---- The workspace -----------------------------------------------------------
+
+void Client::Write(const std::string& path, const std::string& bytes) {
+  const std::optional<std::string> seen = Md5OfFile(Abs(path));
+  fs::create_directories(fs::path(Abs(path)).parent_path());
+  ZEVTest::WriteFile(Abs(path), bytes);
+  server_.Ledger().Wrote(path, seen, Md5Hex(bytes));
+}
+
+void Client::Append(const std::string& path, const std::string& bytes) {
+  const std::optional<std::string> seen = Md5OfFile(Abs(path));
+  std::ofstream(Abs(path), std::ios::binary | std::ios::app) << bytes;
+  server_.Ledger().Wrote(path, seen, *Md5OfFile(Abs(path)));
+}
+
+void Client::MakeFolder(const std::string& path) { fs::create_directories(Abs(path)); }
+
+void Client::Remove(const std::string& path) {
+  const std::optional<std::string> seen = Md5OfFile(Abs(path));
+  ASSERT_TRUE(seen) << "no file " << path;
+  fs::remove(Abs(path));
+  server_.Ledger().Removed(path, *seen);
+}
+
+void Client::RemoveTree(const std::string& path) {
+  for (const auto& [item, entry] : Tree()) {
+    if (!entry.folder && IsAtOrBelow(item, path)) {
+      server_.Ledger().Removed(item, entry.md5);
+    }
+  }
+  fs::remove_all(Abs(path));
+}
+
+void Client::Rename(const std::string& from, const std::string& to) {
+  fs::create_directories(fs::path(Abs(to)).parent_path());
+  fs::rename(Abs(from), Abs(to));
+  server_.Ledger().Renamed(from, to);
+}
+
+std::string Client::Read(const std::string& path) const { return ZEVTest::ReadFile(Abs(path)); }
+
+bool Client::Exists(const std::string& path) const {
+  std::error_code error;
+  return fs::symlink_status(Abs(path), error).type() != fs::file_type::not_found;
+}
+
+// ---- Passes --------------------------------------------------------------------
+
+std::vector<std::string> Client::Command(const std::vector<std::string>& action) const {
+  std::vector<std::string> argv = {ZEV_SYNCCLIENT_PROGRAM,
+                                   "--home",
+                                   home_,
+                                   "--server",
+                                   server_.BaseUrl(),
+                                   "--user",
+                                   std::string(ScenarioServer::kUser) + ":" +
+                                       ScenarioServer::kPassword};
+  argv.insert(argv.end(), action.begin(), action.end());
+  return argv;
+}
+
+void Client::Start(const std::vector<std::string>& action) {
+  ++runs_;
+  outFile_ = dir_.Sub("run-" + std::to_string(runs_) + ".out");
+  errFile_ = dir_.Sub("run-" + std::to_string(runs_) + ".err");
+  process_.Start(Command(action), outFile_, errFile_);
+}
+
+PassResult Client::Finish() {
+  PassResult result;
+  result.exitCode = process_.Wait(kPassLimit);
+  result.out = ZEVTest::ReadFile(outFile_);
+  result.err = ZEVTest::ReadFile(errFile_);
+  EXPECT_NE(result.exitCode, -1) << "the client did not end within the safety limit";
+  static const std::regex summary(
+      R"(uploads=(\d+) downloads=(\d+) conflicts=(\d+) errors=(\d+))");
+  std::smatch match;
+  if (std::regex_search(result.out, match, summary)) {
+    result.parsed = true;
+    result.uploads = std::stoi(match[1]);
+    result.downloads = std::stoi(match[2]);
+    result.conflicts = std::stoi(match[3]);
+    result.errors = std::stoi(match[4]);
+  }
+  return result;
+}
+
+PassResult Client::TrySync() {
+  StartSync();
+  return FinishSync();
+}
+
+PassResult Client::Sync() {
+  const PassResult result = TrySync();
+  EXPECT_TRUE(result.Succeeded()) << "pass of " << home_ << ": " << result;
+  return result;
+}
+
+void Client::StartSync() { Start({"sync"}); }
+
+PassResult Client::FinishSync() { return Finish(); }
+
+void Client::Kill() { process_.Kill(); }
+
+void Client::Deselect(const std::string& folder) {
+  Start({"deselect", folder});
+  const PassResult result = Finish();
+  EXPECT_EQ(result.exitCode, 0) << "deselect " << folder << ": " << result;
+  deselected_.insert(folder);
+}
+
+void Client::Select(const std::string& folder) {
+  Start({"select", folder});
+  const PassResult result = Finish();
+  EXPECT_EQ(result.exitCode, 0) << "select " << folder << ": " << result;
+  deselected_.erase(folder);
+}
+
+}  // namespace ZEVE2E

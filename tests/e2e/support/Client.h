@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ScenarioServer.h"
+#include "WorkspaceTree.h"
+#include "support/TempHome.h"
+
+namespace ZEVE2E {
+
+// What one run of the client program reported.
+struct PassResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  bool parsed = false;  // the summary line was there
+  int uploads = 0;
+  int downloads = 0;
+  int conflicts = 0;
+  int errors = 0;
+
+  bool Succeeded() const { return exitCode == 0 && parsed; }
+  bool TransferredNothing() const {
+    return parsed && uploads == 0 && downloads == 0 && conflicts == 0 && errors == 0;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const PassResult& result);
+
+// One installation of the agent: a temporary home folder of its own and the client program run
+// in it, one process per pass, against the scenario's server with the scenario's account. The
+// file helpers change the workspace as its user would and record each content in the
+// scenario's ledger. Paths are relative to the workspace ("P/x.txt").
+// Not thread-safe: the test's thread only.
+class Client {
+ public:
+  explicit Client(ScenarioServer& server);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  std::string Home() const { return home_; }
+  std::string Root() const { return home_ + "/Tarnwick"; }
+  std::string Abs(const std::string& path) const { return Root() + "/" + path; }
+
+  // ---- The workspace, as its user changes it -------------------------------
+  void Write(const std::string& path, const std::string& bytes);  // makes missing folders
+  void Append(const std::string& path, const std::string& bytes);
+  void MakeFolder(const std::string& path);
+  void Remove(const std::string& path);  // a file
+  void RemoveTree(const std::string& path);
+  void Rename(const std::string& from, const std::string& to);  // also a move
+  std::string Read(const std::string& path) const;
+  bool Exists(const std::string& path) const;
+  WorkspaceTree Tree() const { return ReadDiskTree(Root()); }
+
+  // ---- Passes -------------------------------------------------------------
+  // One full pass; a pass that does not succeed fails the test.
+  PassResult Sync();
+  // One full pass whose outcome the test judges.
+  PassResult TrySync();
+  // Starts a pass and returns at once; FinishSync waits for it, Kill ends it with SIGKILL.
+  void StartSync();
+  PassResult FinishSync();
+  void Kill();
+  bool Running() { return process_.Running(); }
+  pid_t Pid() const { return process_.Pid(); }
+
+  // Selective sync of a top-level or nested folder; takes effect at the next pass.
+  void Deselect(const std::string& folder);
+  void Select(const std::string& folder);
+  const std::set<std::string>& Deselected() const { return deselected_; }
+
+  // A file that stays on this client only (the agent's rules keep it from the server); the
+  // convergence check then wants it here and nowhere else.
+  void ExpectLocalOnly(const std::string& path) { localOnly_.insert(path); }
+  const std::set<std::string>& LocalOnly() const { return localOnly_; }
+
+ private:
+  std::vector<std::string> Command(const std::vector<std::string>& action) const;
+  void Start(const std::vector<std::string>& action);
+  PassResult Finish();
+
+  ScenarioServer& server_;
+  ZEVTest::TempDir dir_;
+  std::string home_;
+  ChildProcess process_;
+  int runs_ = 0;
+  std::string outFile_;
+  std::string errFile_;
+  std::set<std::string> deselected_;
+  std::set<std::string> localOnly_;
+};
+
+}  // namespace ZEVE2E

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "Client.h"
+#include "Convergence.h"
+#include "FaultMode.h"
+#include "ScenarioServer.h"
+
+namespace ZEVE2E {
+
+// One row of a two-client scenario table.
+struct TwoClientCase {
+  using Step = std::function<void(Client& a, Client& b, ScenarioServer& server)>;
+
+  const char* name;
+  Step arrange;  // the starting state, made on one side and synchronised to every side
+  Step change;   // the changes of the case, on either side or on the server, not yet synchronised
+  Step check;    // what the case adds to convergence (may be empty); may run further passes
+};
+inline std::ostream& operator<<(std::ostream& out, const TwoClientCase& c) {
+  return out << c.name;
+}
+
+// Two fresh installations against a fresh server: each synchronises once, `arrange` runs and
+// reaches both, `change` runs; then client a passes with the fault striking, and a, b and a
+// again pass without fault. Every side must then hold the same tree with every content written
+// and not superseded, and a further pass of each must be quiet. Then `check` runs.
+void RunTwoClientCase(const TwoClientCase& c, FaultMode mode);
+
+// Test names for value-parameterised tables of (case, fault mode).
+std::string CaseAndFaultName(const std::tuple<TwoClientCase, FaultMode>& param);
+
+}  // namespace ZEVE2E
