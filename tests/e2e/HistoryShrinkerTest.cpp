@@ -29,6 +29,7 @@ TEST(HistoryGenerator, SameSeedSameHistoryAndContents) {
 TEST(HistoryGenerator, ReachesEveryKindOfStep) {
   GeneratorOptions options;
   options.steps = 60;
+  options.twins = true;
   std::set<std::string> kinds;
   std::set<Fault> faults;
   bool kill = false;

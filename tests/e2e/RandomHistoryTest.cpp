@@ -22,7 +22,7 @@ namespace {
 using namespace ZEVE2E;
 
 // The program's own options, after the test framework's: "--seed N", "--histories N",
-// "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts).
+// "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts), "--twins 1".
 std::map<std::string, std::uint64_t> ProgramOptions() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> args;
@@ -56,6 +56,7 @@ bool OneSeedOrSoak() { return Option("seed") || Option("histories") || Option("s
 GeneratorOptions Generation() {
   GeneratorOptions options;
   options.steps = static_cast<int>(Option("steps").value_or(36));
+  options.twins = Option("twins").value_or(0) != 0;
   return options;
 }
 

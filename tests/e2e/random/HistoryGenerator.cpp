@@ -11,14 +11,17 @@ namespace ZEVE2E {
 namespace {
 
 // Names a user gives: letter case, blanks, non-ASCII letters composed (NFC) and decomposed
-// (NFD), so that names differing only by case or normalisation meet.
+// (NFD).
 const char* const kStems[] = {
-    "Report",        "report",          "REPORT",     "Notes 2",   "notes  2",
-    "Caf\xc3\xa9",   "Cafe\xcc\x81",    "M\xc3\xbcnchen", "Mu\xcc\x88nchen",
-    "a b c",         "Budget Q3",       "x",          "\xe6\x97\xa5\xe6\x9c\xac",
-    "Plan (draft)",  "data.v2",         "Photos",     "photos",
+    "Report",         "Notes 2",      "notes  2",     "Caf\xc3\xa9", "Mu\xcc\x88nchen", "a b c",
+    "Budget Q3",      "x",            "\xe6\x97\xa5\xe6\x9c\xac", "Plan (draft)", "data.v2", "Photos",
 };
-const char* const kExtensions[] = {"", ".txt", ".TXT", ".md", ".bin"};
+const char* const kExtensions[] = {"", ".txt", ".md", ".bin"};
+// Names that equal one of the above but for letter case or Unicode normalisation. Two of them in
+// one folder cannot both reach the server (its names are unique without regard to case) while a
+// Linux disk holds both; see GeneratorOptions::twins.
+const char* const kTwinStems[] = {"report", "REPORT", "photos", "Cafe\xcc\x81", "M\xc3\xbcnchen"};
+const char* const kTwinExtensions[] = {".TXT", ".Md"};
 
 constexpr std::uint64_t kLargeSize = 3 * 1024 * 1024;
 
@@ -54,8 +57,13 @@ class Generator {
     return folder.empty() ? name : folder + "/" + name;
   }
 
-  std::string FileName() { return std::string(PickOf(kStems)) + PickOf(kExtensions); }
-  std::string FolderName() { return PickOf(kStems); }
+  std::string FileName() {
+    return FolderName() +
+           (options_.twins && Chance(20) ? PickOf(kTwinExtensions) : PickOf(kExtensions));
+  }
+  std::string FolderName() {
+    return options_.twins && Chance(20) ? PickOf(kTwinStems) : PickOf(kStems);
+  }
 
   std::uint64_t Size() {
     const int roll = static_cast<int>(Below(100));

@@ -134,6 +134,13 @@ class Run {
     if (OutsideStamp() != outside) {
       Break("containment", "something outside the clients' homes changed");
     }
+    if (const char* keep = std::getenv("ZEV_E2E_KEEP"); keep && !outcome_.breaks.empty()) {
+      // The installations (logs and databases) of a failing run, for a look afterwards.
+      std::error_code error;
+      fs::create_directories(keep, error);
+      fs::copy(a_.Home(), std::string(keep) + "/A", fs::copy_options::recursive, error);
+      fs::copy(b_.Home(), std::string(keep) + "/B", fs::copy_options::recursive, error);
+    }
     outcome_.tally.histories = 1;
     outcome_.tally.invariantBreaks = outcome_.breaks.size();
     return outcome_;
@@ -302,14 +309,15 @@ class Run {
         if (!IsFolder(abs) || Deselected(client, step.path)) {
           return false;
         }
-        client.Deselect(step.path);
-        return true;
+        // A folder no pass has brought to the client's records yet cannot be chosen.
+        everDeselected_ = true;
+        return Caught([&] { client.Deselect(step.path); }).empty();
       case StepKind::kReselect:
         if (!client.Deselected().count(step.path)) {
           return false;
         }
-        client.Select(step.path);
-        return true;
+        // The folder may have gone or been renamed since; then it cannot be chosen by this name.
+        return Caught([&] { client.Select(step.path); }).empty();
       case StepKind::kPass:
         break;
     }
@@ -527,13 +535,29 @@ class Run {
   }
 
   void Settle() {
+    server_.ClearFaults();
     for (Client* client : {&a_, &b_}) {
       const std::set<std::string> deselected = client->Deselected();
       for (const std::string& folder : deselected) {
-        client->Select(folder);
+        Caught([&] { client->Select(folder); });
       }
     }
-    server_.ClearFaults();
+    if (everDeselected_) {
+      // A folder renamed or moved on the server while deselected is chosen again by its new
+      // name, once a pass has brought that name.
+      SettlePass(a_, "A");
+      SettlePass(b_, "B");
+      const WorkspaceTree onServer = server_.Tree();
+      for (Client* client : {&a_, &b_}) {
+        const WorkspaceTree local = client->Tree();
+        for (const auto& [path, entry] : onServer) {
+          const std::string parent = Parent(path);
+          if (entry.folder && !local.count(path) && (parent.empty() || local.count(parent))) {
+            Caught([&] { client->Select(path); });
+          }
+        }
+      }
+    }
     for (int round = 0; round < 2; ++round) {
       SettlePass(a_, "A");
       SettlePass(b_, "B");
@@ -600,6 +624,7 @@ class Run {
   Client b_;
   Contents contents_;
   RunOutcome outcome_;
+  bool everDeselected_ = false;
 };
 
 }  // namespace
