@@ -95,6 +95,10 @@ std::ostream& operator<<(std::ostream& out, const Step& step) {
     if (step.kill) {
       out << " kill-at=" << Quoted(step.killPath);
     }
+    if (!step.editAt.empty()) {
+      out << " write-during " << Quoted(step.path) << " at " << Quoted(step.editAt)
+          << " content=" << step.content << " size=" << step.size;
+    }
     return out;
   }
   out << ' ' << Quoted(step.path);

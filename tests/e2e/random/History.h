@@ -22,7 +22,8 @@ enum class StepKind {
   kFolderToFile,  // the folder `path` is deleted with its content and a file made in its place
   kDeselect,      // the client stops synchronising the folder `path`
   kReselect,      // ... and takes it back
-  kPass,          // one pass of the client, with `fault` striking; `kill` ends it with SIGKILL
+  kPass,          // one pass of the client, with `fault` striking; `kill` ends it with SIGKILL;
+                  // the user may write to a file meanwhile
 };
 
 // A server fault that strikes during a pass.
@@ -48,6 +49,9 @@ struct Step {
   std::int64_t faultArg = 0;
   bool kill = false;
   std::string killPath;  // the pass is killed while the server holds a request below this
+  // The client's user writes content `content` (`size` bytes) to the file `path` while the server
+  // holds a request below `editAt` (empty: no write during the pass).
+  std::string editAt;
 };
 
 // A history: the steps in order. The seed makes the contents; the same seed and steps replay

@@ -171,6 +171,18 @@ class Generator {
           break;
       }
     }
+    if (faulty && Chance(12)) {
+      // The user goes on working while the pass runs: the pass must not lose that write.
+      static const char* const kEditPaths[] = {"/a2", "/workspace", "/files", "/folders",
+                                               "/xmlupload"};
+      step.path = model_.AnyFile(client, random_);
+      if (!step.path.empty()) {
+        step.editAt = PickOf(kEditPaths);
+        step.content = ++content_;
+        step.size = 48 + Below(4000);
+        return step;
+      }
+    }
     if (faulty && options_.kills && Chance(15)) {
       static const char* const kKillPaths[] = {"/files", "/folders", "/xmlupload", "/status",
                                                "/workspace", "/users"};

@@ -469,7 +469,20 @@ class Run {
     if (step.kill) {
       server_.Delay(step.killPath, "", 1, kHoldMs);
     }
+    const bool writeDuring = !step.editAt.empty() && !step.kill && !expireWhileHeld;
+    if (writeDuring) {
+      server_.Delay(step.editAt, "", 1, kHoldMs);
+    }
     client.StartSync();
+    if (writeDuring) {
+      const bool held = ZEVTest::WaitFor(
+          [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
+      if (held && client.Running() && IsFile(client.Abs(step.path)) &&
+          !Deselected(client, step.path)) {
+        WriteLocal(client, step.path, step.content, step.size);
+        ++outcome_.tally.writesDuringPasses;
+      }
+    }
     if (step.kill || expireWhileHeld) {
       const bool held = ZEVTest::WaitFor(
           [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
@@ -493,7 +506,9 @@ class Run {
       }
     }
     server_.ClearFaults();
-    server_.Ref().SetClockOffset(0, 1);
+    if (step.fault == Fault::kClockSkew) {
+      server_.Ref().SetClockOffset(0, 1);
+    }
     // A held request ends before the next pass, so that no fault outlives its pass.
     ZEVTest::WaitFor([&] { return server_.RequestsHeld() == 0; }, kWaitLimit);
   }
@@ -637,6 +652,7 @@ RunTally& RunTally::operator+=(const RunTally& other) {
   failedPasses += other.failedPasses;
   faults += other.faults;
   kills += other.kills;
+  writesDuringPasses += other.writesDuringPasses;
   filesLost += other.filesLost;
   invariantBreaks += other.invariantBreaks;
   return *this;
@@ -646,7 +662,8 @@ std::ostream& operator<<(std::ostream& out, const RunTally& tally) {
   return out << "histories=" << tally.histories << " steps=" << tally.steps
              << " (passed over " << tally.stepsPassedOver << ") passes=" << tally.passes
              << " (failed " << tally.failedPasses << ") faults=" << tally.faults
-             << " kills=" << tally.kills << " files-lost=" << tally.filesLost
+             << " kills=" << tally.kills << " writes-during-passes=" << tally.writesDuringPasses
+             << " files-lost=" << tally.filesLost
              << " invariant-breaks=" << tally.invariantBreaks;
 }
 

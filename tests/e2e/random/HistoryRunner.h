@@ -18,6 +18,7 @@ struct RunTally {
   std::uint64_t failedPasses = 0;   // passes that ended with an error (faults make some)
   std::uint64_t faults = 0;
   std::uint64_t kills = 0;
+  std::uint64_t writesDuringPasses = 0;  // user writes while a pass ran
   std::uint64_t filesLost = 0;
   std::uint64_t invariantBreaks = 0;
 
