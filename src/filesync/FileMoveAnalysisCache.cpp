@@ -27,15 +27,28 @@ bool IsOneSided(const FileCheckpoint& checkpoint) {
 }
 
 // The first record offered under an ID keeps the key; every later one is
-// merged into it.
-FilePtr Offer(FileMap& map, const FileCheckpoint& side, const FilePtr& result) {
+// merged into it. A record merged into another is superseded by it: every key
+// that named it names the survivor from then on.
+FilePtr Offer(FileSynchronizationDelegate::FileMoveAnalysisCache& cache, FileMap& map,
+              const FileCheckpoint& side, const FilePtr& result) {
   const std::wstring id = FileSynchronizationDelegate::FileMoveAnalysisCache::GetFileID(side);
   const FileMap::iterator found = map.find(id);
   if (found == map.end()) {
     map.emplace(id, result);
     return result;
   }
-  return MergeFiles(found->second, result);
+  const FilePtr survivor = MergeFiles(found->second, result);
+  if (survivor != result) {
+    for (FileMap* keys : {&cache.LocalFileMap, &cache.RemoteFileMap}) {
+      for (auto& entry : *keys) {
+        if (entry.second == result) {
+          entry.second = survivor;
+        }
+      }
+    }
+    cache.Superseded.insert(result);
+  }
+  return survivor;
 }
 
 // Runs one step; a failure is logged with the step's text and the record as
@@ -78,12 +91,12 @@ FileSynchronizationDelegate::FileMoveAnalysisCache::AnalyzePotentialMove(FilePtr
   FilePtr result = file;
   Guarded(L"Caught exception analyzing local file moves", result, [&] {
     if (IsOneSided(result->Local)) {
-      result = Offer(LocalFileMap, result->Local, result);
+      result = Offer(*this, LocalFileMap, result->Local, result);
     }
   });
   Guarded(L"Caught exception analyzing remote file moves", result, [&] {
     if (IsOneSided(result->Remote)) {
-      result = Offer(RemoteFileMap, result->Remote, result);
+      result = Offer(*this, RemoteFileMap, result->Remote, result);
     }
   });
   // A file below a moved folder reads as unmoved on that side; its records
@@ -91,11 +104,11 @@ FileSynchronizationDelegate::FileMoveAnalysisCache::AnalyzePotentialMove(FilePtr
   if (!IsOneSided(result->Local) && !IsOneSided(result->Remote)) {
     if (parentMovedRemotely) {
       Guarded(L"Caught exception analyzing implicit remote file moves", result,
-              [&] { result = Offer(RemoteFileMap, result->Remote, result); });
+              [&] { result = Offer(*this, RemoteFileMap, result->Remote, result); });
     }
     if (parentMovedLocally) {
       Guarded(L"Caught exception analyzing implicit local file moves", result,
-              [&] { result = Offer(LocalFileMap, result->Local, result); });
+              [&] { result = Offer(*this, LocalFileMap, result->Local, result); });
     }
   }
   return result;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -52,6 +53,11 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
 
     std::map<std::wstring, FilePtr> LocalFileMap;
     std::map<std::wstring, FilePtr> RemoteFileMap;
+    // Records that were merged into another one, which now stands for their file: the two
+    // halves of a file moved on both sides can meet in two different records (the local
+    // half in one, the server half in another). A record here may already stand in a
+    // folder's Files and must leave it, or its partial states would be acted on.
+    std::set<FilePtr> Superseded;
   };
 
   // Note the order: the database comes before the folder delegate.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,12 +112,31 @@ std::vector<FilePtr> PairStates(const FolderStates& states, IFileSynchronization
   return records;
 }
 
+// Takes the records that another record has superseded out of every folder's Files.
+void DropSuperseded(const FolderPtr& folder, const std::set<FilePtr>& superseded,
+                    std::set<const SynchronizedFolder*>& seen) {
+  if (!folder || !seen.insert(folder.get()).second) {
+    return;
+  }
+  std::vector<FilePtr>& files = folder->Files;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const FilePtr& file) { return superseded.count(file) != 0; }),
+              files.end());
+  for (const FolderPtr& subfolder : folder->Subfolders) {
+    DropSuperseded(subfolder, superseded, seen);
+  }
+}
+
 }  // namespace
 
 void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
   StackAutoPool pool;
   boost::shared_ptr<FileMoveAnalysisCache> cache = boost::make_shared<FileMoveAnalysisCache>();
   AnalyzeFolderContents(path, cache, false, false);
+  if (!cache->Superseded.empty() && !path.empty()) {
+    std::set<const SynchronizedFolder*> seen;
+    DropSuperseded(path.back(), cache->Superseded, seen);
+  }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Finalizing analysis");
   FinalizeAnalysis(path);
   cache.reset();
@@ -191,13 +211,19 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
       pairNew(*record->Remote.GetCurrentFile(), newLocalByName, newRemoteByName);
     }
     record->CheckForLocalContent();
+    bool joined = false;
     if (moveCandidate || parentMovedLocally || parentMovedRemotely) {
+      const FilePtr own = record;
       record = cache->AnalyzePotentialMove(record, parentMovedLocally, parentMovedRemotely);
+      joined = record != own;
     }
     record->SyncActions = GetFileSynchronizationActions(path, record);
     // A merged record was appended, or not, when it was analysed itself. A
-    // moved file's record may stand in the lists of both its folders.
-    if (!merged && (record->SyncActions != 0 || record->IsLocalContent())) {
+    // moved file's record may stand in the lists of both its folders, but
+    // once in each: both halves of a file moved on both sides join it here.
+    const bool listed = joined && std::find(folder->Files.begin(), folder->Files.end(), record) !=
+                                      folder->Files.end();
+    if (!merged && !listed && (record->SyncActions != 0 || record->IsLocalContent())) {
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"Scheduling file for synchronization: "
                        << record->LogInfo() << L" to synchronized parent folder"

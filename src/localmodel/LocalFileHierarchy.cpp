@@ -26,18 +26,20 @@ LocalFileHierarchy::LocalFileHierarchy(const std::wstring& rootPath,
   mRenameOnConflict = true;
   mLWVDatabase = boost::make_shared<SQLiteSelectiveSyncLWVDatabase>(lwvDatabasePath);
   mIDDatabase = boost::make_shared<SQLiteGUIDMapDatabase>(idDatabasePath);
-  // Read before the root's row is rewritten below, so that a root replaced
-  // since the last run is still seen as replaced by the first Update.
-  std::wstring recordedRootID;
+  // The root's file object as the ID map knows it. A root replaced since then keeps this
+  // identity (GetFileGUID does not record the new one) until CheckWorkspaceRoot accepts the
+  // replacement, so a replaced root is refused by every run, not only by the first.
   std::wstring rootSyncID;
   std::wstring rootIDPath;
   if (mIDDatabase->GetGUIDWithFileIDPath(LOCAL_WORKSPACE_GUID, rootSyncID)) {
-    mIDDatabase->GetGUIDMap(rootSyncID, recordedRootID, rootIDPath);
+    mIDDatabase->GetGUIDMap(rootSyncID, mRootObjectID, rootIDPath);
+  }
+  if (mRootObjectID.empty()) {
+    mRootObjectID = GetFileObjectID(rootPath);
   }
   // The empty parent ID makes the root's parent resolve from disk, so the
   // root record's parent is never empty.
   mTopLevelFolder = ReconcileFolderInformationForPath(rootPath, std::wstring(), true);
-  mRootObjectID = recordedRootID.empty() ? GetFileObjectID(rootPath) : recordedRootID;
 }
 
 LocalFileHierarchy::~LocalFileHierarchy() = default;

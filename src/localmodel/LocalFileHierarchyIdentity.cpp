@@ -72,6 +72,12 @@ std::wstring LocalFileHierarchy::GetFileGUID(const std::wstring& path) {
   std::wstring idPath;
   if (ZEVFS::IsDirectory(path)) {
     idPath = path == mRootPath ? std::wstring(LOCAL_WORKSPACE_GUID) : relativePath;
+    std::wstring rootSyncID;
+    if (path == mRootPath && fileObjectID != mRootObjectID &&
+        mIDDatabase->GetGUIDWithFileIDPath(idPath, rootSyncID)) {
+      // A replaced root keeps the recorded identity until CheckWorkspaceRoot accepts it.
+      return rootSyncID;
+    }
   } else {
     idPath = GetFileIDPath(path);
   }

@@ -91,8 +91,9 @@ void LocalFileHierarchy::CheckWorkspaceRoot(const std::wstring& rootPath) {
     throw ConfigurationException(IConfiguration::WorkspaceDoesNotExist);
   }
   // Another folder with content (a workspace moved or restored by copying):
-  // its items are found by their ID paths.
+  // its items are found by their ID paths. From now on the ID map knows it as the root.
   mRootObjectID = objectID;
+  GetFileGUID(rootPath);
 }
 
 void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& topFolder,
@@ -126,8 +127,12 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   // The root may have gone while the passes ran; deletions found since then
   // must not be committed.
   CheckWorkspaceRoot(rootPath);
-  lwvTransaction.Commit();
+  // The ID map first: a crash between the two commits then leaves mappings whose view rows
+  // the next update makes again under the same sync IDs. The other way round it would leave
+  // view rows that no file object maps to, and the next update would give each of those items
+  // a second row (a second folder of the same name to create on the server, for ever).
   idTransaction.Commit();
+  lwvTransaction.Commit();
 }
 
 void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {

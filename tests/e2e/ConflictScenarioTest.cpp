@@ -49,9 +49,7 @@ const TwoClientCase kCases[] = {
        a.Remove("MD/f.txt");
        b.Write("MD/f.txt", "b's modification must survive");
      },
-     [](Client& a, Client&, ScenarioServer&) {
-       EXPECT_EQ(FilesIn(a, "MD").size(), 1u);
-     }},
+     [](Client& a, Client&, ScenarioServer&) { EXPECT_EQ(FilesIn(a, "MD").size(), 1u); }},
     // The side that modified passes first: the deleting side then finds new content on the
     // server, and a delete never wins over content it has not seen.
     {"ModifiedThenDeletedElsewhere",
@@ -60,9 +58,7 @@ const TwoClientCase kCases[] = {
        a.Write("MD/f.txt", "a's modification must survive");
        b.Remove("MD/f.txt");
      },
-     [](Client& a, Client&, ScenarioServer&) {
-       EXPECT_EQ(FilesIn(a, "MD").size(), 1u);
-     }},
+     [](Client& a, Client&, ScenarioServer&) { EXPECT_EQ(FilesIn(a, "MD").size(), 1u); }},
     {"ModifiedOnServerDeletedOnClient",
      [](Client& a, Client&, ScenarioServer&) { a.Write("MD/f.txt", "before both changes"); },
      [](Client& a, Client&, ScenarioServer& server) {
@@ -99,19 +95,12 @@ const TwoClientCase kCases[] = {
      nullptr},
 };
 
-class ConflictScenarioTest : public testing::TestWithParam<std::tuple<TwoClientCase, FaultMode>> {
-};
+class ConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(ConflictScenarioTest, ConvergesWithNothingLost) {
-  RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
+TEST_P(ConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Conflicts, ConflictScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(FaultMode::kNone,
-                                                          FaultMode::kDroppedConnection,
-                                                          FaultMode::kServerErrors,
-                                                          FaultMode::kExpiredToken)),
-                         [](const auto& info) { return CaseAndFaultName(info.param); });
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
 
 }  // namespace

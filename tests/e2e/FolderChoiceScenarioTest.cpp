@@ -45,30 +45,30 @@ const TwoClientCase kCases[] = {
      [](Client& a, Client&, ScenarioServer& server) {
        server.Owner().Upload("RO/later.txt", "added by the owner afterwards");
        a.Write("RO/local.txt", "written on a into a read-only folder");
-       a.ExpectLocalOnly("RO/local.txt");
+       // Rule: a file that cannot go up is renamed as local content of that folder and kept on
+       // this computer only, so its name stays free for the owner's files.
+       server.Ledger().Renamed("RO/local.txt", "RO/local (Local Content 1).txt");
+       a.ExpectLocalOnly("RO/local (Local Content 1).txt");
      },
-     [](Client&, Client&, ScenarioServer& server) {
-       EXPECT_FALSE(server.Owner().Find("RO/local.txt"));
+     [](Client& a, Client&, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("RO/local.txt"));
+       EXPECT_EQ(a.Read("RO/local (Local Content 1).txt"), "written on a into a read-only folder");
+       EXPECT_EQ(server.Owner().Items().size(), 3u);  // RO, r.txt and later.txt
      }},
 };
 
-class FolderChoiceScenarioTest
-    : public testing::TestWithParam<std::tuple<TwoClientCase, FaultMode>> {};
+class FolderChoiceScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) {
-  RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
+TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(FaultMode::kNone,
-                                                          FaultMode::kDroppedConnection,
-                                                          FaultMode::kServerErrors,
-                                                          FaultMode::kExpiredToken)),
-                         [](const auto& info) { return CaseAndFaultName(info.param); });
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
 
-// The workspace root vanishes under a client that has synchronised: the client must not take
-// that for the user deleting every file. Nothing is deleted on the server or on the other client.
+// The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
+// volume that leaves an empty mount point): the client must not take that for the user deleting
+// every file. Rule: the agent refuses every pass until the workspace is back, so nothing is
+// deleted on the server or on the other client; once it is back, everything carries on.
 struct RootLoss {
   const char* name;
   bool replacedByEmptyFolder;
@@ -89,15 +89,27 @@ TEST_P(WorkspaceRootLossTest, NothingIsDeletedOnTheServer) {
   const WorkspaceTree before = server.Tree();
   ASSERT_EQ(Describe(b.Tree()), Describe(before));
 
-  std::filesystem::remove_all(a.Root());
+  const std::string parked = a.Home() + "/parked";
+  std::filesystem::rename(a.Root(), parked);
   if (GetParam().replacedByEmptyFolder) {
     std::filesystem::create_directories(a.Root());
   }
-  a.TrySync();
-  a.TrySync();
+  // Each run starts afresh from the databases, so the second must refuse as the first did.
+  for (int run = 0; run < 2; ++run) {
+    const PassResult result = a.TrySync();
+    EXPECT_FALSE(result.Succeeded()) << result;
+  }
   EXPECT_EQ(Describe(server.Tree()), Describe(before));
   b.Sync();
   EXPECT_EQ(Describe(b.Tree()), Describe(before));
+
+  std::filesystem::remove_all(a.Root());
+  std::filesystem::rename(parked, a.Root());
+  a.Write("P/after.txt", "written once the workspace is back");
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,

@@ -62,8 +62,8 @@ void DuringUpload(Client& a, Client&, ScenarioServer& server) {
 void DuringDownloadFinalisation(Client& a, Client& b, ScenarioServer&) {
   a.Sync();
   b.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return b.Exists("K/first.bin") || !b.Running(); },
-                               kWaitLimit));
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return b.Exists("K/first.bin") || !b.Running(); }, kWaitLimit));
   b.Kill();
 }
 
@@ -71,8 +71,8 @@ void DuringDownloadFinalisation(Client& a, Client& b, ScenarioServer&) {
 void DuringDatabaseCommit(Client& a, Client&, ScenarioServer&) {
   const std::uintmax_t before = LoggedDatabaseBytes(a);
   a.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor(
-      [&] { return LoggedDatabaseBytes(a) != before || !a.Running(); }, kWaitLimit));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return LoggedDatabaseBytes(a) != before || !a.Running(); },
+                               kWaitLimit));
   a.Kill();
 }
 

@@ -78,18 +78,12 @@ const TwoClientCase kCases[] = {
      }},
 };
 
-class NameScenarioTest : public testing::TestWithParam<std::tuple<TwoClientCase, FaultMode>> {};
+class NameScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(NameScenarioTest, ConvergesWithNothingLost) {
-  RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
+TEST_P(NameScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(FaultMode::kNone,
-                                                          FaultMode::kDroppedConnection,
-                                                          FaultMode::kServerErrors,
-                                                          FaultMode::kExpiredToken)),
-                         [](const auto& info) { return CaseAndFaultName(info.param); });
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
 
 }  // namespace

@@ -98,19 +98,12 @@ const TwoClientCase kCases[] = {
      }},
 };
 
-class TwoClientScenarioTest
-    : public testing::TestWithParam<std::tuple<TwoClientCase, FaultMode>> {};
+class TwoClientScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(TwoClientScenarioTest, ConvergesWithNothingLost) {
-  RunTwoClientCase(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
+TEST_P(TwoClientScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Everyday, TwoClientScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(FaultMode::kNone,
-                                                          FaultMode::kDroppedConnection,
-                                                          FaultMode::kServerErrors,
-                                                          FaultMode::kExpiredToken)),
-                         [](const auto& info) { return CaseAndFaultName(info.param); });
+                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         CaseAndFaultName);
 
 }  // namespace

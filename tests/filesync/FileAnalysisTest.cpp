@@ -170,6 +170,7 @@ struct MoveCase {
   const char* name;
   bool onServer;
   bool oldFolderFirst;
+  bool onBothSides = false;  // the same move on disk and on the server (onServer unused)
 };
 
 // A file moved from P to Q is one record in both folders' Files, whichever
@@ -181,6 +182,10 @@ TEST_F(FileAnalysisTest, AMovedFileIsOneRecordInBothFolders) {
       {"moved locally, Q walked first", false, false},
       {"moved on the server, P walked first", true, true},
       {"moved on the server, Q walked first", true, false},
+      // Each side's half meets a record of its own in Q; both must end in one record, or
+      // the half without the server's state reads as deleted there.
+      {"moved the same way on both sides, P walked first", false, true, true},
+      {"moved the same way on both sides, Q walked first", false, false, true},
   };
   int index = 0;
   for (const MoveCase& c : cases) {
@@ -201,9 +206,10 @@ TEST_F(FileAnalysisTest, AMovedFileIsOneRecordInBothFolders) {
     const FolderPtr q = SyncedFolder(dir + "/Q", serverQ);
     top->Subfolders =
         c.oldFolderFirst ? std::vector<FolderPtr>{p, q} : std::vector<FolderPtr>{q, p};
-    if (c.onServer) {
+    if (c.onServer || c.onBothSides) {
       api_->MoveServerFile(ServerFile(serverP, "f.txt"), serverQ);
-    } else {
+    }
+    if (!c.onServer || c.onBothSides) {
       MoveLocal(dir + "/P/f.txt", dir + "/Q/f.txt");
     }
     Refresh();
@@ -214,6 +220,16 @@ TEST_F(FileAnalysisTest, AMovedFileIsOneRecordInBothFolders) {
     ASSERT_EQ(1u, q->Files.size()) << ::testing::PrintToString(FilesOf(q));
     const FilePtr file = p->Files[0];
     EXPECT_EQ(file, q->Files[0]);
+    if (c.onBothSides) {
+      for (const ZEV::FileCheckpoint* side : {&file->Local, &file->Remote}) {
+        ASSERT_TRUE(side->GetLastFile() && side->GetCurrentFile());
+        EXPECT_NE(side->GetLastFile()->GetFolderID(), side->GetCurrentFile()->GetFolderID());
+      }
+      FolderPath toQ{top, q};
+      EXPECT_EQ(0u, delegate_->GetFileSynchronizationActions(toQ, file) &
+                        (ZEV::FSA_DeleteLocalFile | ZEV::FSA_DeleteRemoteFile));
+      continue;
+    }
     const ZEV::FileCheckpoint& moved = c.onServer ? file->Remote : file->Local;
     const ZEV::FileCheckpoint& still = c.onServer ? file->Local : file->Remote;
     const std::wstring pID =

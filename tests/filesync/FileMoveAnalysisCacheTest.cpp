@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,24 @@ TEST(FileMoveAnalysisCacheTest, JoinsHalvesAndRegistersRecordsBelowMovedFolders)
       EXPECT_NE(std::string::npos, errors[i].find(c.errors[i])) << errors[i];
     }
   }
+}
+
+// A file moved the same way on both sides, its new folder walked first: the local half and
+// the server half each start a record there; the old folder's record joins the first, then the
+// second. One record holds every state, and the other is superseded, keyed nowhere.
+TEST(FileMoveAnalysisCacheTest, HalvesMetInTwoRecordsLeaveOneStandingForTheFile) {
+  Cache cache;
+  const FilePtr localHalf = Make({kNo, L"L1@Q", kNo, kNo});
+  const FilePtr remoteHalf = Make({kNo, kNo, kNo, L"R1@Q"});
+  EXPECT_EQ(localHalf, cache.AnalyzePotentialMove(localHalf, false, false));
+  EXPECT_EQ(remoteHalf, cache.AnalyzePotentialMove(remoteHalf, false, false));
+  const FilePtr old = Make({L"L1@P", kNo, L"R1@P", kNo});
+  const FilePtr returned = cache.AnalyzePotentialMove(old, false, false);
+  EXPECT_EQ(remoteHalf, returned);
+  EXPECT_EQ(Text(Rec{L"L1@P", L"L1@Q", L"R1@P", L"R1@Q"}), Text(returned));
+  EXPECT_EQ(returned, cache.LocalFileMap.at(L"L1"));
+  EXPECT_EQ(returned, cache.RemoteFileMap.at(L"R1"));
+  EXPECT_EQ(std::set<FilePtr>({localHalf, old}), cache.Superseded);
 }
 
 TEST(FileMoveAnalysisCacheTest, AnIDIsTheCurrentStatesElseTheLastStates) {

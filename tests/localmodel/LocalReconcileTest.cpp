@@ -230,12 +230,44 @@ TEST_F(LocalReconcileTest, MissingOrReplacedRootRecordsNoDeletions) {
   EXPECT_THROW(Update(), ZEV::ConfigurationException);
   EXPECT_EQ(kTree, LWVPaths());
   EXPECT_EQ(idRows, IDRowCount());
+  // And by every later run: the refused root's file object was not taken as the root's.
+  hierarchy_.reset();
+  EXPECT_THROW(Update(), ZEV::ConfigurationException);
+  EXPECT_EQ(kTree, LWVPaths());
+  EXPECT_EQ(rows, AllRows());
 
   // The volume back: everything as before.
   ASSERT_EQ(0, ::rmdir(root_.c_str()));
   ASSERT_EQ(0, ::rename(parked.c_str(), root_.c_str()));
   Update();
   EXPECT_EQ(kTree, LWVPaths());
+}
+
+// A crash between the commits of an update leaves the ID map ahead of the view: the next
+// update makes the missing rows again under the mapped sync IDs, one row per item.
+TEST_F(LocalReconcileTest, MappingsWithoutViewRowsGetTheirRowsBack) {
+  MakeTree();
+  Update();
+  MakeFolder("New");
+  WriteFile("New/n.txt", "new");
+  Update();
+  const auto tree = LWVTree();
+  const std::wstring folderID = tree.at("New/");
+  const std::wstring fileID = tree.at("New/n.txt");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(lwvPath_.c_str(), &db));
+  const std::string sql = "DELETE FROM Files WHERE FileID = '" + ZEVTest::N(fileID) +
+                          "'; DELETE FROM Folders WHERE FolderID = '" + ZEVTest::N(folderID) + "';";
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  hierarchy_.reset();
+
+  Update();
+  Paths expected = kTree;
+  expected.insert({"New/", "New/n.txt"});
+  EXPECT_EQ(expected, LWVPaths());
+  EXPECT_EQ(folderID, LWVTree().at("New/"));
+  EXPECT_EQ(fileID, LWVTree().at("New/n.txt"));
 }
 
 TEST_F(LocalReconcileTest, EmptyingTheSameRootIsRecordedAsDeletion) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 
 #include "support/FileContents.h"
 
@@ -88,14 +88,14 @@ bool Client::Exists(const std::string& path) const {
 // ---- Passes --------------------------------------------------------------------
 
 std::vector<std::string> Client::Command(const std::vector<std::string>& action) const {
-  std::vector<std::string> argv = {ZEV_SYNCCLIENT_PROGRAM,
-                                   "--home",
-                                   home_,
-                                   "--server",
-                                   server_.BaseUrl(),
-                                   "--user",
-                                   std::string(ScenarioServer::kUser) + ":" +
-                                       ScenarioServer::kPassword};
+  std::vector<std::string> argv = {
+      ZEV_SYNCCLIENT_PROGRAM,
+      "--home",
+      home_,
+      "--server",
+      server_.BaseUrl(),
+      "--user",
+      std::string(ScenarioServer::kUser) + ":" + ScenarioServer::kPassword};
   argv.insert(argv.end(), action.begin(), action.end());
   return argv;
 }
@@ -113,15 +113,11 @@ PassResult Client::Finish() {
   result.out = ZEVTest::ReadFile(outFile_);
   result.err = ZEVTest::ReadFile(errFile_);
   EXPECT_NE(result.exitCode, -1) << "the client did not end within the safety limit";
-  static const std::regex summary(
-      R"(uploads=(\d+) downloads=(\d+) conflicts=(\d+) errors=(\d+))");
-  std::smatch match;
-  if (std::regex_search(result.out, match, summary)) {
-    result.parsed = true;
-    result.uploads = std::stoi(match[1]);
-    result.downloads = std::stoi(match[2]);
-    result.conflicts = std::stoi(match[3]);
-    result.errors = std::stoi(match[4]);
+  const std::size_t at = result.out.find("uploads=");
+  if (at != std::string::npos) {
+    result.parsed =
+        std::sscanf(result.out.c_str() + at, "uploads=%d downloads=%d conflicts=%d errors=%d",
+                    &result.uploads, &result.downloads, &result.conflicts, &result.errors) == 4;
   }
   return result;
 }

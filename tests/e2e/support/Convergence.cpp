@@ -78,9 +78,8 @@ void ExpectConverged(std::initializer_list<Client*> clients, ScenarioServer& ser
     const std::set<std::string> localMd5s = Md5s(client->Tree());
     for (const ContentLedger::Entry& entry : server.Ledger().Entries()) {
       if (!Deselected(*client, entry.path) && !LocalOnlyElsewhere(clients, client, entry.path)) {
-        EXPECT_TRUE(localMd5s.count(entry.md5))
-            << "content written to " << entry.path << " (" << entry.md5 << ") is lost in "
-            << client->Home();
+        EXPECT_TRUE(localMd5s.count(entry.md5)) << "content written to " << entry.path << " ("
+                                                << entry.md5 << ") is lost in " << client->Home();
       }
     }
   }
@@ -89,8 +88,7 @@ void ExpectConverged(std::initializer_list<Client*> clients, ScenarioServer& ser
       continue;
     }
     EXPECT_TRUE(serverMd5s.count(entry.md5))
-        << "content written to " << entry.path << " (" << entry.md5
-        << ") is lost on the server";
+        << "content written to " << entry.path << " (" << entry.md5 << ") is lost on the server";
   }
 }
 
@@ -99,8 +97,8 @@ void ExpectQuiet(Client& client, ScenarioServer& server) {
   const auto timesBefore = Times(client.Root());
   const std::uint64_t revision = server.Ref().WorkspaceRevision(ScenarioServer::kUser);
   const PassResult result = client.Sync();
-  EXPECT_TRUE(result.TransferredNothing()) << "a further pass of " << client.Home() << ": "
-                                           << result;
+  EXPECT_TRUE(result.TransferredNothing())
+      << "a further pass of " << client.Home() << ": " << result;
   EXPECT_EQ(Describe(client.Tree()), Describe(before)) << "a further pass of " << client.Home();
   EXPECT_TRUE(Times(client.Root()) == timesBefore)
       << "a further pass of " << client.Home() << " touched files";

@@ -37,8 +37,8 @@ void RunTwoClientCase(const TwoClientCase& c, FaultMode mode) {
   }
 }
 
-std::string CaseAndFaultName(const std::tuple<TwoClientCase, FaultMode>& param) {
-  return std::string(std::get<0>(param).name) + "_" + FaultModeName(std::get<1>(param));
+std::string CaseAndFaultName(const testing::TestParamInfo<TwoClientParam>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + FaultModeName(std::get<1>(info.param));
 }
 
 }  // namespace ZEVE2E

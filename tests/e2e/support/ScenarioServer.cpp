@@ -7,7 +7,7 @@
 namespace ZEVE2E {
 
 using ZEVRefTest::Form;
-using ZEVRefTest::Tree;
+using XmlTree = ZEVRefTest::Tree;
 
 namespace {
 
@@ -40,10 +40,7 @@ std::unique_ptr<ZEVRef::RefServer> StartServer() {
 
 ServerAccount::ServerAccount(ZEVRef::RefServer& server, std::string email, std::string password,
                              ContentLedger* ledger)
-    : email_(std::move(email)),
-      password_(std::move(password)),
-      ledger_(ledger),
-      client_(server) {}
+    : email_(std::move(email)), password_(std::move(password)), ledger_(ledger), client_(server) {}
 
 ZEVRefTest::TestClient& ServerAccount::Api() {
   bool signedIn = !client_.Token().empty();
@@ -59,10 +56,11 @@ ZEVRefTest::TestClient& ServerAccount::Api() {
 
 void ServerAccount::List(const std::string& folderId, const std::string& prefix, bool writeable,
                          std::vector<Item>& items) {
-  const Tree answer = client_.GetXml(folderId == "0" ? "/workspace"
-                                                     : "/folders/" + folderId + "/contents");
-  const Tree& level = answer.get_child(folderId == "0" ? "workspace" : "folder", Tree());
-  for (const auto& [tag, file] : level.get_child("files", Tree())) {
+  const XmlTree answer =
+      client_.GetXml(folderId == "0" ? "/workspace" : "/folders/" + folderId + "/contents");
+  static const XmlTree kNone;
+  const XmlTree& level = answer.get_child(folderId == "0" ? "workspace" : "folder", kNone);
+  for (const auto& [tag, file] : level.get_child("files", kNone)) {
     if (tag != "file") {
       continue;
     }
@@ -74,7 +72,7 @@ void ServerAccount::List(const std::string& folderId, const std::string& prefix,
     item.writeable = writeable;
     items.push_back(item);
   }
-  for (const auto& [tag, folder] : level.get_child("folders", Tree())) {
+  for (const auto& [tag, folder] : level.get_child("folders", kNone)) {
     if (tag != "folder") {
       continue;
     }
@@ -221,8 +219,8 @@ void ScenarioServer::FailWithStatus(const std::string& pathPrefix, const std::st
   server_->Faults().Add(rule);
 }
 
-void ScenarioServer::DropAfter(const std::string& pathPrefix, const std::string& method,
-                               int count, std::uint64_t bytes) {
+void ScenarioServer::DropAfter(const std::string& pathPrefix, const std::string& method, int count,
+                               std::uint64_t bytes) {
   ZEVRef::FaultInjector::Rule rule;
   rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
   rule.pathPrefix = pathPrefix;
