@@ -30,9 +30,9 @@ bool InsistUnchangedWhenPresent(LocalFileHierarchy& hierarchy, const FileInforma
     return false;
   }
   if (IsRealFolder(path)) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"[LWV] " << operation << L": a folder stands at the file's place, left alone: "
-                           << path);
+    ZEVLOG_WRITE(
+        ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+        L"[LWV] " << operation << L": a folder stands at the file's place, left alone: " << path);
     return false;
   }
   std::wstring why;

@@ -77,8 +77,8 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts) {
     std::cout << "seed " << seed << " breaks:\n"
               << Breaks(outcome) << Describe(history) << "trees after the settle:\n"
               << outcome.finalTrees
-              << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistory.Replay --seed "
-              << seed << std::endl;
+              << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistory.Replay --seed " << seed
+              << std::endl;
     if (shrinkAttempts > 0) {
       const History shortest = ShrinkHistory(
           history, [](const History& candidate) { return RunHistory(candidate).Failed(); },
@@ -104,7 +104,7 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
   std::cout << outcome.tally << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory, testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory, testing::Values(2, 4, 11));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -125,8 +125,7 @@ std::string ContentBytes(std::uint64_t seed, std::uint64_t content, std::uint64_
   if (size == 0) {
     return std::string();
   }
-  std::string bytes =
-      "content " + std::to_string(seed) + "-" + std::to_string(content) + "\n";
+  std::string bytes = "content " + std::to_string(seed) + "-" + std::to_string(content) + "\n";
   std::mt19937_64 random(seed * 1000003u + content);
   bytes.reserve(size);
   while (bytes.size() < size) {

@@ -13,8 +13,18 @@ namespace {
 // Names a user gives: letter case, blanks, non-ASCII letters composed (NFC) and decomposed
 // (NFD).
 const char* const kStems[] = {
-    "Report",         "Notes 2",      "notes  2",     "Caf\xc3\xa9", "Mu\xcc\x88nchen", "a b c",
-    "Budget Q3",      "x",            "\xe6\x97\xa5\xe6\x9c\xac", "Plan (draft)", "data.v2", "Photos",
+    "Report",
+    "Notes 2",
+    "notes  2",
+    "Caf\xc3\xa9",
+    "Mu\xcc\x88nchen",
+    "a b c",
+    "Budget Q3",
+    "x",
+    "\xe6\x97\xa5\xe6\x9c\xac",
+    "Plan (draft)",
+    "data.v2",
+    "Photos",
 };
 const char* const kExtensions[] = {"", ".txt", ".md", ".bin"};
 // Names that equal one of the above but for letter case or Unicode normalisation. Two of them in
@@ -140,8 +150,8 @@ class Generator {
     step.actor = client;
     step.kind = StepKind::kPass;
     if (faulty && options_.faults && Chance(35)) {
-      static const char* const kPaths[] = {"/files", "/folders", "/xmlupload", "/status",
-                                           "/workspace", ""};
+      static const char* const kPaths[] = {"/files",  "/folders",   "/xmlupload",
+                                           "/status", "/workspace", ""};
       step.faultPath = PickOf(kPaths);
       switch (Below(6)) {
         case 0:
@@ -184,8 +194,8 @@ class Generator {
       }
     }
     if (faulty && options_.kills && Chance(15)) {
-      static const char* const kKillPaths[] = {"/files", "/folders", "/xmlupload", "/status",
-                                               "/workspace", "/users"};
+      static const char* const kKillPaths[] = {"/files",  "/folders",   "/xmlupload",
+                                               "/status", "/workspace", "/users"};
       step.kill = true;
       step.killPath = PickOf(kKillPaths);
     }

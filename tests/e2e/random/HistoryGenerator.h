@@ -7,10 +7,10 @@
 namespace ZEVE2E {
 
 struct GeneratorOptions {
-  int steps = 40;            // after the starting tree
-  bool faults = true;        // server faults during passes
-  bool kills = true;         // SIGKILL of a client during a pass
-  bool largeFiles = true;    // a few files of a few MiB in the starting tree
+  int steps = 40;          // after the starting tree
+  bool faults = true;      // server faults during passes
+  bool kills = true;       // SIGKILL of a client during a pass
+  bool largeFiles = true;  // a few files of a few MiB in the starting tree
   // Names that differ from others only by letter case or Unicode normalisation. Off by default:
   // a client on a Linux disk can hold "report" and "REPORT" (or "Caf\u00e9" composed and
   // decomposed) side by side where the agent's own rules expect a disk that holds one of them;

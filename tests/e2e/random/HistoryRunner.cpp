@@ -78,8 +78,9 @@ std::map<std::string, std::string> Stamp(const std::string& root,
       continue;
     }
     std::ostringstream line;
-    line << (it->is_directory(error) ? "D " : "F ") << (it->is_directory(error) ? 0 : it->file_size(error))
-         << ' ' << it->last_write_time(error).time_since_epoch().count();
+    line << (it->is_directory(error) ? "D " : "F ")
+         << (it->is_directory(error) ? 0 : it->file_size(error)) << ' '
+         << it->last_write_time(error).time_since_epoch().count();
     stamp[path] = line.str();
   }
   return stamp;
@@ -116,8 +117,7 @@ const std::string Contents::kEmptyMd5 = Md5Hex(std::string());
 
 class Run {
  public:
-  explicit Run(const History& history)
-      : history_(history), a_(server_), b_(server_) {}
+  explicit Run(const History& history) : history_(history), a_(server_), b_(server_) {}
 
   RunOutcome Go() {
     const auto outside = OutsideStamp();
@@ -233,8 +233,8 @@ class Run {
   }
 
   std::string Origin(std::uint64_t content, Client& client, const std::string& path) {
-    return "content " + std::to_string(content) + " written by " +
-           (&client == &a_ ? "A" : "B") + " to \"" + path + "\"";
+    return "content " + std::to_string(content) + " written by " + (&client == &a_ ? "A" : "B") +
+           " to \"" + path + "\"";
   }
 
   void WriteLocal(Client& client, const std::string& path, std::uint64_t content,
@@ -351,8 +351,9 @@ class Run {
       // The server may refuse (a name it does not take, a clash by its own name rules); what it
       // refused was never written.
       if (Caught([&] { user.Upload(path, bytes); }).empty()) {
-        contents_.Wrote(existing ? std::optional<std::string>(existing->md5) : std::nullopt,
-                        Md5Hex(bytes), "content " + std::to_string(content) + " written by the server to \"" + path + "\"");
+        contents_.Wrote(
+            existing ? std::optional<std::string>(existing->md5) : std::nullopt, Md5Hex(bytes),
+            "content " + std::to_string(content) + " written by the server to \"" + path + "\"");
         return true;
       }
       return false;
@@ -456,8 +457,7 @@ class Run {
         }
         break;
       case Fault::kTransferDead:
-        AddFault(ZEVRef::FaultInjector::Kind::kTransferDead, step,
-                 static_cast<int>(step.faultArg));
+        AddFault(ZEVRef::FaultInjector::Kind::kTransferDead, step, static_cast<int>(step.faultArg));
         break;
       case Fault::kClockSkew:
         server_.Ref().SetClockOffset(step.faultArg, 600);
@@ -586,8 +586,8 @@ class Run {
                                  Difference(local, onServer));
       }
     }
-    outcome_.finalTrees = "server:\n" + Describe(onServer) + "A:\n" + Describe(a_.Tree()) +
-                          "B:\n" + Describe(b_.Tree());
+    outcome_.finalTrees = "server:\n" + Describe(onServer) + "A:\n" + Describe(a_.Tree()) + "B:\n" +
+                          Describe(b_.Tree());
     // No loss: each wanted content on every side.
     const std::pair<const char*, WorkspaceTree> sides[] = {
         {"the server", onServer}, {"A", a_.Tree()}, {"B", b_.Tree()}};
@@ -659,12 +659,11 @@ RunTally& RunTally::operator+=(const RunTally& other) {
 }
 
 std::ostream& operator<<(std::ostream& out, const RunTally& tally) {
-  return out << "histories=" << tally.histories << " steps=" << tally.steps
-             << " (passed over " << tally.stepsPassedOver << ") passes=" << tally.passes
-             << " (failed " << tally.failedPasses << ") faults=" << tally.faults
-             << " kills=" << tally.kills << " writes-during-passes=" << tally.writesDuringPasses
-             << " files-lost=" << tally.filesLost
-             << " invariant-breaks=" << tally.invariantBreaks;
+  return out << "histories=" << tally.histories << " steps=" << tally.steps << " (passed over "
+             << tally.stepsPassedOver << ") passes=" << tally.passes << " (failed "
+             << tally.failedPasses << ") faults=" << tally.faults << " kills=" << tally.kills
+             << " writes-during-passes=" << tally.writesDuringPasses
+             << " files-lost=" << tally.filesLost << " invariant-breaks=" << tally.invariantBreaks;
 }
 
 RunOutcome RunHistory(const History& history) { return Run(history).Go(); }

@@ -12,10 +12,10 @@ namespace ZEVE2E {
 // What runs of histories did, summed.
 struct RunTally {
   std::uint64_t histories = 0;
-  std::uint64_t steps = 0;          // steps carried out (passes included)
+  std::uint64_t steps = 0;            // steps carried out (passes included)
   std::uint64_t stepsPassedOver = 0;  // steps whose item was not there, or the server refused
-  std::uint64_t passes = 0;         // passes of the history and of the settle
-  std::uint64_t failedPasses = 0;   // passes that ended with an error (faults make some)
+  std::uint64_t passes = 0;           // passes of the history and of the settle
+  std::uint64_t failedPasses = 0;     // passes that ended with an error (faults make some)
   std::uint64_t faults = 0;
   std::uint64_t kills = 0;
   std::uint64_t writesDuringPasses = 0;  // user writes while a pass ran
