@@ -77,8 +77,9 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts) {
     std::cout << "seed " << seed << " breaks:\n"
               << Breaks(outcome) << Describe(history) << "trees after the settle:\n"
               << outcome.finalTrees
-              << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistory.Replay --seed " << seed
-              << std::endl;
+              << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistoryReplay.Replay --seed "
+              << seed << " --steps " << Generation().steps
+              << (Generation().twins ? " --twins 1" : "") << std::endl;
     if (shrinkAttempts > 0) {
       const History shortest = ShrinkHistory(
           history, [](const History& candidate) { return RunHistory(candidate).Failed(); },

@@ -499,7 +499,9 @@ class Run {
       const PassResult result = client.FinishSync();
       if (!result.Succeeded()) {
         ++outcome_.tally.failedPasses;
-        if (step.fault == Fault::kNone && !step.kill) {
+        // A pass may fail when its user wrote to a file it was about to change: the agent
+        // refuses to lose that write and leaves it to the next pass.
+        if (step.fault == Fault::kNone && !step.kill && !writeDuring) {
           Break("pass", "a pass of " + std::string(ActorName(step.actor)) +
                             " without fault failed: " + result.err);
         }
