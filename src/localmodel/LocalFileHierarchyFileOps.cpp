@@ -16,14 +16,23 @@
 namespace ZEV {
 namespace {
 
-// Whether something is at the path; when it is, it must be the file the LWV
-// row records, unchanged since the last pass. A changed file is not removed:
-// the caller sees the operation fail (LocalFileConflictException), the
-// records stay as they were, and the next pass finds the change and uploads
-// it instead of losing it.
+// Whether the recorded file is at the path; when it is, it must be unchanged
+// since the last pass. A changed file is not removed: the caller sees the
+// operation fail (LocalFileConflictException), the records stay as they were,
+// and the next pass finds the change and uploads it instead of losing it.
+// A folder standing at the file's place is a new item of its own (the user
+// replaced the file by a folder): the file is gone already and the folder is
+// left alone, so the operation only changes the records. Refusing would fail
+// every later pass, since no pass turns the folder back into the file.
 bool InsistUnchangedWhenPresent(LocalFileHierarchy& hierarchy, const FileInformation& recorded,
                                 const std::wstring& path, const wchar_t* operation) {
   if (!ZEVFS::FileExists(path)) {
+    return false;
+  }
+  if (IsRealFolder(path)) {
+    ZEVLOG_WRITE(
+        ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+        L"[LWV] " << operation << L": a folder stands at the file's place, left alone: " << path);
     return false;
   }
   std::wstring why;

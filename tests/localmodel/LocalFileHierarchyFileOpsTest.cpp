@@ -93,6 +93,32 @@ TEST_F(FileOpsTest, AFileChangedSinceTheLastPassSurvivesDeleteAndRemoval) {
   }
 }
 
+// The user replaced the file by a folder of the same name: the file is gone,
+// so a delete or a removal of its local copy only changes the records, and
+// the folder with its content stays as it is.
+TEST_F(FileOpsTest, AFolderAtTheFilesPlaceIsLeftAloneByDeleteAndRemoval) {
+  WriteFile("deleted", "synchronised");
+  WriteFile("removed", "synchronised");
+  Update();
+  const FileInformation deleted = File("deleted");
+  const FileInformation removed = File("removed");
+  for (const std::string name : {"deleted", "removed"}) {
+    fs::remove(Abs(name));
+    MakeFolder(name);
+    WriteFile(name + "/inside.txt", "the folder's own file");
+  }
+
+  Hierarchy().Delete(deleted);
+  Hierarchy().RemoveFile(removed);
+
+  EXPECT_FALSE(HasRows(deleted.GetFileID()));
+  EXPECT_EQ(LWVFile(removed.GetFileID()).GetContentVersion(), L"0");
+  for (const std::string name : {"deleted", "removed"}) {
+    EXPECT_TRUE(fs::is_directory(Abs(name))) << name;
+    EXPECT_EQ(ReadFile(name + "/inside.txt"), "the folder's own file") << name;
+  }
+}
+
 TEST_F(FileOpsTest, AnEditThatADeleteSparedIsSeenByTheNextPass) {
   WriteFile("kept.txt", "before");
   Update();

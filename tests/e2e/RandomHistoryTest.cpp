@@ -1,0 +1,153 @@
+// ctest-label: e2e
+// Random histories on two installations and the server, with server faults and killed passes,
+// each checked against the invariants of synchronisation (see HistoryRunner.h). A fixed list of
+// seeds runs here; `--seed N` replays one history and shrinks it when it fails; `--seconds S` or
+// `--histories N` runs a soak over fresh seeds and prints its report (tests/e2e/random/soak.sh).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "random/HistoryGenerator.h"
+#include "random/HistoryRunner.h"
+#include "random/Shrinker.h"
+
+namespace {
+
+using namespace ZEVE2E;
+
+// The program's own options, after the test framework's: "--seed N", "--histories N",
+// "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts), "--twins 1".
+std::map<std::string, std::uint64_t> ProgramOptions() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  for (std::string arg; std::getline(in, arg, '\0');) {
+    args.push_back(arg);
+  }
+  std::map<std::string, std::uint64_t> options;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0 || arg.rfind("--gtest", 0) == 0) {
+      continue;
+    }
+    const auto equals = arg.find('=');
+    if (equals != std::string::npos) {
+      options[arg.substr(2, equals - 2)] = std::stoull(arg.substr(equals + 1));
+    } else if (i + 1 < args.size()) {
+      options[arg.substr(2)] = std::stoull(args[++i]);
+    }
+  }
+  return options;
+}
+
+std::optional<std::uint64_t> Option(const std::string& name) {
+  static const auto options = ProgramOptions();
+  const auto it = options.find(name);
+  return it == options.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+}
+
+bool OneSeedOrSoak() { return Option("seed") || Option("histories") || Option("seconds"); }
+
+GeneratorOptions Generation() {
+  GeneratorOptions options;
+  options.steps = static_cast<int>(Option("steps").value_or(36));
+  options.twins = Option("twins").value_or(0) != 0;
+  return options;
+}
+
+std::string Breaks(const RunOutcome& outcome) {
+  std::string text;
+  for (const std::string& line : outcome.breaks) {
+    text += "  " + line + "\n";
+  }
+  return text;
+}
+
+// Runs one seed; on failure prints the seed, the history and, when `shrinkAttempts` allows, the
+// shortest history that still fails.
+RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts) {
+  const History history = GenerateHistory(seed, Generation());
+  const RunOutcome outcome = RunHistory(history);
+  if (outcome.Failed()) {
+    std::cout << "seed " << seed << " breaks:\n"
+              << Breaks(outcome) << Describe(history) << "trees after the settle:\n"
+              << outcome.finalTrees
+              << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistoryReplay.Replay --seed "
+              << seed << " --steps " << Generation().steps
+              << (Generation().twins ? " --twins 1" : "") << std::endl;
+    if (shrinkAttempts > 0) {
+      const History shortest = ShrinkHistory(
+          history, [](const History& candidate) { return RunHistory(candidate).Failed(); },
+          shrinkAttempts);
+      const RunOutcome again = RunHistory(shortest);
+      std::cout << "shortest failing history found:\n"
+                << Describe(shortest) << "its breaks:\n"
+                << Breaks(again) << std::endl;
+    }
+  }
+  return outcome;
+}
+
+// The fixed seeds. Seeds that once found a fault stay here after the mend.
+class RandomHistory : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
+  if (OneSeedOrSoak()) {
+    GTEST_SKIP() << "a replay or a soak runs instead";
+  }
+  const RunOutcome outcome = RunSeed(GetParam(), static_cast<int>(Option("shrink").value_or(0)));
+  EXPECT_FALSE(outcome.Failed()) << Breaks(outcome);
+  std::cout << outcome.tally << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory, testing::Values(2, 4, 11));
+
+TEST(RandomHistoryReplay, Replay) {
+  const auto seed = Option("seed");
+  if (!seed) {
+    GTEST_SKIP() << "give --seed N";
+  }
+  const RunOutcome outcome = RunSeed(*seed, static_cast<int>(Option("shrink").value_or(60)));
+  EXPECT_FALSE(outcome.Failed()) << Breaks(outcome);
+  std::cout << outcome.tally << std::endl;
+}
+
+TEST(RandomHistorySoak, Soak) {
+  const auto histories = Option("histories");
+  const auto seconds = Option("seconds");
+  if (!histories && !seconds) {
+    GTEST_SKIP() << "give --histories N or --seconds S";
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds.value_or(0));
+  const std::uint64_t first = Option("first-seed").value_or(1000);
+  RunTally total;
+  std::vector<std::uint64_t> failed;
+  for (std::uint64_t seed = first;; ++seed) {
+    if (histories && total.histories >= *histories) {
+      break;
+    }
+    if (seconds && std::chrono::steady_clock::now() >= end) {
+      break;
+    }
+    const RunOutcome outcome = RunSeed(seed, static_cast<int>(Option("shrink").value_or(0)));
+    total += outcome.tally;
+    if (outcome.Failed()) {
+      failed.push_back(seed);
+    }
+    std::cout << "seed " << seed << ": " << outcome.tally << std::endl;
+  }
+  std::cout << "report: " << total << "\nfailed-seeds:";
+  for (const std::uint64_t seed : failed) {
+    std::cout << ' ' << seed;
+  }
+  std::cout << std::endl;
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(total.filesLost, 0u);
+}
+
+}  // namespace

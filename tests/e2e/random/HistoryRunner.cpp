@@ -1,0 +1,673 @@
+#include "HistoryRunner.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "Client.h"
+#include "Convergence.h"
+#include "ScenarioServer.h"
+#include "WorkspaceTree.h"
+#include "support/FileContents.h"
+#include "support/WaitFor.h"
+
+namespace ZEVE2E {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long the server holds the request at which a pass is killed or its token made to expire.
+// The kill follows as soon as the request is seen held (a condition); this only keeps it held.
+constexpr std::int64_t kHoldMs = 3000;
+const std::chrono::minutes kWaitLimit(2);
+
+std::string Parent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string Name(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Runs `action` with test failures caught rather than reported; answers the failures' texts.
+template <typename Action>
+std::vector<std::string> Caught(Action action) {
+  testing::TestPartResultArray results;
+  {
+    testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+    action();
+  }
+  std::vector<std::string> texts;
+  for (int i = 0; i < results.size(); ++i) {
+    if (results.GetTestPartResult(i).failed()) {
+      texts.push_back(results.GetTestPartResult(i).message());
+    }
+  }
+  return texts;
+}
+
+// Every entry below `root` (hidden ones included) with its size and modification time, so that
+// any change there shows.
+std::map<std::string, std::string> Stamp(const std::string& root,
+                                         const std::set<std::string>& skip) {
+  std::map<std::string, std::string> stamp;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string path = it->path().string();
+    bool skipped = false;
+    for (const std::string& prefix : skip) {
+      skipped = skipped || path.rfind(prefix, 0) == 0;
+    }
+    if (skipped) {
+      if (it->is_directory(error)) {
+        it.disable_recursion_pending();
+      }
+      continue;
+    }
+    std::ostringstream line;
+    line << (it->is_directory(error) ? "D " : "F ")
+         << (it->is_directory(error) ? 0 : it->file_size(error)) << ' '
+         << it->last_write_time(error).time_since_epoch().count();
+    stamp[path] = line.str();
+  }
+  return stamp;
+}
+
+// The contents a history wrote and which of them must still be somewhere. A write supersedes the
+// content its writer saw at that path; a delete lets go of the contents the deleting side saw.
+// A content written elsewhere meanwhile stays wanted: the agent never lets a delete win against a
+// modification, and keeps both versions of a file changed on two sides (one as a conflict copy).
+// Contents are unique by MD5 (the generator makes them so) except the empty one, which is never
+// asked for.
+class Contents {
+ public:
+  // `origin` says where it came from, for the report of a loss.
+  void Wrote(const std::optional<std::string>& seen, const std::string& md5,
+             const std::string& origin) {
+    if (seen) {
+      wanted_.erase(*seen);
+    }
+    if (md5 != kEmptyMd5) {
+      wanted_[md5] = origin;
+    }
+  }
+  void Dropped(const std::string& md5) { wanted_.erase(md5); }
+  // MD5 -> where it came from.
+  const std::map<std::string, std::string>& Wanted() const { return wanted_; }
+
+  static const std::string kEmptyMd5;
+
+ private:
+  std::map<std::string, std::string> wanted_;
+};
+const std::string Contents::kEmptyMd5 = Md5Hex(std::string());
+
+class Run {
+ public:
+  explicit Run(const History& history) : history_(history), a_(server_), b_(server_) {}
+
+  RunOutcome Go() {
+    const auto outside = OutsideStamp();
+    for (const Step& step : history_.steps) {
+      const auto failures = Caught([&] { Do(step); });
+      for (const std::string& failure : failures) {
+        Break("helper", "during step " + Text(step) + ": " + failure);
+      }
+    }
+    const auto failures = Caught([&] { Settle(); });
+    for (const std::string& failure : failures) {
+      Break("helper", "while settling: " + failure);
+    }
+    if (OutsideStamp() != outside) {
+      Break("containment", "something outside the clients' homes changed");
+    }
+    if (const char* keep = std::getenv("ZEV_E2E_KEEP"); keep && !outcome_.breaks.empty()) {
+      // The installations (logs and databases) of a failing run, for a look afterwards.
+      std::error_code error;
+      fs::create_directories(keep, error);
+      fs::copy(a_.Home(), std::string(keep) + "/A", fs::copy_options::recursive, error);
+      fs::copy(b_.Home(), std::string(keep) + "/B", fs::copy_options::recursive, error);
+    }
+    outcome_.tally.histories = 1;
+    outcome_.tally.invariantBreaks = outcome_.breaks.size();
+    return outcome_;
+  }
+
+ private:
+  static std::string Text(const Step& step) {
+    std::ostringstream out;
+    out << step;
+    return out.str();
+  }
+
+  void Break(const std::string& invariant, const std::string& what) {
+    outcome_.breaks.push_back(invariant + ": " + what);
+  }
+
+  Client& ClientOf(Actor actor) { return actor == Actor::kA ? a_ : b_; }
+
+  std::map<std::string, std::string> OutsideStamp() {
+    std::map<std::string, std::string> stamp;
+    if (const char* home = std::getenv("HOME")) {
+      stamp = Stamp(home, {});
+    }
+    for (Client* client : {&a_, &b_}) {
+      const std::string dir = fs::path(client->Home()).parent_path().string();
+      const auto more = Stamp(dir, {client->Home(), dir + "/run-"});
+      stamp.insert(more.begin(), more.end());
+    }
+    return stamp;
+  }
+
+  void Do(const Step& step) {
+    ++outcome_.tally.steps;
+    bool done = false;
+    if (step.kind == StepKind::kPass) {
+      PassStep(step);
+      done = true;
+    } else if (step.actor == Actor::kServer) {
+      done = OnServer(step);
+    } else {
+      done = OnDisk(ClientOf(step.actor), step);
+    }
+    if (!done) {
+      ++outcome_.tally.stepsPassedOver;
+    }
+    if (std::getenv("ZEV_E2E_TRACE")) {
+      std::cout << (done ? "done: " : "passed over: ") << step << std::endl;
+    }
+  }
+
+  // ---- Steps on a client's disk, as its user makes them -------------------------------------
+
+  static bool IsFile(const std::string& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::regular;
+  }
+  static bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::directory;
+  }
+  static bool Exists(const std::string& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+  }
+  bool ParentReady(Client& client, const std::string& path) {
+    const std::string parent = Parent(path);
+    return IsFolder(parent.empty() ? client.Root() : client.Abs(parent)) &&
+           !Deselected(client, path);
+  }
+  static bool Deselected(Client& client, const std::string& path) {
+    for (const std::string& folder : client.Deselected()) {
+      if (IsAtOrBelow(path, folder)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Lets go of every content the client holds at or below `path`.
+  void DropLocal(Client& client, const std::string& path) {
+    if (IsFile(client.Abs(path))) {
+      contents_.Dropped(Md5Hex(ZEVTest::ReadFile(client.Abs(path))));
+      return;
+    }
+    for (const auto& [item, entry] : ReadDiskTree(client.Abs(path))) {
+      if (!entry.folder) {
+        contents_.Dropped(entry.md5);
+      }
+    }
+  }
+
+  std::string Origin(std::uint64_t content, Client& client, const std::string& path) {
+    return "content " + std::to_string(content) + " written by " + (&client == &a_ ? "A" : "B") +
+           " to \"" + path + "\"";
+  }
+
+  void WriteLocal(Client& client, const std::string& path, std::uint64_t content,
+                  std::uint64_t size) {
+    std::optional<std::string> seen;
+    if (IsFile(client.Abs(path))) {
+      seen = Md5Hex(ZEVTest::ReadFile(client.Abs(path)));
+    }
+    const std::string bytes = ContentBytes(history_.seed, content, size);
+    {
+      std::ofstream out(client.Abs(path), std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    contents_.Wrote(seen, Md5Hex(bytes), Origin(content, client, path));
+  }
+
+  bool OnDisk(Client& client, const Step& step) {
+    const std::string abs = client.Abs(step.path);
+    std::error_code error;
+    switch (step.kind) {
+      case StepKind::kWrite:
+        if (!ParentReady(client, step.path) || IsFolder(abs)) {
+          return false;
+        }
+        WriteLocal(client, step.path, step.content, step.size);
+        return true;
+      case StepKind::kTruncate:
+        if (!IsFile(abs) || Deselected(client, step.path)) {
+          return false;
+        }
+        WriteLocal(client, step.path, 0, 0);
+        return true;
+      case StepKind::kMakeFolder:
+        if (!ParentReady(client, step.path) || Exists(abs)) {
+          return false;
+        }
+        fs::create_directory(abs, error);
+        return !error;
+      case StepKind::kDelete:
+        if (!Exists(abs) || Deselected(client, step.path)) {
+          return false;
+        }
+        DropLocal(client, step.path);
+        fs::remove_all(abs, error);
+        return !error;
+      case StepKind::kRename:
+      case StepKind::kMove:
+        if (!Exists(abs) || Deselected(client, step.path) || !ParentReady(client, step.to) ||
+            Exists(client.Abs(step.to)) || IsAtOrBelow(step.to, step.path)) {
+          return false;
+        }
+        fs::rename(abs, client.Abs(step.to), error);
+        return !error;
+      case StepKind::kFileToFolder:
+        if (!IsFile(abs) || Deselected(client, step.path)) {
+          return false;
+        }
+        DropLocal(client, step.path);
+        fs::remove(abs, error);
+        fs::create_directory(abs, error);
+        WriteLocal(client, step.to, step.content, step.size);
+        return true;
+      case StepKind::kFolderToFile:
+        if (!IsFolder(abs) || Deselected(client, step.path)) {
+          return false;
+        }
+        DropLocal(client, step.path);
+        fs::remove_all(abs, error);
+        WriteLocal(client, step.path, step.content, step.size);
+        return true;
+      case StepKind::kDeselect:
+        if (!IsFolder(abs) || Deselected(client, step.path)) {
+          return false;
+        }
+        // A folder no pass has brought to the client's records yet cannot be chosen.
+        everDeselected_ = true;
+        return Caught([&] { client.Deselect(step.path); }).empty();
+      case StepKind::kReselect:
+        if (!client.Deselected().count(step.path)) {
+          return false;
+        }
+        // The folder may have gone or been renamed since; then it cannot be chosen by this name.
+        return Caught([&] { client.Select(step.path); }).empty();
+      case StepKind::kPass:
+        break;
+    }
+    return false;
+  }
+
+  // ---- Steps on the server, as another program of the same user makes them -----------------
+
+  bool OnServer(const Step& step) {
+    ServerAccount& user = server_.User();
+    const std::optional<ServerAccount::Item> item = user.Find(step.path);
+    const auto parentThere = [&](const std::string& path) {
+      const std::string parent = Parent(path);
+      if (parent.empty()) {
+        return true;
+      }
+      const auto folder = user.Find(parent);
+      return folder && folder->folder;
+    };
+    // Contents the server holds at or below `path`.
+    const auto dropBelow = [&](const std::string& path) {
+      for (const ServerAccount::Item& below : user.Items()) {
+        if (!below.folder && IsAtOrBelow(below.path, path)) {
+          contents_.Dropped(below.md5);
+        }
+      }
+    };
+    const auto upload = [&](const std::string& path, std::uint64_t content, std::uint64_t size) {
+      const auto existing = user.Find(path);
+      const std::string bytes = ContentBytes(history_.seed, content, size);
+      // The server may refuse (a name it does not take, a clash by its own name rules); what it
+      // refused was never written.
+      if (Caught([&] { user.Upload(path, bytes); }).empty()) {
+        contents_.Wrote(
+            existing ? std::optional<std::string>(existing->md5) : std::nullopt, Md5Hex(bytes),
+            "content " + std::to_string(content) + " written by the server to \"" + path + "\"");
+        return true;
+      }
+      return false;
+    };
+    switch (step.kind) {
+      case StepKind::kWrite:
+        if (!parentThere(step.path) || (item && item->folder)) {
+          return false;
+        }
+        return upload(step.path, step.content, step.size);
+      case StepKind::kTruncate:
+        if (!item || item->folder) {
+          return false;
+        }
+        return upload(step.path, 0, 0);
+      case StepKind::kMakeFolder:
+        if (!parentThere(step.path) || item) {
+          return false;
+        }
+        return Caught([&] { user.MakeFolder(step.path); }).empty();
+      case StepKind::kDelete:
+        if (!item) {
+          return false;
+        }
+        dropBelow(step.path);
+        return Caught([&] { user.Delete(step.path); }).empty();
+      case StepKind::kRename:
+        if (!item || user.Find(step.to) || Parent(step.to) != Parent(step.path)) {
+          return false;
+        }
+        return Caught([&] { user.Rename(step.path, Name(step.to)); }).empty();
+      case StepKind::kMove:
+        if (!item || !parentThere(step.to) || user.Find(step.to) ||
+            IsAtOrBelow(step.to, step.path)) {
+          return false;
+        }
+        return Caught([&] { user.Move(step.path, Parent(step.to)); }).empty();
+      case StepKind::kFileToFolder:
+        if (!item || item->folder) {
+          return false;
+        }
+        dropBelow(step.path);
+        if (!Caught([&] {
+               user.Delete(step.path);
+               user.MakeFolder(step.path);
+             }).empty()) {
+          return false;
+        }
+        return upload(step.to, step.content, step.size);
+      case StepKind::kFolderToFile:
+        if (!item || !item->folder) {
+          return false;
+        }
+        dropBelow(step.path);
+        if (!Caught([&] { user.Delete(step.path); }).empty()) {
+          return false;
+        }
+        return upload(step.path, step.content, step.size);
+      case StepKind::kDeselect:
+      case StepKind::kReselect:
+      case StepKind::kPass:
+        break;
+    }
+    return false;
+  }
+
+  // ---- Passes ---------------------------------------------------------------------------------
+
+  void AddFault(ZEVRef::FaultInjector::Kind kind, const Step& step, int count) {
+    ZEVRef::FaultInjector::Rule rule;
+    rule.kind = kind;
+    rule.pathPrefix = step.faultPath;
+    rule.count = count;
+    rule.status = step.fault == Fault::kStatus502 ? 502 : 500;
+    rule.bytes = static_cast<std::uint64_t>(step.faultArg);
+    server_.Ref().Faults().Add(rule);
+  }
+
+  void PassStep(const Step& step) {
+    Client& client = ClientOf(step.actor);
+    ++outcome_.tally.passes;
+    bool expireWhileHeld = false;
+    switch (step.fault) {
+      case Fault::kNone:
+        break;
+      case Fault::kDrop:
+        AddFault(ZEVRef::FaultInjector::Kind::kDrop, step, 1);
+        break;
+      case Fault::kStatus500:
+      case Fault::kStatus502:
+        AddFault(ZEVRef::FaultInjector::Kind::kStatus, step, static_cast<int>(step.faultArg));
+        break;
+      case Fault::kExpiredToken:
+        // Held requests are also how a kill finds its moment; a killed pass has its token
+        // expired before it starts instead.
+        expireWhileHeld = step.faultArg != 0 && !step.kill;
+        if (expireWhileHeld) {
+          server_.Delay(step.faultPath, "", 1, kHoldMs);
+        } else {
+          server_.ExpireTokens();
+        }
+        break;
+      case Fault::kTransferDead:
+        AddFault(ZEVRef::FaultInjector::Kind::kTransferDead, step, static_cast<int>(step.faultArg));
+        break;
+      case Fault::kClockSkew:
+        server_.Ref().SetClockOffset(step.faultArg, 600);
+        break;
+    }
+    if (step.fault != Fault::kNone) {
+      ++outcome_.tally.faults;
+    }
+    if (step.kill) {
+      server_.Delay(step.killPath, "", 1, kHoldMs);
+    }
+    const bool writeDuring = !step.editAt.empty() && !step.kill && !expireWhileHeld;
+    if (writeDuring) {
+      server_.Delay(step.editAt, "", 1, kHoldMs);
+    }
+    client.StartSync();
+    if (writeDuring) {
+      const bool held = ZEVTest::WaitFor(
+          [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
+      if (held && client.Running() && IsFile(client.Abs(step.path)) &&
+          !Deselected(client, step.path)) {
+        WriteLocal(client, step.path, step.content, step.size);
+        ++outcome_.tally.writesDuringPasses;
+      }
+    }
+    if (step.kill || expireWhileHeld) {
+      const bool held = ZEVTest::WaitFor(
+          [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
+      if (held && client.Running()) {
+        if (step.kill) {
+          client.Kill();
+          ++outcome_.tally.kills;
+        } else {
+          server_.ExpireTokens();
+        }
+      }
+    }
+    if (client.Running() || !step.kill) {
+      const PassResult result = client.FinishSync();
+      if (!result.Succeeded()) {
+        ++outcome_.tally.failedPasses;
+        // A pass may fail when its user wrote to a file it was about to change: the agent
+        // refuses to lose that write and leaves it to the next pass.
+        if (step.fault == Fault::kNone && !step.kill && !writeDuring) {
+          Break("pass", "a pass of " + std::string(ActorName(step.actor)) +
+                            " without fault failed: " + result.err);
+        }
+      }
+    }
+    server_.ClearFaults();
+    if (step.fault == Fault::kClockSkew) {
+      server_.Ref().SetClockOffset(0, 1);
+    }
+    // A held request ends before the next pass, so that no fault outlives its pass.
+    ZEVTest::WaitFor([&] { return server_.RequestsHeld() == 0; }, kWaitLimit);
+  }
+
+  // ---- The settle and the invariants -------------------------------------------------------
+
+  bool SettlePass(Client& client, const char* name) {
+    ++outcome_.tally.passes;
+    const PassResult result = client.TrySync();
+    if (!result.Succeeded()) {
+      ++outcome_.tally.failedPasses;
+      Break("convergence", std::string("a settling pass of ") + name + " failed: " + result.err);
+      return false;
+    }
+    return true;
+  }
+
+  static std::string Difference(const WorkspaceTree& left, const WorkspaceTree& right) {
+    std::string text;
+    std::istringstream l(Describe(left)), r(Describe(right));
+    std::set<std::string> leftLines, rightLines;
+    for (std::string line; std::getline(l, line);) {
+      leftLines.insert(line);
+    }
+    for (std::string line; std::getline(r, line);) {
+      rightLines.insert(line);
+    }
+    for (const std::string& line : leftLines) {
+      if (!rightLines.count(line)) {
+        text += "\n    only here:   " + line;
+      }
+    }
+    for (const std::string& line : rightLines) {
+      if (!leftLines.count(line)) {
+        text += "\n    only there:  " + line;
+      }
+    }
+    return text;
+  }
+
+  void Settle() {
+    server_.ClearFaults();
+    for (Client* client : {&a_, &b_}) {
+      const std::set<std::string> deselected = client->Deselected();
+      for (const std::string& folder : deselected) {
+        Caught([&] { client->Select(folder); });
+      }
+    }
+    if (everDeselected_) {
+      // A folder renamed or moved on the server while deselected is chosen again by its new
+      // name, once a pass has brought that name.
+      SettlePass(a_, "A");
+      SettlePass(b_, "B");
+      const WorkspaceTree onServer = server_.Tree();
+      for (Client* client : {&a_, &b_}) {
+        const WorkspaceTree local = client->Tree();
+        for (const auto& [path, entry] : onServer) {
+          const std::string parent = Parent(path);
+          if (entry.folder && !local.count(path) && (parent.empty() || local.count(parent))) {
+            Caught([&] { client->Select(path); });
+          }
+        }
+      }
+    }
+    for (int round = 0; round < 2; ++round) {
+      SettlePass(a_, "A");
+      SettlePass(b_, "B");
+    }
+    const WorkspaceTree onServer = server_.Tree();
+    const std::pair<const char*, Client*> clients[] = {{"A", &a_}, {"B", &b_}};
+    for (const auto& [name, client] : clients) {
+      const WorkspaceTree local = client->Tree();
+      if (local != onServer) {
+        Break("convergence", std::string("client ") + name + " (here) against the server (there):" +
+                                 Difference(local, onServer));
+      }
+    }
+    outcome_.finalTrees = "server:\n" + Describe(onServer) + "A:\n" + Describe(a_.Tree()) + "B:\n" +
+                          Describe(b_.Tree());
+    // No loss: each wanted content on every side.
+    const std::pair<const char*, WorkspaceTree> sides[] = {
+        {"the server", onServer}, {"A", a_.Tree()}, {"B", b_.Tree()}};
+    for (const auto& [md5, origin] : contents_.Wanted()) {
+      for (const auto& [name, tree] : sides) {
+        bool found = false;
+        for (const auto& [path, entry] : tree) {
+          found = found || (!entry.folder && entry.md5 == md5);
+        }
+        if (!found) {
+          ++outcome_.tally.filesLost;
+          Break("no loss", origin + " is missing on " + name);
+        }
+      }
+    }
+    // No litter: no hidden or temporary name in a workspace (the history makes none), no
+    // content twice (every content is unique; a conflict copy holds a version of its own).
+    for (const auto& [name, tree] : sides) {
+      std::map<std::string, std::string> seen;
+      for (const auto& [path, entry] : tree) {
+        if (entry.folder || entry.md5 == Contents::kEmptyMd5) {
+          continue;
+        }
+        const auto [it, fresh] = seen.emplace(entry.md5, path);
+        if (!fresh) {
+          Break("no litter", std::string("a duplicate copy on ") + name + ": \"" + path +
+                                 "\" holds the content of \"" + it->second + "\"");
+        }
+      }
+    }
+    for (const auto& [name, client] : clients) {
+      for (const std::string& path : FindNamesStartingWith(client->Root(), ".")) {
+        Break("no litter", std::string("hidden or temporary file on ") + name + ": " + path);
+      }
+    }
+    // Quiescence, and the restart: each pass is a new process over the installation's
+    // databases, so a further pass is also a client started again.
+    for (const auto& [name, client] : clients) {
+      ++outcome_.tally.passes;
+      for (const std::string& failure : Caught([&] { ExpectQuiet(*client, server_); })) {
+        Break("quiescence", std::string("a further pass of ") + name + ": " + failure);
+      }
+    }
+  }
+
+  const History& history_;
+  ScenarioServer server_;
+  Client a_;
+  Client b_;
+  Contents contents_;
+  RunOutcome outcome_;
+  bool everDeselected_ = false;
+};
+
+}  // namespace
+
+RunTally& RunTally::operator+=(const RunTally& other) {
+  histories += other.histories;
+  steps += other.steps;
+  stepsPassedOver += other.stepsPassedOver;
+  passes += other.passes;
+  failedPasses += other.failedPasses;
+  faults += other.faults;
+  kills += other.kills;
+  writesDuringPasses += other.writesDuringPasses;
+  filesLost += other.filesLost;
+  invariantBreaks += other.invariantBreaks;
+  return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const RunTally& tally) {
+  return out << "histories=" << tally.histories << " steps=" << tally.steps << " (passed over "
+             << tally.stepsPassedOver << ") passes=" << tally.passes << " (failed "
+             << tally.failedPasses << ") faults=" << tally.faults << " kills=" << tally.kills
+             << " writes-during-passes=" << tally.writesDuringPasses
+             << " files-lost=" << tally.filesLost << " invariant-breaks=" << tally.invariantBreaks;
+}
+
+RunOutcome RunHistory(const History& history) { return Run(history).Go(); }
+
+}  // namespace ZEVE2E
