@@ -74,13 +74,7 @@ TEST_F(DownloadTest, RangesAnswer206WithContentRange) {
 }
 
 TEST_F(DownloadTest, BrokenDownloadResumesFromWhatArrived) {
-  ZEVRef::FaultInjector::Rule rule;
-  rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
-  rule.pathPrefix = "/files/";
-  rule.method = "GET";
-  rule.bytes = 70000;
-  rule.count = 1;
-  server_->Faults().Add(rule);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Drop("/files/", 70000, 1, "GET"));
 
   std::string received;
   auto broken =

@@ -186,12 +186,7 @@ TEST_F(UploadTest, InterruptedUploadResumesFromTheReportedSizeAndFinalises) {
 TEST_F(UploadTest, InjectedDropKeepsTheBytesThatArrived) {
   const std::string bytes = Content(100000);
   const UploadSlot slot = StartUpload(*client_, "0", "drop.bin", bytes.size());
-  ZEVRef::FaultInjector::Rule rule;
-  rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
-  rule.pathPrefix = "/xmlupload/";
-  rule.bytes = 30000;
-  rule.count = 1;
-  server_->Faults().Add(rule);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Drop("/xmlupload/", 30000, 1));
   EXPECT_NE(PostBytes(*client_, slot, 0, bytes), "successful");
   const auto status = SettledStatus(slot);
   EXPECT_EQ(status, std::make_pair(std::string("resumable"), std::uint64_t{30000}));

@@ -121,11 +121,8 @@ TEST_F(InitialPopulationTest, FailuresAreReportedAndLeaveTheViewUnseeded) {
       {"server error",
        [&] {
          MakeFolder("0", "Projects");
-         ZEVRef::FaultInjector::Rule rule;
-         rule.kind = ZEVRef::FaultInjector::Kind::kStatus;
-         rule.pathPrefix = "/workspace/completeView";
-         rule.count = 100;
-         server_->Faults().Add(rule);
+         server_->Faults().Add(
+             ZEVRef::FaultInjector::Rule::Status("/workspace/completeView", 500, 100));
        },
        "connection error"},
   };
@@ -144,12 +141,7 @@ TEST_F(InitialPopulationTest, FailuresAreReportedAndLeaveTheViewUnseeded) {
 TEST_F(InitialPopulationTest, StopDuringTheCallSeedsNothingAndARestartSeeds) {
   MakeFolder("0", "Projects");
   // The server holds the first complete-view request long enough to stop the run under it.
-  ZEVRef::FaultInjector::Rule rule;
-  rule.kind = ZEVRef::FaultInjector::Kind::kDelay;
-  rule.pathPrefix = "/workspace/completeView";
-  rule.delayMs = 3000;
-  rule.count = 1;
-  server_->Faults().Add(rule);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Delay("/workspace/completeView", 3000, 1));
 
   populator_->Start();
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->Faults().Describe().empty(); }))

@@ -52,12 +52,7 @@ class LoginTest : public ZEVTest::CallFrameworkFixture {
 
   // Holds the next sign-in at the server for the given time.
   void DelaySignIn(const std::string& path, int milliseconds) {
-    ZEVRef::FaultInjector::Rule rule;
-    rule.kind = ZEVRef::FaultInjector::Kind::kDelay;
-    rule.pathPrefix = path;
-    rule.delayMs = milliseconds;
-    rule.count = 1;
-    server_->Faults().Add(rule);
+    server_->Faults().Add(ZEVRef::FaultInjector::Rule::Delay(path, milliseconds, 1));
   }
 };
 

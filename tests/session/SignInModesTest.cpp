@@ -73,12 +73,7 @@ class SignInModesTest : public ZEVTest::CallFrameworkFixture {
   }
 
   void FailNext(const std::string& path, int status) {
-    ZEVRef::FaultInjector::Rule rule;
-    rule.kind = ZEVRef::FaultInjector::Kind::kStatus;
-    rule.pathPrefix = path;
-    rule.status = status;
-    rule.count = 100;
-    server_->Faults().Add(rule);
+    server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status(path, status, 100));
   }
 
   ZEVTest::ServiceLog log_;

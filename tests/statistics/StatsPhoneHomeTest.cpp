@@ -107,12 +107,7 @@ TEST_F(StatsPhoneHomeTest, RefusedPostLeavesTheDatabaseUntouched) {
   ErrorCycle(7);
   stats_->Raw().MustExec("UPDATE StatisticsOverview SET LastStatConnect = 1000");
   const std::vector<std::string> events = stats_->Events();
-  ZEVRef::FaultInjector::Rule refuse;
-  refuse.kind = ZEVRef::FaultInjector::Kind::kStatus;
-  refuse.pathPrefix = "/system/statistics";
-  refuse.status = 500;
-  refuse.count = 100;
-  server_->Faults().Add(refuse);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status("/system/statistics", 500, 100));
   ZEVTest::LogLines log;
   Report();
   EXPECT_TRUE(server_->StatisticsReports().empty());

@@ -73,12 +73,7 @@ class SynchronizationEngineTest : public PassFixture {
   }
 
   void RefuseChangeLists() {
-    ZEVRef::FaultInjector::Rule rule;
-    rule.kind = ZEVRef::FaultInjector::Kind::kStatus;
-    rule.status = 500;
-    rule.pathPrefix = "/a2/workspace/changes";
-    rule.count = 50;
-    server_->Faults().Add(rule);
+    server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status("/a2/workspace/changes", 500, 50));
   }
 
   void WriteFile(const std::string& relative, const std::string& text) {

@@ -86,13 +86,7 @@ class TransferResumeTest : public ZEVTest::CallFrameworkFixture {
 
   // The next `count` requests are cut off `kCut` bytes into their bodies.
   void Cut(const std::string& path, const std::string& method, int count) {
-    FaultInjector::Rule rule;
-    rule.kind = FaultInjector::Kind::kDrop;
-    rule.pathPrefix = path;
-    rule.method = method;
-    rule.bytes = kCut;
-    rule.count = count;
-    server_->Faults().Add(rule);
+    server_->Faults().Add(FaultInjector::Rule::Drop(path, kCut, count, method));
   }
 
   boost::shared_ptr<ZEV::FileTransferJob> Job(const std::wstring& id) {

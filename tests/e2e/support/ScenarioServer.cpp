@@ -210,35 +210,17 @@ void ScenarioServer::ShareWithUser(const std::string& name, bool canWrite) {
 
 void ScenarioServer::FailWithStatus(const std::string& pathPrefix, const std::string& method,
                                     int count, int status) {
-  ZEVRef::FaultInjector::Rule rule;
-  rule.kind = ZEVRef::FaultInjector::Kind::kStatus;
-  rule.pathPrefix = pathPrefix;
-  rule.method = method;
-  rule.count = count;
-  rule.status = status;
-  server_->Faults().Add(rule);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status(pathPrefix, status, count, method));
 }
 
 void ScenarioServer::DropAfter(const std::string& pathPrefix, const std::string& method, int count,
                                std::uint64_t bytes) {
-  ZEVRef::FaultInjector::Rule rule;
-  rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
-  rule.pathPrefix = pathPrefix;
-  rule.method = method;
-  rule.count = count;
-  rule.bytes = bytes;
-  server_->Faults().Add(rule);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Drop(pathPrefix, bytes, count, method));
 }
 
 void ScenarioServer::Delay(const std::string& pathPrefix, const std::string& method, int count,
                            std::int64_t delayMs) {
-  ZEVRef::FaultInjector::Rule rule;
-  rule.kind = ZEVRef::FaultInjector::Kind::kDelay;
-  rule.pathPrefix = pathPrefix;
-  rule.method = method;
-  rule.count = count;
-  rule.delayMs = delayMs;
-  server_->Faults().Add(rule);
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Delay(pathPrefix, delayMs, count, method));
 }
 
 }  // namespace ZEVE2E

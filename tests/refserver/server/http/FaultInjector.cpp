@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Log.h"
 
@@ -67,6 +68,41 @@ std::string FaultInjector::KindText(Kind kind) {
       return "ignore-range";
   }
   return "unknown";
+}
+
+namespace {
+
+FaultInjector::Rule CountedRule(FaultInjector::Kind kind, std::string pathPrefix, int count,
+                                std::string method) {
+  FaultInjector::Rule rule;
+  rule.kind = kind;
+  rule.pathPrefix = std::move(pathPrefix);
+  rule.method = std::move(method);
+  rule.count = count;
+  return rule;
+}
+
+}  // namespace
+
+FaultInjector::Rule FaultInjector::Rule::Status(std::string pathPrefix, int status, int count,
+                                                std::string method) {
+  Rule rule = CountedRule(Kind::kStatus, std::move(pathPrefix), count, std::move(method));
+  rule.status = status;
+  return rule;
+}
+
+FaultInjector::Rule FaultInjector::Rule::Drop(std::string pathPrefix, std::uint64_t bytes,
+                                              int count, std::string method) {
+  Rule rule = CountedRule(Kind::kDrop, std::move(pathPrefix), count, std::move(method));
+  rule.bytes = bytes;
+  return rule;
+}
+
+FaultInjector::Rule FaultInjector::Rule::Delay(std::string pathPrefix, std::int64_t delayMs,
+                                               int count, std::string method) {
+  Rule rule = CountedRule(Kind::kDelay, std::move(pathPrefix), count, std::move(method));
+  rule.delayMs = delayMs;
+  return rule;
 }
 
 std::string FaultInjector::Add(const Rule& rule) {

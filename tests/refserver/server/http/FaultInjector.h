@@ -33,6 +33,13 @@ class FaultInjector {
     std::uint64_t bytes = 0;
     int count = 0;             // matching requests still to strike; 0: no count bound
     std::int64_t seconds = 0;  // life in seconds; 0: no time bound
+
+    // The usual shapes, bounded by a count of requests; an empty method matches any.
+    static Rule Status(std::string pathPrefix, int status, int count, std::string method = {});
+    static Rule Drop(std::string pathPrefix, std::uint64_t bytes, int count,
+                     std::string method = {});
+    static Rule Delay(std::string pathPrefix, std::int64_t delayMs, int count,
+                      std::string method = {});
   };
 
   // What one request must suffer.
