@@ -69,6 +69,7 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   ~FileSynchronizationDelegate() override;
 
   void AnalyzeFiles(FolderPath& path) override;
+  bool DeleteFilesReplacedByFolders(FolderPath& path) override;
   bool SynchronizeFiles(FolderPath& path) override;
   // Also points the exception handler held now (made first when there is
   // none) at the listener, so that handled errors reach it too.
