@@ -103,6 +103,23 @@ TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
        [](LocalReconcileTest& t) { t.RemoveTree("Docs/Old"); },
        {"Docs/", "Docs/a.txt", "Music/", "Music/song.mp3", "readme.txt"},
        {}},
+      {"replace a file by a folder of its name",
+       [](LocalReconcileTest& t) {
+         t.RemoveFile("readme.txt");
+         t.MakeFolder("readme.txt");
+         t.WriteFile("readme.txt/in.txt", "i");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "Music/", "Music/song.mp3", "readme.txt/", "readme.txt/in.txt"},
+       {}},
+      {"replace a folder by a file of its name",
+       [](LocalReconcileTest& t) {
+         t.RemoveTree("Music");
+         t.WriteFile("Music", "m");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "Music", "readme.txt"},
+       {}},
       {"change only the letter case",
        [](LocalReconcileTest& t) {
          t.Rename("readme.txt", "README.txt");
