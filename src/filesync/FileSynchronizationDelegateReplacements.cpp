@@ -2,9 +2,13 @@
 // the folder's create, in the folder changes before the file phase, would
 // find the name still taken (the server refuses it, the disk would give the
 // folder another name). The file's delete, decided anyway for this pass, goes
-// first.
+// first. And a file made here under the name of a server folder that stays
+// (each side made one under that name, or the folder is not chosen for this
+// disk) goes up under a numbered name, as a conflict copy does.
 
+#include "filesync/FileActionFrame.h"
 #include "filesync/FileSynchronizationDelegate.h"
+#include "filesync/NumberedName.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -41,6 +45,21 @@ bool NewFolderTakesName(const SynchronizedFolder& folder, FolderCheckpoint Synch
     if (there != nullptr && ((*child).*side).GetCurrentFolder() == nullptr &&
         there->GetParentFolderID() == parent->GetFolderID() &&
         SameName(there->GetFolderName(), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a server folder of folder that is not being deleted there holds
+// `name`.
+bool ServerFolderHoldsName(const SynchronizedFolder& folder, const std::wstring& name) {
+  const FolderInformation* serverFolder = folder.RemoteCheckpoint.GetCurrentFolder();
+  for (const FolderPtr& child : folder.Subfolders) {
+    const FolderInformation* server = child->RemoteCheckpoint.GetCurrentFolder();
+    if (server != nullptr && (child->SyncActions & FSA_DeleteRemoteFolder) == 0 &&
+        server->GetParentFolderID() == serverFolder->GetFolderID() &&
+        SameName(server->GetFolderName(), name)) {
       return true;
     }
   }
@@ -105,6 +124,46 @@ bool FileSynchronizationDelegate::DeleteFilesReplacedByFolders(FolderPath& path)
     result = result && subfolderResult;
   }
   return result;
+}
+
+bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr file) {
+  const FolderPtr folder = path.back();
+  const FileInformation* local = file->Local.GetCurrentFile();
+  const FolderInformation* localFolder = folder->LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder();
+  if (local == nullptr || localFolder == nullptr || serverFolder == nullptr ||
+      !ServerFolderHoldsName(*folder, local->GetFileName())) {
+    return true;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Renaming new file aside from a server folder of its name:"
+                   << file->LogSyncActions());
+  FileActionFrame frame(*this, path, file);
+  try {
+    CheckAborted();
+    const FileInformation localFile = *local;
+    std::wstring freeName;
+    for (unsigned int n = 1;; ++n) {
+      freeName = NumberedName(localFile.GetFileName(), n);
+      if (mLocalHierarchy->IsUniqueName(*localFolder, freeName) &&
+          mServerHierarchy->IsUniqueName(*serverFolder, freeName)) {
+        break;
+      }
+    }
+    frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
+    const FileInformation renamed = mLocalHierarchy->Rename(localFile, freeName);
+    file->Local.SetCurrentFile(&renamed);
+    frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal);
+    frame.Closed();
+    return true;
+  } catch (...) {
+    return frame.LocalLadder({L"Unable to rename new file aside (rethrow): ",
+                              L"Unable to rename new file aside : ",
+                              L"Unable to rename new file aside (return false): "},
+                             [&](const std::exception& e) {
+                               frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+                             });
+  }
 }
 
 }  // namespace ZEV

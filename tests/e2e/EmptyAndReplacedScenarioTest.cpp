@@ -64,6 +64,20 @@ const TwoClientCase kCases[] = {
        b.Write("CN/same", "a file made by b");
      },
      nullptr},
+    // A file made under the name of a folder this client does not hold: it goes up under a
+    // numbered name beside the folder.
+    {"FileMadeUnderNameOfFolderNotHeld",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("NH/held/h.txt", "in a folder a drops"); },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Deselect("NH/held");
+       a.Sync();
+       a.Write("NH/held", "a file a made where the folder it dropped stands");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       EXPECT_EQ(a.Read("NH/held (1)"), "a file a made where the folder it dropped stands");
+       EXPECT_EQ(b.Read("NH/held (1)"), "a file a made where the folder it dropped stands");
+       EXPECT_EQ(b.Read("NH/held/h.txt"), "in a folder a drops");
+     }},
 };
 
 class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientParam> {};
