@@ -37,7 +37,8 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 // Whether a child of folder is to be made on the side of `side` (a checkpoint
 // member of SynchronizedFolder) under `name`: it stands in the folder on the
 // other side and is missing on this one.
-bool NewFolderTakesName(const SynchronizedFolder& folder, FolderCheckpoint SynchronizedFolder::*side,
+bool NewFolderTakesName(const SynchronizedFolder& folder,
+                        FolderCheckpoint SynchronizedFolder::*side,
                         FolderCheckpoint SynchronizedFolder::*other, const std::wstring& name) {
   const FolderInformation* parent = (folder.*other).GetCurrentFolder();
   for (const FolderPtr& child : folder.Subfolders) {
@@ -135,9 +136,9 @@ bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr f
       !ServerFolderHoldsName(*folder, local->GetFileName())) {
     return true;
   }
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Renaming new file aside from a server folder of its name:"
-                   << file->LogSyncActions());
+  ZEVLOG_WRITE(
+      ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+      L"Renaming new file aside from a server folder of its name:" << file->LogSyncActions());
   FileActionFrame frame(*this, path, file);
   try {
     CheckAborted();
@@ -157,12 +158,12 @@ bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr f
     frame.Closed();
     return true;
   } catch (...) {
-    return frame.LocalLadder({L"Unable to rename new file aside (rethrow): ",
-                              L"Unable to rename new file aside : ",
-                              L"Unable to rename new file aside (return false): "},
-                             [&](const std::exception& e) {
-                               frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
-                             });
+    return frame.LocalLadder(
+        {L"Unable to rename new file aside (rethrow): ", L"Unable to rename new file aside : ",
+         L"Unable to rename new file aside (return false): "},
+        [&](const std::exception& e) {
+          frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+        });
   }
 }
 

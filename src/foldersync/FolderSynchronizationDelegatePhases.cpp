@@ -134,8 +134,7 @@ bool FileTakesName(const SynchronizedFolder& parent, FileCheckpoint Synchronized
 }
 }  // namespace
 
-bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path,
-                                                               FolderPtr folder) {
+bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path, FolderPtr folder) {
   const FolderPtr parent = path.back();
   const FolderInformation* parentLocal = parent->LocalCheckpoint.GetCurrentFolder();
   const FolderInformation* parentRemote = parent->RemoteCheckpoint.GetCurrentFolder();
@@ -149,7 +148,8 @@ bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path,
       FileTakesName(*parent, &SynchronizedFile::Remote, &SynchronizedFile::Local, *parentLocal,
                     remote->GetFolderName())) {
     remove = &FolderSynchronizationDelegate::DeleteRemoteFolder;
-  } else if (Has(folder->SyncActions, FSA_DeleteLocalFolder) && remote == nullptr && local != nullptr &&
+  } else if (Has(folder->SyncActions, FSA_DeleteLocalFolder) && remote == nullptr &&
+             local != nullptr &&
              FileTakesName(*parent, &SynchronizedFile::Local, &SynchronizedFile::Remote,
                            *parentRemote, local->GetFolderName())) {
     remove = &FolderSynchronizationDelegate::DeleteLocalFolder;

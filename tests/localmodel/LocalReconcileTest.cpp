@@ -42,8 +42,8 @@ class LocalReconcileTest : public ZEVTest::LocalHierarchyFixture {
     WriteFile("Docs/Old/Deep/c.txt", "ccc");
     WriteFile("Music/song.mp3", "la");
   }
-  const Paths kTree{"Docs/",       "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt",
-                    "Docs/Old/b.txt", "Docs/a.txt", "Music/",        "Music/song.mp3",
+  const Paths kTree{"Docs/",          "Docs/Old/",  "Docs/Old/Deep/", "Docs/Old/Deep/c.txt",
+                    "Docs/Old/b.txt", "Docs/a.txt", "Music/",         "Music/song.mp3",
                     "readme.txt"};
 };
 
@@ -192,8 +192,8 @@ TEST_F(LocalReconcileTest, AbortLeavesBothDatabasesAsTheyWere) {
     EXPECT_EQ(before, AllRows()) << abortAt;
   }
   Update();
-  EXPECT_EQ((Paths{"Docs/", "Docs/moved.txt", "Fresh/", "Fresh/f.txt", "Music/",
-                   "Music/song.mp3", "readme.txt"}),
+  EXPECT_EQ((Paths{"Docs/", "Docs/moved.txt", "Fresh/", "Fresh/f.txt", "Music/", "Music/song.mp3",
+                   "readme.txt"}),
             LWVPaths());
 }
 

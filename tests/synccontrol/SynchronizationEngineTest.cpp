@@ -128,8 +128,8 @@ TEST_F(SynchronizationEngineTest, NormalPassRunsThePhasesInOrderOnTheRealHierarc
 // A phase that reports failure does not stop the later ones.
 TEST_F(SynchronizationEngineTest, FailingPhaseStillRunsTheLaterOnes) {
   const char* phases[] = {"DeleteFilesReplacedByFolders", "SynchronizeFolderChanges",
-                          "SynchronizeFiles",
-                          "SynchronizeFolderDeletes", "SynchronizeFolderSelectCommits"};
+                          "SynchronizeFiles", "SynchronizeFolderDeletes",
+                          "SynchronizeFolderSelectCommits"};
   for (const char* phase : phases) {
     SCOPED_TRACE(phase);
     journal_.Clear();
