@@ -69,6 +69,7 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   ~FileSynchronizationDelegate() override;
 
   void AnalyzeFiles(FolderPath& path) override;
+  bool DeleteFilesReplacedByFolders(FolderPath& path) override;
   bool SynchronizeFiles(FolderPath& path) override;
   // Also points the exception handler held now (made first when there is
   // none) at the listener, so that handled errors reach it too.
@@ -103,6 +104,11 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // The action handlers: true when done and recorded, false when left for a
   // later pass.
   virtual bool UploadNewFile(FolderPath& path, FilePtr file);
+  // Before the upload of a new file whose name a server folder holds (each
+  // side made one under the name, or the folder is not chosen for this
+  // disk): renames the local file to the first numbered name free on both
+  // sides, as a conflict copy is named. True when there was nothing to do.
+  virtual bool RenameNewFileAside(FolderPath& path, FilePtr file);
   virtual bool UploadModifiedFile(FolderPath& path, FilePtr file);
   virtual bool DownloadNewFile(FolderPath& path, FilePtr file);
   virtual bool DownloadModifiedFile(FolderPath& path, FilePtr file);

@@ -9,6 +9,7 @@
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileActionFrame.h"
+#include "filesync/NumberedName.h"
 #include "foundation/FileSystem.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 
@@ -57,13 +58,8 @@ std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& ser
   std::vector<FileInformation> serverFiles;
   server.GetFiles(serverFolder, serverFiles);
   const std::wstring folderPath = ZEVFS::GetParentPath(local.GetPathForFile(localFile));
-  const std::wstring name = localFile.GetFileName();
-  const std::wstring::size_type dot = name.rfind(L'.');
-  const bool hasExtension = dot != std::wstring::npos && dot != 0;
-  const std::wstring stem = hasExtension ? name.substr(0, dot) : name;
-  const std::wstring extension = hasExtension ? name.substr(dot) : std::wstring();
   for (unsigned int n = 1;; ++n) {
-    const std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + extension;
+    const std::wstring candidate = NumberedName(localFile.GetFileName(), n);
     bool taken = ZEVFS::FileExists(ZEVFS::AppendPath(folderPath, candidate));
     for (const FileInformation& file : serverFiles) {
       taken = taken || boost::algorithm::iequals(file.GetFileName(), candidate);

@@ -45,6 +45,7 @@ const HandlerRow kHandlerRows[] = {
     {FSA_SetFileLocalContent, false, nullptr, &D::SetFileLocalContent},
     {FSA_RenameRemoteFile, false, nullptr, &D::RenameRemoteFile},
     {FSA_MoveRemoteFile, false, nullptr, &D::MoveRemoteFile},
+    {FSA_UploadNewFile, true, nullptr, &D::RenameNewFileAside},
     {FSA_UploadNewFile, true, nullptr, &D::UploadNewFile},
     {FSA_UploadModifiedFile, true, nullptr, &D::UploadModifiedFile},
     {FSA_UploadDownloadNewConflict, true, nullptr, &D::HandleConflictingNewFile},

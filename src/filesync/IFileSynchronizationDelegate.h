@@ -12,8 +12,9 @@ namespace ZEV {
 
 // The file half of a synchronisation pass as the pass and its context see it.
 // The pass installs its exception handler, abort check and listener, calls
-// AnalyzeFiles after the folder analysis and SynchronizeFiles after the
-// folder changes, each with the path holding only the root record.
+// AnalyzeFiles after the folder analysis, DeleteFilesReplacedByFolders before
+// the folder changes and SynchronizeFiles after them, each with the path
+// holding only the root record.
 //
 // Thread contract: one pass at a time, on the synchronisation thread; the
 // delegate takes no lock.
@@ -23,6 +24,10 @@ class IFileSynchronizationDelegate {
 
   // Fills the Files of every folder record of the tree and their bits.
   virtual void AnalyzeFiles(FolderPath& path) = 0;
+  // Before the folder changes: deletes the files that a folder new on the
+  // same side replaces under the same name, whose create would otherwise find
+  // the name taken. False when one failed.
+  virtual bool DeleteFilesReplacedByFolders(FolderPath& path) = 0;
   // Runs the file actions of the tree; false when one failed or a folder was
   // skipped.
   virtual bool SynchronizeFiles(FolderPath& path) = 0;

@@ -133,6 +133,11 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   virtual bool MoveRemoteFolder(FolderPath& path, FolderPtr folder);
   virtual bool CreateLocalFolder(FolderPath& path, FolderPtr folder);
   virtual bool CreateRemoteFolder(FolderPath& path, FolderPtr folder);
+  // A folder new here whose name a server file of the parent holds (each
+  // side made one under the same name): renames the local folder to the
+  // first "name (n)" free on both sides, as a conflict copy of a file is
+  // named, so that its create on the server does not meet the taken name.
+  virtual bool RenameLocalFolderAside(FolderPath& path, FolderPtr folder);
   virtual bool DeleteLocalFolder(FolderPath& path, FolderPtr folder);
   virtual bool DeleteRemoteFolder(FolderPath& path, FolderPtr folder);
   virtual bool SetFolderLocalContent(FolderPath& path, FolderPtr folder);
@@ -156,6 +161,12 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   // The drivers after the file phase, over the children of the path's last
   // record.
   virtual bool ExecuteFolderDeletes(FolderPath& path);
+  // From the change phase (the path ends with the parent): the delete of a
+  // folder that a file replaces under its name on the same side, run ahead
+  // of the file phase, whose create of the file would find the name taken.
+  // The guard of the delete phase applies; a refusal is left to that phase.
+  // False when the delete failed.
+  virtual bool DeleteFolderReplacedByFile(FolderPath& path, FolderPtr folder);
   virtual bool ExecuteFolderRemovals(FolderPath& path);
   virtual bool ExecuteFolderCoersionToSelectiveSyncs(FolderPath& path);
   virtual bool ExecuteFolderSyncables(FolderPath& path);

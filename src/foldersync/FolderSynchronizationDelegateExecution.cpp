@@ -8,7 +8,9 @@
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "localdb/DatabaseTransaction.h"
+#include "localmodel/FileSynchronizationAction.h"
 
 namespace ZEV {
 
@@ -49,6 +51,25 @@ std::uint64_t DeletesOfExistingSides(const SynchronizedFolder& folder) {
     bits |= FSA_DeleteRemoteFolder;
   }
   return bits;
+}
+
+// Whether a file of parent that stays on the server holds the local name of
+// folder there.
+bool IsNameTakenByServerFile(const SynchronizedFolder& parent, const SynchronizedFolder& folder) {
+  const FolderInformation* local = folder.LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* parentRemote = parent.RemoteCheckpoint.GetCurrentFolder();
+  if (local == nullptr || parentRemote == nullptr) {
+    return false;
+  }
+  for (const boost::shared_ptr<SynchronizedFile>& file : parent.Files) {
+    const FileInformation* server = file->Remote.GetCurrentFile();
+    if (server != nullptr && !Has(file->SyncActions, FSA_DeleteRemoteFile) &&
+        server->GetFolderID() == parentRemote->GetFolderID() &&
+        CaseInsensitiveCompare(server->GetFileName(), local->GetFolderName()) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void LogActions(ZEVLOG::Level level, const wchar_t* text, const SynchronizedFolder& folder) {
@@ -230,8 +251,17 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
         createFailed();
       }
     }
+    if (holds(FSA_CreateRemoteFolder) && IsNameTakenByServerFile(*parent, *child) &&
+        !RenameLocalFolderAside(path, child)) {
+      fail();
+    }
     if (holds(FSA_CreateRemoteFolder)) {
       CreateRemoteFolder(path, child) ? remoteComplete() : fail();
+    }
+
+    if (holds(FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder) &&
+        !DeleteFolderReplacedByFile(path, child)) {
+      fail();
     }
 
     child->SyncSucceeded = result;

@@ -8,6 +8,7 @@
 #include "foldersync/FolderPathStep.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 
 namespace ZEV {
 
@@ -110,6 +111,64 @@ bool FolderSynchronizationDelegate::ExecuteFolderDeletes(FolderPath& path) {
           result = false;
         }
       });
+}
+
+namespace {
+// Whether a file of parent is to take `name` on the side of `side` (a
+// checkpoint member of SynchronizedFile): it holds the name in the folder on
+// the other side and does not hold it yet on this one.
+bool FileTakesName(const SynchronizedFolder& parent, FileCheckpoint SynchronizedFile::*side,
+                   FileCheckpoint SynchronizedFile::*other, const FolderInformation& otherFolder,
+                   const std::wstring& name) {
+  auto sameName = [&name](const FileInformation* file) {
+    return file != nullptr && CaseInsensitiveCompare(file->GetFileName(), name) == 0;
+  };
+  for (const boost::shared_ptr<SynchronizedFile>& file : parent.Files) {
+    const FileInformation* there = ((*file).*other).GetCurrentFile();
+    if (sameName(there) && there->GetFolderID() == otherFolder.GetFolderID() &&
+        !sameName(((*file).*side).GetCurrentFile())) {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path, FolderPtr folder) {
+  const FolderPtr parent = path.back();
+  const FolderInformation* parentLocal = parent->LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* parentRemote = parent->RemoteCheckpoint.GetCurrentFolder();
+  const FolderInformation* local = folder->LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* remote = folder->RemoteCheckpoint.GetCurrentFolder();
+  if (parentLocal == nullptr || parentRemote == nullptr) {
+    return true;
+  }
+  bool (FolderSynchronizationDelegate::*remove)(FolderPath&, FolderPtr) = nullptr;
+  if (Has(folder->SyncActions, FSA_DeleteRemoteFolder) && local == nullptr && remote != nullptr &&
+      FileTakesName(*parent, &SynchronizedFile::Remote, &SynchronizedFile::Local, *parentLocal,
+                    remote->GetFolderName())) {
+    remove = &FolderSynchronizationDelegate::DeleteRemoteFolder;
+  } else if (Has(folder->SyncActions, FSA_DeleteLocalFolder) && remote == nullptr &&
+             local != nullptr &&
+             FileTakesName(*parent, &SynchronizedFile::Local, &SynchronizedFile::Remote,
+                           *parentRemote, local->GetFolderName())) {
+    remove = &FolderSynchronizationDelegate::DeleteLocalFolder;
+  }
+  if (remove == nullptr) {
+    return true;
+  }
+  FolderPathStep step(path, folder);
+  // A refusal is left to the delete phase, which refuses again and records it.
+  if (!CanDeleteFolder(path)) {
+    return true;
+  }
+  LogActions(L"Deleting folder ahead of the file that takes its name :", *folder);
+  if (!(this->*remove)(path, folder)) {
+    return false;
+  }
+  // Its files went with it; the file phase has nothing left to do for them.
+  folder->Files.clear();
+  return true;
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {

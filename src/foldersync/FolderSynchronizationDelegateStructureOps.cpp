@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "filesync/NumberedName.h"
 #include "foldersync/FolderOperationFrame.h"
 #include "foldersync/FolderOperationRows.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
@@ -106,6 +107,37 @@ bool FolderSynchronizationDelegate::RenameLocalFolder(FolderPath& path, FolderPt
   sheet.successText = L"renaming local folder Success: ";
   sheet.rethrowText = L"Unable to rename local folder: Exception (rethrow): ";
   sheet.falseText = L"Unable to rename local folder: Exception (return false): ";
+  return Frame::Execute(sheet, *this, path, folder);
+}
+
+bool FolderSynchronizationDelegate::RenameLocalFolderAside(FolderPath& path, FolderPtr folder) {
+  Frame::Sheet sheet;
+  sheet.startText = L"Renaming local folder aside from a server file of its name: ";
+  sheet.checks = {
+      {State::kLocalCurrent, L"Local folder does not exist for RenameLocalFolderAside operation."},
+      {State::kParentLocalCurrent,
+       L"Local parent folder does not exist for RenameLocalFolderAside operation."},
+      {State::kParentRemoteCurrent,
+       L"Remote parent folder does not exist for RenameLocalFolderAside operation."}};
+  sheet.events = Frame::MakeEvents(&Listener::BeforeRenameFolder, &Listener::AfterRenameFolder,
+                                   &Listener::RenameFolderError, kRemoteToLocal);
+  sheet.work = [this](Frame::Run& run) {
+    const FolderInformation local = run.Need(State::kLocalCurrent);
+    // The first numbered name that neither side's folder holds.
+    std::wstring candidate;
+    for (unsigned int n = 1;; ++n) {
+      candidate = NumberedName(local.GetFolderName(), n);
+      if (mSourceHierarchy->IsUniqueName(run.Need(State::kParentLocalCurrent), candidate) &&
+          mDestinationHierarchy->IsUniqueName(run.Need(State::kParentRemoteCurrent), candidate)) {
+        break;
+      }
+    }
+    const FolderInformation renamed = mSourceHierarchy->RenameFolder(local, candidate);
+    run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
+  };
+  sheet.successText = L"Renaming local folder aside Success: ";
+  sheet.rethrowText = L"Unable to rename local folder aside: Exception (rethrow): ";
+  sheet.falseText = L"Unable to rename local folder aside: Exception (return false): ";
   return Frame::Execute(sheet, *this, path, folder);
 }
 

@@ -48,6 +48,11 @@ bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring&
   return false;
 }
 
+// A folder that took a file's name is not the file: the file is gone.
+bool IsFileGone(const std::wstring& path) {
+  return !ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path);
+}
+
 }  // namespace
 
 bool LocalFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool /*useChangeList*/) {
@@ -206,7 +211,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const LocalReconcilePass& pa
       continue;
     }
     const std::wstring filePath = folderPath + L"/" + file.GetFileName();
-    if (!ZEVFS::FileExists(filePath)) {
+    if (IsFileGone(filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
           L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);
@@ -261,7 +266,8 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   if (!IsExaminedForDeletions(folder, path)) {
     return;
   }
-  if (!ZEVFS::FileExists(path)) {
+  // A file that took the folder's name is not the folder.
+  if (!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) {
     ZEVLOG_WRITE(
         ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
         L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  " << &folder);
@@ -280,7 +286,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   GetFiles(folder, files);
   for (const FileInformation& file : files) {
     const std::wstring filePath = path + L"/" + file.GetFileName();
-    if (!ZEVFS::FileExists(filePath)) {
+    if (IsFileGone(filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
           L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);

@@ -194,6 +194,11 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   StatusListener->OnSyncAnalysisComplete();
 
   bool result = true;
+  // A file that a new folder replaces under its name leaves before the
+  // folder is made.
+  if (FileDelegate && !FileDelegate->DeleteFilesReplacedByFolders(folders)) {
+    result = false;
+  }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Synchronizing folders and subfolders");
   if (!FolderDelegate->SynchronizeFolderChanges(folders, 0)) {
     result = false;

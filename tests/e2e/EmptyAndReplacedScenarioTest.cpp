@@ -1,9 +1,8 @@
 // ctest-label: e2e
-// Empty files and folders, and a file and a folder trading places under one name.
+// Empty files and folders, and a file and a folder trading places under one name or made under
+// one name on two sides.
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "ScenarioRunner.h"
 
@@ -46,20 +45,44 @@ const TwoClientCase kCases[] = {
      [](Client&, Client& b, ScenarioServer&) {
        EXPECT_EQ(b.Read("RF/stuff"), "a file that took the folder's name");
      }},
+    // A file and a folder made under one name on two sides: both survive, one of them under a
+    // numbered name.
+    {"FileThenFolderMadeUnderOneName",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("NC/seen.txt", "seen by both"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Write("NC/same", "a file made by a");
+       b.Write("NC/same/inside.txt", "in a folder made by b");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       EXPECT_EQ(a.Read("NC/same"), "a file made by a");
+       EXPECT_EQ(a.Read("NC/same (1)/inside.txt"), "in a folder made by b");
+     }},
+    {"FolderThenFileMadeUnderOneName",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("CN/seen.txt", "seen by both"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Write("CN/same/inside.txt", "in a folder made by a");
+       b.Write("CN/same", "a file made by b");
+     },
+     nullptr},
+    // A file made under the name of a folder this client does not hold: it goes up under a
+    // numbered name beside the folder.
+    {"FileMadeUnderNameOfFolderNotHeld",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("NH/held/h.txt", "in a folder a drops"); },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Deselect("NH/held");
+       a.Sync();
+       a.Write("NH/held", "a file a made where the folder it dropped stands");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       EXPECT_EQ(a.Read("NH/held (1)"), "a file a made where the folder it dropped stands");
+       EXPECT_EQ(b.Read("NH/held (1)"), "a file a made where the folder it dropped stands");
+       EXPECT_EQ(b.Read("NH/held/h.txt"), "in a folder a drops");
+     }},
 };
 
 class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(EmptyAndReplacedScenarioTest, ConvergesWithNothingLost) {
-  // Known fault of the agent, under investigation: a file and a folder trading places under one
-  // name in one pass reach the server as a create of the new kind before the delete of the old
-  // one, which the server refuses (the name is taken); every later pass fails the same way and
-  // the new item stays on the client that made it.
-  if (std::string(std::get<0>(GetParam()).name) != "EmptyFilesAndFolders") {
-    GTEST_SKIP() << "a file and a folder trading places under one name do not reach the server";
-  }
-  RunTwoClientCase(GetParam());
-}
+TEST_P(EmptyAndReplacedScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndReplaced, EmptyAndReplacedScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),

@@ -41,16 +41,7 @@ const TwoClientCase kCases[] = {
 
 class FolderDeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 
-TEST_P(FolderDeleteConflictScenarioTest, ConvergesWithNothingLost) {
-  // Known fault of the agent, under investigation: when the folder's delete meets server errors,
-  // a later pass of the other client fails once creating a folder (nothing is lost; the pass
-  // after it is clean).
-  if (std::string(std::get<0>(GetParam()).name) == "FolderDeletedThenFileAddedElsewhere" &&
-      std::get<1>(GetParam()) == FaultMode::kServerErrors) {
-    GTEST_SKIP() << "a pass fails once after server errors on the folder's delete";
-  }
-  RunTwoClientCase(GetParam());
-}
+TEST_P(FolderDeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(FolderDeleteConflicts, FolderDeleteConflictScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),

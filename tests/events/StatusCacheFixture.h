@@ -53,6 +53,9 @@ class DatabaseOnlyFileDelegate : public ZEV::IFileSynchronizationDelegate {
   explicit DatabaseOnlyFileDelegate(boost::shared_ptr<ZEV::IFileSynchronizationDatabase> db)
       : db_(db) {}
   void AnalyzeFiles(ZEV::FolderPath&) override { throw ZEV::MethodNotSupportedException(); }
+  bool DeleteFilesReplacedByFolders(ZEV::FolderPath&) override {
+    throw ZEV::MethodNotSupportedException();
+  }
   bool SynchronizeFiles(ZEV::FolderPath&) override { throw ZEV::MethodNotSupportedException(); }
   void SetStatusListener(boost::shared_ptr<ZEV::IFileSynchronizationStatusListener>) override {}
   void SetAbortCheck(boost::shared_ptr<ZEV::IAbortOperationCheck>) override {}

@@ -42,8 +42,8 @@ class LocalReconcileTest : public ZEVTest::LocalHierarchyFixture {
     WriteFile("Docs/Old/Deep/c.txt", "ccc");
     WriteFile("Music/song.mp3", "la");
   }
-  const Paths kTree{"Docs/",       "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt",
-                    "Docs/Old/b.txt", "Docs/a.txt", "Music/",        "Music/song.mp3",
+  const Paths kTree{"Docs/",          "Docs/Old/",  "Docs/Old/Deep/", "Docs/Old/Deep/c.txt",
+                    "Docs/Old/b.txt", "Docs/a.txt", "Music/",         "Music/song.mp3",
                     "readme.txt"};
 };
 
@@ -102,6 +102,23 @@ TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
       {"delete a folder at depth",
        [](LocalReconcileTest& t) { t.RemoveTree("Docs/Old"); },
        {"Docs/", "Docs/a.txt", "Music/", "Music/song.mp3", "readme.txt"},
+       {}},
+      {"replace a file by a folder of its name",
+       [](LocalReconcileTest& t) {
+         t.RemoveFile("readme.txt");
+         t.MakeFolder("readme.txt");
+         t.WriteFile("readme.txt/in.txt", "i");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "Music/", "Music/song.mp3", "readme.txt/", "readme.txt/in.txt"},
+       {}},
+      {"replace a folder by a file of its name",
+       [](LocalReconcileTest& t) {
+         t.RemoveTree("Music");
+         t.WriteFile("Music", "m");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "Music", "readme.txt"},
        {}},
       {"change only the letter case",
        [](LocalReconcileTest& t) {
@@ -175,8 +192,8 @@ TEST_F(LocalReconcileTest, AbortLeavesBothDatabasesAsTheyWere) {
     EXPECT_EQ(before, AllRows()) << abortAt;
   }
   Update();
-  EXPECT_EQ((Paths{"Docs/", "Docs/moved.txt", "Fresh/", "Fresh/f.txt", "Music/",
-                   "Music/song.mp3", "readme.txt"}),
+  EXPECT_EQ((Paths{"Docs/", "Docs/moved.txt", "Fresh/", "Fresh/f.txt", "Music/", "Music/song.mp3",
+                   "readme.txt"}),
             LWVPaths());
 }
 

@@ -216,6 +216,9 @@ class RecordingFileDelegate : public ZEV::IFileSynchronizationDelegate {
       : script_(script), root_(std::move(root)) {}
 
   void AnalyzeFiles(ZEV::FolderPath& path) override { Phase("AnalyzeFiles", path); }
+  bool DeleteFilesReplacedByFolders(ZEV::FolderPath& path) override {
+    return Phase("DeleteFilesReplacedByFolders", path);
+  }
   bool SynchronizeFiles(ZEV::FolderPath& path) override { return Phase("SynchronizeFiles", path); }
   void SetStatusListener(
       boost::shared_ptr<ZEV::IFileSynchronizationStatusListener> listener) override {

@@ -30,6 +30,7 @@ const Entries kNormalPass = {"OnSynchronizationStart(requested)",
                              "AnalyzeFolders",
                              "AnalyzeFiles",
                              "OnSyncAnalysisComplete",
+                             "DeleteFilesReplacedByFolders",
                              "SynchronizeFolderChanges",
                              "SynchronizeFiles",
                              "SynchronizeFolderDeletes",
@@ -121,8 +122,9 @@ TEST_F(SynchronizationEngineTest, NormalPassRunsThePhasesInOrderOnTheRealHierarc
 
 // A phase that reports failure does not stop the later ones.
 TEST_F(SynchronizationEngineTest, FailingPhaseStillRunsTheLaterOnes) {
-  const char* phases[] = {"SynchronizeFolderChanges", "SynchronizeFiles",
-                          "SynchronizeFolderDeletes", "SynchronizeFolderSelectCommits"};
+  const char* phases[] = {"DeleteFilesReplacedByFolders", "SynchronizeFolderChanges",
+                          "SynchronizeFiles", "SynchronizeFolderDeletes",
+                          "SynchronizeFolderSelectCommits"};
   for (const char* phase : phases) {
     SCOPED_TRACE(phase);
     journal_.Clear();

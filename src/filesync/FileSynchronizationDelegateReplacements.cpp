@@ -1,0 +1,170 @@
+// A file deleted on one side while a folder of the same name appeared there:
+// the folder's create, in the folder changes before the file phase, would
+// find the name still taken (the server refuses it, the disk would give the
+// folder another name). The file's delete, decided anyway for this pass, goes
+// first. And a file made here under the name of a server folder that stays
+// (each side made one under that name, or the folder is not chosen for this
+// disk) goes up under a numbered name, as a conflict copy does.
+
+#include "filesync/FileActionFrame.h"
+#include "filesync/FileSynchronizationDelegate.h"
+#include "filesync/NumberedName.h"
+#include "foundation/AutoPool.h"
+#include "foundation/Log.h"
+#include "foundation/TextUtils.h"
+#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/FolderSynchronizationAction.h"
+
+namespace ZEV {
+
+namespace {
+
+typedef boost::shared_ptr<SynchronizedFolder> FolderPtr;
+
+bool IsOnPath(const FolderPath& path, const FolderPtr& folder) {
+  for (const FolderPtr& element : path) {
+    if (element == folder) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CaseInsensitiveCompare(a, b) == 0;
+}
+
+// Whether a child of folder is to be made on the side of `side` (a checkpoint
+// member of SynchronizedFolder) under `name`: it stands in the folder on the
+// other side and is missing on this one.
+bool NewFolderTakesName(const SynchronizedFolder& folder,
+                        FolderCheckpoint SynchronizedFolder::*side,
+                        FolderCheckpoint SynchronizedFolder::*other, const std::wstring& name) {
+  const FolderInformation* parent = (folder.*other).GetCurrentFolder();
+  for (const FolderPtr& child : folder.Subfolders) {
+    const FolderInformation* there = ((*child).*other).GetCurrentFolder();
+    if (there != nullptr && ((*child).*side).GetCurrentFolder() == nullptr &&
+        there->GetParentFolderID() == parent->GetFolderID() &&
+        SameName(there->GetFolderName(), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a server folder of folder that is not being deleted there holds
+// `name`.
+bool ServerFolderHoldsName(const SynchronizedFolder& folder, const std::wstring& name) {
+  const FolderInformation* serverFolder = folder.RemoteCheckpoint.GetCurrentFolder();
+  for (const FolderPtr& child : folder.Subfolders) {
+    const FolderInformation* server = child->RemoteCheckpoint.GetCurrentFolder();
+    if (server != nullptr && (child->SyncActions & FSA_DeleteRemoteFolder) == 0 &&
+        server->GetParentFolderID() == serverFolder->GetFolderID() &&
+        SameName(server->GetFolderName(), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PathBeingDeleted(const FolderPath& path) {
+  for (const FolderPtr& element : path) {
+    if ((element->SyncActions & (FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder)) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FileSynchronizationDelegate::DeleteFilesReplacedByFolders(FolderPath& path) {
+  const FolderPtr folder = path.back();
+  bool result = true;
+  if (folder->LocalCheckpoint.GetCurrentFolder() == nullptr ||
+      folder->RemoteCheckpoint.GetCurrentFolder() == nullptr || PathBeingDeleted(path)) {
+    return result;
+  }
+  for (size_t i = 0; i < folder->Files.size(); ++i) {
+    StackAutoPool pool;
+    const FilePtr file = folder->Files[i];
+    CheckAborted();
+    // Only a record whose one action is the delete: nothing else of it has to
+    // come first.
+    const std::uint64_t actions = GetFileSynchronizationActions(path, file);
+    const FileInformation* serverFile = file->Remote.GetCurrentFile();
+    const FileInformation* localFile = file->Local.GetCurrentFile();
+    bool (FileSynchronizationDelegate::*remove)(FolderPath&, FilePtr) = nullptr;
+    if (actions == FSA_DeleteRemoteFile && serverFile != nullptr &&
+        NewFolderTakesName(*folder, &SynchronizedFolder::RemoteCheckpoint,
+                           &SynchronizedFolder::LocalCheckpoint, serverFile->GetFileName())) {
+      remove = &FileSynchronizationDelegate::DeleteRemoteFile;
+    } else if (actions == FSA_DeleteLocalFile && localFile != nullptr &&
+               NewFolderTakesName(*folder, &SynchronizedFolder::LocalCheckpoint,
+                                  &SynchronizedFolder::RemoteCheckpoint,
+                                  localFile->GetFileName())) {
+      remove = &FileSynchronizationDelegate::DeleteLocalFile;
+    }
+    if (remove == nullptr) {
+      continue;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"=== Deleting file ahead of the folder that takes its name " << file);
+    file->SyncActions = actions;
+    if (!(this->*remove)(path, file)) {
+      result = false;
+    }
+  }
+  for (const FolderPtr& subfolder : folder->Subfolders) {
+    if (IsOnPath(path, subfolder)) {
+      continue;
+    }
+    path.push_back(subfolder);
+    const bool subfolderResult = DeleteFilesReplacedByFolders(path);
+    path.pop_back();
+    result = result && subfolderResult;
+  }
+  return result;
+}
+
+bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr file) {
+  const FolderPtr folder = path.back();
+  const FileInformation* local = file->Local.GetCurrentFile();
+  const FolderInformation* localFolder = folder->LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder();
+  if (local == nullptr || localFolder == nullptr || serverFolder == nullptr ||
+      !ServerFolderHoldsName(*folder, local->GetFileName())) {
+    return true;
+  }
+  ZEVLOG_WRITE(
+      ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+      L"Renaming new file aside from a server folder of its name:" << file->LogSyncActions());
+  FileActionFrame frame(*this, path, file);
+  try {
+    CheckAborted();
+    const FileInformation localFile = *local;
+    std::wstring freeName;
+    for (unsigned int n = 1;; ++n) {
+      freeName = NumberedName(localFile.GetFileName(), n);
+      if (mLocalHierarchy->IsUniqueName(*localFolder, freeName) &&
+          mServerHierarchy->IsUniqueName(*serverFolder, freeName)) {
+        break;
+      }
+    }
+    frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
+    const FileInformation renamed = mLocalHierarchy->Rename(localFile, freeName);
+    file->Local.SetCurrentFile(&renamed);
+    frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal);
+    frame.Closed();
+    return true;
+  } catch (...) {
+    return frame.LocalLadder(
+        {L"Unable to rename new file aside (rethrow): ", L"Unable to rename new file aside : ",
+         L"Unable to rename new file aside (return false): "},
+        [&](const std::exception& e) {
+          frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+        });
+  }
+}
+
+}  // namespace ZEV
