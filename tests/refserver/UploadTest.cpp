@@ -206,6 +206,26 @@ TEST_F(UploadTest, TransferHostCanBeMadeToReportDead) {
   EXPECT_EQ(QueryStatus(*client_, slot).first, "init");  // the fault was good for one query
 }
 
+// Slots idle for twice their lifetime are forgotten when a later slot is asked for, also when
+// many slots are asked for within one second.
+TEST_F(UploadTest, IdleSlotsAreForgottenByALaterSlot) {
+  ZEVRef::ServerLimits limits = server_->Limits();
+  limits.uploadLifetimeSeconds = 0;
+  server_->SetLimits(limits);
+  const UploadSlot idle = StartUpload(*client_, "0", "idle.bin", 10);
+  const auto known = [&] {
+    auto result = client_->Absolute("GET", idle.statusUrl, "", "");
+    EXPECT_TRUE(result);
+    return result && result->status != 404;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (known() && std::chrono::steady_clock::now() < deadline) {
+    StartUpload(*client_, "0", "later.bin", 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(known());
+}
+
 TEST_F(UploadTest, StalePreviousRevisionKeepsBothVersions) {
   const Tree original = UploadNewFile(*client_, "0", "notes.txt", "v1");
   const std::string id = original.get<std::string>("<xmlattr>.id");

@@ -24,6 +24,9 @@ std::string Lower(std::string text) {
 // expired batch still answers "dead" to the status query.
 void ForgetOldBatches(ServerModel& model, BlobStore& blobs, std::int64_t now) {
   const std::int64_t horizon = 2 * static_cast<std::int64_t>(model.limits.uploadLifetimeSeconds);
+  if (!model.uploads.SweepDue(now, horizon)) {
+    return;
+  }
   std::vector<std::string> old;
   for (const auto& entry : model.uploads.All()) {
     if (entry.second.activePosts == 0 && now - entry.second.lastActivity > horizon) {

@@ -26,6 +26,15 @@ void UploadBatches::Erase(const std::string& id) {
   batches_.erase(id);
 }
 
+bool UploadBatches::SweepDue(std::int64_t now, std::int64_t horizon) {
+  if (now == sweptAt_ && horizon == sweptHorizon_) {
+    return false;
+  }
+  sweptAt_ = now;
+  sweptHorizon_ = horizon;
+  return true;
+}
+
 std::string UploadBatches::StatusWord(const UploadBatch& batch, std::int64_t now,
                                       std::uint64_t lifetimeSeconds) {
   if (batch.finished) {

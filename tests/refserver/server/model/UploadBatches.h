@@ -42,9 +42,16 @@ class UploadBatches {
   static std::string StatusWord(const UploadBatch& batch, std::int64_t now,
                                 std::uint64_t lifetimeSeconds);
 
+  // Whether a sweep for batches idle longer than `horizon` seconds at `now` may find one that the
+  // last sweep did not: a batch only grows old as the clock moves, so one sweep per second (and
+  // per horizon) finds them all, instead of a walk over every batch on each new slot.
+  bool SweepDue(std::int64_t now, std::int64_t horizon);
+
  private:
   std::map<std::string, UploadBatch> batches_;
   ChangeTracker<UploadBatch> changes_;
+  std::int64_t sweptAt_ = 0;
+  std::int64_t sweptHorizon_ = -1;  // none yet
 };
 
 }  // namespace ZEVRef
