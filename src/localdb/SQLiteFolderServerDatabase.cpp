@@ -93,11 +93,6 @@ void SQLiteFolderServerDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IFileServerDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
-  // Every finished upload commits a row here. The write-ahead log makes a
-  // commit one flush of the log instead of the rollback journal's four
-  // (journal twice, database, folder), with the same guarantee after a crash;
-  // on every open, so that a file made in the rollback mode is converted too.
-  ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
   int version = ReadSchemaVersion(kSchemaName);
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
