@@ -37,8 +37,19 @@ TEST(HistoryGenerator, ReachesEveryKindOfStep) {
   bool nfc = false;
   bool empty = false;
   bool large = false;
+  // A server delete raced by a write to the same file while the client's pass creates a folder.
+  bool deleteRace = false;
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-    for (const Step& step : GenerateHistory(seed, options).steps) {
+    const History history = GenerateHistory(seed, options);
+    for (std::size_t i = 2; i < history.steps.size(); ++i) {
+      const Step& step = history.steps[i];
+      const Step& serverDelete = history.steps[i - 2];
+      deleteRace =
+          deleteRace || (step.kind == StepKind::kPass && step.editMethod == "POST" &&
+                         serverDelete.actor == Actor::kServer &&
+                         serverDelete.kind == StepKind::kDelete && serverDelete.path == step.path);
+    }
+    for (const Step& step : history.steps) {
       std::ostringstream text;
       text << step;
       kinds.insert(text.str().substr(0, text.str().find(' ', text.str().find(' ') + 1)));
@@ -60,7 +71,7 @@ TEST(HistoryGenerator, ReachesEveryKindOfStep) {
     EXPECT_TRUE(kinds.count(kind)) << kind;
   }
   EXPECT_EQ(faults.size(), 7u);
-  EXPECT_TRUE(kill && nfd && nfc && empty && large);
+  EXPECT_TRUE(kill && nfd && nfc && empty && large && deleteRace);
 }
 
 // A failure that needs two particular steps shrinks to exactly those two, in their order.

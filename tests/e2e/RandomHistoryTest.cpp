@@ -22,7 +22,8 @@ namespace {
 using namespace ZEVE2E;
 
 // The program's own options, after the test framework's: "--seed N", "--histories N",
-// "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts), "--twins 1".
+// "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts), "--twins 1",
+// "--races 0".
 std::map<std::string, std::uint64_t> ProgramOptions() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> args;
@@ -57,6 +58,7 @@ GeneratorOptions Generation() {
   GeneratorOptions options;
   options.steps = static_cast<int>(Option("steps").value_or(36));
   options.twins = Option("twins").value_or(0) != 0;
+  options.deleteRaces = Option("races").value_or(1) != 0;
   return options;
 }
 
@@ -79,7 +81,8 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts) {
               << outcome.finalTrees
               << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistoryReplay.Replay --seed "
               << seed << " --steps " << Generation().steps
-              << (Generation().twins ? " --twins 1" : "") << std::endl;
+              << (Generation().twins ? " --twins 1" : "")
+              << (Generation().deleteRaces ? "" : " --races 0") << std::endl;
     if (shrinkAttempts > 0) {
       const History shortest = ShrinkHistory(
           history, [](const History& candidate) { return RunHistory(candidate).Failed(); },

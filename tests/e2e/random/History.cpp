@@ -96,7 +96,8 @@ std::ostream& operator<<(std::ostream& out, const Step& step) {
       out << " kill-at=" << Quoted(step.killPath);
     }
     if (!step.editAt.empty()) {
-      out << " write-during " << Quoted(step.path) << " at " << Quoted(step.editAt)
+      out << " write-during " << Quoted(step.path) << " at "
+          << (step.editMethod.empty() ? "" : step.editMethod + " ") << Quoted(step.editAt)
           << " content=" << step.content << " size=" << step.size;
     }
     return out;

@@ -50,8 +50,10 @@ struct Step {
   bool kill = false;
   std::string killPath;  // the pass is killed while the server holds a request below this
   // The client's user writes content `content` (`size` bytes) to the file `path` while the server
-  // holds a request below `editAt` (empty: no write during the pass).
+  // holds a request below `editAt` (empty: no write during the pass) made with `editMethod`
+  // (empty: any method).
   std::string editAt;
+  std::string editMethod;
 };
 
 // A history: the steps in order. The seed makes the contents; the same seed and steps replay

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <vector>
 
 #include "TreeModel.h"
 #include "WorkspaceTree.h"
@@ -38,14 +39,17 @@ constexpr std::uint64_t kLargeSize = 3 * 1024 * 1024;
 class Generator {
  public:
   Generator(std::uint64_t seed, const GeneratorOptions& options)
-      : random_(seed), options_(options) {
+      : random_(seed), raceRandom_(seed ^ 0x5eed0fdeu), options_(options) {
     history_.seed = seed;
   }
 
   History Run() {
     StartingTree();
     for (int i = 0; i < options_.steps; ++i) {
-      Add(NextStep());
+      const Step step = NextStep();
+      if (!DeleteRace(step)) {
+        Add(step);
+      }
     }
     return history_;
   }
@@ -202,6 +206,48 @@ class Generator {
     return step;
   }
 
+  // Now and then a plain pass of a client becomes a race with a server delete: the server
+  // deletes a file the client holds, the client's user makes a folder, and writes to the file
+  // while the pass creates that folder on the server, which is after the pass has read the disk
+  // and before it carries the delete out. The pass must keep the write. Drawn from a stream of
+  // its own, so that the other steps of a seed stay as they were.
+  bool DeleteRace(Step pass) {
+    if (!options_.deleteRaces || pass.kind != StepKind::kPass || pass.kill ||
+        !pass.editAt.empty() || raceRandom_() % 6 != 0) {
+      return false;
+    }
+    std::vector<std::string> shared;
+    for (const auto& [path, folder] : model_.Of(pass.actor)) {
+      const auto there = model_.Of(Actor::kServer).find(path);
+      if (!folder && there != model_.Of(Actor::kServer).end() && !there->second) {
+        shared.push_back(path);
+      }
+    }
+    if (shared.empty()) {
+      return false;
+    }
+    Step remove;
+    remove.actor = Actor::kServer;
+    remove.kind = StepKind::kDelete;
+    remove.path = shared[raceRandom_() % shared.size()];
+    Add(remove);
+    Step folder;
+    folder.actor = pass.actor;
+    folder.kind = StepKind::kMakeFolder;
+    folder.path = "race " + std::to_string(++content_);
+    Add(folder);
+    pass.fault = Fault::kNone;
+    pass.faultPath.clear();
+    pass.faultArg = 0;
+    pass.path = remove.path;
+    pass.editAt = "/folders";
+    pass.editMethod = "POST";
+    pass.content = ++content_;
+    pass.size = 48 + raceRandom_() % 4000;
+    Add(pass);
+    return true;
+  }
+
   Step NextStep() {
     const int roll = static_cast<int>(Below(100));
     if (roll < 28) {
@@ -300,6 +346,7 @@ class Generator {
   }
 
   std::mt19937_64 random_;
+  std::mt19937_64 raceRandom_;
   GeneratorOptions options_;
   History history_;
   TreeModel model_;

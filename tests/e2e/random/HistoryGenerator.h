@@ -16,6 +16,9 @@ struct GeneratorOptions {
   // decomposed) side by side where the agent's own rules expect a disk that holds one of them;
   // see the report of the random runs. Not a fault the fixed seeds should keep finding.
   bool twins = false;
+  // Server deletes raced by a write of the client's user during the pass that carries them out
+  // (see the generator). Off, a seed gives the history it gave before these were added.
+  bool deleteRaces = true;
 };
 
 // Everything follows from the seed: the starting tree (made on client A, then both clients pass)

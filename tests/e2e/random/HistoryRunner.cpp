@@ -123,6 +123,7 @@ class Run {
     const auto outside = OutsideStamp();
     for (const Step& step : history_.steps) {
       const auto failures = Caught([&] { Do(step); });
+      ++stepIndex_;
       for (const std::string& failure : failures) {
         Break("helper", "during step " + Text(step) + ": " + failure);
       }
@@ -471,7 +472,7 @@ class Run {
     }
     const bool writeDuring = !step.editAt.empty() && !step.kill && !expireWhileHeld;
     if (writeDuring) {
-      server_.Delay(step.editAt, "", 1, kHoldMs);
+      server_.Delay(step.editAt, step.editMethod, 1, kHoldMs);
     }
     client.StartSync();
     if (writeDuring) {
@@ -502,8 +503,8 @@ class Run {
         // A pass may fail when its user wrote to a file it was about to change: the agent
         // refuses to lose that write and leaves it to the next pass.
         if (step.fault == Fault::kNone && !step.kill && !writeDuring) {
-          Break("pass", "a pass of " + std::string(ActorName(step.actor)) +
-                            " without fault failed: " + result.err);
+          Break("pass", "step " + std::to_string(stepIndex_) + ", a pass of " +
+                            ActorName(step.actor) + " without fault, failed: " + result.err);
         }
       }
     }
@@ -594,16 +595,19 @@ class Run {
     const std::pair<const char*, WorkspaceTree> sides[] = {
         {"the server", onServer}, {"A", a_.Tree()}, {"B", b_.Tree()}};
     for (const auto& [md5, origin] : contents_.Wanted()) {
+      bool lost = false;
       for (const auto& [name, tree] : sides) {
         bool found = false;
         for (const auto& [path, entry] : tree) {
           found = found || (!entry.folder && entry.md5 == md5);
         }
         if (!found) {
-          ++outcome_.tally.filesLost;
+          lost = true;
           Break("no loss", origin + " is missing on " + name);
         }
       }
+      // A content counts once however many sides miss it.
+      outcome_.tally.filesLost += lost ? 1 : 0;
     }
     // No litter: no hidden or temporary name in a workspace (the history makes none), no
     // content twice (every content is unique; a conflict copy holds a version of its own).
@@ -642,6 +646,7 @@ class Run {
   Contents contents_;
   RunOutcome outcome_;
   bool everDeselected_ = false;
+  std::size_t stepIndex_ = 0;  // of the step under way, as Describe numbers them
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ struct RunTally {
   std::uint64_t faults = 0;
   std::uint64_t kills = 0;
   std::uint64_t writesDuringPasses = 0;  // user writes while a pass ran
-  std::uint64_t filesLost = 0;
+  std::uint64_t filesLost = 0;           // wanted contents missing on at least one side
   std::uint64_t invariantBreaks = 0;
 
   RunTally& operator+=(const RunTally& other);
