@@ -16,6 +16,7 @@ namespace ZEV {
 
 // The transfer strategy of the context; the file transfer subsystem defines it.
 class IFileTransferStrategy;
+class FileActionFrame;
 
 // The file half of every synchronisation pass: pairs the last synchronised and
 // current states of every file on both sides into one SynchronizedFile record
@@ -142,6 +143,10 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
  private:
   // DownloadNewFile and, with `redownload`, RedownloadFile.
   bool DownloadAsNewFile(FolderPath& path, FilePtr file, bool redownload);
+  // Renames the record's local file to a name free on both sides (with the
+  // rename events) and answers its new state.
+  FileInformation RenameToFreeName(FileActionFrame& frame, FilePtr file,
+                                   const FolderInformation& serverFolder);
 
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;

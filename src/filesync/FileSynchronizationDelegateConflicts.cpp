@@ -9,7 +9,7 @@
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileActionFrame.h"
-#include "filesync/NumberedName.h"
+#include "filesync/FreeName.h"
 #include "foundation/FileSystem.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 
@@ -50,25 +50,24 @@ void CorrelateIdentical(FileSynchronizationDelegate& delegate,
   frame.Listener()->OnFileCorrelated(frame.Folder(), file, isNew);
 }
 
-// The first "stem (n).ext" that neither the folder on disk nor the server's
-// folder holds; names on the server clash regardless of letter case.
+}  // namespace
+
 std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& server,
                                  const FileInformation& localFile,
                                  const FolderInformation& serverFolder) {
   std::vector<FileInformation> serverFiles;
   server.GetFiles(serverFolder, serverFiles);
   const std::wstring folderPath = ZEVFS::GetParentPath(local.GetPathForFile(localFile));
-  for (unsigned int n = 1;; ++n) {
-    const std::wstring candidate = NumberedName(localFile.GetFileName(), n);
+  return FirstFreeName(localFile.GetFileName(), true, [&](const std::wstring& candidate) {
     bool taken = ZEVFS::FileExists(ZEVFS::AppendPath(folderPath, candidate));
     for (const FileInformation& file : serverFiles) {
       taken = taken || boost::algorithm::iequals(file.GetFileName(), candidate);
     }
-    if (!taken) {
-      return candidate;
-    }
-  }
+    return taken;
+  });
 }
+
+namespace {
 
 // Failures of a conflict handler: those of the network ladder, and a full
 // quota, which the upload let through to end the pass, leaves as well.
@@ -114,19 +113,7 @@ bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& path, Fil
     file->Remote.Clear();
 
     if (const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder()) {
-      const FileInformation localFile = *file->Local.GetCurrentFile();
-      const std::wstring freeName =
-          FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, *serverFolder);
-      frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
-      FileInformation renamed;
-      try {
-        renamed = mLocalHierarchy->Rename(localFile, freeName);
-      } catch (const std::exception& e) {
-        frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
-        throw;
-      }
-      file->Local.SetCurrentFile(&renamed);
-      frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal);
+      RenameToFreeName(frame, file, *serverFolder);
     }
 
     ZEVLOG_WRITE(

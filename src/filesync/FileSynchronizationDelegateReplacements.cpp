@@ -8,7 +8,7 @@
 
 #include "filesync/FileActionFrame.h"
 #include "filesync/FileSynchronizationDelegate.h"
-#include "filesync/NumberedName.h"
+#include "filesync/FreeName.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -143,14 +143,11 @@ bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr f
   try {
     CheckAborted();
     const FileInformation localFile = *local;
-    std::wstring freeName;
-    for (unsigned int n = 1;; ++n) {
-      freeName = NumberedName(localFile.GetFileName(), n);
-      if (mLocalHierarchy->IsUniqueName(*localFolder, freeName) &&
-          mServerHierarchy->IsUniqueName(*serverFolder, freeName)) {
-        break;
-      }
-    }
+    const std::wstring freeName =
+        FirstFreeName(localFile.GetFileName(), true, [&](const std::wstring& candidate) {
+          return !mLocalHierarchy->IsUniqueName(*localFolder, candidate) ||
+                 !mServerHierarchy->IsUniqueName(*serverFolder, candidate);
+        });
     frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
     const FileInformation renamed = mLocalHierarchy->Rename(localFile, freeName);
     file->Local.SetCurrentFile(&renamed);

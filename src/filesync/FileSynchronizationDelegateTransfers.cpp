@@ -7,6 +7,7 @@
 
 #include "filesync/AbortingProgressListener.h"
 #include "filesync/FileActionFrame.h"
+#include "filesync/FreeName.h"
 #include "foundation/ExceptionGenerator.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/IFileSynchronizationDatabase.h"
@@ -22,6 +23,9 @@ namespace {
 // The server's error code for a folder that holds its maximum number of
 // files.
 const unsigned int kFolderFullErrorCode = 16151;
+// The server's error code for a name its folder already holds, compared
+// without regard to letter case.
+const unsigned int kNameTakenErrorCode = 16004;
 
 // Whether the folder's files exist only as records of the local view: the
 // folder is not synchronised or is about to stop being so.
@@ -82,7 +86,7 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
                        L"Local file does not exist for UploadNewFile operation.")) {
       return false;
     }
-    const FileInformation localFile = *file->Local.GetCurrentFile();
+    FileInformation localFile = *file->Local.GetCurrentFile();
     const FolderInformation serverFolder = *folder->RemoteCheckpoint.GetCurrentFolder();
 
     frame.Listener()->BeforeUploadFile(folder, file, true);
@@ -94,8 +98,20 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
     }
     try {
       ExceptionGenerator::Instance()->GenException(kGenUploadNewFile, localFile.GetFileName());
-      const FileInformation uploaded =
-          mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress);
+      FileInformation uploaded;
+      try {
+        uploaded = mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress);
+      } catch (const ServerException& e) {
+        if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
+          throw;
+        }
+        // Another item of the server's folder has this name in another letter
+        // case, which the disk tells apart and the server does not: the file
+        // takes a free name, as a conflicting new file does, and goes up once
+        // more.
+        localFile = RenameToFreeName(frame, file, serverFolder);
+        uploaded = mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress);
+      }
       file->OnUploadComplete(localFile.GetFileName(), uploaded);
     } catch (const ServerException& e) {
       if (e.GetTAPIErrorCode() != kFolderFullErrorCode) {
@@ -117,6 +133,27 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
         [&](const std::exception& e) { frame.Listener()->UploadFileError(folder, file, true, e); },
         &IFileSynchronizationStatusListener::UploadFileError, true);
   }
+}
+
+FileInformation FileSynchronizationDelegate::RenameToFreeName(FileActionFrame& frame, FilePtr file,
+                                                              const FolderInformation& serverFolder) {
+  const FileInformation localFile = *file->Local.GetCurrentFile();
+  const std::wstring freeName =
+      FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, serverFolder);
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Renaming local file to the free name "
+                   << freeName << L": " << file);
+  frame.Listener()->BeforeRenameFile(frame.Folder(), file, kRemoteToLocal);
+  FileInformation renamed;
+  try {
+    renamed = mLocalHierarchy->Rename(localFile, freeName);
+  } catch (const std::exception& e) {
+    frame.Listener()->RenameFileError(frame.Folder(), file, kRemoteToLocal, e);
+    throw;
+  }
+  file->Local.SetCurrentFile(&renamed);
+  frame.Listener()->AfterRenameFile(frame.Folder(), file, kRemoteToLocal);
+  return renamed;
 }
 
 bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& path, FilePtr file) {

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "filesync/FreeName.h"
 #include "foldersync/FolderOperationFrame.h"
 #include "foldersync/FolderOperationRows.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/ExceptionGeneratorTests.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Log.h"
 
 namespace ZEV {
 
@@ -21,6 +23,29 @@ typedef IFileSynchronizationStatusListener Listener;
 
 // The server's answer to a create in a folder that holds all it may.
 constexpr unsigned int kFolderLimitErrorCode = 16150;
+// The server's answer to a name its folder already holds, compared without
+// regard to letter case.
+constexpr unsigned int kNameTakenErrorCode = 16004;
+
+// Renames the local folder to the first "name (n)" that neither its parent on
+// disk nor the server's parent holds, and answers the new name.
+std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& server,
+                                   const Frame::Run& run) {
+  const FolderInformation current = run.Need(State::kLocalCurrent);
+  const FolderInformation* localParent = run.Get(State::kParentLocalCurrent);
+  const FolderInformation& serverParent = run.Need(State::kParentRemoteCurrent);
+  const std::wstring name =
+      FirstFreeName(current.GetFolderName(), false, [&](const std::wstring& candidate) {
+        return (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) ||
+               !server.IsUniqueName(serverParent, candidate);
+      });
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Folder name taken on the server in another letter case. Renaming local folder to "
+                   << name << L": " << run.folder->LogInfo());
+  const FolderInformation renamed = local.RenameFolder(current, name);
+  run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
+  return name;
+}
 
 // A local move is carried to the server from the visit under the folder's
 // new local parent; under its old parent the record is passed by.
@@ -101,9 +126,19 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenCreateRemoteFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
-    const FolderInformation created =
-        mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
+    std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
+    FolderInformation created;
+    try {
+      created = mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
+    } catch (const ServerException& e) {
+      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
+        throw;
+      }
+      // Another item of the server's folder has this name in another letter
+      // case, which the disk tells apart and the server does not.
+      name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+      created = mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
+    }
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "filesync/NumberedName.h"
+#include "filesync/FreeName.h"
 #include "foldersync/FolderOperationFrame.h"
 #include "foldersync/FolderOperationRows.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
@@ -124,14 +124,11 @@ bool FolderSynchronizationDelegate::RenameLocalFolderAside(FolderPath& path, Fol
   sheet.work = [this](Frame::Run& run) {
     const FolderInformation local = run.Need(State::kLocalCurrent);
     // The first numbered name that neither side's folder holds.
-    std::wstring candidate;
-    for (unsigned int n = 1;; ++n) {
-      candidate = NumberedName(local.GetFolderName(), n);
-      if (mSourceHierarchy->IsUniqueName(run.Need(State::kParentLocalCurrent), candidate) &&
-          mDestinationHierarchy->IsUniqueName(run.Need(State::kParentRemoteCurrent), candidate)) {
-        break;
-      }
-    }
+    const std::wstring candidate =
+        FirstFreeName(local.GetFolderName(), false, [&](const std::wstring& name) {
+          return !mSourceHierarchy->IsUniqueName(run.Need(State::kParentLocalCurrent), name) ||
+                 !mDestinationHierarchy->IsUniqueName(run.Need(State::kParentRemoteCurrent), name);
+        });
     const FolderInformation renamed = mSourceHierarchy->RenameFolder(local, candidate);
     run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
   };

@@ -1,6 +1,7 @@
 #include "serverapi/ServerFileManager.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -17,6 +18,14 @@ namespace {
 void ThrowIfAborted(IAbortOperationCheck* abortCheck) {
   if (abortCheck != nullptr && abortCheck->IsAborted()) {
     throw OperationAbortedException();
+  }
+}
+
+// The IDs of every folder a change list reports, at any depth (deleted ones included).
+void CollectFolderIDs(const ServerFileManager::Entry& entry, std::set<std::wstring>& ids) {
+  for (const ServerFileManager::Entry& child : entry->ChildChanges) {
+    ids.insert(child->Folder.GetFolderID());
+    CollectFolderIDs(child, ids);
   }
 }
 
@@ -126,12 +135,15 @@ bool ServerFileManager::ProcessSharedInHeirarchy(Entry& entry, bool parentShared
 }
 
 void ServerFileManager::ProcessDeltaFoldersForPermissionChanges(Entry& changes) {
+  std::set<std::wstring> reported;
+  CollectFolderIDs(changes, reported);
   for (Entry& entry : changes->ChildChanges) {
-    ProcessSubFoldersForPermissionChanges(entry, false);
+    ProcessSubFoldersForPermissionChanges(entry, false, reported);
   }
 }
 
-void ServerFileManager::ProcessSubFoldersForPermissionChanges(Entry& entry, bool readOnlyChanged) {
+void ServerFileManager::ProcessSubFoldersForPermissionChanges(
+    Entry& entry, bool readOnlyChanged, const std::set<std::wstring>& reported) {
   if (!readOnlyChanged) {
     FolderInformation mirrored;
     if (MirrorDatabase.GetFolderInformation(entry->Folder.GetFolderID(), mirrored) &&
@@ -151,6 +163,9 @@ void ServerFileManager::ProcessSubFoldersForPermissionChanges(Entry& entry, bool
     if (found != entry->ChildChanges.end()) {
       child = *found;
       entry->ChildChanges.erase(found);
+    } else if (reported.count(mirrorChild.GetFolderID()) != 0) {
+      // Moved elsewhere or deleted: ApplyChanges writes it where the change list has it.
+      continue;
     } else {
       child.reset(new WorkspaceFolderChanges);
       child->Folder = mirrorChild;
@@ -158,7 +173,7 @@ void ServerFileManager::ProcessSubFoldersForPermissionChanges(Entry& entry, bool
     if (readOnlyChanged) {
       child->Folder.SetReadOnly(entry->Folder.IsReadOnly());
     }
-    ProcessSubFoldersForPermissionChanges(child, readOnlyChanged);
+    ProcessSubFoldersForPermissionChanges(child, readOnlyChanged, reported);
     collected.push_back(child);
   }
   entry->ChildChanges.insert(entry->ChildChanges.end(), collected.begin(), collected.end());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <set>
 #include <string>
 
 #include "localdb/SQLiteFileServerDatabase.h"
@@ -52,8 +53,11 @@ class ServerFileManager {
   bool ProcessSharedInHeirarchy(Entry& entry, bool parentShared);
   // Read-only: below every folder of a change list, the mirrored subtree joins the change tree;
   // where a folder's read-only state differs from the mirror, the subtree takes the new state.
+  // A mirrored folder that the change list reports at another place (moved away, or deleted)
+  // does not join under its old parent: its mirrored record would undo the change.
   void ProcessDeltaFoldersForPermissionChanges(Entry& changes);
-  void ProcessSubFoldersForPermissionChanges(Entry& entry, bool readOnlyChanged);
+  void ProcessSubFoldersForPermissionChanges(Entry& entry, bool readOnlyChanged,
+                                             const std::set<std::wstring>& reported);
   // Writes one entry and its subtree into the mirror (inside the caller's transaction).
   void ApplyChanges(const Entry& entry);
   // The shared name filter of both sides; logs a name it turns away.

@@ -10,6 +10,8 @@ namespace {
 
 using namespace ZEVE2E;
 
+const char* const kMovedOut[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"};
+
 const TwoClientCase kCases[] = {
     {"RenameAndMoveFiles",
      [](Client& a, Client&, ScenarioServer&) {
@@ -52,6 +54,30 @@ const TwoClientCase kCases[] = {
          EXPECT_EQ(client->Read("K/H/h.txt"), "in H, moved into K by a");
          EXPECT_EQ(client->Read("M2/m.txt"), "in M, moved to the top by b");
          EXPECT_EQ(client->Read("K/N/n.txt"), "in N, moved by the server");
+       }
+     }},
+    // Folders the server moved out of Z, which the change list also reports for its new
+    // content. The list's order follows the server's item IDs: with several folders moved, at
+    // least one comes before Z in nearly every run.
+    {"ServerMovesFoldersOutOfAChangedFolder",
+     [](Client& a, Client&, ScenarioServer&) {
+       for (const char* name : kMovedOut) {
+         a.Write(std::string("Z/") + name + "/in.txt", name);
+       }
+       a.Write("Z/z.txt", "in Z");
+     },
+     [](Client&, Client&, ScenarioServer& server) {
+       for (const char* name : kMovedOut) {
+         server.User().Move(std::string("Z/") + name, "");
+       }
+       server.User().Upload("Z/z.txt", "in Z, new content from the server");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         for (const char* name : kMovedOut) {
+           EXPECT_EQ(client->Read(std::string(name) + "/in.txt"), name);
+           EXPECT_FALSE(client->Exists(std::string("Z/") + name));
+         }
        }
      }},
 };

@@ -38,6 +38,21 @@ const TwoClientCase kCases[] = {
        b.Write(kNfd, "decomposed name from b");
      },
      nullptr},
+    // Twins by letter case made on one disk, which holds both while the server holds one name:
+    // the later one takes a free name, so both reach every side and passes stay clean.
+    {"CaseTwinsMadeLocally",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("T/report.txt", "the first report"); },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("T/REPORT.txt", "its twin by case");
+       a.Write("T/Photos/p.txt", "in Photos");
+       a.Write("T/photos/q.txt", "in photos");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("T/report.txt"), "the first report");
+         EXPECT_EQ(client->Read("T/REPORT (1).txt"), "its twin by case");
+       }
+     }},
     {"RenameBetweenNormalisationForms",
      [](Client& a, Client&, ScenarioServer&) { a.Write(kNfc, "renamed to its other form"); },
      [](Client& a, Client&, ScenarioServer&) { a.Rename(kNfc, kNfd); }, nullptr},

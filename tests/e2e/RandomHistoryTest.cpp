@@ -54,9 +54,10 @@ std::optional<std::uint64_t> Option(const std::string& name) {
 
 bool OneSeedOrSoak() { return Option("seed") || Option("histories") || Option("seconds"); }
 
-GeneratorOptions Generation() {
+// `steps` 0: the "--steps" option, else 36.
+GeneratorOptions Generation(int steps = 0) {
   GeneratorOptions options;
-  options.steps = static_cast<int>(Option("steps").value_or(36));
+  options.steps = steps != 0 ? steps : static_cast<int>(Option("steps").value_or(36));
   options.twins = Option("twins").value_or(0) != 0;
   options.deleteRaces = Option("races").value_or(1) != 0;
   return options;
@@ -72,17 +73,18 @@ std::string Breaks(const RunOutcome& outcome) {
 
 // Runs one seed; on failure prints the seed, the history and, when `shrinkAttempts` allows, the
 // shortest history that still fails.
-RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts) {
-  const History history = GenerateHistory(seed, Generation());
+RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0) {
+  const GeneratorOptions generation = Generation(steps);
+  const History history = GenerateHistory(seed, generation);
   const RunOutcome outcome = RunHistory(history);
   if (outcome.Failed()) {
     std::cout << "seed " << seed << " breaks:\n"
               << Breaks(outcome) << Describe(history) << "trees after the settle:\n"
               << outcome.finalTrees
               << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistoryReplay.Replay --seed "
-              << seed << " --steps " << Generation().steps
-              << (Generation().twins ? " --twins 1" : "")
-              << (Generation().deleteRaces ? "" : " --races 0") << std::endl;
+              << seed << " --steps " << generation.steps
+              << (generation.twins ? " --twins 1" : "")
+              << (generation.deleteRaces ? "" : " --races 0") << std::endl;
     if (shrinkAttempts > 0) {
       const History shortest = ShrinkHistory(
           history, [](const History& candidate) { return RunHistory(candidate).Failed(); },
@@ -96,19 +98,32 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts) {
   return outcome;
 }
 
-// The fixed seeds. Seeds that once found a fault stay here after the mend.
-class RandomHistory : public testing::TestWithParam<std::uint64_t> {};
+// The fixed seeds, with their history lengths (0: the default). Seeds that once found a fault
+// stay here after the mend.
+struct FixedSeed {
+  std::uint64_t seed;
+  int steps;
+};
+std::ostream& operator<<(std::ostream& out, const FixedSeed& fixed) {
+  return out << fixed.seed << "/" << fixed.steps;
+}
+
+class RandomHistory : public testing::TestWithParam<FixedSeed> {};
 
 TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
   if (OneSeedOrSoak()) {
     GTEST_SKIP() << "a replay or a soak runs instead";
   }
-  const RunOutcome outcome = RunSeed(GetParam(), static_cast<int>(Option("shrink").value_or(0)));
+  const RunOutcome outcome = RunSeed(
+      GetParam().seed, static_cast<int>(Option("shrink").value_or(0)), GetParam().steps);
   EXPECT_FALSE(outcome.Failed()) << Breaks(outcome);
   std::cout << outcome.tally << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory, testing::Values(2, 4, 11));
+// Seed 10 over 40 steps: a folder moved on the server and left where it was on a client.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
+                         testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
+                                         FixedSeed{10, 40}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

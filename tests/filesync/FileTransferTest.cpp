@@ -104,6 +104,23 @@ TEST_F(FileTransferTest, AnUploadOverAChangedServerCopyKeepsBothVersionsOnBothSi
   ExpectAllPaired(root);
 }
 
+// A new local file whose name the server's folder holds in another letter case
+// (the disk tells them apart, the server does not) goes up under a free name.
+TEST_F(FileTransferTest, ANewFileNamedAsAServerFileButForCaseTakesAFreeName) {
+  SynchronizedPair("report.txt", "synchronised");
+  WriteLocal("REPORT.txt", "its twin by case");
+  const FileInformation twin = ScanLocal("REPORT.txt");
+  const auto root = RootRecord();
+  root->Files.push_back(Record(nullptr, &twin, nullptr, nullptr));
+
+  EXPECT_TRUE(Walk(root));
+  const Contents expected = {{"report.txt", "synchronised"},
+                             {"REPORT (1).txt", "its twin by case"}};
+  EXPECT_EQ(expected, LocalContents());
+  EXPECT_EQ(expected, ServerContents());
+  ExpectAllPaired(root);
+}
+
 // A local edit made while the server copy downloads is never overwritten.
 TEST_F(FileTransferTest, ALocalEditDuringADownloadIsKept) {
   const Pair pair = SynchronizedPair("d.txt", "synchronised bytes");

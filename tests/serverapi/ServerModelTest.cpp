@@ -471,5 +471,39 @@ TEST_F(PropagationTest, ReadOnlyChangeReachesTheWholeMirroredSubtree) {
   EXPECT_FALSE(Stored(L"b").IsReadOnly());
 }
 
+TEST_F(PropagationTest, FolderReportedElsewhereKeepsItsReportedPlace) {
+  // Mirror: root > Z > A > Deep, and Z > Gone.
+  {
+    Entry root = MakeEntry(L"0", L"", L"Tarnwick");
+    Entry z = MakeEntry(L"z", L"0", L"Z");
+    Entry a = MakeEntry(L"a", L"z", L"A");
+    Entry deep = MakeEntry(L"d", L"a", L"Deep");
+    Entry gone = MakeEntry(L"x", L"z", L"Gone");
+    a->ChildChanges.push_back(deep);
+    z->ChildChanges = {a, gone};
+    root->ChildChanges.push_back(z);
+    manager_->ApplyChanges(root);
+  }
+
+  // A moved to the top and Gone deleted, both reported before Z, which the change list reports
+  // too (read-only now). Z's mirrored children must not bring back where they were.
+  Entry changes = MakeEntry(L"0", L"", L"Tarnwick");
+  Entry movedA = MakeEntry(L"a", L"0", L"A");
+  Entry deletedGone = MakeEntry(L"x", L"z", L"Gone");
+  deletedGone->Deleted = true;
+  Entry z = MakeEntry(L"z", L"0", L"Z", FolderInformation::Private, true);
+  changes->ChildChanges = {movedA, deletedGone, z};
+  manager_->ProcessDeltaFoldersForPermissionChanges(changes);
+  manager_->ApplyChanges(changes);
+
+  EXPECT_EQ(Stored(L"a").GetParentFolderID(), L"0");
+  EXPECT_FALSE(Stored(L"a").IsReadOnly());
+  EXPECT_EQ(Stored(L"d").GetParentFolderID(), L"a");
+  EXPECT_TRUE(Stored(L"z").IsReadOnly());
+  ZEV::SQLiteFileServerDatabase db(path_);
+  FolderInformation none;
+  EXPECT_FALSE(db.GetFolderInformation(L"x", none));
+}
+
 }  // namespace
 }  // namespace ZEVTest

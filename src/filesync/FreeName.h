@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "localmodel/FileInformation.h"
+#include "localmodel/FolderInformation.h"
+#include "localmodel/IFileHierarchy.h"
+#include "localmodel/ILocalFileHierarchy.h"
+
+namespace ZEV {
+
+// The engine's rule for a name that is taken: the first "stem (n).ext" (for a
+// folder, "name (n)") for which `taken` answers false, n counting from 1.
+std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
+                           const std::function<bool(const std::wstring&)>& taken);
+
+// The first free name for the local file that neither its folder on disk nor
+// the server's folder holds; names on the server clash regardless of letter
+// case.
+std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& server,
+                                 const FileInformation& localFile,
+                                 const FolderInformation& serverFolder);
+
+}  // namespace ZEV
