@@ -13,11 +13,12 @@ namespace ZEV {
 namespace {
 
 // Whether the local rename only changes the local view's record: the folder
-// is not synchronised (or is about to stop being so), unless it is about to
-// become synchronised and the file already is on disk.
+// is not synchronised, unless it is about to become synchronised and the file
+// already is on disk. A folder about to stop being synchronised still stands
+// on the disk (its removal may be held back), so its file is renamed there.
 bool IsRecordOnly(const FolderCheckpoint& folder, ILocalFileHierarchy& local,
                   const FileInformation& file) {
-  if (folder.IsSelectedForSync() && !folder.IsScheduledForNotSelectiveSync()) {
+  if (folder.IsSelectedForSync()) {
     return false;
   }
   return !(folder.IsScheduledForSelectiveSync() && ZEVFS::FileExists(local.GetPathForFile(file)));

@@ -28,10 +28,11 @@ const unsigned int kFolderFullErrorCode = 16151;
 const unsigned int kNameTakenErrorCode = 16004;
 
 // Whether the folder's files exist only as records of the local view: the
-// folder is not synchronised or is about to stop being so.
-bool IsRecordOnlyFolder(const FolderCheckpoint& folder) {
-  return !folder.IsSelectedForSync() || folder.IsScheduledForNotSelectiveSync();
-}
+// folder has left the disk. One whose switch to not synchronised is still
+// pending stands there with its files, and its removal later in the pass may
+// be held back: a record of a server version over other bytes on the disk
+// would make the next scan take those for a local edit and send them up.
+bool IsRecordOnlyFolder(const FolderCheckpoint& folder) { return !folder.IsSelectedForSync(); }
 
 // A record for the other version of a file after a data-version conflict:
 // only the given Current state, its actions decided at once. The walk

@@ -29,6 +29,23 @@ void CollectFolderIDs(const ServerFileManager::Entry& entry, std::set<std::wstri
   }
 }
 
+// Everything the change list reports inside a deleted folder is gone as well, whatever its
+// entry says (the read-only pass adds mirrored subfolders as entries that are not marked). An
+// item moved into the folder since the mirror's revision still stands at its former place in
+// the mirror, out of reach of the subtree delete, so each goes by its own ID.
+void RemoveWithEverythingInside(SQLiteFileServerDatabase& mirror,
+                                const WorkspaceFolderChanges& entry) {
+  mirror.RemoveFolder(entry.Folder.GetFolderID());
+  for (const auto& child : entry.ChildChanges) {
+    RemoveWithEverythingInside(mirror, *child);
+  }
+  for (const auto* files : {&entry.ChangedFiles, &entry.DeletedFiles}) {
+    for (const FileInformation& file : *files) {
+      mirror.RemoveFile(file.GetFileID());
+    }
+  }
+}
+
 }  // namespace
 
 ServerFileManager::ServerFileManager(const std::wstring& databasePath,
@@ -186,7 +203,7 @@ void ServerFileManager::ApplyChanges(const Entry& entry) {
   if (entry->Deleted) {
     // Takes the folder's mirrored subtree and its files with it (the database's delete
     // triggers), so no orphan rows stay behind until the next full snapshot.
-    MirrorDatabase.RemoveFolder(entry->Folder.GetFolderID());
+    RemoveWithEverythingInside(MirrorDatabase, *entry);
     return;
   }
   MirrorDatabase.CreateOrUpdateFolder(entry->Folder);

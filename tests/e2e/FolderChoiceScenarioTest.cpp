@@ -1,10 +1,12 @@
 // ctest-label: e2e
 // Which folders a client holds: selective sync, a folder shared read-only with the account, and
-// a workspace root that vanishes under the agent.
+// a workspace root that vanishes under the agent, a deselected folder that stays for a while.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "ScenarioRunner.h"
 
@@ -116,5 +118,67 @@ INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
                          testing::Values(RootLoss{"Disappears", false},
                                          RootLoss{"ReplacedByEmptyFolder", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A folder deselected on b whose removal from b's disk is held back for a pass while the server
+// changes what it holds: a file b wrote into it just before cannot go up yet (the server refuses
+// its size), so the folder keeps a change and stays. Nothing the server holds may be lost, b's
+// own edit survives as a conflict copy, and once the file can go up the folder goes.
+struct HeldRemoval {
+  const char* name;
+  std::function<void(Client& b, ScenarioServer& server)> change;
+};
+void PrintTo(const HeldRemoval& held, std::ostream* out) { *out << held.name; }
+
+class HeldRemovalTest : public testing::TestWithParam<HeldRemoval> {};
+
+TEST_P(HeldRemovalTest, NothingIsLost) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("F/f.txt", "first version, seen by both");
+  a.Write("F/g.txt", "seen by both");
+  a.Sync();
+  b.Sync();
+
+  GetParam().change(b, server);
+  b.Deselect("F");
+  b.Write("F/big.bin", std::string(4096, 'b'));
+  const ZEVRef::ServerLimits usual = server.Ref().Limits();
+  ZEVRef::ServerLimits small = usual;
+  small.maxFileSize = 1024;
+  server.Ref().SetLimits(small);
+  EXPECT_FALSE(b.TrySync().Succeeded());
+  ASSERT_TRUE(b.Exists("F/big.bin")) << "the folder's removal was not held back";
+
+  server.Ref().SetLimits(usual);
+  b.Sync();
+  EXPECT_FALSE(b.Exists("F"));
+  a.Sync();
+  b.Select("F");
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HeldRemovalTest,
+    testing::Values(
+        HeldRemoval{"ServerEdit",
+                    [](Client&, ScenarioServer& server) {
+                      server.User().Upload("F/f.txt", "newer version, written on the server");
+                    }},
+        HeldRemoval{"EditOnBothSides",
+                    [](Client& b, ScenarioServer& server) {
+                      server.User().Upload("F/f.txt", "newer version, written on the server");
+                      b.Write("F/f.txt", "b's edit, made before it deselects F");
+                    }},
+        HeldRemoval{"ServerAddsAFile",
+                    [](Client&, ScenarioServer& server) {
+                      server.User().Upload("F/h.txt", "added on the server");
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

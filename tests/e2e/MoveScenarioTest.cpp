@@ -80,6 +80,28 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
+    // The server moves a file and a folder into a folder it then deletes: the clients, which
+    // never saw the moves, must let both go from their old places too.
+    {"ServerMovesIntoAFolderItDeletes",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/x.txt", "moved into Q by the server, then deleted with Q");
+       a.Write("Sub/y.txt", "in a folder moved into Q, then deleted with Q");
+       a.Write("P/stays.txt", "stays in P");
+       a.Write("Q/q.txt", "in Q");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Write("P/added.txt", "added by a meanwhile");
+       server.User().Move("P/x.txt", "Q");
+       server.User().Move("Sub", "Q");
+       server.User().Delete("Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_FALSE(client->Exists("P/x.txt"));
+         EXPECT_FALSE(client->Exists("Sub"));
+         EXPECT_EQ(client->Read("P/stays.txt"), "stays in P");
+       }
+     }},
 };
 
 class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};

@@ -142,13 +142,7 @@ TEST_F(FileDeleteTest, InAFolderNotSelectedTheDiskFileStays) {
     const std::string name = "s" + std::to_string(++n) + ".txt";
     const Pair pair = SynchronizedPair(name, "kept bytes");
     DeleteByOtherClient(pair.remote);
-    const auto root = RootRecord();
-    ZEV::FolderInformation folder = *root->LocalCheckpoint.GetCurrentFolder();
-    folder.SetSelectedForSync(r.selected);
-    if (r.toggle) {
-      folder.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, ZEV::FOLDER_PROP_TRUE);
-    }
-    root->LocalCheckpoint.SetCurrentFolder(&folder);
+    const auto root = RootRecordWithSelection(r.selected, r.toggle);
     const auto file = Record(&pair.local, &pair.local, &pair.remote, nullptr);
     ZEV::FolderPath path{root};
 

@@ -76,17 +76,19 @@ TEST_F(FileRenameTest, AServerNameTakenOnDiskEndsNumberedOnBothSides) {
             listener_->FileEvents());
 }
 
-// In a folder that is not synchronised, or stops being so, the local view's
-// row takes the server's name and nothing on disk changes.
-TEST_F(FileRenameTest, InAFolderNotSynchronisedOnlyTheLocalViewChanges) {
+// In a folder that is not synchronised the local view's row takes the server's name and nothing
+// on disk changes; a folder that is about to stop being so still stands on the disk (its removal
+// may be held back), so the file is renamed there.
+TEST_F(FileRenameTest, InAFolderOffTheDiskOnlyTheLocalViewChanges) {
   struct Row {
     const char* name;
     bool selected;
     bool toggled;
+    bool renamedOnDisk;
   };
   const Row rows[] = {
-      {"not selected", false, false},
-      {"selected, about to be deselected", true, true},
+      {"not selected", false, false, false},
+      {"selected, about to be deselected", true, true, true},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -95,21 +97,16 @@ TEST_F(FileRenameTest, InAFolderNotSynchronisedOnlyTheLocalViewChanges) {
     const std::string name = "quiet" + std::to_string(++n) + ".txt";
     const Pair pair = SynchronizedPair(name, "quiet bytes");
     const FileInformation renamed = remote_->Rename(pair.remote, W("renamed-" + name));
-    const auto root = RootRecord();
-    ZEV::FolderInformation folder = *root->LocalCheckpoint.GetCurrentFolder();
-    folder.SetSelectedForSync(r.selected);
-    folder.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED,
-                               r.toggled ? ZEV::FOLDER_PROP_TRUE : ZEV::FOLDER_PROP_FALSE);
-    root->LocalCheckpoint.SetCurrentFolder(&folder);
+    const auto root = RootRecordWithSelection(r.selected, r.toggled);
     const auto file = Record(&pair.local, &pair.local, &pair.remote, &renamed);
     ZEV::FolderPath path{root};
 
     EXPECT_TRUE(delegate_->RenameLocalFile(path, file));
-    EXPECT_TRUE(LocalExists(name));
-    EXPECT_FALSE(LocalExists("renamed-" + name));
+    EXPECT_EQ(!r.renamedOnDisk, LocalExists(name));
+    EXPECT_EQ(r.renamedOnDisk, LocalExists("renamed-" + name));
     EXPECT_EQ(W("renamed-" + name),
-              local_->GetFileInformationByID(pair.local.GetFileID()).GetFileName());
-    EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
+              local_->GetFileInformationByID(file->Local.GetLastFile()->GetFileID()).GetFileName());
+    EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(file->Local.GetLastFile()->GetFileID()));
     EXPECT_EQ((Events{"BeforeRenameFile(1)", "AfterRenameFile(1)"}), listener_->FileEvents());
   }
 }

@@ -143,10 +143,7 @@ TEST_F(FileTransferTest, ALocalEditDuringADownloadIsKept) {
 // recorded there.
 TEST_F(FileTransferTest, InAFolderNotSelectedANewServerFileIsOnlyRecorded) {
   const FileInformation remote = ServerFile(UploadByOtherClient("s.txt", "server bytes"));
-  const auto root = RootRecord();
-  ZEV::FolderInformation folder = *root->LocalCheckpoint.GetCurrentFolder();
-  folder.SetSelectedForSync(false);
-  root->LocalCheckpoint.SetCurrentFolder(&folder);
+  const auto root = RootRecordWithSelection(false, false);
   const auto file = Record(nullptr, nullptr, nullptr, &remote);
   ZEV::FolderPath path{root};
 
@@ -157,6 +154,33 @@ TEST_F(FileTransferTest, InAFolderNotSelectedANewServerFileIsOnlyRecorded) {
   EXPECT_EQ(L"s.txt", recorded.GetFileName());
   EXPECT_EQ(remote.GetFileID(), CorrelatedWith(recorded.GetFileID()));
   EXPECT_EQ(Events({"BeforeDownloadFile(1)", "AfterDownloadFile(1)"}), listener_->FileEvents());
+}
+
+// A modified server file is only recorded where its folder has left the disk. A folder whose
+// switch to not synchronised is still pending stands on the disk, and its removal may be held
+// back: its file must hold the new version, or the old bytes would later go up as a local edit.
+TEST_F(FileTransferTest, AModifiedServerFileIsOnlyRecordedWhereItsFolderLeftTheDisk) {
+  struct Row {
+    const char* name;
+    bool selected;
+    bool toggle;
+    const char* bytesOnDisk;
+  };
+  for (const Row& r : {Row{"selected, about to be deselected", true, true, "newer server bytes"},
+                       Row{"not selected", false, false, "synchronised bytes"}}) {
+    SCOPED_TRACE(r.name);
+    const std::string name = std::string(r.selected ? "leaving" : "away") + ".txt";
+    const Pair pair = SynchronizedPair(name, "synchronised bytes");
+    ReviseByOtherClient(pair.remote, "newer server bytes");
+    const FileInformation revised = ServerFile(pair.remote.GetFileID());
+    const auto root = RootRecordWithSelection(r.selected, r.toggle);
+    const auto file = Record(&pair.local, &pair.local, &pair.remote, &revised);
+    ZEV::FolderPath path{root};
+
+    EXPECT_TRUE(delegate_->DownloadModifiedFile(path, file));
+    EXPECT_EQ(r.bytesOnDisk, ReadLocal(name));
+    EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(file->Local.GetLastFile()->GetFileID()));
+  }
 }
 
 // Aborts the pass from the first progress report of a transfer on: the

@@ -178,6 +178,17 @@ class ServerPairFixture : public CallFrameworkFixture {
     folder->IsRootFolder = true;
     return folder;
   }
+  // The root record with its local folder as selective sync leaves it: selected or not, with a
+  // switch pending or not.
+  FolderPtr RootRecordWithSelection(bool selected, bool toggled) {
+    const FolderPtr root = RootRecord();
+    ZEV::FolderInformation folder = *root->LocalCheckpoint.GetCurrentFolder();
+    folder.SetSelectedForSync(selected);
+    folder.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED,
+                               toggled ? ZEV::FOLDER_PROP_TRUE : ZEV::FOLDER_PROP_FALSE);
+    root->LocalCheckpoint.SetCurrentFolder(&folder);
+    return root;
+  }
   static FilePtr Record(const ZEV::FileInformation* localLast,
                         const ZEV::FileInformation* localCurrent,
                         const ZEV::FileInformation* remoteLast,

@@ -178,7 +178,9 @@ TEST_F(ServerModelTest, ChangeListAndSnapshotGiveTheSameMirror) {
   const FolderInformation old = api_->CreateFolder(root, L"Old");
   const FolderInformation oldChild = api_->CreateFolder(old, L"Below");
   const FolderInformation moving = api_->CreateFolder(root, L"Moving");
+  const FolderInformation intoOld = api_->CreateFolder(root, L"IntoOld");
   Upload(L"0", "top.txt", "top");
+  const std::wstring strayId = Upload(docs.GetFolderID(), "stray.txt", "moved, then deleted");
   const std::wstring noteId = Upload(docs.GetFolderID(), "note.md", "note");
   const std::wstring goneId = Upload(inner.GetFolderID(), "gone.txt", "gone");
   Upload(oldChild.GetFolderID(), "deep.txt", "deep");
@@ -189,7 +191,10 @@ TEST_F(ServerModelTest, ChangeListAndSnapshotGiveTheSameMirror) {
   EXPECT_EQ(Dump(deltaPath).text.find(L"Desktop.INI"), std::wstring::npos);
   EXPECT_EQ(Dump(deltaPath).text.find(L"inside.txt"), std::wstring::npos);
 
-  // Changes of every kind, then one change list.
+  // Changes of every kind, then one change list. Items moved into a folder before it is
+  // deleted stand elsewhere in the mirror.
+  api_->MoveServerFile(File(strayId), old);
+  api_->MoveFolder(intoOld, oldChild);
   api_->DeleteFolder(old);
   api_->DeleteServerFile(File(goneId));
   api_->RenameServerFile(File(noteId), L"renamed.md");
@@ -207,6 +212,8 @@ TEST_F(ServerModelTest, ChangeListAndSnapshotGiveTheSameMirror) {
   EXPECT_NE(byDelta.text.find(L"revision " + ServerRevision()), std::wstring::npos);
   EXPECT_EQ(byDelta.text.find(L"Below"), std::wstring::npos);
   EXPECT_EQ(byDelta.text.find(L"deep.txt"), std::wstring::npos);
+  EXPECT_EQ(byDelta.text.find(L"stray.txt"), std::wstring::npos);
+  EXPECT_EQ(byDelta.text.find(L"IntoOld"), std::wstring::npos);
   ExpectNoOrphans(deltaPath);
   ExpectNoOrphans(snapshotPath);
 }
