@@ -54,12 +54,12 @@ std::optional<std::uint64_t> Option(const std::string& name) {
 
 bool OneSeedOrSoak() { return Option("seed") || Option("histories") || Option("seconds"); }
 
-// `steps` 0: the "--steps" option, else 36.
-GeneratorOptions Generation(int steps = 0) {
+// `steps` 0: the "--steps" option, else 36. `races` false leaves the delete races out.
+GeneratorOptions Generation(int steps = 0, bool races = true) {
   GeneratorOptions options;
   options.steps = steps != 0 ? steps : static_cast<int>(Option("steps").value_or(36));
   options.twins = Option("twins").value_or(0) != 0;
-  options.deleteRaces = Option("races").value_or(1) != 0;
+  options.deleteRaces = races && Option("races").value_or(1) != 0;
   return options;
 }
 
@@ -73,8 +73,8 @@ std::string Breaks(const RunOutcome& outcome) {
 
 // Runs one seed; on failure prints the seed, the history and, when `shrinkAttempts` allows, the
 // shortest history that still fails.
-RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0) {
-  const GeneratorOptions generation = Generation(steps);
+RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool races = true) {
+  const GeneratorOptions generation = Generation(steps, races);
   const History history = GenerateHistory(seed, generation);
   const RunOutcome outcome = RunHistory(history);
   if (outcome.Failed()) {
@@ -98,11 +98,13 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0) {
   return outcome;
 }
 
-// The fixed seeds, with their history lengths (0: the default). Seeds that once found a fault
-// stay here after the mend.
+// The fixed seeds, with their history lengths (0: the default) and whether their histories hold
+// delete races (seeds found before the races came keep the history they were found with). Seeds
+// that once found a fault stay here after the mend.
 struct FixedSeed {
   std::uint64_t seed;
   int steps;
+  bool races = true;
 };
 std::ostream& operator<<(std::ostream& out, const FixedSeed& fixed) {
   return out << fixed.seed << "/" << fixed.steps;
@@ -114,8 +116,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
   if (OneSeedOrSoak()) {
     GTEST_SKIP() << "a replay or a soak runs instead";
   }
-  const RunOutcome outcome = RunSeed(
-      GetParam().seed, static_cast<int>(Option("shrink").value_or(0)), GetParam().steps);
+  const RunOutcome outcome = RunSeed(GetParam().seed, static_cast<int>(Option("shrink").value_or(0)),
+                                     GetParam().steps, GetParam().races);
   EXPECT_FALSE(outcome.Failed()) << Breaks(outcome);
   std::cout << outcome.tally << std::endl;
 }
@@ -123,7 +125,7 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 10 over 40 steps: a folder moved on the server and left where it was on a client.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
-                                         FixedSeed{10, 40}));
+                                         FixedSeed{10, 40, false}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
