@@ -12,6 +12,15 @@ PassSummaryListener::Summary PassSummaryListener::Read() const {
   return summary_;
 }
 
+bool PassSummaryListener::ReadFirstPass(Summary& summary) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (firstPass_.passesEnded == 0) {
+    return false;
+  }
+  summary = firstPass_;
+  return true;
+}
+
 std::string PassSummaryListener::Line(const Summary& summary) {
   std::ostringstream line;
   line << "uploads=" << summary.uploads << " downloads=" << summary.downloads
@@ -115,6 +124,9 @@ void PassSummaryListener::PassEnded(bool completed, const std::string& failure) 
     ++summary_.passesEnded;
     summary_.lastPassCompleted = completed;
     summary_.lastFailure = failure;
+    if (summary_.passesEnded == 1) {
+      firstPass_ = summary_;
+    }
   }
   if (onPassEnded) {
     onPassEnded();

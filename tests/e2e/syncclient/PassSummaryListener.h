@@ -33,6 +33,10 @@ class PassSummaryListener : public ZEV::IFileSynchronizationStatusListener {
   std::function<void()> onPassEnded;
 
   Summary Read() const;
+  // The summary as it stood when the first pass ended; false while none has. The controller
+  // may start another pass before the program stops it, and that pass ends cancelled: it must
+  // not stand for the pass the program ran.
+  bool ReadFirstPass(Summary& summary) const;
   // The line the program prints: "uploads=N downloads=N conflicts=N errors=N".
   static std::string Line(const Summary& summary);
 
@@ -100,6 +104,7 @@ class PassSummaryListener : public ZEV::IFileSynchronizationStatusListener {
 
   mutable std::mutex mutex_;
   Summary summary_;
+  Summary firstPass_;  // summary_ when passesEnded first became 1
   std::string passFailure_;
   std::set<std::wstring> conflicted_;  // file IDs already counted as conflicts
   std::set<std::wstring> downloaded_;  // server file IDs and sizes already counted

@@ -188,8 +188,11 @@ int SyncClient::Sync() {
   if (failure.empty()) {
     failure = RunUntil([this] { return summary_->Read().passesEnded > 0; }, kPassLimitSeconds);
   }
+  // Stopping the controller cancels a pass it began after the awaited one (woken by the
+  // files that pass changed); the program reports the pass it ran.
   Shutdown();
-  const PassSummaryListener::Summary summary = summary_->Read();
+  PassSummaryListener::Summary summary = summary_->Read();
+  summary_->ReadFirstPass(summary);
   std::cout << PassSummaryListener::Line(summary) << std::endl;
   if (failure.empty() && !summary.lastPassCompleted) {
     failure = summary.lastFailure;
