@@ -334,7 +334,9 @@ boost::shared_ptr<boost::property_tree::wptree> AuthenticatingServerCall::Execut
     } catch (const AuthenticationFailedException&) {
       throw;
     } catch (const ServerException& e) {
-      if (e.GetHTTPResponse() == 500) {
+      // A 409 answers the request against the server's present state (a name the folder already
+      // holds): sent again unchanged it meets the same state, so the caller decides at once.
+      if (e.GetHTTPResponse() == 500 || e.GetHTTPResponse() == 409) {
         throw;
       }
       LogException(e, static_cast<long>(e.GetHTTPResponse()), Widen(e.what()));

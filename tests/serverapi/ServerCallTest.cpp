@@ -261,7 +261,8 @@ TEST_F(ServerCallTest, PostedArgumentsReachTheServer) {
 
 // A create whose answer is lost is not repeated into a second item: the transport reports the
 // broken answer (not retried by the call), and a later repetition by the caller meets the
-// item already there (409) instead of making a twin.
+// item already there (409) instead of making a twin. That answer reaches the caller from the
+// first send: sent again, the request would meet the same item.
 TEST_F(ServerCallTest, CreateWhoseAnswerIsLostLeavesOneItem) {
   ZEVRef::FaultInjector::Rule rule;
   rule.kind = ZEVRef::FaultInjector::Kind::kDrop;
@@ -275,12 +276,15 @@ TEST_F(ServerCallTest, CreateWhoseAnswerIsLostLeavesOneItem) {
                 ZEV::ZOAPI::kCreateFolder, Arguments({{L"parentid", L"0"}, {L"name", L"Once"}}));
   };
   EXPECT_THROW(create()->ExecuteSynchronousCall(), ZEV::InternetException);
+  session_->sends = 0;
   try {
     create()->ExecuteSynchronousCall();
     FAIL() << "created twice";
   } catch (const ZEV::ServerException& e) {
     EXPECT_EQ(409u, e.GetHTTPResponse());
+    EXPECT_EQ(16004u, e.GetTAPIErrorCode());
   }
+  EXPECT_EQ(1, session_->sends.load());
   const auto listing = Call(ServerCallManager::kWorkspaceAPI, ServerCallManager::kGET,
                             ZEV::ZOAPI::kGetCreateWorkspace)
                            ->ExecuteSynchronousCall();
