@@ -197,10 +197,10 @@ void ServerFileManager::ProcessSubFoldersForPermissionChanges(
 }
 
 void ServerFileManager::ApplyChanges(const Entry& entry) {
-  if (!IsSyncableFileName(entry->Folder.GetFolderName())) {
-    return;
-  }
-  if (entry->Deleted) {
+  // A folder under a name that is not synchronised is out of the mirror like a deleted one,
+  // whatever the change list holds inside it: items the server moved or renamed there since
+  // the mirror's revision must leave their former places, and nothing of it is written.
+  if (entry->Deleted || !IsSyncableFileName(entry->Folder.GetFolderName())) {
     // Takes the folder's mirrored subtree and its files with it (the database's delete
     // triggers), so no orphan rows stay behind until the next full snapshot.
     RemoveWithEverythingInside(MirrorDatabase, *entry);
@@ -213,12 +213,13 @@ void ServerFileManager::ApplyChanges(const Entry& entry) {
   for (const FileInformation& file : entry->ChangedFiles) {
     if (IsSyncableFileName(file.GetFileName())) {
       MirrorDatabase.CreateOrUpdateFile(file);
+    } else {
+      // Renamed out of sight: its row under the former name goes.
+      MirrorDatabase.RemoveFile(file.GetFileID());
     }
   }
   for (const FileInformation& file : entry->DeletedFiles) {
-    if (IsSyncableFileName(file.GetFileName())) {
-      MirrorDatabase.RemoveFile(file.GetFileID());
-    }
+    MirrorDatabase.RemoveFile(file.GetFileID());
   }
 }
 

@@ -102,6 +102,31 @@ const TwoClientCase kCases[] = {
          EXPECT_EQ(client->Read("P/stays.txt"), "stays in P");
        }
      }},
+    // Names starting with "." are not synchronised: what the server moves into such a folder or
+    // renames to such a name leaves the clients as if deleted, and stays on the server.
+    {"ServerMovesItemsOutOfSight",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("V/moved.txt", "moved into a hidden folder by the server");
+       a.Write("V/Sub/s.txt", "in a folder moved into a hidden folder by the server");
+       a.Write("V/dotted.txt", "renamed to a hidden name by the server");
+       a.Write("V/stays.txt", "stays in V");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Write("V/added.txt", "added by a meanwhile");
+       server.User().Move("V/moved.txt", ".hidden");
+       server.User().Move("V/Sub", ".hidden");
+       server.User().Rename("V/dotted.txt", ".dotted.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_FALSE(client->Exists("V/moved.txt"));
+         EXPECT_FALSE(client->Exists("V/Sub"));
+         EXPECT_FALSE(client->Exists("V/dotted.txt"));
+         EXPECT_EQ(client->Read("V/stays.txt"), "stays in V");
+       }
+       EXPECT_TRUE(server.User().Find(".hidden/Sub/s.txt"));
+       EXPECT_TRUE(server.User().Find("V/.dotted.txt"));
+     }},
 };
 
 class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};

@@ -250,6 +250,41 @@ TEST_F(ServerModelTest, DeletedFolderTakesItsMirroredSubtree) {
   EXPECT_EQ(Dump(path).text.find(L"e.txt"), std::wstring::npos);
 }
 
+// Names starting with "." are not synchronised: an item the server moves into such a folder,
+// or renames to such a name, leaves the mirror as if deleted, just as a fresh snapshot has it.
+TEST_F(ServerModelTest, ItemsMovedOrRenamedOutOfSightLeaveTheMirror) {
+  const std::wstring deltaPath = AdminPath(L"delta-server.db");
+  ServerFileManager delta(deltaPath, workspace_);
+  const FolderInformation root = Folder(L"0");
+  const FolderInformation docs = api_->CreateFolder(root, L"Docs");
+  const FolderInformation sub = api_->CreateFolder(docs, L"Sub");
+  const FolderInformation renamed = api_->CreateFolder(root, L"Renamed");
+  const FolderInformation hidden = api_->CreateFolder(root, L".hidden");
+  const std::wstring movedId = Upload(docs.GetFolderID(), "moved.txt", "moved into .hidden");
+  const std::wstring dottedId = Upload(docs.GetFolderID(), "dotted.txt", "renamed to .dotted");
+  Upload(sub.GetFolderID(), "in-sub.txt", "in a folder moved into .hidden");
+  Upload(renamed.GetFolderID(), "in-renamed.txt", "in a folder renamed to .renamed");
+  Upload(docs.GetFolderID(), "stays.txt", "stays");
+  ASSERT_TRUE(delta.Update(nullptr, true));
+
+  api_->MoveServerFile(File(movedId), hidden);
+  api_->MoveFolder(sub, hidden);
+  api_->RenameServerFile(File(dottedId), L".dotted.txt");
+  api_->RenameFolder(renamed, L".renamed");
+  ASSERT_TRUE(delta.Update(nullptr, true));
+
+  ServerFileManager snapshot(AdminPath(L"snapshot-server.db"), workspace_);
+  ASSERT_TRUE(snapshot.Update(nullptr, false));
+  const MirrorDump byDelta = Dump(deltaPath);
+  EXPECT_EQ(byDelta.text, Dump(AdminPath(L"snapshot-server.db")).text);
+  for (const wchar_t* gone :
+       {L"moved.txt", L"Sub", L"in-sub.txt", L"dotted.txt", L"Renamed", L"in-renamed.txt"}) {
+    EXPECT_EQ(byDelta.text.find(gone), std::wstring::npos) << gone << "\n" << byDelta.text;
+  }
+  EXPECT_NE(byDelta.text.find(L"stays.txt"), std::wstring::npos);
+  ExpectNoOrphans(deltaPath);
+}
+
 TEST_F(ServerModelTest, UnchangedRevisionLeavesTheMirrorUntouched) {
   const std::wstring path = AdminPath(L"server.db");
   ServerFileManager manager(path, workspace_);

@@ -60,8 +60,13 @@ std::map<std::string, fs::file_time_type> Times(const std::string& root) {
 void ExpectConverged(std::initializer_list<Client*> clients, ScenarioServer& server) {
   const WorkspaceTree onServer = server.Tree();
   const std::set<std::string> serverMd5s = Md5s(onServer);
+  // The server's hidden items stay there, as the disk's stay on the disk.
+  WorkspaceTree synchronised = onServer;
+  for (auto it = synchronised.begin(); it != synchronised.end();) {
+    it = IsHiddenPath(it->first) ? synchronised.erase(it) : std::next(it);
+  }
   for (Client* client : clients) {
-    WorkspaceTree expected = onServer;
+    WorkspaceTree expected = synchronised;
     for (const std::string& folder : client->Deselected()) {
       expected = Without(expected, folder);
     }
@@ -77,7 +82,8 @@ void ExpectConverged(std::initializer_list<Client*> clients, ScenarioServer& ser
         << "download temporary files left in " << client->Root();
     const std::set<std::string> localMd5s = Md5s(client->Tree());
     for (const ContentLedger::Entry& entry : server.Ledger().Entries()) {
-      if (!Deselected(*client, entry.path) && !LocalOnlyElsewhere(clients, client, entry.path)) {
+      if (!Deselected(*client, entry.path) && !LocalOnlyElsewhere(clients, client, entry.path) &&
+          !IsHiddenPath(entry.path)) {
         EXPECT_TRUE(localMd5s.count(entry.md5)) << "content written to " << entry.path << " ("
                                                 << entry.md5 << ") is lost in " << client->Home();
       }

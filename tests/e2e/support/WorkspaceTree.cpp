@@ -70,6 +70,10 @@ bool IsAtOrBelow(const std::string& path, const std::string& folder) {
   return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
+bool IsHiddenPath(const std::string& path) {
+  return path.rfind('.', 0) == 0 || path.find("/.") != std::string::npos;
+}
+
 WorkspaceTree Without(WorkspaceTree tree, const std::string& folder) {
   for (auto it = tree.begin(); it != tree.end();) {
     it = IsAtOrBelow(it->first, folder) ? tree.erase(it) : std::next(it);

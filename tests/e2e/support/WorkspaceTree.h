@@ -36,6 +36,9 @@ WorkspaceTree Without(WorkspaceTree tree, const std::string& folder);
 // Whether `path` is `folder` or lies below it.
 bool IsAtOrBelow(const std::string& path, const std::string& folder);
 
+// Whether a name along `path` is hidden (a leading "."): such items stay out of synchronisation.
+bool IsHiddenPath(const std::string& path);
+
 std::string Md5Hex(const std::string& bytes);
 
 }  // namespace ZEVE2E
