@@ -273,7 +273,27 @@ FileInformation ServerFileManager::FileMove(const FileInformation& file,
 }
 
 void ServerFileManager::FileDelete(const FileInformation& file) {
-  WorkspaceAPI.DeleteServerFile(file);
+  // A folder this client deleted took the file with it on the server and in the mirror (a file
+  // the server had moved into it still stands at its former place on the disk): nothing is left
+  // to delete.
+  FileInformation mirrored;
+  FolderInformation folder;
+  if (!MirrorDatabase.GetFileInformation(file.GetFileID(), mirrored) &&
+      !MirrorDatabase.GetFolderInformation(file.GetFolderID(), folder)) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"ServerFileMgr: file already gone with its folder: " << file.GetFileID());
+    return;
+  }
+  try {
+    WorkspaceAPI.DeleteServerFile(file);
+  } catch (const ServerException& e) {
+    // Deleted on the server meanwhile (by another client): what the delete wanted.
+    if (e.GetHTTPResponse() != 404) {
+      throw;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"ServerFileMgr: file already gone from the server: " << file.GetFileID());
+  }
   MirrorDatabase.RemoveFile(file.GetFileID());
 }
 

@@ -37,6 +37,27 @@ const TwoClientCase kCases[] = {
        a.Write("FD/new.txt", "added by a must survive");
      },
      nullptr},
+    // b deletes a file, and puts a file in place of a folder that the server has meanwhile
+    // moved the deleted file into. The folder goes first, ahead of the file taking its name,
+    // and takes the moved file with it on the server: the file's own delete then finds it done.
+    {"FolderReplacedAfterTheServerMovedADeletedFileIntoIt",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("Src/f.txt", "deleted by b, moved into Dst by the server");
+       a.Write("Dst/t.txt", "in the folder b deletes");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       a.Write("Src/added.txt", "added by a meanwhile");
+       b.Remove("Src/f.txt");
+       b.RemoveTree("Dst");
+       b.Write("Dst", "a file in place of the folder");
+       server.User().Move("Src/f.txt", "Dst");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Dst"), "a file in place of the folder");
+         EXPECT_FALSE(client->Exists("Src/f.txt"));
+       }
+     }},
 };
 
 class FolderDeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};

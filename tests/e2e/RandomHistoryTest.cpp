@@ -122,10 +122,11 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
   std::cout << outcome.tally << std::endl;
 }
 
-// Seed 10 over 40 steps: a folder moved on the server and left where it was on a client.
+// Seed 10 over 40 steps: a folder moved on the server and left where it was on a client; with
+// the delete races, a file delete sent after a folder delete had taken the file on the server.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
-                                         FixedSeed{10, 40, false}));
+                                         FixedSeed{10, 40, false}, FixedSeed{10, 40}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

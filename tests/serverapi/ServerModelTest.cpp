@@ -380,6 +380,41 @@ TEST_F(ServerModelTest, ServerSideOperationsAreWrittenBack) {
   EXPECT_EQ(CountRows(path, "Folders"), 1);
 }
 
+// A file delete meets a server that no longer holds the file: gone with a folder this client
+// deleted (the server had moved it there), or deleted by another client meanwhile. Either way
+// the delete is done; only the first needs no request at all.
+TEST_F(ServerModelTest, DeletingAFileAlreadyGoneSucceeds) {
+  const std::wstring path = AdminPath(L"server.db");
+  ZEV::ServerFileHierarchy hierarchy(path, workspace_);
+  const FolderInformation root = Folder(L"0");
+  const FolderInformation target = api_->CreateFolder(root, L"Target");
+  const std::wstring movedId = Upload(L"0", "moved.txt", "moved into Target by the server");
+  const std::wstring raceId = Upload(L"0", "raced.txt", "deleted by another client");
+  Upload(L"0", "keep.txt", "keep");
+  api_->MoveServerFile(File(movedId), target);
+  ASSERT_TRUE(hierarchy.Update(nullptr, true));
+  FileInformation moved;
+  FileInformation raced;
+  ASSERT_TRUE(hierarchy.GetFileInformation(target, L"moved.txt", moved));
+  ASSERT_TRUE(hierarchy.GetFileInformation(root, L"raced.txt", raced));
+
+  hierarchy.DeleteFolder(target);
+  session_->sends = 0;
+  EXPECT_NO_THROW(hierarchy.Delete(moved));
+  EXPECT_EQ(session_->sends.load(), 0);
+
+  api_->DeleteServerFile(File(raceId));
+  EXPECT_NO_THROW(hierarchy.Delete(raced));
+  EXPECT_EQ(CountRows(path, "Files"), 1);
+
+  // Any other refusal still reaches the caller.
+  server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status("/files/", 500, 1, "DELETE"));
+  FileInformation keep;
+  ASSERT_TRUE(hierarchy.GetFileInformation(root, L"keep.txt", keep));
+  EXPECT_THROW(hierarchy.Delete(keep), ZEV::ServerException);
+  EXPECT_EQ(CountRows(path, "Files"), 1);
+}
+
 TEST_F(ServerModelTest, LocalOnlyOperationsAreRefused) {
   ZEV::ServerFileHierarchy hierarchy(AdminPath(L"server.db"), workspace_);
   const FolderInformation folder = Folder(L"1");
