@@ -99,8 +99,23 @@ bool FolderSynchronizationDelegate::MoveRemoteFolder(FolderPath& path, FolderPtr
   sheet.testPoint = kGenMoveRemoteFolder;
   sheet.testPointName = State::kRemoteCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const FolderInformation moved = mDestinationHierarchy->MoveFolder(
-        run.Need(State::kRemoteCurrent), run.Need(State::kParentRemoteCurrent));
+    const FolderInformation server = run.Need(State::kRemoteCurrent);
+    const FolderInformation parent = run.Need(State::kParentRemoteCurrent);
+    FolderInformation moved;
+    try {
+      moved = mDestinationHierarchy->MoveFolder(server, parent);
+    } catch (const ServerException& e) {
+      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
+        throw;
+      }
+      // The new parent holds an item of this name on the server (another client made it since
+      // this one moved the folder): the folder takes a free name on both sides, then moves.
+      const std::wstring name =
+          RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+      const FolderInformation renamed = mDestinationHierarchy->RenameFolder(server, name);
+      run.folder->OnRemoteRenameComplete(name, renamed);
+      moved = mDestinationHierarchy->MoveFolder(renamed, parent);
+    }
     run.folder->OnRemoteMoveComplete(moved);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };

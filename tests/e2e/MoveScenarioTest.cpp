@@ -102,6 +102,22 @@ const TwoClientCase kCases[] = {
          EXPECT_EQ(client->Read("P/stays.txt"), "stays in P");
        }
      }},
+    // b moves a folder to the top while a makes another folder of that name there: b's folder
+    // meets the name taken on the server and takes a free one, and both folders' files stay.
+    {"FolderMovedOntoANameTakenMeanwhile",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/C/c.txt", "in C, moved to the top by b");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Write("C/a.txt", "in the C that a made at the top");
+       b.Rename("P/C", "C");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("C/a.txt"), "in the C that a made at the top");
+         EXPECT_FALSE(client->Exists("P/C"));
+       }
+     }},
     // Names starting with "." are not synchronised: what the server moves into such a folder or
     // renames to such a name leaves the clients as if deleted, and stays on the server.
     {"ServerMovesItemsOutOfSight",
