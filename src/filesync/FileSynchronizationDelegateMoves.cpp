@@ -7,6 +7,7 @@
 // in the other without doing anything.
 
 #include "filesync/FileActionFrame.h"
+#include "filesync/FreeName.h"
 #include "foundation/ExceptionGenerator.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/FileSynchronizationAction.h"
@@ -192,11 +193,24 @@ bool FileSynchronizationDelegate::MoveRemoteFile(FolderPath& path, FilePtr file)
       return false;
     }
     const FileInformation serverFile = *file->Remote.GetCurrentFile();
+    const FolderInformation serverFolder = *folder->RemoteCheckpoint.GetCurrentFolder();
 
     frame.Listener()->BeforeMoveFile(folder, file, kLocalToRemote);
     ExceptionGenerator::Instance()->GenException(kGenMoveRemoteFile, serverFile.GetFileName());
-    const FileInformation moved =
-        mServerHierarchy->Move(serverFile, *folder->RemoteCheckpoint.GetCurrentFolder());
+    FileInformation moved;
+    try {
+      moved = mServerHierarchy->Move(serverFile, serverFolder);
+    } catch (const ServerException& e) {
+      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
+        throw;
+      }
+      // The server's folder holds a file of this name (another client made it since this one
+      // moved the file there): the file takes a free name on both sides, then moves.
+      const std::wstring name = RenameToFreeName(frame, file, serverFolder).GetFileName();
+      const FileInformation renamed = mServerHierarchy->Rename(serverFile, name);
+      file->OnRemoteRenameComplete(name, renamed);
+      moved = mServerHierarchy->Move(renamed, serverFolder);
+    }
     file->OnRemoteMoveComplete(moved);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());

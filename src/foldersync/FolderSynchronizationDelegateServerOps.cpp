@@ -23,9 +23,6 @@ typedef IFileSynchronizationStatusListener Listener;
 
 // The server's answer to a create in a folder that holds all it may.
 constexpr unsigned int kFolderLimitErrorCode = 16150;
-// The server's answer to a name its folder already holds, compared without
-// regard to letter case.
-constexpr unsigned int kNameTakenErrorCode = 16004;
 
 // Renames the local folder to the first "name (n)" that neither its parent on
 // disk nor the server's parent holds, and answers the new name.

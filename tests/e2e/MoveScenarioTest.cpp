@@ -118,6 +118,22 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("P/C"));
        }
      }},
+    // The same for a file: b moves it into Q while a makes another file of that name there.
+    {"FileMovedOntoANameTakenMeanwhile",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/f.txt", "moved into Q by b");
+       a.Write("Q/q.txt", "in Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Write("Q/f.txt", "the f.txt that a made in Q");
+       b.Rename("P/f.txt", "Q/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/f.txt"), "the f.txt that a made in Q");
+         EXPECT_FALSE(client->Exists("P/f.txt"));
+       }
+     }},
     // Names starting with "." are not synchronised: what the server moves into such a folder or
     // renames to such a name leaves the clients as if deleted, and stays on the server.
     {"ServerMovesItemsOutOfSight",
