@@ -13,6 +13,7 @@
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
 #include "localmodel/LocalReconcilePass.h"
+#include "localmodel/ReadOnlyFolderChainHandler.h"
 
 namespace ZEV {
 
@@ -267,7 +268,8 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
     return;
   }
   // A file that took the folder's name is not the folder.
-  if (!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) {
+  if ((!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) &&
+      !PutBackFolderHoldingDeselected(folder, path)) {
     ZEVLOG_WRITE(
         ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
         L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  " << &folder);
@@ -299,6 +301,51 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   for (const FolderInformation& subfolder : subfolders) {
     ReconcileFileSystemDeletes(subfolder, path + L"/" + subfolder.GetFolderName(), abortCheck);
   }
+}
+
+namespace {
+
+bool HoldsDeselectedFolder(LocalFileHierarchy& hierarchy, const FolderInformation& folder) {
+  std::vector<FolderInformation> subfolders;
+  hierarchy.GetSubfolders(folder, subfolders);
+  for (const FolderInformation& subfolder : subfolders) {
+    if (!subfolder.IsSelectedForSync() || HoldsDeselectedFolder(hierarchy, subfolder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The user deleted what the disk showed of the folder. Recording the folder as
+// deleted would delete it on the server with the deselected folders below
+// it, whose content the user never had here; so it comes back empty, its
+// files and other folders are found deleted one by one, and only those
+// deletes reach the server.
+bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation& folder,
+                                                        const std::wstring& path) {
+  if (ZEVFS::FileExists(path) || !HoldsDeselectedFolder(*this, folder)) {
+    return false;
+  }
+  const std::wstring parentPath = ZEVFS::GetParentPath(path);
+  try {
+    ReadOnlyFolderChainHandler unlocked(parentPath, *this);
+    if (!ZEVFS::CreateFolder(path, false, false)) {
+      return false;
+    }
+    LinkLWVIDWithFSID(folder.GetFolderID(), path);
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+                 L"[LWV] Could not put back a deleted folder that holds deselected folders: "
+                     << path << L" : error " << e);
+    return false;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+               L"[LWV] Folder deleted on disk holds folders not selected for sync; putting it "
+               L"back to keep them: "
+                   << path << L"  " << &folder);
+  return true;
 }
 
 void LocalFileHierarchy::ForgetFolderAndChildren(const FolderInformation& folder) {

@@ -37,6 +37,32 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
+    // The user deletes a folder that holds a folder deselected on this client: the delete takes
+    // what the disk showed and nothing of the deselected folder, whose content this client never
+    // held; the deleted folder comes back empty to hold it.
+    {"ParentOfADeselectedFolderDeleted",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "seen and deleted by a");
+       a.Write("P/Mid/m.txt", "seen and deleted by a too");
+       a.Write("P/Mid/Sub/s.txt", "in a folder a deselects");
+       a.Write("P/Mid/Sub/deep/d.txt", "deeper in it");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Deselect("P/Mid/Sub");
+       a.Sync();
+       a.RemoveTree("P");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_TRUE(server.User().Find("P/Mid/Sub/deep/d.txt"));
+       EXPECT_FALSE(server.User().Find("P/p.txt"));
+       EXPECT_FALSE(server.User().Find("P/Mid/m.txt"));
+       a.Select("P/Mid/Sub");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(a.Read("P/Mid/Sub/s.txt"), "in a folder a deselects");
+       ExpectQuiet(a, server);
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",
@@ -165,20 +191,21 @@ TEST_P(HeldRemovalTest, NothingIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, HeldRemovalTest,
-    testing::Values(
-        HeldRemoval{"ServerEdit",
-                    [](Client&, ScenarioServer& server) {
-                      server.User().Upload("F/f.txt", "newer version, written on the server");
-                    }},
-        HeldRemoval{"EditOnBothSides",
-                    [](Client& b, ScenarioServer& server) {
-                      server.User().Upload("F/f.txt", "newer version, written on the server");
-                      b.Write("F/f.txt", "b's edit, made before it deselects F");
-                    }},
-        HeldRemoval{"ServerAddsAFile",
-                    [](Client&, ScenarioServer& server) {
-                      server.User().Upload("F/h.txt", "added on the server");
-                    }}),
+    testing::Values(HeldRemoval{"ServerEdit",
+                                [](Client&, ScenarioServer& server) {
+                                  server.User().Upload("F/f.txt",
+                                                       "newer version, written on the server");
+                                }},
+                    HeldRemoval{"EditOnBothSides",
+                                [](Client& b, ScenarioServer& server) {
+                                  server.User().Upload("F/f.txt",
+                                                       "newer version, written on the server");
+                                  b.Write("F/f.txt", "b's edit, made before it deselects F");
+                                }},
+                    HeldRemoval{"ServerAddsAFile",
+                                [](Client&, ScenarioServer& server) {
+                                  server.User().Upload("F/h.txt", "added on the server");
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
