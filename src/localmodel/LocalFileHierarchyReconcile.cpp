@@ -37,10 +37,12 @@ bool CanListFolder(const std::wstring& path) {
 }
 
 // Whether the recorded content of a folder may be recorded as deleted: it is
-// selected, and no change of its selection is pending. Logs when not.
+// selected. One whose deselection is pending stands on the disk with its
+// content until the pass removes it (a removal that may be held back for
+// passes), so what the user deletes there is a delete as anywhere else. Logs
+// when not.
 bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring& path) {
-  if (folder.IsSelectedForSync() &&
-      folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) != FOLDER_PROP_TRUE) {
+  if (folder.IsSelectedForSync()) {
     return true;
   }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
@@ -267,9 +269,17 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   if (!IsExaminedForDeletions(folder, path)) {
     return;
   }
+  const bool gone = !ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path);
+  // A folder whose deselection is pending may be gone through its own removal,
+  // cut short before the records took it: it stays recorded for the removal.
+  if (gone && folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"Folder leaving the disk is gone. Skipping delete reconciliation for "
+                     << path << L"  " << &folder);
+    return;
+  }
   // A file that took the folder's name is not the folder.
-  if ((!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) &&
-      !PutBackFolderHoldingDeselected(folder, path)) {
+  if (gone && !PutBackFolderHoldingDeselected(folder, path)) {
     ZEVLOG_WRITE(
         ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
         L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  " << &folder);

@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
 struct HeldRemoval {
   const char* name;
   std::function<void(Client& b, ScenarioServer& server)> change;
+  // What b's user does while the removal is held back (may be empty), and what the row adds to
+  // convergence at the end (may be empty).
+  std::function<void(Client& b)> whileHeld = nullptr;
+  std::function<void(Client& b, ScenarioServer& server)> check = nullptr;
 };
 void PrintTo(const HeldRemoval& held, std::ostream* out) { *out << held.name; }
 
@@ -176,6 +180,9 @@ TEST_P(HeldRemovalTest, NothingIsLost) {
   server.Ref().SetLimits(small);
   EXPECT_FALSE(b.TrySync().Succeeded());
   ASSERT_TRUE(b.Exists("F/big.bin")) << "the folder's removal was not held back";
+  if (GetParam().whileHeld) {
+    GetParam().whileHeld(b);
+  }
 
   server.Ref().SetLimits(usual);
   b.Sync();
@@ -187,6 +194,9 @@ TEST_P(HeldRemovalTest, NothingIsLost) {
   ExpectConverged(a, b, server);
   ExpectQuiet(a, server);
   ExpectQuiet(b, server);
+  if (GetParam().check) {
+    GetParam().check(b, server);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,6 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldRemoval{"ServerAddsAFile",
                                 [](Client&, ScenarioServer& server) {
                                   server.User().Upload("F/h.txt", "added on the server");
+                                }},
+                    // b's user deletes a file of the folder that still stands: a delete as
+                    // anywhere else, which reaches the server and does not come back.
+                    HeldRemoval{"UserDeletesAFile", [](Client&, ScenarioServer&) {},
+                                [](Client& b) { b.Remove("F/g.txt"); },
+                                [](Client& b, ScenarioServer& server) {
+                                  EXPECT_FALSE(server.User().Find("F/g.txt"));
+                                  EXPECT_FALSE(b.Exists("F/g.txt"));
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
