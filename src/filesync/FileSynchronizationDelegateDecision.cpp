@@ -383,12 +383,10 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
         a |= FSA_SelectiveSyncFileDownload;
       }
     }
-    // A file whose folder stops being synchronised is never deleted on the
-    // server; it is only forgotten.
-    if (folder.LocalCheckpoint.IsScheduledForNotSelectiveSync() &&
-        (a & FSA_DeleteRemoteFile) != 0) {
-      a = FSA_SyncDBFileRemove;
-    }
+    // A file of a folder whose deselection is pending that is missing on
+    // the disk was deleted by the user: the folder stands there until its
+    // removal, and the scan never takes a folder gone through that removal
+    // for deletes. So the delete goes to the server as anywhere else.
     if ((a & FSA_SelectiveSyncFileDownload) != 0) {
       a &= ~static_cast<std::uint64_t>(FSA_DeleteRemoteFile);
     }

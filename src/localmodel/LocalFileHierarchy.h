@@ -281,6 +281,11 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // every recorded file and folder with nothing at its path is dropped.
   void ReconcileFileSystemDeletes(const FolderInformation& folder, const std::wstring& path,
                                   IAbortOperationCheck* abortCheck);
+  // Pass 3 helper for a folder gone from the disk that holds, at any depth, a
+  // folder not selected for sync (whose content this disk never held): puts
+  // the folder back, empty and under its sync ID, and returns true. False,
+  // with nothing changed, when it holds none or something else stands there.
+  bool PutBackFolderHoldingDeselected(const FolderInformation& folder, const std::wstring& path);
   // Disk records of the syncable files, respectively subfolders, of a folder.
   void GetFilesInFileSystem(const FolderInformation& folder, std::vector<FileInformation>& out);
   void GetSubfoldersInFileSystem(const FolderInformation& folder,

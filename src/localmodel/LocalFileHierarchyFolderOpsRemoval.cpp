@@ -25,11 +25,10 @@ constexpr const wchar_t* kDeselectMissingRow =
 // Deletes the folder tree, unless that would destroy something the records do
 // not hold as it stands on disk (an item never synchronised, or a file edited
 // since the last pass): then the whole tree goes to the trash, where the user
-// can still find it.
-void DiscardFolderTree(LocalFileHierarchy& hierarchy, const FolderInformation& recorded,
-                       const std::wstring& path, const wchar_t* operation,
+// can still find it. `found` is what FindUnrecordedContent reports for it.
+void DiscardFolderTree(UnrecordedContent found, const std::wstring& path, const wchar_t* operation,
                        const wchar_t* deleteLine) {
-  if (HoldsUnrecordedContent(hierarchy, recorded, path)) {
+  if (found != UnrecordedContent::kNone) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                  operation << L": the folder holds items that were never synchronised or "
                               L"changed since; moving it to the trash instead: "
@@ -59,8 +58,20 @@ void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
                    L"leaving it alone: "
                        << path);
     } else {
+      // A file the user made or changed in the folder since the scan (the
+      // pass may run for a while after it) outweighs the other side's delete:
+      // the folder stays with its records, and the next pass finds the change
+      // and keeps the folder on both sides.
+      const UnrecordedContent found = FindUnrecordedContent(*this, recorded, path);
+      if (found == UnrecordedContent::kPendingChange) {
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+                     L"[LWV] DeleteFolder: not deleting the folder: it holds a file or folder "
+                     L"made or changed since the last pass: "
+                         << path);
+        ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
+      }
       ReadOnlyFolderChainHandler unlocked(path, *this);
-      DiscardFolderTree(*this, recorded, path, L"[LWV] DeleteFolder",
+      DiscardFolderTree(found, path, L"[LWV] DeleteFolder",
                         L"[LWV] Deleting folder in file system: ");
     }
   }
@@ -85,7 +96,7 @@ FolderInformation LocalFileHierarchy::RemoveFolder(const FolderInformation& /*pa
                    L"[LWV] RemoveFolder. Atomically deleting folder: " << path);
       ZEVFS::DeleteFolderViaTrash(path);
     } else {
-      DiscardFolderTree(*this, recorded, path, L"[LWV] RemoveFolder",
+      DiscardFolderTree(FindUnrecordedContent(*this, recorded, path), path, L"[LWV] RemoveFolder",
                         L"[LWV] RemoveFolder. Non-atomically deleting folder: ");
     }
   }

@@ -103,16 +103,18 @@ bool IsRecordedFileUnchanged(LocalFileHierarchy& hierarchy, const FileInformatio
   return true;
 }
 
-bool HoldsUnrecordedContent(LocalFileHierarchy& hierarchy, const FolderInformation& recorded,
-                            const std::wstring& path) {
+UnrecordedContent FindUnrecordedContent(LocalFileHierarchy& hierarchy,
+                                        const FolderInformation& recorded,
+                                        const std::wstring& path) {
+  using Found = UnrecordedContent;
   if (!IsRealFolder(path)) {
-    return true;
+    return Found::kNeverSynchronised;
   }
   std::string native;
   try {
     native = WideToUTF8(path);
   } catch (const std::exception&) {
-    return true;
+    return Found::kNeverSynchronised;
   }
   std::vector<FolderInformation> folders;
   std::vector<FileInformation> files;
@@ -122,36 +124,48 @@ bool HoldsUnrecordedContent(LocalFileHierarchy& hierarchy, const FolderInformati
   // Listed here rather than through the file-system layer, which skips what
   // the agent never synchronises (hidden items, names that are not UTF-8):
   // those are exactly what a delete must not destroy unseen.
+  Found found = Found::kNone;
   std::error_code error;
   fs::directory_iterator entry(native, error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     std::wstring name;
     if (!TryUTF8ToWide(entry->path().filename().string(), name)) {
-      return true;
+      found = Found::kNeverSynchronised;
+      continue;
     }
     const std::wstring entryPath = ZEVFS::AppendPath(path, name);
     const fs::file_status status = entry->symlink_status(error);
     if (error) {
-      return true;
+      return Found::kNeverSynchronised;
     }
+    const bool hidden = name[0] == L'.';
+    Found here = Found::kNone;
     if (fs::is_directory(status)) {
       const FolderInformation* folder =
           FindByName(folders, name, [](const FolderInformation& f) { return f.GetFolderName(); });
-      if (folder == nullptr || HoldsUnrecordedContent(hierarchy, *folder, entryPath)) {
-        return true;
-      }
+      here = folder != nullptr ? FindUnrecordedContent(hierarchy, *folder, entryPath)
+                               : Found::kPendingChange;
     } else if (fs::is_regular_file(status)) {
       const FileInformation* file =
           FindByName(files, name, [](const FileInformation& f) { return f.GetFileName(); });
       std::wstring why;
       if (file == nullptr || !IsRecordedFileUnchanged(hierarchy, *file, entryPath, why)) {
-        return true;
+        here = Found::kPendingChange;
       }
     } else {
-      return true;  // symbolic links and special files are never recorded
+      here = Found::kNeverSynchronised;  // symbolic links and special files are never recorded
+    }
+    if (here == Found::kPendingChange && hidden) {
+      here = Found::kNeverSynchronised;
+    }
+    if (here == Found::kPendingChange) {
+      return here;
+    }
+    if (here != Found::kNone) {
+      found = here;
     }
   }
-  return static_cast<bool>(error);
+  return error ? Found::kNeverSynchronised : found;
 }
 
 }  // namespace ZEV

@@ -75,11 +75,19 @@ bool IsSameDiskItem(const std::wstring& a, const std::wstring& b);
 bool IsRecordedFileUnchanged(LocalFileHierarchy& hierarchy, const FileInformation& recorded,
                              const std::wstring& path, std::wstring& why);
 
-// True when deleting the folder tree at the path would destroy something the
-// LWV does not record as it stands on disk: an item without a row (hidden
-// items and symbolic links included) or a file changed since the last
-// reconciliation. `recorded` is the folder's LWV row.
-bool HoldsUnrecordedContent(LocalFileHierarchy& hierarchy, const FolderInformation& recorded,
-                            const std::wstring& path);
+// What deleting the folder tree at the path would destroy that the LWV does
+// not record as it stands on disk. `recorded` is the folder's LWV row.
+enum class UnrecordedContent {
+  kNone,
+  // Only items the agent never synchronises: hidden items, names that are not
+  // UTF-8, symbolic links and special files.
+  kNeverSynchronised,
+  // A file or folder the agent synchronises that has no row, or a file
+  // changed since the last reconciliation: the next pass takes it up.
+  kPendingChange,
+};
+UnrecordedContent FindUnrecordedContent(LocalFileHierarchy& hierarchy,
+                                        const FolderInformation& recorded,
+                                        const std::wstring& path);
 
 }  // namespace ZEV

@@ -13,6 +13,7 @@
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
 #include "localmodel/LocalReconcilePass.h"
+#include "localmodel/ReadOnlyFolderChainHandler.h"
 
 namespace ZEV {
 
@@ -36,10 +37,12 @@ bool CanListFolder(const std::wstring& path) {
 }
 
 // Whether the recorded content of a folder may be recorded as deleted: it is
-// selected, and no change of its selection is pending. Logs when not.
+// selected. One whose deselection is pending stands on the disk with its
+// content until the pass removes it (a removal that may be held back for
+// passes), so what the user deletes there is a delete as anywhere else. Logs
+// when not.
 bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring& path) {
-  if (folder.IsSelectedForSync() &&
-      folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) != FOLDER_PROP_TRUE) {
+  if (folder.IsSelectedForSync()) {
     return true;
   }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
@@ -266,8 +269,17 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   if (!IsExaminedForDeletions(folder, path)) {
     return;
   }
+  const bool gone = !ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path);
+  // A folder whose deselection is pending may be gone through its own removal,
+  // cut short before the records took it: it stays recorded for the removal.
+  if (gone && folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"Folder leaving the disk is gone. Skipping delete reconciliation for "
+                     << path << L"  " << &folder);
+    return;
+  }
   // A file that took the folder's name is not the folder.
-  if (!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) {
+  if (gone && !PutBackFolderHoldingDeselected(folder, path)) {
     ZEVLOG_WRITE(
         ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
         L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  " << &folder);
@@ -299,6 +311,51 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   for (const FolderInformation& subfolder : subfolders) {
     ReconcileFileSystemDeletes(subfolder, path + L"/" + subfolder.GetFolderName(), abortCheck);
   }
+}
+
+namespace {
+
+bool HoldsDeselectedFolder(LocalFileHierarchy& hierarchy, const FolderInformation& folder) {
+  std::vector<FolderInformation> subfolders;
+  hierarchy.GetSubfolders(folder, subfolders);
+  for (const FolderInformation& subfolder : subfolders) {
+    if (!subfolder.IsSelectedForSync() || HoldsDeselectedFolder(hierarchy, subfolder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The user deleted what the disk showed of the folder. Recording the folder as
+// deleted would delete it on the server with the deselected folders below
+// it, whose content the user never had here; so it comes back empty, its
+// files and other folders are found deleted one by one, and only those
+// deletes reach the server.
+bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation& folder,
+                                                        const std::wstring& path) {
+  if (ZEVFS::FileExists(path) || !HoldsDeselectedFolder(*this, folder)) {
+    return false;
+  }
+  const std::wstring parentPath = ZEVFS::GetParentPath(path);
+  try {
+    ReadOnlyFolderChainHandler unlocked(parentPath, *this);
+    if (!ZEVFS::CreateFolder(path, false, false)) {
+      return false;
+    }
+    LinkLWVIDWithFSID(folder.GetFolderID(), path);
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+                 L"[LWV] Could not put back a deleted folder that holds deselected folders: "
+                     << path << L" : error " << e);
+    return false;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+               L"[LWV] Folder deleted on disk holds folders not selected for sync; putting it "
+               L"back to keep them: "
+                   << path << L"  " << &folder);
+  return true;
 }
 
 void LocalFileHierarchy::ForgetFolderAndChildren(const FolderInformation& folder) {

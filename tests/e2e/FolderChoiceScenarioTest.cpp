@@ -37,6 +37,32 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
+    // The user deletes a folder that holds a folder deselected on this client: the delete takes
+    // what the disk showed and nothing of the deselected folder, whose content this client never
+    // held; the deleted folder comes back empty to hold it.
+    {"ParentOfADeselectedFolderDeleted",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "seen and deleted by a");
+       a.Write("P/Mid/m.txt", "seen and deleted by a too");
+       a.Write("P/Mid/Sub/s.txt", "in a folder a deselects");
+       a.Write("P/Mid/Sub/deep/d.txt", "deeper in it");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Deselect("P/Mid/Sub");
+       a.Sync();
+       a.RemoveTree("P");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_TRUE(server.User().Find("P/Mid/Sub/deep/d.txt"));
+       EXPECT_FALSE(server.User().Find("P/p.txt"));
+       EXPECT_FALSE(server.User().Find("P/Mid/m.txt"));
+       a.Select("P/Mid/Sub");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(a.Read("P/Mid/Sub/s.txt"), "in a folder a deselects");
+       ExpectQuiet(a, server);
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",
@@ -126,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
 struct HeldRemoval {
   const char* name;
   std::function<void(Client& b, ScenarioServer& server)> change;
+  // What b's user does while the removal is held back (may be empty), and what the row adds to
+  // convergence at the end (may be empty).
+  std::function<void(Client& b)> whileHeld = nullptr;
+  std::function<void(Client& b, ScenarioServer& server)> check = nullptr;
 };
 void PrintTo(const HeldRemoval& held, std::ostream* out) { *out << held.name; }
 
@@ -150,6 +180,9 @@ TEST_P(HeldRemovalTest, NothingIsLost) {
   server.Ref().SetLimits(small);
   EXPECT_FALSE(b.TrySync().Succeeded());
   ASSERT_TRUE(b.Exists("F/big.bin")) << "the folder's removal was not held back";
+  if (GetParam().whileHeld) {
+    GetParam().whileHeld(b);
+  }
 
   server.Ref().SetLimits(usual);
   b.Sync();
@@ -161,24 +194,36 @@ TEST_P(HeldRemovalTest, NothingIsLost) {
   ExpectConverged(a, b, server);
   ExpectQuiet(a, server);
   ExpectQuiet(b, server);
+  if (GetParam().check) {
+    GetParam().check(b, server);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, HeldRemovalTest,
-    testing::Values(
-        HeldRemoval{"ServerEdit",
-                    [](Client&, ScenarioServer& server) {
-                      server.User().Upload("F/f.txt", "newer version, written on the server");
-                    }},
-        HeldRemoval{"EditOnBothSides",
-                    [](Client& b, ScenarioServer& server) {
-                      server.User().Upload("F/f.txt", "newer version, written on the server");
-                      b.Write("F/f.txt", "b's edit, made before it deselects F");
-                    }},
-        HeldRemoval{"ServerAddsAFile",
-                    [](Client&, ScenarioServer& server) {
-                      server.User().Upload("F/h.txt", "added on the server");
-                    }}),
+    testing::Values(HeldRemoval{"ServerEdit",
+                                [](Client&, ScenarioServer& server) {
+                                  server.User().Upload("F/f.txt",
+                                                       "newer version, written on the server");
+                                }},
+                    HeldRemoval{"EditOnBothSides",
+                                [](Client& b, ScenarioServer& server) {
+                                  server.User().Upload("F/f.txt",
+                                                       "newer version, written on the server");
+                                  b.Write("F/f.txt", "b's edit, made before it deselects F");
+                                }},
+                    HeldRemoval{"ServerAddsAFile",
+                                [](Client&, ScenarioServer& server) {
+                                  server.User().Upload("F/h.txt", "added on the server");
+                                }},
+                    // b's user deletes a file of the folder that still stands: a delete as
+                    // anywhere else, which reaches the server and does not come back.
+                    HeldRemoval{"UserDeletesAFile", [](Client&, ScenarioServer&) {},
+                                [](Client& b) { b.Remove("F/g.txt"); },
+                                [](Client& b, ScenarioServer& server) {
+                                  EXPECT_FALSE(server.User().Find("F/g.txt"));
+                                  EXPECT_FALSE(b.Exists("F/g.txt"));
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

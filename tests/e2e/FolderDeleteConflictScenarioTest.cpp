@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "ScenarioRunner.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -67,5 +71,51 @@ TEST_P(FolderDeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClien
 INSTANTIATE_TEST_SUITE_P(FolderDeleteConflicts, FolderDeleteConflictScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
+
+// b's user edits a file of a folder that a has deleted while b's pass that learns of the delete
+// runs: the server holds one request of that pass and the edit lands meanwhile. Whenever it
+// lands, the edit survives on every side (the folder comes back with it).
+struct EditMoment {
+  const char* name;
+  const char* requestPath;  // the held request: the first one below this path; a download of
+                            // b's pass runs after its scan and before its folder deletes
+  const char* method;       // empty: any
+};
+void PrintTo(const EditMoment& moment, std::ostream* out) { *out << moment.name; }
+
+class EditDuringFolderDeleteTest : public testing::TestWithParam<EditMoment> {};
+
+TEST_P(EditDuringFolderDeleteTest, TheEditSurvives) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("FD/f.txt", "seen by both, then deleted by a with its folder");
+  a.Write("FD/g.txt", "seen by both");
+  a.Sync();
+  b.Sync();
+  a.RemoveTree("FD");
+  a.Write("late.txt", "new on a, downloaded by b before it deletes FD");
+  a.Sync();
+
+  server.Delay(GetParam().requestPath, GetParam().method, 1, 3000);
+  b.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !b.Running(); },
+                               std::chrono::minutes(2)));
+  b.Write("FD/f.txt", "edited on b while its pass carries out the delete");
+  b.FinishSync();
+  b.Sync();
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(b.Read("FD/f.txt"), "edited on b while its pass carries out the delete");
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EditDuringFolderDeleteTest,
+                         testing::Values(EditMoment{"BeforeTheScan", "/a2/workspace/changes", ""},
+                                         EditMoment{"AfterTheScan", "/files/", "GET"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -360,8 +360,9 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
   const St withContent = state(inSel, false);
   const St elsewhere = state(inOther, true);
   const LayerCase cases[] = {
+      // The folder stands on the disk until its removal: the user deleted the file.
       {"local delete in a folder being deselected", Base(), kNone, Base(), Base(), deselecting,
-       0x80000},
+       0x80},
       {"metadata-only file in a folder being selected", metadataOnly, metadataOnly, metadataOnly,
        metadataOnly, selecting, 0x2000},
       {"file with content in a folder being selected", withContent, withContent, withContent,

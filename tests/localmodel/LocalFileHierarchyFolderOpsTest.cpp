@@ -299,28 +299,39 @@ TEST_F(FolderOpsTest, NonAtomicRemovalDeletesRecordedContentButTrashesUnknownCon
   EXPECT_TRUE(Trashed("Mixed"));
 }
 
+// A server delete destroys only what the records hold: what the agent never synchronises goes to
+// the trash with the folder, and a file or folder made or changed since the last pass refuses the
+// delete, so that the next pass finds it and the folder stays on both sides.
 TEST_F(FolderOpsTest, DeleteFolderDestroysOnlyWhatTheRecordsHold) {
+  enum Outcome { kDeleted, kTrashed, kRefused };
   struct Case {
     std::string name;
     void (*changeAfterPass)(FolderOpsTest&, const std::string&);
-    bool toTrash;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"Recorded", [](FolderOpsTest&, const std::string&) {}, false},
+      {"Recorded", [](FolderOpsTest&, const std::string&) {}, kDeleted},
       {"NewFile",
        [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/Sub/new.txt", "new"); },
-       true},
+       kRefused},
       {"Hidden", [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/.notes", "mine"); },
-       true},
+       kTrashed},
       {"NewFolder", [](FolderOpsTest& t, const std::string& f) { t.MakeFolder(f + "/Fresh"); },
-       true},
+       kRefused},
       {"Edited",
-       [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/k.txt", "edited!"); }, true},
+       [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/k.txt", "edited!"); },
+       kRefused},
       {"Touched",
        [](FolderOpsTest& t, const std::string& f) {
          t.SetModificationTime(f + "/Sub/s.txt", 1000000000, 0);
        },
-       true},
+       kRefused},
+      {"HiddenAndEdited",
+       [](FolderOpsTest& t, const std::string& f) {
+         t.WriteFile(f + "/.notes", "mine");
+         t.WriteFile(f + "/Sub/s.txt", "edited!");
+       },
+       kRefused},
   };
   for (const Case& c : cases) {
     MakeFolder(c.name);
@@ -330,12 +341,17 @@ TEST_F(FolderOpsTest, DeleteFolderDestroysOnlyWhatTheRecordsHold) {
   }
   Update();
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const FolderInformation folder = Folder(c.name);
     c.changeAfterPass(*this, c.name);
-    Hierarchy().DeleteFolder(folder);
-    EXPECT_FALSE(Exists(c.name)) << c.name;
-    EXPECT_EQ(c.toTrash, Trashed(c.name)) << c.name;
-    EXPECT_FALSE(HasLWVFolder(folder.GetFolderID())) << c.name;
+    if (c.outcome == kRefused) {
+      EXPECT_THROW(Hierarchy().DeleteFolder(folder), ZEV::LocalFileConflictException);
+    } else {
+      Hierarchy().DeleteFolder(folder);
+    }
+    EXPECT_EQ(c.outcome == kRefused, Exists(c.name + "/Sub/s.txt"));
+    EXPECT_EQ(c.outcome == kTrashed, Trashed(c.name));
+    EXPECT_EQ(c.outcome == kRefused, HasLWVFolder(folder.GetFolderID()));
   }
 }
 

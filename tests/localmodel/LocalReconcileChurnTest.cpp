@@ -177,27 +177,44 @@ TEST_F(LocalReconcileChurnTest, RandomChangesKeepTheLWVEqualToTheDiskAndKeepIden
   }
 }
 
-// Pass 3 looks at nothing below a folder whose selection is about to change:
-// what is missing there is the selection's business, not a deletion.
-TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChangeStayRecorded) {
+// Pass 3 looks at nothing below a folder about to be selected (it is not on the disk yet), nor at
+// a folder about to be deselected that is gone (its removal may have been cut short); what is
+// missing in a folder about to be deselected that still stands was deleted by the user.
+TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   MakeFolder("Leaving");
   MakeFolder("Leaving/Inner");
   WriteFile("Leaving/a.txt", "a");
   WriteFile("Leaving/Inner/b.txt", "b");
+  MakeFolder("Gone");
+  WriteFile("Gone/g.txt", "g");
+  MakeFolder("Coming");
+  WriteFile("Coming/c.txt", "c");
   MakeFolder("Kept");
-  WriteFile("Kept/c.txt", "c");
+  WriteFile("Kept/k.txt", "k");
   Update();
   const Paths all = LWVPaths();
-  ZEV::FolderInformation leaving = LWVFolder(LWVTree().at("Leaving/"));
-  leaving.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");
-  ZEV::SQLiteSelectiveSyncLWVDatabase(W(lwvPath_)).UpdateFolder(leaving);
+  ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+  for (const char* name : {"Leaving/", "Gone/"}) {
+    ZEV::FolderInformation leaving = LWVFolder(LWVTree().at(name));
+    leaving.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");
+    lwv.UpdateFolder(leaving);
+  }
+  ZEV::FolderInformation coming = LWVFolder(LWVTree().at("Coming/"));
+  coming.SetSelectedForSync(false);
+  coming.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");
+  lwv.UpdateFolder(coming);
 
   RemoveFile("Leaving/a.txt");
   RemoveTree("Leaving/Inner");
-  RemoveFile("Kept/c.txt");
+  RemoveTree("Gone");
+  RemoveTree("Coming");
+  RemoveFile("Kept/k.txt");
   Update();
   Paths expected = all;
-  expected.erase("Kept/c.txt");
+  for (const char* deleted :
+       {"Leaving/a.txt", "Leaving/Inner/", "Leaving/Inner/b.txt", "Kept/k.txt"}) {
+    expected.erase(deleted);
+  }
   EXPECT_EQ(expected, LWVPaths());
 }
 

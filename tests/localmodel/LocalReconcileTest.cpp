@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -312,6 +313,34 @@ TEST_F(LocalReconcileTest, FoldersNotSelectedAreNotExaminedForDeletions) {
   RemoveTree("Music");
   Update();
   EXPECT_EQ(kTree, LWVPaths());
+}
+
+// A folder the user deleted that holds a folder not selected for sync (content this disk never
+// held): it comes back empty under its sync ID with the chain down to that folder; what the user
+// deleted of it is recorded as deleted, and the deselected folder's row stays.
+TEST_F(LocalReconcileTest, ADeletedFolderHoldingADeselectedFolderComesBackEmpty) {
+  MakeTree();
+  Update();
+  const auto before = LWVTree();
+  ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+  FolderInformation deep = LWVFolder(before.at("Docs/Old/Deep/"));
+  deep.SetSelectedForSync(false);
+  lwv.UpdateFolder(deep);
+  RemoveTree("Docs/Old/Deep");
+  RemoveTree("Docs");
+  Update();
+
+  EXPECT_EQ((Paths{"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Music/",
+                   "Music/song.mp3", "readme.txt"}),
+            LWVPaths());
+  const auto after = LWVTree();
+  EXPECT_EQ(before.at("Docs/"), after.at("Docs/"));
+  EXPECT_EQ(before.at("Docs/Old/"), after.at("Docs/Old/"));
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/Docs/Old"));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/Docs/Old/Deep"));
+  // The disk and the records agree: a further reconciliation changes nothing.
+  Update();
+  EXPECT_EQ(after, LWVTree());
 }
 
 TEST_F(LocalReconcileTest, WorkspaceOwnerAppliesAndEmptiesTheSchedule) {

@@ -238,18 +238,24 @@ class Run {
            " to \"" + path + "\"";
   }
 
-  void WriteLocal(Client& client, const std::string& path, std::uint64_t content,
+  // Returns whether the write took place: during a pass the agent may take the file's folder
+  // away between the look and the write, and then the user's write fails as it would in an
+  // editor, and no content was made.
+  bool WriteLocal(Client& client, const std::string& path, std::uint64_t content,
                   std::uint64_t size) {
     std::optional<std::string> seen;
     if (IsFile(client.Abs(path))) {
       seen = Md5Hex(ZEVTest::ReadFile(client.Abs(path)));
     }
     const std::string bytes = ContentBytes(history_.seed, content, size);
-    {
-      std::ofstream out(client.Abs(path), std::ios::binary | std::ios::trunc);
-      out << bytes;
+    std::ofstream out(client.Abs(path), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) {
+      return false;
     }
     contents_.Wrote(seen, Md5Hex(bytes), Origin(content, client, path));
+    return true;
   }
 
   bool OnDisk(Client& client, const Step& step) {
@@ -479,8 +485,8 @@ class Run {
       const bool held = ZEVTest::WaitFor(
           [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
       if (held && client.Running() && IsFile(client.Abs(step.path)) &&
-          !Deselected(client, step.path)) {
-        WriteLocal(client, step.path, step.content, step.size);
+          !Deselected(client, step.path) &&
+          WriteLocal(client, step.path, step.content, step.size)) {
         ++outcome_.tally.writesDuringPasses;
       }
     }
