@@ -23,9 +23,6 @@ namespace {
 // The server's error code for a folder that holds its maximum number of
 // files.
 const unsigned int kFolderFullErrorCode = 16151;
-// The server's error code for a name its folder already holds, compared
-// without regard to letter case.
-const unsigned int kNameTakenErrorCode = 16004;
 
 // Whether the folder's files exist only as records of the local view: the
 // folder has left the disk. One whose switch to not synchronised is still
