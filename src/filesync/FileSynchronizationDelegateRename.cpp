@@ -3,7 +3,9 @@
 // at once by the opposite handler.
 
 #include "filesync/FileActionFrame.h"
+#include "filesync/FreeName.h"
 #include "foundation/ExceptionGenerator.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/FileSynchronizationAction.h"
@@ -98,12 +100,25 @@ bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& path, FilePtr fil
       return false;
     }
     const FileInformation serverFile = *file->Remote.GetCurrentFile();
-    const std::wstring localName = file->Local.GetCurrentFile()->GetFileName();
+    std::wstring localName = file->Local.GetCurrentFile()->GetFileName();
 
     frame.Listener()->BeforeRenameFile(folder, file, kLocalToRemote);
     ExceptionGenerator::Instance()->GenException(kGenRenameRemoteFile, serverFile.GetFileName());
     // The server may store the file under another name than the one sent.
-    const FileInformation renamed = mServerHierarchy->Rename(serverFile, localName);
+    FileInformation renamed;
+    try {
+      renamed = mServerHierarchy->Rename(serverFile, localName);
+    } catch (const ServerException& e) {
+      const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder();
+      if (e.GetTAPIErrorCode() != kNameTakenErrorCode || serverFolder == nullptr) {
+        throw;
+      }
+      // Another item took the name on the server since the local rename: the
+      // server refuses it however often it is sent, so the local file takes a
+      // free name, as a new file does.
+      localName = RenameToFreeName(frame, file, *serverFolder).GetFileName();
+      renamed = mServerHierarchy->Rename(serverFile, localName);
+    }
     file->OnRemoteRenameComplete(localName, renamed);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());

@@ -11,7 +11,7 @@
 namespace ZEV {
 
 // The server's error code for a name its folder already holds, compared
-// without regard to letter case.
+// without regard to letter case: what sends an item to a free name.
 constexpr unsigned int kNameTakenErrorCode = 16004;
 
 // The engine's rule for a name that is taken: the first "stem (n).ext" (for a

@@ -3,6 +3,7 @@
 // server ladder; names go to the server as the local side has them, and the
 // server refuses what it does not accept.
 
+#include <functional>
 #include <string>
 
 #include "filesync/FreeName.h"
@@ -37,11 +38,30 @@ std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& se
                !server.IsUniqueName(serverParent, candidate);
       });
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Folder name taken on the server in another letter case. Renaming local folder to "
+               L"Folder name taken on the server. Renaming local folder to "
                    << name << L": " << run.folder->LogInfo());
   const FolderInformation renamed = local.RenameFolder(current, name);
   run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
   return name;
+}
+
+// Sends the local folder's name to the server through `send`. A name the
+// server's folder already holds is refused however often it is sent, so the
+// local folder then takes a free name and `send` runs once more with that.
+// `name` answers the name the server took.
+FolderInformation SendUnderFreeName(
+    IFolderHierarchy& local, IFolderHierarchy& server, const Frame::Run& run, std::wstring& name,
+    const std::function<FolderInformation(const std::wstring&)>& send) {
+  name = run.Need(State::kLocalCurrent).GetFolderName();
+  try {
+    return send(name);
+  } catch (const ServerException& e) {
+    if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
+      throw;
+    }
+  }
+  name = RenameLocalToFreeName(local, server, run);
+  return send(name);
 }
 
 // A local move is carried to the server from the visit under the folder's
@@ -67,9 +87,15 @@ bool FolderSynchronizationDelegate::RenameRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenRenameRemoteFolder;
   sheet.testPointName = State::kRemoteCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
+    // Another item may have taken the name on the server since the local
+    // rename, such as the other computer's rename of another folder.
+    std::wstring name;
     const FolderInformation renamed =
-        mDestinationHierarchy->RenameFolder(run.Need(State::kRemoteCurrent), name);
+        SendUnderFreeName(*mSourceHierarchy, *mDestinationHierarchy, run, name,
+                          [&](const std::wstring& candidate) {
+                            return mDestinationHierarchy->RenameFolder(
+                                run.Need(State::kRemoteCurrent), candidate);
+                          });
     run.folder->OnRemoteRenameComplete(name, renamed);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
@@ -138,19 +164,15 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenCreateRemoteFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
-    std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
-    FolderInformation created;
-    try {
-      created = mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
-    } catch (const ServerException& e) {
-      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
-        throw;
-      }
-      // Another item of the server's folder has this name in another letter
-      // case, which the disk tells apart and the server does not.
-      name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
-      created = mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
-    }
+    // Another item of the server's folder may have this name in another
+    // letter case, which the disk tells apart and the server does not.
+    std::wstring name;
+    const FolderInformation created =
+        SendUnderFreeName(*mSourceHierarchy, *mDestinationHierarchy, run, name,
+                          [&](const std::wstring& candidate) {
+                            return mDestinationHierarchy->CreateFolder(
+                                run.Need(State::kParentRemoteCurrent), candidate);
+                          });
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };

@@ -159,6 +159,32 @@ const TwoClientCase kCases[] = {
        EXPECT_TRUE(server.User().Find(".hidden/Sub/s.txt"));
        EXPECT_TRUE(server.User().Find("V/.dotted.txt"));
      }},
+    // Each side renames a different folder and file to the same name; the other side's rename
+    // reaches the server first, so the server refuses the second: that one takes a free name.
+    {"RenamesToANameTheOtherSideTook",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("X/x.txt", "in X, renamed to M by a");
+       a.Write("Y/y.txt", "in Y, renamed to M by b first");
+       a.Write("D/x.txt", "renamed to m.txt by a");
+       a.Write("D/y.txt", "renamed to m.txt by b first");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Rename("Y", "M");
+       b.Rename("D/y.txt", "D/m.txt");
+       b.Sync();
+       a.Rename("X", "M");
+       a.Rename("D/x.txt", "D/m.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       // Which of the two takes a free name depends on the order of the walk; the runner has
+       // checked that every content arrived and the passes were clean.
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->FilesIn("D").size(), 2u);
+         for (const char* gone : {"X", "Y", "D/x.txt", "D/y.txt"}) {
+           EXPECT_FALSE(client->Exists(gone)) << gone;
+         }
+       }
+     }},
 };
 
 class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};
