@@ -441,6 +441,8 @@ TEST_F(LocalFolderStructureOpsTest, AMoveBackWhoseFormerParentIsGoneReportsWitho
   EXPECT_EQ(before, Everything());
 }
 
+// A file that arrives after the scan outweighs the server's delete: the delete fails and leaves
+// the folder, its records and the pair as they were, for the next pass to find the file.
 TEST_F(LocalFolderStructureOpsTest, DeleteLeavesNothingTheUserWouldMissDestroyed) {
   // Scanned with one file; another arrives after the scan.
   const FolderPtr folder = Synced("Shared", top_);
@@ -452,20 +454,15 @@ TEST_F(LocalFolderStructureOpsTest, DeleteLeavesNothingTheUserWouldMissDestroyed
   const std::wstring serverID = folder->RemoteCheckpoint.GetLastFolder()->GetFolderID();
 
   FolderPath path{top_, folder};
-  ASSERT_TRUE(delegate_->DeleteLocalFolder(path, folder));
-  EXPECT_FALSE(Exists("Shared"));
-  ASSERT_TRUE(Trashed("Shared"));
-  const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files";
-  bool lateKept = false;
-  for (const std::string& item : TrashedNames()) {
-    lateKept = lateKept || TreeOf(trash + "/" + item).count("late.txt") == 1;
-  }
-  EXPECT_TRUE(lateKept);
-  EXPECT_FALSE(HasLWVFolder(id));
-  EXPECT_EQ("-", Partner(id));
-  EXPECT_EQ("-", Partner(serverID));
-  EXPECT_EQ((Names{"BeforeDeleteFolder", "AfterDeleteFolder"}), listener_->Names());
-  EXPECT_TRUE(folder->IsClear());
+  EXPECT_FALSE(delegate_->DeleteLocalFolder(path, folder));
+  EXPECT_TRUE(Exists("Shared/late.txt"));
+  EXPECT_TRUE(Exists("Shared/known.txt"));
+  EXPECT_FALSE(Trashed("Shared"));
+  EXPECT_TRUE(HasLWVFolder(id));
+  EXPECT_EQ(N(serverID), Partner(id));
+  EXPECT_EQ((Names{"BeforeDeleteFolder", "DeleteFolderError"}), listener_->Names());
+  EXPECT_EQ("ZEV::LocalFileConflictException", listener_->events[1].error);
+  EXPECT_FALSE(folder->IsClear());
 }
 
 TEST_F(LocalFolderStructureOpsTest, DeleteOfAFolderNotOnDiskForgetsItInTheViewAndSyncDb) {
