@@ -85,6 +85,17 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
       return false;
     }
     FileInformation localFile = *file->Local.GetCurrentFile();
+    const FolderInformation* localFolder = folder->LocalCheckpoint.GetCurrentFolder();
+    if (localFolder != nullptr && localFile.GetFolderID() != localFolder->GetFolderID()) {
+      // A file moved on the disk whose server copy is gone is listed under its
+      // old folder as well: it goes up from the visit under the folder that
+      // holds it, else it would land where the disk no longer has it.
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Uploading new file: the file is in another local folder; left to the visit "
+                   L"there: "
+                       << file);
+      return false;
+    }
     const FolderInformation serverFolder = *folder->RemoteCheckpoint.GetCurrentFolder();
 
     frame.Listener()->BeforeUploadFile(folder, file, true);

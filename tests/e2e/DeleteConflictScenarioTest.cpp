@@ -36,6 +36,23 @@ const TwoClientCase kCases[] = {
        a.Remove("MD/f.txt");
      },
      nullptr},
+    // The client moves a file into a folder it has just made and the service deletes it at its
+    // old place: the file goes up into the new folder, where the client keeps it.
+    {"MovedOnClientDeletedOnServer",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("MD/f.txt", "before both changes"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.MakeFolder("MD/New");
+       a.Rename("MD/f.txt", "MD/New/f.txt");
+       a.Write("MD/New/f.txt", "moved and modified by a");
+       server.User().Delete("MD/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("MD/New/f.txt"), "moved and modified by a");
+         EXPECT_FALSE(client->Exists("MD/f.txt"));
+       }
+       EXPECT_FALSE(server.User().Find("MD/f.txt"));
+     }},
 };
 
 class DeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
