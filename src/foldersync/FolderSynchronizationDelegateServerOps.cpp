@@ -37,7 +37,7 @@ std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& se
                !server.IsUniqueName(serverParent, candidate);
       });
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Folder name taken on the server in another letter case. Renaming local folder to "
+               L"Folder name taken on the server. Renaming local folder to "
                    << name << L": " << run.folder->LogInfo());
   const FolderInformation renamed = local.RenameFolder(current, name);
   run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
