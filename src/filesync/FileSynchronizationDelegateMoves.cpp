@@ -7,6 +7,7 @@
 // in the other without doing anything.
 
 #include "filesync/FileActionFrame.h"
+#include "filesync/FreeName.h"
 #include "foundation/ExceptionGenerator.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/FileSynchronizationAction.h"
@@ -192,11 +193,25 @@ bool FileSynchronizationDelegate::MoveRemoteFile(FolderPath& path, FilePtr file)
       return false;
     }
     const FileInformation serverFile = *file->Remote.GetCurrentFile();
+    const FolderInformation target = *folder->RemoteCheckpoint.GetCurrentFolder();
 
     frame.Listener()->BeforeMoveFile(folder, file, kLocalToRemote);
     ExceptionGenerator::Instance()->GenException(kGenMoveRemoteFile, serverFile.GetFileName());
-    const FileInformation moved =
-        mServerHierarchy->Move(serverFile, *folder->RemoteCheckpoint.GetCurrentFolder());
+    const FileInformation moved = WhenNameTaken(
+        [&] { return mServerHierarchy->Move(serverFile, target); },
+        [&] {
+          // The target holds the name in another letter case, which the disk
+          // tells apart: the file takes a name free on both sides, on the
+          // server before it moves there (the move keeps the name).
+          const std::wstring name =
+              RenameToFreeName(frame, file, ServerFoldersForName(*folder, &serverFile))
+                  .GetFileName();
+          const FileInformation renamed = mServerHierarchy->Rename(serverFile, name);
+          file->OnRemoteRenameComplete(name, renamed);
+          mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
+                                                       *file->Remote.GetLastFile());
+          return mServerHierarchy->Move(renamed, target);
+        });
     file->OnRemoteMoveComplete(moved);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());

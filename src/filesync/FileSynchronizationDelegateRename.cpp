@@ -3,6 +3,7 @@
 // at once by the opposite handler.
 
 #include "filesync/FileActionFrame.h"
+#include "filesync/FreeName.h"
 #include "foundation/ExceptionGenerator.h"
 #include "foundation/FileSystem.h"
 #include "localdb/IFileSynchronizationDatabase.h"
@@ -98,12 +99,20 @@ bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& path, FilePtr fil
       return false;
     }
     const FileInformation serverFile = *file->Remote.GetCurrentFile();
-    const std::wstring localName = file->Local.GetCurrentFile()->GetFileName();
+    std::wstring localName = file->Local.GetCurrentFile()->GetFileName();
 
     frame.Listener()->BeforeRenameFile(folder, file, kLocalToRemote);
     ExceptionGenerator::Instance()->GenException(kGenRenameRemoteFile, serverFile.GetFileName());
     // The server may store the file under another name than the one sent.
-    const FileInformation renamed = mServerHierarchy->Rename(serverFile, localName);
+    const FileInformation renamed = WhenNameTaken(
+        [&] { return mServerHierarchy->Rename(serverFile, localName); },
+        [&] {
+          // The server's folder holds the name in another letter case, which
+          // the disk tells apart: the file takes a name free on both sides.
+          localName = RenameToFreeName(frame, file, ServerFoldersForName(*folder, &serverFile))
+                          .GetFileName();
+          return mServerHierarchy->Rename(serverFile, localName);
+        });
     file->OnRemoteRenameComplete(localName, renamed);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());

@@ -4,6 +4,7 @@
 // server refuses what it does not accept.
 
 #include <string>
+#include <vector>
 
 #include "filesync/FreeName.h"
 #include "foldersync/FolderOperationFrame.h"
@@ -23,28 +24,45 @@ typedef IFileSynchronizationStatusListener Listener;
 
 // The server's answer to a create in a folder that holds all it may.
 constexpr unsigned int kFolderLimitErrorCode = 16150;
-// The server's answer to a name its folder already holds, compared without
-// regard to letter case.
-constexpr unsigned int kNameTakenErrorCode = 16004;
 
 // Renames the local folder to the first "name (n)" that neither its parent on
-// disk nor the server's parent holds, and answers the new name.
+// disk nor the server's parent holds (nor, for a folder the server holds
+// elsewhere still, its parent there), and answers the name the disk took.
 std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& server,
                                    const Frame::Run& run) {
   const FolderInformation current = run.Need(State::kLocalCurrent);
   const FolderInformation* localParent = run.Get(State::kParentLocalCurrent);
-  const FolderInformation& serverParent = run.Need(State::kParentRemoteCurrent);
+  std::vector<FolderInformation> serverParents;
+  const FolderInformation* target = run.Get(State::kParentRemoteCurrent);
+  if (target != nullptr) {
+    serverParents.push_back(*target);
+  }
+  const FolderInformation* serverCurrent = run.Get(State::kRemoteCurrent);
+  if (serverCurrent != nullptr &&
+      (target == nullptr || serverCurrent->GetParentFolderID() != target->GetFolderID())) {
+    // The server's hierarchy reads only the ID of the folder it looks in.
+    FolderInformation serverParent;
+    serverParent.SetFolderID(serverCurrent->GetParentFolderID());
+    serverParents.push_back(serverParent);
+  }
   const std::wstring name =
       FirstFreeName(current.GetFolderName(), false, [&](const std::wstring& candidate) {
-        return (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) ||
-               !server.IsUniqueName(serverParent, candidate);
+        if (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) {
+          return true;
+        }
+        for (const FolderInformation& serverParent : serverParents) {
+          if (!server.IsUniqueName(serverParent, candidate)) {
+            return true;
+          }
+        }
+        return false;
       });
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Folder name taken on the server in another letter case. Renaming local folder to "
                    << name << L": " << run.folder->LogInfo());
   const FolderInformation renamed = local.RenameFolder(current, name);
   run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
-  return name;
+  return renamed.GetFolderName();
 }
 
 // A local move is carried to the server from the visit under the folder's
@@ -70,9 +88,16 @@ bool FolderSynchronizationDelegate::RenameRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenRenameRemoteFolder;
   sheet.testPointName = State::kRemoteCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
-    const FolderInformation renamed =
-        mDestinationHierarchy->RenameFolder(run.Need(State::kRemoteCurrent), name);
+    std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
+    const FolderInformation server = run.Need(State::kRemoteCurrent);
+    const FolderInformation renamed = WhenNameTaken(
+        [&] { return mDestinationHierarchy->RenameFolder(server, name); },
+        [&] {
+          // Another item of the server's folder has this name in
+          // another letter case, which the disk tells apart.
+          name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+          return mDestinationHierarchy->RenameFolder(server, name);
+        });
     run.folder->OnRemoteRenameComplete(name, renamed);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
@@ -99,8 +124,21 @@ bool FolderSynchronizationDelegate::MoveRemoteFolder(FolderPath& path, FolderPtr
   sheet.testPoint = kGenMoveRemoteFolder;
   sheet.testPointName = State::kRemoteCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const FolderInformation moved = mDestinationHierarchy->MoveFolder(
-        run.Need(State::kRemoteCurrent), run.Need(State::kParentRemoteCurrent));
+    const FolderInformation server = run.Need(State::kRemoteCurrent);
+    const FolderInformation target = run.Need(State::kParentRemoteCurrent);
+    const FolderInformation moved = WhenNameTaken(
+        [&] { return mDestinationHierarchy->MoveFolder(server, target); },
+        [&] {
+          // The target holds the name in another letter case, which the disk
+          // tells apart: the folder takes a name free on both sides, on the
+          // server before it moves there (the move keeps the name).
+          const std::wstring name =
+              RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+          const FolderInformation renamed = mDestinationHierarchy->RenameFolder(server, name);
+          run.folder->OnRemoteRenameComplete(name, renamed);
+          CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
+          return mDestinationHierarchy->MoveFolder(renamed, target);
+        });
     run.folder->OnRemoteMoveComplete(moved);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
@@ -127,18 +165,16 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
     std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
-    FolderInformation created;
-    try {
-      created = mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
-    } catch (const ServerException& e) {
-      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
-        throw;
-      }
-      // Another item of the server's folder has this name in another letter
-      // case, which the disk tells apart and the server does not.
-      name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
-      created = mDestinationHierarchy->CreateFolder(run.Need(State::kParentRemoteCurrent), name);
-    }
+    const FolderInformation parent = run.Need(State::kParentRemoteCurrent);
+    const FolderInformation created = WhenNameTaken(
+        [&] { return mDestinationHierarchy->CreateFolder(parent, name); },
+        [&] {
+          // Another item of the server's folder has this name in
+          // another letter case, which the disk tells apart and
+          // the server does not.
+          name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+          return mDestinationHierarchy->CreateFolder(parent, name);
+        });
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
