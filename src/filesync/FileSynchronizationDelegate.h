@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -143,10 +144,10 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
  private:
   // DownloadNewFile and, with `redownload`, RedownloadFile.
   bool DownloadAsNewFile(FolderPath& path, FilePtr file, bool redownload);
-  // Renames the record's local file to a name free on both sides (with the
-  // rename events) and answers its new state.
+  // Renames the record's local file to a name free on the disk and in each of
+  // the server folders (with the rename events) and answers its new state.
   FileInformation RenameToFreeName(FileActionFrame& frame, FilePtr file,
-                                   const FolderInformation& serverFolder);
+                                   const std::vector<FolderInformation>& serverFolders);
 
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;

@@ -3,14 +3,11 @@
 // are kept on both sides.
 
 #include <string>
-#include <vector>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileActionFrame.h"
-#include "filesync/FreeName.h"
-#include "foundation/FileSystem.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 
 namespace ZEV {
@@ -49,25 +46,6 @@ void CorrelateIdentical(FileSynchronizationDelegate& delegate,
                L"Identical files detected. Correlated files in sync database." << file);
   frame.Listener()->OnFileCorrelated(frame.Folder(), file, isNew);
 }
-
-}  // namespace
-
-std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& server,
-                                 const FileInformation& localFile,
-                                 const FolderInformation& serverFolder) {
-  std::vector<FileInformation> serverFiles;
-  server.GetFiles(serverFolder, serverFiles);
-  const std::wstring folderPath = ZEVFS::GetParentPath(local.GetPathForFile(localFile));
-  return FirstFreeName(localFile.GetFileName(), true, [&](const std::wstring& candidate) {
-    bool taken = ZEVFS::FileExists(ZEVFS::AppendPath(folderPath, candidate));
-    for (const FileInformation& file : serverFiles) {
-      taken = taken || boost::algorithm::iequals(file.GetFileName(), candidate);
-    }
-    return taken;
-  });
-}
-
-namespace {
 
 // Failures of a conflict handler: those of the network ladder, and a full
 // quota, which the upload let through to end the pass, leaves as well.
@@ -113,7 +91,7 @@ bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& path, Fil
     file->Remote.Clear();
 
     if (const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder()) {
-      RenameToFreeName(frame, file, *serverFolder);
+      RenameToFreeName(frame, file, {*serverFolder});
     }
 
     ZEVLOG_WRITE(

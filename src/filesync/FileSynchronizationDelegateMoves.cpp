@@ -193,24 +193,26 @@ bool FileSynchronizationDelegate::MoveRemoteFile(FolderPath& path, FilePtr file)
       return false;
     }
     const FileInformation serverFile = *file->Remote.GetCurrentFile();
-    const FolderInformation serverFolder = *folder->RemoteCheckpoint.GetCurrentFolder();
+    const FolderInformation target = *folder->RemoteCheckpoint.GetCurrentFolder();
 
     frame.Listener()->BeforeMoveFile(folder, file, kLocalToRemote);
     ExceptionGenerator::Instance()->GenException(kGenMoveRemoteFile, serverFile.GetFileName());
-    FileInformation moved;
-    try {
-      moved = mServerHierarchy->Move(serverFile, serverFolder);
-    } catch (const ServerException& e) {
-      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
-        throw;
-      }
-      // The server's folder holds a file of this name (another client made it since this one
-      // moved the file there): the file takes a free name on both sides, then moves.
-      const std::wstring name = RenameToFreeName(frame, file, serverFolder).GetFileName();
-      const FileInformation renamed = mServerHierarchy->Rename(serverFile, name);
-      file->OnRemoteRenameComplete(name, renamed);
-      moved = mServerHierarchy->Move(renamed, serverFolder);
-    }
+    const FileInformation moved = WhenNameTaken(
+        [&] { return mServerHierarchy->Move(serverFile, target); },
+        [&] {
+          // The target holds the name (another computer put a file there
+          // meanwhile, or one in another letter case, which the disk tells
+          // apart): the file takes a name free on both sides, on the
+          // server before it moves there (the move keeps the name).
+          const std::wstring name =
+              RenameToFreeName(frame, file, ServerFoldersForName(*folder, &serverFile))
+                  .GetFileName();
+          const FileInformation renamed = mServerHierarchy->Rename(serverFile, name);
+          file->OnRemoteRenameComplete(name, renamed);
+          mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
+                                                       *file->Remote.GetLastFile());
+          return mServerHierarchy->Move(renamed, target);
+        });
     file->OnRemoteMoveComplete(moved);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());

@@ -105,20 +105,16 @@ bool FileSynchronizationDelegate::RenameRemoteFile(FolderPath& path, FilePtr fil
     frame.Listener()->BeforeRenameFile(folder, file, kLocalToRemote);
     ExceptionGenerator::Instance()->GenException(kGenRenameRemoteFile, serverFile.GetFileName());
     // The server may store the file under another name than the one sent.
-    FileInformation renamed;
-    try {
-      renamed = mServerHierarchy->Rename(serverFile, localName);
-    } catch (const ServerException& e) {
-      const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder();
-      if (e.GetTAPIErrorCode() != kNameTakenErrorCode || serverFolder == nullptr) {
-        throw;
-      }
-      // Another item took the name on the server since the local rename: the
-      // server refuses it however often it is sent, so the local file takes a
-      // free name, as a new file does.
-      localName = RenameToFreeName(frame, file, *serverFolder).GetFileName();
-      renamed = mServerHierarchy->Rename(serverFile, localName);
-    }
+    const FileInformation renamed = WhenNameTaken(
+        [&] { return mServerHierarchy->Rename(serverFile, localName); },
+        [&] {
+          // The server's folder holds the name (another computer's item since
+          // the local rename, or one in another letter case, which the
+          // disk tells apart): the file takes a name free on both sides.
+          localName = RenameToFreeName(frame, file, ServerFoldersForName(*folder, &serverFile))
+                          .GetFileName();
+          return mServerHierarchy->Rename(serverFile, localName);
+        });
     file->OnRemoteRenameComplete(localName, renamed);
     mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                  *file->Remote.GetLastFile());

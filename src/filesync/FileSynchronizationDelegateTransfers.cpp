@@ -107,20 +107,16 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
     }
     try {
       ExceptionGenerator::Instance()->GenException(kGenUploadNewFile, localFile.GetFileName());
-      FileInformation uploaded;
-      try {
-        uploaded = mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress);
-      } catch (const ServerException& e) {
-        if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
-          throw;
-        }
-        // Another item of the server's folder has this name in another letter
-        // case, which the disk tells apart and the server does not: the file
-        // takes a free name, as a conflicting new file does, and goes up once
-        // more.
-        localFile = RenameToFreeName(frame, file, serverFolder);
-        uploaded = mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress);
-      }
+      const FileInformation uploaded = WhenNameTaken(
+          [&] { return mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress); },
+          [&] {
+            // Another item of the server's folder has this name in another
+            // letter case, which the disk tells apart and the server does
+            // not: the file takes a free name, as a conflicting new file
+            // does, and goes up once more.
+            localFile = RenameToFreeName(frame, file, {serverFolder});
+            return mTransferStrategy->UploadNewFile(localFile, serverFolder, &progress);
+          });
       file->OnUploadComplete(localFile.GetFileName(), uploaded);
     } catch (const ServerException& e) {
       if (e.GetTAPIErrorCode() != kFolderFullErrorCode) {
@@ -144,14 +140,13 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
   }
 }
 
-FileInformation FileSynchronizationDelegate::RenameToFreeName(FileActionFrame& frame, FilePtr file,
-                                                              const FolderInformation& serverFolder) {
+FileInformation FileSynchronizationDelegate::RenameToFreeName(
+    FileActionFrame& frame, FilePtr file, const std::vector<FolderInformation>& serverFolders) {
   const FileInformation localFile = *file->Local.GetCurrentFile();
   const std::wstring freeName =
-      FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, serverFolder);
+      FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, serverFolders);
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Renaming local file to the free name "
-                   << freeName << L": " << file);
+               L"Renaming local file to the free name " << freeName << L": " << file);
   frame.Listener()->BeforeRenameFile(frame.Folder(), file, kRemoteToLocal);
   FileInformation renamed;
   try {

@@ -1,8 +1,36 @@
 #include "filesync/FreeName.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
 
 namespace ZEV {
+
+namespace {
+
+// The server's error code for a name its folder already holds.
+constexpr unsigned int kNameTakenErrorCode = 16004;
+
+}  // namespace
+
+bool IsNameTakenOnServer(const ServerException& error) {
+  return error.GetTAPIErrorCode() == kNameTakenErrorCode;
+}
+
+std::vector<FolderInformation> ServerFoldersForName(const SynchronizedFolder& folder,
+                                                    const FileInformation* serverFile) {
+  std::vector<FolderInformation> folders;
+  const FolderInformation* target = folder.RemoteCheckpoint.GetCurrentFolder();
+  if (target != nullptr) {
+    folders.push_back(*target);
+  }
+  if (serverFile != nullptr &&
+      (target == nullptr || target->GetFolderID() != serverFile->GetFolderID())) {
+    FolderInformation current;
+    current.SetFolderID(serverFile->GetFolderID());
+    folders.push_back(current);
+  }
+  return folders;
+}
 
 std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
                            const std::function<bool(const std::wstring&)>& taken) {
@@ -18,6 +46,23 @@ std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
     }
   }
   throw ApplicationException("could not find a valid filename!");
+}
+
+std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& server,
+                                 const FileInformation& localFile,
+                                 const std::vector<FolderInformation>& serverFolders) {
+  const std::wstring folderPath = ZEVFS::GetParentPath(local.GetPathForFile(localFile));
+  return FirstFreeName(localFile.GetFileName(), true, [&](const std::wstring& candidate) {
+    if (ZEVFS::FileExists(ZEVFS::AppendPath(folderPath, candidate))) {
+      return true;
+    }
+    for (const FolderInformation& serverFolder : serverFolders) {
+      if (!server.IsUniqueName(serverFolder, candidate)) {
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 }  // namespace ZEV

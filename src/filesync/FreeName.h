@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "foundation/Exceptions.h"
 #include "localmodel/FileInformation.h"
 #include "localmodel/FolderInformation.h"
 #include "localmodel/IFileHierarchy.h"
 #include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/SynchronizedFolder.h"
 
 namespace ZEV {
 
@@ -19,11 +22,36 @@ constexpr unsigned int kNameTakenErrorCode = 16004;
 std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
                            const std::function<bool(const std::wstring&)>& taken);
 
+// Whether the server refused a name because its folder already holds it;
+// the server compares names without regard to letter case, the disk does not.
+bool IsNameTakenOnServer(const ServerException& error);
+
+// Answers `work()`; when the server refuses it for a name its folder holds
+// already, answers `retry()`, which gives the item a free name and tries again.
+template <class Work, class Retry>
+auto WhenNameTaken(Work work, Retry retry) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const ServerException& e) {
+    if (!IsNameTakenOnServer(e)) {
+      throw;
+    }
+  }
+  return retry();
+}
+
+// The server folders a name for the file must be free in: the one that
+// matches the file's local folder, and the one the server file is in now when
+// that is another (the file is moving).
+std::vector<FolderInformation> ServerFoldersForName(const SynchronizedFolder& folder,
+                                                    const FileInformation* serverFile);
+
 // The first free name for the local file that neither its folder on disk nor
-// the server's folder holds; names on the server clash regardless of letter
-// case.
+// any of the server's folders holds (the server's hierarchy judges its names
+// as the server does, regardless of letter case). Of a server folder only its
+// ID is read.
 std::wstring FreeNameOnBothSides(ILocalFileHierarchy& local, IFileHierarchy& server,
                                  const FileInformation& localFile,
-                                 const FolderInformation& serverFolder);
+                                 const std::vector<FolderInformation>& serverFolders);
 
 }  // namespace ZEV

@@ -3,8 +3,8 @@
 // server ladder; names go to the server as the local side has them, and the
 // server refuses what it does not accept.
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "filesync/FreeName.h"
 #include "foldersync/FolderOperationFrame.h"
@@ -26,42 +26,43 @@ typedef IFileSynchronizationStatusListener Listener;
 constexpr unsigned int kFolderLimitErrorCode = 16150;
 
 // Renames the local folder to the first "name (n)" that neither its parent on
-// disk nor the server's parent holds, and answers the new name.
+// disk nor the server's parent holds (nor, for a folder the server holds
+// elsewhere still, its parent there), and answers the name the disk took.
 std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& server,
                                    const Frame::Run& run) {
   const FolderInformation current = run.Need(State::kLocalCurrent);
   const FolderInformation* localParent = run.Get(State::kParentLocalCurrent);
-  const FolderInformation& serverParent = run.Need(State::kParentRemoteCurrent);
+  std::vector<FolderInformation> serverParents;
+  const FolderInformation* target = run.Get(State::kParentRemoteCurrent);
+  if (target != nullptr) {
+    serverParents.push_back(*target);
+  }
+  const FolderInformation* serverCurrent = run.Get(State::kRemoteCurrent);
+  if (serverCurrent != nullptr &&
+      (target == nullptr || serverCurrent->GetParentFolderID() != target->GetFolderID())) {
+    // The server's hierarchy reads only the ID of the folder it looks in.
+    FolderInformation serverParent;
+    serverParent.SetFolderID(serverCurrent->GetParentFolderID());
+    serverParents.push_back(serverParent);
+  }
   const std::wstring name =
       FirstFreeName(current.GetFolderName(), false, [&](const std::wstring& candidate) {
-        return (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) ||
-               !server.IsUniqueName(serverParent, candidate);
+        if (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) {
+          return true;
+        }
+        for (const FolderInformation& serverParent : serverParents) {
+          if (!server.IsUniqueName(serverParent, candidate)) {
+            return true;
+          }
+        }
+        return false;
       });
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Folder name taken on the server. Renaming local folder to "
                    << name << L": " << run.folder->LogInfo());
   const FolderInformation renamed = local.RenameFolder(current, name);
   run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
-  return name;
-}
-
-// Sends the local folder's name to the server through `send`. A name the
-// server's folder already holds is refused however often it is sent, so the
-// local folder then takes a free name and `send` runs once more with that.
-// `name` answers the name the server took.
-FolderInformation SendUnderFreeName(
-    IFolderHierarchy& local, IFolderHierarchy& server, const Frame::Run& run, std::wstring& name,
-    const std::function<FolderInformation(const std::wstring&)>& send) {
-  name = run.Need(State::kLocalCurrent).GetFolderName();
-  try {
-    return send(name);
-  } catch (const ServerException& e) {
-    if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
-      throw;
-    }
-  }
-  name = RenameLocalToFreeName(local, server, run);
-  return send(name);
+  return renamed.GetFolderName();
 }
 
 // A local move is carried to the server from the visit under the folder's
@@ -87,15 +88,17 @@ bool FolderSynchronizationDelegate::RenameRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenRenameRemoteFolder;
   sheet.testPointName = State::kRemoteCurrent;
   sheet.work = [this](Frame::Run& run) {
-    // Another item may have taken the name on the server since the local
-    // rename, such as the other computer's rename of another folder.
-    std::wstring name;
-    const FolderInformation renamed =
-        SendUnderFreeName(*mSourceHierarchy, *mDestinationHierarchy, run, name,
-                          [&](const std::wstring& candidate) {
-                            return mDestinationHierarchy->RenameFolder(
-                                run.Need(State::kRemoteCurrent), candidate);
-                          });
+    std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
+    const FolderInformation server = run.Need(State::kRemoteCurrent);
+    const FolderInformation renamed = WhenNameTaken(
+        [&] { return mDestinationHierarchy->RenameFolder(server, name); },
+        [&] {
+          // Another item of the server's folder took this name since the
+          // local rename (the other computer's, or one in another letter
+          // case, which the disk tells apart).
+          name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+          return mDestinationHierarchy->RenameFolder(server, name);
+        });
     run.folder->OnRemoteRenameComplete(name, renamed);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
@@ -123,22 +126,21 @@ bool FolderSynchronizationDelegate::MoveRemoteFolder(FolderPath& path, FolderPtr
   sheet.testPointName = State::kRemoteCurrent;
   sheet.work = [this](Frame::Run& run) {
     const FolderInformation server = run.Need(State::kRemoteCurrent);
-    const FolderInformation parent = run.Need(State::kParentRemoteCurrent);
-    FolderInformation moved;
-    try {
-      moved = mDestinationHierarchy->MoveFolder(server, parent);
-    } catch (const ServerException& e) {
-      if (e.GetTAPIErrorCode() != kNameTakenErrorCode) {
-        throw;
-      }
-      // The new parent holds an item of this name on the server (another client made it since
-      // this one moved the folder): the folder takes a free name on both sides, then moves.
-      const std::wstring name =
-          RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
-      const FolderInformation renamed = mDestinationHierarchy->RenameFolder(server, name);
-      run.folder->OnRemoteRenameComplete(name, renamed);
-      moved = mDestinationHierarchy->MoveFolder(renamed, parent);
-    }
+    const FolderInformation target = run.Need(State::kParentRemoteCurrent);
+    const FolderInformation moved = WhenNameTaken(
+        [&] { return mDestinationHierarchy->MoveFolder(server, target); },
+        [&] {
+          // The target holds the name (another computer put an item there
+          // meanwhile, or one in another letter case, which the disk tells
+          // apart): the folder takes a name free on both sides, on the
+          // server before it moves there (the move keeps the name).
+          const std::wstring name =
+              RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+          const FolderInformation renamed = mDestinationHierarchy->RenameFolder(server, name);
+          run.folder->OnRemoteRenameComplete(name, renamed);
+          CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
+          return mDestinationHierarchy->MoveFolder(renamed, target);
+        });
     run.folder->OnRemoteMoveComplete(moved);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
@@ -164,15 +166,17 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenCreateRemoteFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
-    // Another item of the server's folder may have this name in another
-    // letter case, which the disk tells apart and the server does not.
-    std::wstring name;
-    const FolderInformation created =
-        SendUnderFreeName(*mSourceHierarchy, *mDestinationHierarchy, run, name,
-                          [&](const std::wstring& candidate) {
-                            return mDestinationHierarchy->CreateFolder(
-                                run.Need(State::kParentRemoteCurrent), candidate);
-                          });
+    std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
+    const FolderInformation parent = run.Need(State::kParentRemoteCurrent);
+    const FolderInformation created = WhenNameTaken(
+        [&] { return mDestinationHierarchy->CreateFolder(parent, name); },
+        [&] {
+          // Another item of the server's folder has this name: made
+          // meanwhile elsewhere, or in another letter case, which the
+          // disk tells apart and the server does not.
+          name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+          return mDestinationHierarchy->CreateFolder(parent, name);
+        });
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };

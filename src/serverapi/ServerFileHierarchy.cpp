@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemPaths.h"
+#include "foundation/TextUtils.h"
 #include "localdb/RecordPropertyNames.h"
 #include "serverapi/IWorkspaceSession.h"
 
@@ -121,7 +122,7 @@ bool ServerFileHierarchy::IsUniqueFileName(const FolderInformation& folder,
   std::vector<FileInformation> files;
   MirrorDatabase.GetFilesInFolder(folder.GetFolderID(), files);
   for (const FileInformation& file : files) {
-    if (file.GetFileName() == name) {
+    if (CaseInsensitiveCompare(file.GetFileName(), name) == 0) {
       return false;
     }
   }
@@ -133,7 +134,7 @@ bool ServerFileHierarchy::IsUniqueFolderName(const FolderInformation& folder,
   std::vector<FolderInformation> folders;
   MirrorDatabase.GetChildFolders(folder.GetFolderID(), folders);
   for (const FolderInformation& child : folders) {
-    if (child.GetFolderName() == name) {
+    if (CaseInsensitiveCompare(child.GetFolderName(), name) == 0) {
       return false;
     }
   }

@@ -65,7 +65,8 @@ class ServerFileHierarchy : public IFileHierarchy {
   bool GetFileInformation(const FolderInformation& folder, const std::wstring& name,
                           FileInformation& out);
 
-  // Exact, case-sensitive comparisons against the mirror.
+  // Compared against the mirror as the server compares names: a name that
+  // differs from a child's only in letter case is taken.
   bool IsUniqueFileName(const FolderInformation& folder, const std::wstring& name);
   bool IsUniqueFolderName(const FolderInformation& folder, const std::wstring& name);
 

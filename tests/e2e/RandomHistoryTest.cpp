@@ -54,11 +54,12 @@ std::optional<std::uint64_t> Option(const std::string& name) {
 
 bool OneSeedOrSoak() { return Option("seed") || Option("histories") || Option("seconds"); }
 
-// `steps` 0: the "--steps" option, else 36. `races` false leaves the delete races out.
-GeneratorOptions Generation(int steps = 0, bool races = true) {
+// `steps` 0: the "--steps" option, else 36. `races` false leaves the delete races out; `twins`
+// true (or the "--twins" option) gives names twins by letter case or normalisation.
+GeneratorOptions Generation(int steps = 0, bool races = true, bool twins = false) {
   GeneratorOptions options;
   options.steps = steps != 0 ? steps : static_cast<int>(Option("steps").value_or(36));
-  options.twins = Option("twins").value_or(0) != 0;
+  options.twins = twins || Option("twins").value_or(0) != 0;
   options.deleteRaces = races && Option("races").value_or(1) != 0;
   return options;
 }
@@ -73,8 +74,9 @@ std::string Breaks(const RunOutcome& outcome) {
 
 // Runs one seed; on failure prints the seed, the history and, when `shrinkAttempts` allows, the
 // shortest history that still fails.
-RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool races = true) {
-  const GeneratorOptions generation = Generation(steps, races);
+RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool races = true,
+                   bool twins = false) {
+  const GeneratorOptions generation = Generation(steps, races, twins);
   const History history = GenerateHistory(seed, generation);
   const RunOutcome outcome = RunHistory(history);
   if (outcome.Failed()) {
@@ -98,16 +100,18 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool r
   return outcome;
 }
 
-// The fixed seeds, with their history lengths (0: the default) and whether their histories hold
-// delete races (seeds found before the races came keep the history they were found with). Seeds
-// that once found a fault stay here after the mend.
+// The fixed seeds, with their history lengths (0: the default), whether their histories hold
+// delete races (seeds found before the races came keep the history they were found with) and
+// whether their names have twins by letter case. Seeds that once found a fault stay here after
+// the mend.
 struct FixedSeed {
   std::uint64_t seed;
   int steps;
   bool races = true;
+  bool twins = false;
 };
 std::ostream& operator<<(std::ostream& out, const FixedSeed& fixed) {
-  return out << fixed.seed << "/" << fixed.steps;
+  return out << fixed.seed << "/" << fixed.steps << (fixed.twins ? "/twins" : "");
 }
 
 class RandomHistory : public testing::TestWithParam<FixedSeed> {};
@@ -117,16 +121,18 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
     GTEST_SKIP() << "a replay or a soak runs instead";
   }
   const RunOutcome outcome = RunSeed(GetParam().seed, static_cast<int>(Option("shrink").value_or(0)),
-                                     GetParam().steps, GetParam().races);
+                                     GetParam().steps, GetParam().races, GetParam().twins);
   EXPECT_FALSE(outcome.Failed()) << Breaks(outcome);
   std::cout << outcome.tally << std::endl;
 }
 
 // Seed 10 over 40 steps: a folder moved on the server and left where it was on a client; with
 // the delete races, a file delete sent after a folder delete had taken the file on the server.
+// Seed 4 with twins: names the disk tells apart and the server does not.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
-                                         FixedSeed{10, 40, false}, FixedSeed{10, 40}));
+                                         FixedSeed{10, 40, false}, FixedSeed{10, 40},
+                                         FixedSeed{4, 0, true, true}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -157,6 +157,49 @@ TEST_F(FileMoveTest, AMoveUnderAnotherNameIsRenamedInTheSameWalk) {
   }
 }
 
+// A local move beside a twin by letter case of the file's name: the disk
+// holds both, the server refuses the move, so the file takes a name free on
+// both sides, on the server before it moves there.
+TEST_F(FileMoveTest, AMoveOntoACaseTwinEndsNumberedOnBothSides) {
+  struct Row {
+    const char* name;
+    std::string from;  // the moving file's name before the move
+    std::string to;    // its name after the local move
+    std::string freeName;
+  };
+  const Row rows[] = {
+      {"moved under its own name", "report.txt", "report.txt", "report (1).txt"},
+      {"moved and renamed", "notes.txt", "REPORT.txt", "REPORT (1).txt"},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    listener_->events.clear();
+    const std::string p = "TP" + std::to_string(++n);
+    const std::string q = "TQ" + std::to_string(n);
+    const Folder from = MakeFolder(p);
+    const Folder to = MakeFolder(q);
+    const Pair twin = PairIn(to, q, "Report.txt", "the twin");
+    const Pair pair = PairIn(from, p, r.from, "moving bytes");
+    Rename(p + "/" + r.from, q + "/" + r.to);
+    const FileInformation local = ScanLocal(q + "/" + r.to);
+    const auto file = Record(&pair.local, &local, &pair.remote, &pair.remote);
+
+    EXPECT_TRUE(Walk(Tree(file, from, to)));
+    EXPECT_EQ("moving bytes", ReadLocal(q + "/" + r.freeName));
+    EXPECT_EQ("the twin", ReadLocal(q + "/Report.txt"));
+    EXPECT_FALSE(LocalExists(q + "/" + r.to));
+    const FileInformation onServer = ServerFile(pair.remote.GetFileID());
+    EXPECT_EQ(W(r.freeName), onServer.GetFileName());
+    EXPECT_EQ(to.remote.GetFolderID(), onServer.GetFolderID());
+    EXPECT_EQ(L"Report.txt", ServerFile(twin.remote.GetFileID()).GetFileName());
+    EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
+    EXPECT_EQ(to.remote.GetFolderID(), file->Remote.GetLastFile()->GetFolderID());
+    EXPECT_EQ(W(r.freeName), file->Remote.GetLastFile()->GetFileName());
+    EXPECT_EQ(0u, file->SyncActions);
+  }
+}
+
 // A server move whose local copy arrives under another name is renamed on
 // the server by the local move's own call.
 TEST_F(FileMoveTest, ALocalMoveRenamedByTheServerIsRenamedLocallyInTheSameCall) {

@@ -76,6 +76,33 @@ TEST_F(FileRenameTest, AServerNameTakenOnDiskEndsNumberedOnBothSides) {
             listener_->FileEvents());
 }
 
+// A local rename onto a twin by letter case of another file: the disk holds
+// both, the server refuses the name, so the renamed file takes a name free on
+// both sides and the same call gives it to the server file.
+TEST_F(FileRenameTest, ALocalRenameOntoACaseTwinEndsNumberedOnBothSides) {
+  const Pair twin = SynchronizedPair("report.txt", "the first report");
+  const Pair pair = SynchronizedPair("draft.txt", "renamed onto its twin");
+  Rename("draft.txt", "Report.txt");
+  const FileInformation local = ScanLocal("Report.txt");
+  const auto root = RootRecord();
+  const auto file = Record(&pair.local, &local, &pair.remote, &pair.remote);
+  ZEV::FolderPath path{root};
+
+  EXPECT_TRUE(delegate_->RenameRemoteFile(path, file));
+  EXPECT_EQ("renamed onto its twin", ReadLocal("Report (1).txt"));
+  EXPECT_EQ("the first report", ReadLocal("report.txt"));
+  EXPECT_FALSE(LocalExists("Report.txt"));
+  EXPECT_EQ(L"Report (1).txt", ServerFile(pair.remote.GetFileID()).GetFileName());
+  EXPECT_EQ(L"report.txt", ServerFile(twin.remote.GetFileID()).GetFileName());
+  EXPECT_EQ(L"Report (1).txt", file->Local.GetLastFile()->GetFileName());
+  EXPECT_EQ(L"Report (1).txt", file->Remote.GetLastFile()->GetFileName());
+  EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(pair.local.GetFileID()));
+  EXPECT_EQ(0u, file->SyncActions);
+  EXPECT_EQ((Events{"BeforeRenameFile(0)", "BeforeRenameFile(1)", "AfterRenameFile(1)",
+                    "AfterRenameFile(0)"}),
+            listener_->FileEvents());
+}
+
 // In a folder that is not synchronised the local view's row takes the server's name and nothing
 // on disk changes; a folder that is about to stop being so still stands on the disk (its removal
 // may be held back), so the file is renamed there.

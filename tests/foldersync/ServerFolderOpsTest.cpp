@@ -104,6 +104,18 @@ class ServerFolderOpsTest : public ZEVTest::CallFrameworkFixture {
     return folder;
   }
 
+  // A folder both sides hold, made on both and paired in sync.db.
+  FolderPtr PairedOnDisk(const std::wstring& name, const FolderPtr& parent) {
+    const FolderInformation server =
+        server_hierarchy_->CreateFolder(*parent->RemoteCheckpoint.GetCurrentFolder(), name);
+    const FolderInformation local =
+        local_->CreateFolder(*parent->LocalCheckpoint.GetCurrentFolder(), name);
+    database_->CorrelateFolders(local, server);
+    const FolderPtr folder = Record(&local, &local, &server, &server);
+    parent->Subfolders.push_back(folder);
+    return folder;
+  }
+
   // The server's folder tree as a fresh snapshot reads it: "A/", "A/B/", ...
   std::set<std::string> ServerTree() {
     ZEV::ServerFileHierarchy fresh(W(dir_.Sub("snapshot" + std::to_string(++snapshots_) + ".db")),
@@ -235,6 +247,57 @@ TEST_F(ServerFolderOpsTest, LocalChangesReachTheServerTheMirrorAndSyncDb) {
   EXPECT_TRUE(docs->IsClear());
   EXPECT_TRUE(docs->Subfolders.empty());
   EXPECT_EQ(delegate_->GetFolderSynchronizationActions(deletePath, docs), docs->SyncActions);
+}
+
+// A folder renamed or moved on the disk onto a twin by letter case of a
+// folder there: the disk holds both, the server refuses the name, so the
+// folder takes a name free on both sides, on the server before it moves.
+TEST_F(ServerFolderOpsTest, ARenameOrMoveOntoACaseTwinEndsNumberedOnBothSides) {
+  struct Row {
+    const char* name;
+    bool move;
+  };
+  const Row rows[] = {{"renamed onto its twin", false}, {"moved beside its twin", true}};
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::wstring tag = std::to_wstring(++n);
+    const FolderPtr target = PairedOnDisk(L"P" + tag, top_);
+    PairedOnDisk(L"photos", target);
+    const FolderPtr from = r.move ? PairedOnDisk(L"Q" + tag, top_) : target;
+    const FolderPtr folder = PairedOnDisk(r.move ? L"Photos" : L"other", from);
+    const FolderInformation before = *folder->LocalCheckpoint.GetCurrentFolder();
+    const FolderInformation changed =
+        r.move ? local_->MoveFolder(before, *target->LocalCheckpoint.GetCurrentFolder())
+               : local_->RenameFolder(before, L"Photos");
+    folder->LocalCheckpoint.SetCurrentFolder(&changed);
+    FolderPath path{top_, target};
+    listener_->events.clear();
+
+    EXPECT_TRUE(r.move ? delegate_->MoveRemoteFolder(path, folder)
+                       : delegate_->RenameRemoteFolder(path, folder));
+    const std::string p = "P" + N(tag) + "/";
+    const std::set<std::string> expected = {p, p + "photos/", p + "Photos (1)/"};
+    std::set<std::string> underP;
+    for (const std::string& entry : ServerTree()) {
+      if (entry.rfind(p, 0) == 0) {
+        underP.insert(entry);
+      }
+    }
+    EXPECT_EQ(expected, underP);
+    const std::string disk = dir_.Sub("Tarnwick/" + p);
+    EXPECT_TRUE(std::filesystem::is_directory(disk + "Photos (1)"));
+    EXPECT_TRUE(std::filesystem::is_directory(disk + "photos"));
+    EXPECT_FALSE(std::filesystem::exists(disk + "Photos"));
+    EXPECT_EQ(L"Photos (1)", folder->RemoteCheckpoint.GetLastFolder()->GetFolderName());
+    EXPECT_EQ(L"Photos (1)", folder->LocalCheckpoint.GetLastFolder()->GetFolderName());
+    const std::wstring serverID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+    FolderInformation row;
+    ASSERT_TRUE(database_->GetFolderInformation(serverID, row));
+    EXPECT_EQ(L"Photos (1)", row.GetFolderName());
+    EXPECT_EQ(target->RemoteCheckpoint.GetCurrentFolder()->GetFolderID(), row.GetParentFolderID());
+    EXPECT_EQ(N(serverID), Partner(before.GetFolderID()));
+  }
 }
 
 using Scenario = ZEVTest::Scenario;

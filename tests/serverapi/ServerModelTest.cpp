@@ -358,9 +358,20 @@ TEST_F(ServerModelTest, ServerSideOperationsAreWrittenBack) {
   hierarchy.GetFiles(moved, files);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].GetFileName(), L"b.txt");
-  EXPECT_FALSE(hierarchy.IsUniqueName(moved, L"b.txt"));
-  EXPECT_TRUE(hierarchy.IsUniqueName(moved, L"B.txt"));  // case-sensitive
-  EXPECT_FALSE(hierarchy.IsUniqueName(root, L"Docs"));
+  // Names clash as on the server: without regard to letter case, files and
+  // folders alike.
+  const struct {
+    const FolderInformation& folder;
+    const wchar_t* name;
+    bool unique;
+  } kNames[] = {
+      {moved, L"b.txt", false}, {moved, L"B.TXT", false}, {moved, L"c.txt", true},
+      {root, L"Docs", false},   {root, L"dOCS", false},   {root, L"Docs2", true},
+      {docs, L"SUB2", false},   {docs, L"b.txt", true},
+  };
+  for (const auto& row : kNames) {
+    EXPECT_EQ(hierarchy.IsUniqueName(row.folder, row.name), row.unique) << row.name;
+  }
 
   const std::wstring written = Dump(path).text;
   ServerFileManager fresh(AdminPath(L"fresh.db"), workspace_);
