@@ -13,10 +13,6 @@
 
 namespace ZEV {
 
-// The server's error code for a name its folder already holds, compared
-// without regard to letter case: what sends an item to a free name.
-constexpr unsigned int kNameTakenErrorCode = 16004;
-
 // The engine's rule for a name that is taken: the first "stem (n).ext" (for a
 // folder, "name (n)") for which `taken` answers false, n counting from 1.
 std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
