@@ -71,10 +71,12 @@ struct FolderStates {
   std::vector<FileInformation> localCurrent, localLast, remoteCurrent, remoteLast;
 };
 
-// Pairs the lists into records, in creation order. The two sides of one file
-// meet only through the correlation sync.db holds for its local last state.
-std::vector<FilePtr> PairStates(const FolderStates& states, IFileSynchronizationDatabase& db) {
+// Pairs the lists into records, in creation order, moving each state into
+// its record. The two sides of one file meet only through the correlation
+// sync.db holds for its local last state.
+std::vector<FilePtr> PairStates(FolderStates& states, IFileSynchronizationDatabase& db) {
   std::vector<FilePtr> records;
+  records.reserve(states.localCurrent.size() + states.remoteCurrent.size());
   IDMap localIDs;
   IDMap remoteIDs;
   const auto lookUp = [&records](IDMap& map, const std::wstring& id, bool enter) {
@@ -89,25 +91,25 @@ std::vector<FilePtr> PairStates(const FolderStates& states, IFileSynchronization
     }
     return record;
   };
-  for (const FileInformation& state : states.localCurrent) {
+  for (FileInformation& state : states.localCurrent) {
     FilePtr record = boost::make_shared<SynchronizedFile>();
-    record->Local.SetCurrentFile(&state);
     localIDs[state.GetFileID()] = record;
+    record->Local.SetCurrentFile(std::move(state));
     records.push_back(record);
   }
-  for (const FileInformation& state : states.localLast) {
+  for (FileInformation& state : states.localLast) {
     const FilePtr record = lookUp(localIDs, state.GetFileID(), false);
-    record->Local.SetLastFile(&state);
     std::wstring correlatedID;
     if (db.GetCorrelatedFileID(state, correlatedID)) {
       remoteIDs[correlatedID] = record;
     }
+    record->Local.SetLastFile(std::move(state));
   }
-  for (const FileInformation& state : states.remoteCurrent) {
-    lookUp(remoteIDs, state.GetFileID(), true)->Remote.SetCurrentFile(&state);
+  for (FileInformation& state : states.remoteCurrent) {
+    lookUp(remoteIDs, state.GetFileID(), true)->Remote.SetCurrentFile(std::move(state));
   }
-  for (const FileInformation& state : states.remoteLast) {
-    lookUp(remoteIDs, state.GetFileID(), false)->Remote.SetLastFile(&state);
+  for (FileInformation& state : states.remoteLast) {
+    lookUp(remoteIDs, state.GetFileID(), false)->Remote.SetLastFile(std::move(state));
   }
   return records;
 }

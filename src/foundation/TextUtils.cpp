@@ -6,6 +6,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <limits>
 #include <locale>
@@ -39,11 +40,16 @@ void AppendUTF8(char32_t c, std::string& out) {
 
 // Decodes up to the first zero byte. Rejects everything RFC 3629 forbids:
 // overlong forms, surrogates, values above 0x10FFFF and truncated sequences.
-bool DecodeUTF8(const std::string& bytes, std::wstring& out) {
+bool DecodeUTF8(std::string_view bytes, std::wstring& out) {
   std::wstring result;
   result.reserve(bytes.size());
   const size_t size = bytes.size();
+  // Most texts are plain ASCII: take their leading run in one step.
   size_t i = 0;
+  while (i < size && static_cast<unsigned char>(bytes[i]) - 1u < 0x7Fu) {
+    ++i;
+  }
+  result.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
   while (i < size) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     if (lead == 0) {
@@ -150,13 +156,13 @@ std::string WideToUTF8(const std::wstring& text) {
   return out;
 }
 
-std::wstring UTF8ToWide(const std::string& bytes) {
+std::wstring UTF8ToWide(std::string_view bytes) {
   std::wstring out;
   DecodeUTF8(bytes, out);
   return out;
 }
 
-bool TryUTF8ToWide(const std::string& bytes, std::wstring& out) { return DecodeUTF8(bytes, out); }
+bool TryUTF8ToWide(std::string_view bytes, std::wstring& out) { return DecodeUTF8(bytes, out); }
 
 int CaseInsensitiveCompare(const std::wstring& a, const std::wstring& b) {
   const size_t common = std::min(a.size(), b.size());

@@ -6,6 +6,7 @@
 
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <string>
+#include <string_view>
 
 namespace ZEV {
 
@@ -19,10 +20,10 @@ std::string WideToUTF8(const std::wstring& text);
 // Callers that must not confuse bad input with an empty text (names read from
 // a directory, where "" appended to the folder path names the folder itself)
 // use TryUTF8ToWide and skip the entry instead.
-std::wstring UTF8ToWide(const std::string& bytes);
+std::wstring UTF8ToWide(std::string_view bytes);
 // As UTF8ToWide, but reports invalid UTF-8 by returning false and leaves out
 // untouched; true and the converted text otherwise.
-bool TryUTF8ToWide(const std::string& bytes, std::wstring& out);
+bool TryUTF8ToWide(std::string_view bytes, std::wstring& out);
 
 // -1, 0 or 1; orders names ignoring letter case (simple per-code-point case
 // folding), then by code point.

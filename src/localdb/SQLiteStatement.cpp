@@ -69,7 +69,8 @@ std::wstring SQLiteStatement::ColumnText(int column) const {
     return std::wstring();
   }
   const int length = sqlite3_column_bytes(Get(), column);
-  return UTF8ToWide(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
+  return UTF8ToWide(
+      std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
 }
 
 std::int64_t SQLiteStatement::ColumnInt64(int column) const {

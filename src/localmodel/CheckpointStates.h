@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 namespace ZEV {
 
@@ -27,6 +28,9 @@ class CheckpointStates {
   // this holder may be passed back in. Null empties the state.
   void SetLast(const Record* record) { last_ = Copy(record); }
   void SetCurrent(const Record* record) { current_ = Copy(record); }
+  // Take a record that its owner no longer needs, without copying it.
+  void SetLast(Record&& record) { last_ = std::make_unique<Record>(std::move(record)); }
+  void SetCurrent(Record&& record) { current_ = std::make_unique<Record>(std::move(record)); }
 
   // Valid until the next set, clear or destruction of that state.
   const Record* Last() const { return last_.get(); }

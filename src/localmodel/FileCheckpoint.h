@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "localmodel/CheckpointStates.h"
 #include "localmodel/FileInformation.h"
 
@@ -20,6 +22,9 @@ class FileCheckpoint {
   // obtained from this checkpoint may be passed back in.
   void SetLastFile(const FileInformation* file) { states_.SetLast(file); }
   void SetCurrentFile(const FileInformation* file) { states_.SetCurrent(file); }
+  // Take a record its owner gives up, without copying it.
+  void SetLastFile(FileInformation&& file) { states_.SetLast(std::move(file)); }
+  void SetCurrentFile(FileInformation&& file) { states_.SetCurrent(std::move(file)); }
   // Null when absent; valid until the next set, clear or destruction.
   const FileInformation* GetLastFile() const { return states_.Last(); }
   const FileInformation* GetCurrentFile() const { return states_.Current(); }

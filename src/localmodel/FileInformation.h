@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "localdb/RecordPropertyNames.h"
@@ -32,15 +34,15 @@ class FileInformation {
   }
 
   std::wstring GetFolderID() const { return folderID_; }
-  void SetFolderID(const std::wstring& id) { folderID_ = id; }
+  void SetFolderID(std::wstring id) { folderID_ = std::move(id); }
   std::wstring GetFileID() const { return fileID_; }
-  void SetFileID(const std::wstring& id) { fileID_ = id; }
+  void SetFileID(std::wstring id) { fileID_ = std::move(id); }
   std::wstring GetFileName() const { return fileName_; }
-  void SetFileName(const std::wstring& name) { fileName_ = name; }
+  void SetFileName(std::wstring name) { fileName_ = std::move(name); }
   // Local files: decimal modification time immediately followed by the
   // decimal size. Server files: the server's revision. Compared as text only.
   std::wstring GetContentVersion() const { return contentVersion_; }
-  void SetContentVersion(const std::wstring& version) { contentVersion_ = version; }
+  void SetContentVersion(std::wstring version) { contentVersion_ = std::move(version); }
 
   std::uint64_t GetFileSize() const { return fileSize_; }
   void SetFileSize(std::uint64_t size) { fileSize_ = size; }
@@ -52,14 +54,14 @@ class FileInformation {
 
   // Only bit 0 ("ESIGN") is kept; other bits are dropped.
   std::uint32_t GetCapabilities() const {
-    return GetExtendedProperty(ESIGN_PROPERTY) == FILE_PROP_TRUE ? 1u : 0u;
+    return properties_.Holds(ESIGN_PROPERTY, FILE_PROP_TRUE) ? 1u : 0u;
   }
   void SetCapabilities(std::uint32_t bits) {
     SetExtendedProperty(ESIGN_PROPERTY, (bits & 1u) != 0 ? FILE_PROP_TRUE : FILE_PROP_FALSE);
   }
 
   // True only for exactly "1".
-  bool IsLocalContent() const { return GetExtendedProperty(FILE_LOCAL_CONTENT) == FILE_PROP_TRUE; }
+  bool IsLocalContent() const { return properties_.Holds(FILE_LOCAL_CONTENT, FILE_PROP_TRUE); }
   void SetLocalContent(bool local) {
     SetExtendedProperty(FILE_LOCAL_CONTENT, local ? FILE_PROP_TRUE : FILE_PROP_FALSE);
   }
@@ -68,13 +70,13 @@ class FileInformation {
   void SetFileUnivID(const std::wstring& id) { SetExtendedProperty(FILE_UNIV_ID, id); }
 
   // Empty when the key is absent; the map is not changed.
-  std::wstring GetExtendedProperty(const std::wstring& key) const { return properties_.Get(key); }
+  std::wstring GetExtendedProperty(std::wstring_view key) const { return properties_.Get(key); }
   // An empty "LOCALCONTENT" is stored as "0"; any other value as given.
-  void SetExtendedProperty(const std::wstring& key, const std::wstring& value) {
+  void SetExtendedProperty(std::wstring_view key, std::wstring value) {
     if (value.empty() && key == FILE_LOCAL_CONTENT) {
       properties_.Set(key, FILE_PROP_FALSE);
     } else {
-      properties_.Set(key, value);
+      properties_.Set(key, std::move(value));
     }
   }
   // All keys, ascending.

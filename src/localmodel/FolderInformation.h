@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/IPreferences.h"
@@ -110,13 +111,13 @@ class FolderInformation {
   }
 
   // Empty when the key is absent; the map is not changed.
-  std::wstring GetExtendedProperty(const std::wstring& key) const { return properties_.Get(key); }
+  std::wstring GetExtendedProperty(std::wstring_view key) const { return properties_.Get(key); }
 
   // An empty "SELECTED" is stored as "1", an empty "TOGGLESELECTED" or
   // "LOCALCONTENT" as "0". A known "FOLDERTYPE" or "SHAREDFLAGS" text also sets
   // the matching enumeration (exact, case-sensitive); an unknown text is
   // stored and leaves the enumeration as it was.
-  void SetExtendedProperty(const std::wstring& key, const std::wstring& value) {
+  void SetExtendedProperty(std::wstring_view key, const std::wstring& value) {
     if (key == FOLDER_SELECTED) {
       properties_.Set(key, value.empty() ? FOLDER_PROP_TRUE : value);
       return;
