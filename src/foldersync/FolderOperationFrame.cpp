@@ -1,5 +1,9 @@
 #include "foldersync/FolderOperationFrame.h"
 
+#include <vector>
+
+#include "filesync/FreeName.h"
+
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
@@ -242,6 +246,44 @@ bool FolderOperationFrame::Execute(const Sheet& sheet, FolderSynchronizationDele
     LogStart(sheet, *run.folder);
   }
   return sheet.ladder == Ladder::kLocal ? LocalLadder(sheet, run) : ServerLadder(sheet, run);
+}
+
+std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& server,
+                                   const FolderOperationFrame::Run& run) {
+  using State = FolderOperationFrame::State;
+  const FolderInformation current = run.Need(State::kLocalCurrent);
+  const FolderInformation* localParent = run.Get(State::kParentLocalCurrent);
+  std::vector<FolderInformation> serverParents;
+  const FolderInformation* target = run.Get(State::kParentRemoteCurrent);
+  if (target != nullptr) {
+    serverParents.push_back(*target);
+  }
+  const FolderInformation* serverCurrent = run.Get(State::kRemoteCurrent);
+  if (serverCurrent != nullptr &&
+      (target == nullptr || serverCurrent->GetParentFolderID() != target->GetFolderID())) {
+    // The server's hierarchy reads only the ID of the folder it looks in.
+    FolderInformation serverParent;
+    serverParent.SetFolderID(serverCurrent->GetParentFolderID());
+    serverParents.push_back(serverParent);
+  }
+  const std::wstring name =
+      FirstFreeName(current.GetFolderName(), false, [&](const std::wstring& candidate) {
+        if (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) {
+          return true;
+        }
+        for (const FolderInformation& serverParent : serverParents) {
+          if (!server.IsUniqueName(serverParent, candidate)) {
+            return true;
+          }
+        }
+        return false;
+      });
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Folder name taken on the server. Renaming local folder to "
+                   << name << L": " << run.folder->LogInfo());
+  const FolderInformation renamed = local.RenameFolder(current, name);
+  run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
+  return renamed.GetFolderName();
 }
 
 }  // namespace ZEV

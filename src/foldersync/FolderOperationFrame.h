@@ -10,6 +10,7 @@
 
 #include "events/ESynchronizationDirection.h"
 #include "events/IFileSynchronizationStatusListener.h"
+#include "localmodel/IFolderHierarchy.h"
 #include "localmodel/SynchronizedFolder.h"
 
 namespace ZEV {
@@ -154,5 +155,11 @@ class FolderOperationFrame {
   static bool Execute(const Sheet& sheet, FolderSynchronizationDelegate& delegate, FolderPath& path,
                       FolderPtr folder);
 };
+
+// Renames the local folder to the first "name (n)" that neither its parent on
+// disk nor the server's parent holds (nor, for a folder the server holds
+// elsewhere still, its parent there), and answers the name the disk took.
+std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& server,
+                                   const FolderOperationFrame::Run& run);
 
 }  // namespace ZEV

@@ -4,7 +4,6 @@
 // server refuses what it does not accept.
 
 #include <string>
-#include <vector>
 
 #include "filesync/FreeName.h"
 #include "foldersync/FolderOperationFrame.h"
@@ -24,46 +23,6 @@ typedef IFileSynchronizationStatusListener Listener;
 
 // The server's answer to a create in a folder that holds all it may.
 constexpr unsigned int kFolderLimitErrorCode = 16150;
-
-// Renames the local folder to the first "name (n)" that neither its parent on
-// disk nor the server's parent holds (nor, for a folder the server holds
-// elsewhere still, its parent there), and answers the name the disk took.
-std::wstring RenameLocalToFreeName(IFolderHierarchy& local, IFolderHierarchy& server,
-                                   const Frame::Run& run) {
-  const FolderInformation current = run.Need(State::kLocalCurrent);
-  const FolderInformation* localParent = run.Get(State::kParentLocalCurrent);
-  std::vector<FolderInformation> serverParents;
-  const FolderInformation* target = run.Get(State::kParentRemoteCurrent);
-  if (target != nullptr) {
-    serverParents.push_back(*target);
-  }
-  const FolderInformation* serverCurrent = run.Get(State::kRemoteCurrent);
-  if (serverCurrent != nullptr &&
-      (target == nullptr || serverCurrent->GetParentFolderID() != target->GetFolderID())) {
-    // The server's hierarchy reads only the ID of the folder it looks in.
-    FolderInformation serverParent;
-    serverParent.SetFolderID(serverCurrent->GetParentFolderID());
-    serverParents.push_back(serverParent);
-  }
-  const std::wstring name =
-      FirstFreeName(current.GetFolderName(), false, [&](const std::wstring& candidate) {
-        if (localParent != nullptr && !local.IsUniqueName(*localParent, candidate)) {
-          return true;
-        }
-        for (const FolderInformation& serverParent : serverParents) {
-          if (!server.IsUniqueName(serverParent, candidate)) {
-            return true;
-          }
-        }
-        return false;
-      });
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Folder name taken on the server. Renaming local folder to "
-                   << name << L": " << run.folder->LogInfo());
-  const FolderInformation renamed = local.RenameFolder(current, name);
-  run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
-  return renamed.GetFolderName();
-}
 
 // A local move is carried to the server from the visit under the folder's
 // new local parent; under its old parent the record is passed by.

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "filesync/FreeName.h"
 #include "foldersync/FolderOperationFrame.h"
 #include "foldersync/FolderOperationRows.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
@@ -122,15 +121,7 @@ bool FolderSynchronizationDelegate::RenameLocalFolderAside(FolderPath& path, Fol
   sheet.events = Frame::MakeEvents(&Listener::BeforeRenameFolder, &Listener::AfterRenameFolder,
                                    &Listener::RenameFolderError, kRemoteToLocal);
   sheet.work = [this](Frame::Run& run) {
-    const FolderInformation local = run.Need(State::kLocalCurrent);
-    // The first numbered name that neither side's folder holds.
-    const std::wstring candidate =
-        FirstFreeName(local.GetFolderName(), false, [&](const std::wstring& name) {
-          return !mSourceHierarchy->IsUniqueName(run.Need(State::kParentLocalCurrent), name) ||
-                 !mDestinationHierarchy->IsUniqueName(run.Need(State::kParentRemoteCurrent), name);
-        });
-    const FolderInformation renamed = mSourceHierarchy->RenameFolder(local, candidate);
-    run.folder->LocalCheckpoint.SetCurrentFolder(&renamed);
+    RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
   };
   sheet.successText = L"Renaming local folder aside Success: ";
   sheet.rethrowText = L"Unable to rename local folder aside: Exception (rethrow): ";
