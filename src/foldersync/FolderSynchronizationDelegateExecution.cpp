@@ -37,6 +37,12 @@ bool IsSourceVisit(const SynchronizedFolder& folder, const SynchronizedFolder& p
   if (Has(folder.SyncActions, FSA_MoveRemoteFolder)) {
     return IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
+  // A folder gone from this disk that the server moved and that is made
+  // again here is made under its new server parent only: made under the old
+  // one, its two sides would stand in different folders.
+  if (Has(folder.SyncActions, FSA_CreateLocalFolder) && folder.RemoteCheckpoint.IsMoved()) {
+    return !IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
+  }
   return false;
 }
 

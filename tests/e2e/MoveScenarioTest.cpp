@@ -102,6 +102,23 @@ const TwoClientCase kCases[] = {
          EXPECT_EQ(client->Read("P/stays.txt"), "stays in P");
        }
      }},
+    // The server moves a folder that b replaced with a file of its name and a wrote into: a's
+    // file keeps the folder on the server, and b makes the folder again where the server now
+    // holds it (not where b last saw it), beside b's own file.
+    {"ServerMovesAFolderReplacedByAFile",
+     [](Client& a, Client&, ScenarioServer&) { a.MakeFolder("N/B"); },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.RemoveTree("N/B");
+       b.Write("N/B", "the file b put in the folder's place");
+       a.Write("N/B/j.bin", "written into the folder by a");
+       server.User().Move("N/B", "");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("B/j.bin"), "written into the folder by a");
+         EXPECT_EQ(client->Read("N/B"), "the file b put in the folder's place");
+       }
+     }},
     // b moves a folder to the top while a makes another folder of that name there: b's folder
     // meets the name taken on the server and takes a free one, and both folders' files stay.
     {"FolderMovedOntoANameTakenMeanwhile",
