@@ -283,9 +283,10 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
                                   IAbortOperationCheck* abortCheck);
   // Pass 3 helper for a folder gone from the disk that holds, at any depth, a
   // folder not selected for sync (whose content this disk never held): puts
-  // the folder back, empty and under its sync ID, and returns true. False,
-  // with nothing changed, when it holds none or something else stands there.
-  bool PutBackFolderHoldingDeselected(const FolderInformation& folder, const std::wstring& path);
+  // the folder back, empty and under its sync ID, sets `path` to where it now
+  // stands (beside a file that took its name, under a free name) and returns
+  // true. False, with nothing changed, when it holds none.
+  bool PutBackFolderHoldingDeselected(const FolderInformation& folder, std::wstring& path);
   // Disk records of the syncable files, respectively subfolders, of a folder.
   void GetFilesInFileSystem(const FolderInformation& folder, std::vector<FileInformation>& out);
   void GetSubfoldersInFileSystem(const FolderInformation& folder,

@@ -279,25 +279,26 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
     return;
   }
   // A file that took the folder's name is not the folder.
-  if (gone && !PutBackFolderHoldingDeselected(folder, path)) {
+  std::wstring where = path;
+  if (gone && !PutBackFolderHoldingDeselected(folder, where)) {
     ZEVLOG_WRITE(
         ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
         L"LWV detected folder deleted. Removing folder form LWV: " << path << L"  " << &folder);
     ForgetFolderAndChildren(folder);
     return;
   }
-  if (!CanListFolder(path)) {
+  if (!CanListFolder(where)) {
     // Its items cannot be looked at, which is not the same as gone.
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                  L"[LWV] Folder cannot be read. Skipping delete reconciliation for "
-                     << path << L"  " << &folder);
+                     << where << L"  " << &folder);
     return;
   }
 
   std::vector<FileInformation> files;
   GetFiles(folder, files);
   for (const FileInformation& file : files) {
-    const std::wstring filePath = path + L"/" + file.GetFileName();
+    const std::wstring filePath = where + L"/" + file.GetFileName();
     if (IsFileGone(filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
@@ -309,7 +310,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   std::vector<FolderInformation> subfolders;
   GetSubfolders(folder, subfolders);
   for (const FolderInformation& subfolder : subfolders) {
-    ReconcileFileSystemDeletes(subfolder, path + L"/" + subfolder.GetFolderName(), abortCheck);
+    ReconcileFileSystemDeletes(subfolder, where + L"/" + subfolder.GetFolderName(), abortCheck);
   }
 }
 
@@ -334,17 +335,28 @@ bool HoldsDeselectedFolder(LocalFileHierarchy& hierarchy, const FolderInformatio
 // files and other folders are found deleted one by one, and only those
 // deletes reach the server.
 bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation& folder,
-                                                        const std::wstring& path) {
-  if (ZEVFS::FileExists(path) || !HoldsDeselectedFolder(*this, folder)) {
+                                                        std::wstring& path) {
+  if (!HoldsDeselectedFolder(*this, folder)) {
     return false;
   }
   const std::wstring parentPath = ZEVFS::GetParentPath(path);
   try {
+    // A file the user put in the folder's place keeps its name; the folder
+    // comes back beside it under a free name, which then reaches the server
+    // as a rename.
+    const std::wstring name = FindUniqueName(parentPath, folder.GetFolderName(), L"");
+    const std::wstring target = ZEVFS::AppendPath(parentPath, name);
     ReadOnlyFolderChainHandler unlocked(parentPath, *this);
-    if (!ZEVFS::CreateFolder(path, false, false)) {
+    if (!ZEVFS::CreateFolder(target, false, false)) {
       return false;
     }
-    LinkLWVIDWithFSID(folder.GetFolderID(), path);
+    LinkLWVIDWithFSID(folder.GetFolderID(), target);
+    if (name != folder.GetFolderName()) {
+      FolderInformation renamed = folder;
+      renamed.SetFolderName(name);
+      mLWVDatabase->UpdateFolder(renamed);
+    }
+    path = target;
   } catch (const std::exception& e) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
                  L"[LWV] Could not put back a deleted folder that holds deselected folders: "

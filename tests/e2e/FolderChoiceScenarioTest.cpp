@@ -93,6 +93,37 @@ INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
 
+// The user replaces a folder that holds a folder deselected on this client with a file of the
+// same name. Rule: the file keeps the name; the folder, which must stay to hold what this client
+// never had, comes back beside it under a free name, empty of what the user deleted, and that
+// name reaches the server and the other client.
+TEST(DeselectedFolderTest, ParentReplacedByAFileKeepsTheDeselectedContent) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("P/p.txt", "seen and deleted by a");
+  a.Write("P/Sub/s.txt", "in a folder a deselects");
+  a.Sync();
+  b.Sync();
+  a.Deselect("P/Sub");
+  a.Sync();
+  a.RemoveTree("P");
+  a.Write("P", "the file that took the folder's name");
+  a.Sync();
+  b.Sync();
+  EXPECT_EQ(b.Read("P"), "the file that took the folder's name");
+  EXPECT_EQ(b.Read("P (1)/Sub/s.txt"), "in a folder a deselects");
+  EXPECT_FALSE(b.Exists("P (1)/p.txt"));
+  a.Select("P (1)/Sub");
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(a.Read("P (1)/Sub/s.txt"), "in a folder a deselects");
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
 // every file. Rule: the agent refuses every pass until the workspace is back, so nothing is

@@ -317,8 +317,20 @@ TEST_F(LocalReconcileTest, FoldersNotSelectedAreNotExaminedForDeletions) {
 
 // A folder the user deleted that holds a folder not selected for sync (content this disk never
 // held): it comes back empty under its sync ID with the chain down to that folder; what the user
-// deleted of it is recorded as deleted, and the deselected folder's row stays.
-TEST_F(LocalReconcileTest, ADeletedFolderHoldingADeselectedFolderComesBackEmpty) {
+// deleted of it is recorded as deleted, and the deselected folder's row stays. When the user put
+// a file in its place, the file keeps the name and the folder comes back beside it under a free
+// name.
+struct DeletedHoldingDeselected {
+  const char* name;
+  const char* fileInItsPlace;  // null: nothing takes the folder's name
+  const char* backAs;
+};
+
+class DeletedFolderHoldingADeselectedFolderTest
+    : public LocalReconcileTest,
+      public testing::WithParamInterface<DeletedHoldingDeselected> {};
+
+TEST_P(DeletedFolderHoldingADeselectedFolderTest, ComesBackEmpty) {
   MakeTree();
   Update();
   const auto before = LWVTree();
@@ -328,20 +340,34 @@ TEST_F(LocalReconcileTest, ADeletedFolderHoldingADeselectedFolderComesBackEmpty)
   lwv.UpdateFolder(deep);
   RemoveTree("Docs/Old/Deep");
   RemoveTree("Docs");
+  Paths expected{"Music/", "Music/song.mp3", "readme.txt"};
+  if (GetParam().fileInItsPlace != nullptr) {
+    WriteFile("Docs", GetParam().fileInItsPlace);
+    expected.insert("Docs");
+  }
   Update();
 
-  EXPECT_EQ((Paths{"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Music/",
-                   "Music/song.mp3", "readme.txt"}),
-            LWVPaths());
+  const std::string back = GetParam().backAs;
+  for (const std::string& path :
+       {back + "/", back + "/Old/", back + "/Old/Deep/", back + "/Old/Deep/c.txt"}) {
+    expected.insert(path);
+  }
+  EXPECT_EQ(expected, LWVPaths());
   const auto after = LWVTree();
-  EXPECT_EQ(before.at("Docs/"), after.at("Docs/"));
-  EXPECT_EQ(before.at("Docs/Old/"), after.at("Docs/Old/"));
-  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/Docs/Old"));
-  EXPECT_FALSE(std::filesystem::exists(root_ + "/Docs/Old/Deep"));
+  EXPECT_EQ(before.at("Docs/"), after.at(back + "/"));
+  EXPECT_EQ(before.at("Docs/Old/"), after.at(back + "/Old/"));
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/" + back + "/Old"));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/" + back + "/Old/Deep"));
   // The disk and the records agree: a further reconciliation changes nothing.
   Update();
   EXPECT_EQ(after, LWVTree());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeletedFolderHoldingADeselectedFolderTest,
+    testing::Values(DeletedHoldingDeselected{"Gone", nullptr, "Docs"},
+                    DeletedHoldingDeselected{"FileTookItsName", "a file in its place", "Docs (1)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalReconcileTest, WorkspaceOwnerAppliesAndEmptiesTheSchedule) {
   MakeTree();
