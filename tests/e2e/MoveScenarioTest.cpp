@@ -80,6 +80,30 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
+    // The same folders moved out of Z, which the server then deletes: what they hold, which the
+    // change list does not report again, stays on every side.
+    {"ServerMovesFoldersOutOfAFolderItDeletes",
+     [](Client& a, Client&, ScenarioServer&) {
+       for (const char* name : kMovedOut) {
+         a.Write(std::string("Z/") + name + "/in.txt", name);
+       }
+       a.Write("Z/z.txt", "in Z, deleted with it");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Write("elsewhere.txt", "written by a meanwhile");
+       for (const char* name : kMovedOut) {
+         server.User().Move(std::string("Z/") + name, "");
+       }
+       server.User().Delete("Z");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         for (const char* name : kMovedOut) {
+           EXPECT_EQ(client->Read(std::string(name) + "/in.txt"), name);
+         }
+         EXPECT_FALSE(client->Exists("Z"));
+       }
+     }},
     // The server moves a file and a folder into a folder it then deletes: the clients, which
     // never saw the moves, must let both go from their old places too.
     {"ServerMovesIntoAFolderItDeletes",

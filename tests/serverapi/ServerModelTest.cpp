@@ -250,6 +250,40 @@ TEST_F(ServerModelTest, DeletedFolderTakesItsMirroredSubtree) {
   EXPECT_EQ(Dump(path).text.find(L"e.txt"), std::wstring::npos);
 }
 
+// The server moves a folder out of a folder and then deletes that one; the change list reports
+// the moved folder with none of what it holds (unchanged) and may list the deleted folder first.
+// What the moved folder holds stays in the mirror.
+TEST_F(ServerModelTest, FolderMovedOutOfADeletedFolderKeepsWhatItHolds) {
+  const std::wstring path = AdminPath(L"server.db");
+  ServerFileManager manager(path, workspace_);
+  const FolderInformation root = Folder(L"0");
+  const FolderInformation old = api_->CreateFolder(root, L"Old");
+  const FolderInformation out = api_->CreateFolder(old, L"Out");
+  const FolderInformation sub = api_->CreateFolder(out, L"Sub");
+  Upload(out.GetFolderID(), "kept.txt", "kept");
+  Upload(sub.GetFolderID(), "deep.txt", "deep");
+  ASSERT_TRUE(manager.Update(nullptr, true));
+
+  const FolderInformation moved = api_->MoveFolder(out, root);
+  api_->DeleteFolder(old);
+  Entry changes(new WorkspaceFolderChanges);
+  changes->Folder = api_->GetWorkspaceContents()->Folder;
+  Entry gone(new WorkspaceFolderChanges);
+  gone->Deleted = true;
+  gone->Folder = old;
+  Entry standing(new WorkspaceFolderChanges);
+  standing->Folder = moved;
+  changes->ChildChanges = {gone, standing};
+  manager.ApplyChanges(changes);
+
+  const MirrorDump dump = Dump(path);
+  for (const wchar_t* kept : {L"Out", L"Sub", L"kept.txt", L"deep.txt"}) {
+    EXPECT_NE(dump.text.find(kept), std::wstring::npos) << kept << "\n" << dump.text;
+  }
+  EXPECT_EQ(dump.text.find(L"Old"), std::wstring::npos) << dump.text;
+  ExpectNoOrphans(path);
+}
+
 // Names starting with "." are not synchronised: an item the server moves into such a folder,
 // or renames to such a name, leaves the mirror as if deleted, just as a fresh snapshot has it.
 TEST_F(ServerModelTest, ItemsMovedOrRenamedOutOfSightLeaveTheMirror) {
