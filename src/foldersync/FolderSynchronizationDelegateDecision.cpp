@@ -251,9 +251,13 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
         (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {
       a |= FSA_SelectiveSyncCoersion;
     }
-    // 3. A removal of the parent reaches the children kept on the server.
+    // 3. A removal of the parent reaches the children kept on the server. A
+    // child the server deleted goes by its own delete: with both bits
+    // neither the delete's guard nor the removal's would ever admit it, and
+    // the parent's removal would wait for it pass after pass.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncDelete) &&
-        !Has(a, FSA_SetFolderLocalContent) && !folder->IsLocalContent()) {
+        !Has(a, FSA_SetFolderLocalContent | FSA_DeleteLocalFolder) &&
+        !folder->IsLocalContent()) {
       a |= FSA_SelectiveSyncDelete;
     }
     // 4. The user's own switch of this folder.

@@ -569,6 +569,8 @@ TEST_F(FolderDecisionTest, SelectionRules) {
       {"coerced parent, unselected child", L().Selected(false), L().Selected(false), S(), S(), 0,
        coercing},
       {"removed parent", L(), L(), S(), S(), ZEV::FSA_SelectiveSyncDelete, removing},
+      // Its own delete takes it: a removal as well would keep both guards shut.
+      {"removed parent, child gone from the server", L(), L(), S(), kNone, kDeleteLocal, removing},
       {"removed parent, local-content child", lc, lc, S(), S(), 0,
        [] {
          ParentFacts p;
