@@ -134,6 +134,23 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("P/f.txt"));
        }
      }},
+    // The server moves a file into Q while a makes a new file of that name there: the two meet
+    // on a's disk, and both stay.
+    {"ServerMovesAFileOntoANameTakenHere",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/f.txt", "moved into Q by the server");
+       a.Write("Q/q.txt", "in Q");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Write("Q/f.txt", "the f.txt that a made in Q");
+       server.User().Move("P/f.txt", "Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->FilesIn("Q").size(), 3u);
+         EXPECT_FALSE(client->Exists("P/f.txt"));
+       }
+     }},
     // Names starting with "." are not synchronised: what the server moves into such a folder or
     // renames to such a name leaves the clients as if deleted, and stays on the server.
     {"ServerMovesItemsOutOfSight",
