@@ -2,8 +2,8 @@
 
 #include <boost/shared_ptr.hpp>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "localdb/SQLiteFileServerDatabase.h"
 #include "localmodel/FileInformation.h"
