@@ -80,6 +80,34 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
+    // Folders the server moved out of Z before deleting it, with what they hold: their files
+    // never change, so the change list names only the folders; the ones it lists after Z must
+    // keep their content all the same.
+    {"ServerMovesFoldersOutOfAFolderItDeletes",
+     [](Client& a, Client&, ScenarioServer&) {
+       for (const char* name : kMovedOut) {
+         a.Write(std::string("Z/") + name + "/in.txt", name);
+         a.Write(std::string("Z/") + name + "/Sub/below.txt", name);
+       }
+       a.Write("Z/z.txt", "deleted with Z");
+     },
+     [](Client&, Client&, ScenarioServer& server) {
+       for (const char* name : kMovedOut) {
+         server.User().Move(std::string("Z/") + name, "");
+       }
+       server.User().Delete("Z");
+       server.User().Upload("news.txt", "a file to fetch, for the faults to strike");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_FALSE(client->Exists("Z"));
+         for (const char* name : kMovedOut) {
+           EXPECT_EQ(client->Read(std::string(name) + "/in.txt"), name);
+           EXPECT_EQ(client->Read(std::string(name) + "/Sub/below.txt"), name);
+           EXPECT_EQ(client->FilesIn(name).size(), 1u);
+         }
+       }
+     }},
     // The server moves a file and a folder into a folder it then deletes: the clients, which
     // never saw the moves, must let both go from their old places too.
     {"ServerMovesIntoAFolderItDeletes",
