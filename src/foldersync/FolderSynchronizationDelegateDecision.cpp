@@ -58,8 +58,16 @@ bool OnPath(const FolderPath& path, const SynchronizedFolder* record) {
   return false;
 }
 
-bool FileBringsServerContent(const SynchronizedFile& file) {
-  return Has(file.SyncActions, FSA_DownloadNewFile | FSA_DownloadModifiedFile);
+// A file waits for a download into the folder, or the server moved it into
+// the folder (here: the folder as the server sees it now) and the move is
+// still to be carried to the disk.
+bool FileBringsServerContent(const SynchronizedFile& file, const FolderInformation& here) {
+  if (Has(file.SyncActions, FSA_DownloadNewFile | FSA_DownloadModifiedFile)) {
+    return true;
+  }
+  const FileInformation* server = file.Remote.GetCurrentFile();
+  return Has(file.SyncActions, FSA_MoveLocalFile) && server != nullptr &&
+         server->GetFolderID() == here.GetFolderID();
 }
 
 // Whether something below folder, as one side sees it now, is new on that
@@ -69,7 +77,7 @@ bool FileBringsServerContent(const SynchronizedFile& file) {
 // path and records met before are skipped, so a moved record held by two
 // parents, or a cycle of swapped folders, is searched once.
 bool ArrivalBelow(const SynchronizedFolder& folder, const FolderPath& path, SideOf side,
-                  bool (*fileCounts)(const SynchronizedFile&),
+                  bool (*fileCounts)(const SynchronizedFile&, const FolderInformation&),
                   std::set<const SynchronizedFolder*>& seen) {
   const FolderInformation* here = side(folder).GetCurrentFolder();
   if (here == nullptr) {
@@ -77,7 +85,7 @@ bool ArrivalBelow(const SynchronizedFolder& folder, const FolderPath& path, Side
   }
   if (fileCounts != nullptr) {
     for (const auto& file : folder.Files) {
-      if (file && fileCounts(*file)) {
+      if (file && fileCounts(*file, *here)) {
         return true;
       }
     }
@@ -107,9 +115,10 @@ bool ContainsLocalChanges(const SynchronizedFolder& folder, const FolderPath& pa
   return folder.ContainsChanges || ArrivalBelow(folder, path, LocalSide, nullptr, seen);
 }
 
-// A file below waits for a download, or a folder below is new on the server
-// or was moved into it there: content this client has not yet brought down,
-// which a delete of the server folder would lose.
+// A file below waits for a download or was moved into it on the server, or a
+// folder below is new on the server or was moved into it there: content this
+// client has not yet brought down, which a delete of the server folder would
+// lose.
 bool ContainsUnseenServerContent(const SynchronizedFolder& folder, const FolderPath& path) {
   std::set<const SynchronizedFolder*> seen{&folder};
   return ArrivalBelow(folder, path, ServerSide, FileBringsServerContent, seen);
@@ -242,9 +251,13 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
         (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {
       a |= FSA_SelectiveSyncCoersion;
     }
-    // 3. A removal of the parent reaches the children kept on the server.
+    // 3. A removal of the parent reaches the children kept on the server. A
+    // child the server deleted goes by its own delete: with both bits
+    // neither the delete's guard nor the removal's would ever admit it, and
+    // the parent's removal would wait for it pass after pass.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncDelete) &&
-        !Has(a, FSA_SetFolderLocalContent) && !folder->IsLocalContent()) {
+        !Has(a, FSA_SetFolderLocalContent | FSA_DeleteLocalFolder) &&
+        !folder->IsLocalContent()) {
       a |= FSA_SelectiveSyncDelete;
     }
     // 4. The user's own switch of this folder.

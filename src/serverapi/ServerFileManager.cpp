@@ -197,28 +197,30 @@ void ServerFileManager::ProcessSubFoldersForPermissionChanges(
 }
 
 void ServerFileManager::ApplyChanges(const Entry& entry) {
-  // What stands is written before what went is removed: a folder the server moved out of a
-  // folder it then deleted stands under the deleted one in the mirror until its own entry is
-  // written, and the subtree delete would take along all of it that the change list does not
-  // report (its unchanged files and folders), whatever the order of the list.
-  WriteStanding(entry);
-  RemoveGone(entry);
+  std::vector<const WorkspaceFolderChanges*> removed;
+  WriteChanges(entry, removed);
+  // Removed last: a folder the server moved out of a deleted one still stands below it in the
+  // mirror until its own entry is written, and the subtree delete would take its unchanged
+  // files and subfolders, which the change list does not repeat.
+  for (const WorkspaceFolderChanges* gone : removed) {
+    // Takes the folder's mirrored subtree and its files with it (the database's delete
+    // triggers), so no orphan rows stay behind until the next full snapshot.
+    RemoveWithEverythingInside(MirrorDatabase, *gone);
+  }
 }
 
-// A folder under a name that is not synchronised is out of the mirror like a deleted one,
-// whatever the change list holds inside it: items the server moved or renamed there since the
-// mirror's revision must leave their former places, and nothing of it is written.
-bool ServerFileManager::IsOutOfMirror(const WorkspaceFolderChanges& entry) {
-  return entry.Deleted || !IsSyncableFileName(entry.Folder.GetFolderName());
-}
-
-void ServerFileManager::WriteStanding(const Entry& entry) {
-  if (IsOutOfMirror(*entry)) {
+void ServerFileManager::WriteChanges(const Entry& entry,
+                                     std::vector<const WorkspaceFolderChanges*>& removed) {
+  // A folder under a name that is not synchronised is out of the mirror like a deleted one,
+  // whatever the change list holds inside it: items the server moved or renamed there since
+  // the mirror's revision must leave their former places, and nothing of it is written.
+  if (entry->Deleted || !IsSyncableFileName(entry->Folder.GetFolderName())) {
+    removed.push_back(entry.get());
     return;
   }
   MirrorDatabase.CreateOrUpdateFolder(entry->Folder);
   for (const Entry& child : entry->ChildChanges) {
-    WriteStanding(child);
+    WriteChanges(child, removed);
   }
   for (const FileInformation& file : entry->ChangedFiles) {
     if (IsSyncableFileName(file.GetFileName())) {
@@ -230,18 +232,6 @@ void ServerFileManager::WriteStanding(const Entry& entry) {
   }
   for (const FileInformation& file : entry->DeletedFiles) {
     MirrorDatabase.RemoveFile(file.GetFileID());
-  }
-}
-
-void ServerFileManager::RemoveGone(const Entry& entry) {
-  if (IsOutOfMirror(*entry)) {
-    // Takes the folder's mirrored subtree and its files with it (the database's delete
-    // triggers), so no orphan rows stay behind until the next full snapshot.
-    RemoveWithEverythingInside(MirrorDatabase, *entry);
-    return;
-  }
-  for (const Entry& child : entry->ChildChanges) {
-    RemoveGone(child);
   }
 }
 

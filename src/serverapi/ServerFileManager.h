@@ -3,6 +3,7 @@
 #include <boost/shared_ptr.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "localdb/SQLiteFileServerDatabase.h"
 #include "localmodel/FileInformation.h"
@@ -60,11 +61,8 @@ class ServerFileManager {
                                              const std::set<std::wstring>& reported);
   // Writes one entry and its subtree into the mirror (inside the caller's transaction).
   void ApplyChanges(const Entry& entry);
-  // The two rounds of ApplyChanges: the folders and files that stand, then the folders gone.
-  void WriteStanding(const Entry& entry);
-  void RemoveGone(const Entry& entry);
-  // Deleted, or under a name that is not synchronised.
-  bool IsOutOfMirror(const WorkspaceFolderChanges& entry);
+  // Writes what stays of the entry's subtree; collects the folders that leave the mirror.
+  void WriteChanges(const Entry& entry, std::vector<const WorkspaceFolderChanges*>& removed);
   // The shared name filter of both sides; logs a name it turns away.
   bool IsSyncableFileName(const std::wstring& name);
 

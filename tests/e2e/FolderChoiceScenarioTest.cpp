@@ -63,6 +63,27 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(a.Read("P/Mid/Sub/s.txt"), "in a folder a deselects");
        ExpectQuiet(a, server);
      }},
+    // The server moves a folder into one that b has deselected and deletes a folder inside it:
+    // on b the deleted folder goes by its delete, and the moved folder leaves the disk with the
+    // rest of what b does not hold.
+    {"ServerMovesIntoADeselectedFolderAndDeletesPartOfIt",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("N/n.txt", "in N, moved into C by the server");
+       a.Write("N/Sub/s.txt", "in N/Sub, deleted by the server");
+       a.Write("C/c.txt", "in C, which b deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("C");
+       b.Sync();
+       server.User().Delete("N/Sub");
+       server.User().Move("N", "C");
+       a.Write("a.txt", "written by a meanwhile");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("N"));
+       EXPECT_FALSE(server.User().Find("C/N/Sub"));
+       EXPECT_TRUE(server.User().Find("C/N/n.txt"));
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",

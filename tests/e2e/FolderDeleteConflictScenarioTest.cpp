@@ -41,6 +41,43 @@ const TwoClientCase kCases[] = {
        a.Write("FD/new.txt", "added by a must survive");
      },
      nullptr},
+    // a deletes a folder while the server moves a file and a folder into it: what was moved in
+    // survives, and the folder comes back on a to hold it (a pass that fails part-way may bring
+    // back a's deleted file too: nothing is lost either way).
+    {"ServerMovesIntoAFolderDeletedLocally",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/f.txt", "moved into Q by the server");
+       a.Write("Sub/s.txt", "in a folder moved into Q by the server");
+       a.Write("Q/q.txt", "in Q, deleted by a");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.RemoveTree("Q");
+       server.User().Move("P/f.txt", "Q");
+       server.User().Move("Sub", "Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/f.txt"), "moved into Q by the server");
+         EXPECT_EQ(client->Read("Q/Sub/s.txt"), "in a folder moved into Q by the server");
+         EXPECT_FALSE(client->Exists("P/f.txt"));
+       }
+     }},
+    // The same with a file alone, moved by the other client.
+    {"OtherClientMovesAFileIntoAFolderDeletedLocally",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/f.txt", "moved into Q by b");
+       a.Write("Q/q.txt", "in Q, deleted by a");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Rename("P/f.txt", "Q/f.txt");
+       b.Sync();
+       a.RemoveTree("Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/f.txt"), "moved into Q by b");
+       }
+     }},
     // b deletes a file, and puts a file in place of a folder that the server has meanwhile
     // moved the deleted file into. The folder goes first, ahead of the file taking its name,
     // and takes the moved file with it on the server: the file's own delete then finds it done.

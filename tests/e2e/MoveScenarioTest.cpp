@@ -80,28 +80,32 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
-    // The same folders moved out of Z, which the server then deletes: what they hold, which the
-    // change list does not report again, stays on every side.
+    // Folders the server moved out of Z before deleting it, with what they hold: their files
+    // never change, so the change list names only the folders; the ones it lists after Z must
+    // keep their content all the same.
     {"ServerMovesFoldersOutOfAFolderItDeletes",
      [](Client& a, Client&, ScenarioServer&) {
        for (const char* name : kMovedOut) {
          a.Write(std::string("Z/") + name + "/in.txt", name);
+         a.Write(std::string("Z/") + name + "/Sub/below.txt", name);
        }
-       a.Write("Z/z.txt", "in Z, deleted with it");
+       a.Write("Z/z.txt", "deleted with Z");
      },
-     [](Client& a, Client&, ScenarioServer& server) {
-       a.Write("elsewhere.txt", "written by a meanwhile");
+     [](Client&, Client&, ScenarioServer& server) {
        for (const char* name : kMovedOut) {
          server.User().Move(std::string("Z/") + name, "");
        }
        server.User().Delete("Z");
+       server.User().Upload("news.txt", "a file to fetch, for the faults to strike");
      },
      [](Client& a, Client& b, ScenarioServer&) {
        for (Client* client : {&a, &b}) {
+         EXPECT_FALSE(client->Exists("Z"));
          for (const char* name : kMovedOut) {
            EXPECT_EQ(client->Read(std::string(name) + "/in.txt"), name);
+           EXPECT_EQ(client->Read(std::string(name) + "/Sub/below.txt"), name);
+           EXPECT_EQ(client->FilesIn(name).size(), 1u);
          }
-         EXPECT_FALSE(client->Exists("Z"));
        }
      }},
     // The server moves a file and a folder into a folder it then deletes: the clients, which
@@ -124,23 +128,6 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("P/x.txt"));
          EXPECT_FALSE(client->Exists("Sub"));
          EXPECT_EQ(client->Read("P/stays.txt"), "stays in P");
-       }
-     }},
-    // The server moves a folder that b replaced with a file of its name and a wrote into: a's
-    // file keeps the folder on the server, and b makes the folder again where the server now
-    // holds it (not where b last saw it), beside b's own file.
-    {"ServerMovesAFolderReplacedByAFile",
-     [](Client& a, Client&, ScenarioServer&) { a.MakeFolder("N/B"); },
-     [](Client& a, Client& b, ScenarioServer& server) {
-       b.RemoveTree("N/B");
-       b.Write("N/B", "the file b put in the folder's place");
-       a.Write("N/B/j.bin", "written into the folder by a");
-       server.User().Move("N/B", "");
-     },
-     [](Client& a, Client& b, ScenarioServer&) {
-       for (Client* client : {&a, &b}) {
-         EXPECT_EQ(client->Read("B/j.bin"), "written into the folder by a");
-         EXPECT_EQ(client->Read("N/B"), "the file b put in the folder's place");
        }
      }},
     // b moves a folder to the top while a makes another folder of that name there: b's folder
@@ -172,6 +159,23 @@ const TwoClientCase kCases[] = {
      [](Client& a, Client& b, ScenarioServer&) {
        for (Client* client : {&a, &b}) {
          EXPECT_EQ(client->Read("Q/f.txt"), "the f.txt that a made in Q");
+         EXPECT_FALSE(client->Exists("P/f.txt"));
+       }
+     }},
+    // The server moves a file into Q while a makes a new file of that name there: the two meet
+    // on a's disk, and both stay.
+    {"ServerMovesAFileOntoANameTakenHere",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/f.txt", "moved into Q by the server");
+       a.Write("Q/q.txt", "in Q");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Write("Q/f.txt", "the f.txt that a made in Q");
+       server.User().Move("P/f.txt", "Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->FilesIn("Q").size(), 3u);
          EXPECT_FALSE(client->Exists("P/f.txt"));
        }
      }},

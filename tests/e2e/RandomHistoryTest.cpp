@@ -128,12 +128,15 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 
 // Seed 10 over 40 steps: a folder moved on the server and left where it was on a client; with
 // the delete races, a file delete sent after a folder delete had taken the file on the server.
-// Seed 4 with twins: names the disk tells apart and the server does not. Seed 130003 over 60
-// steps: a folder holding a deselected folder replaced by a file of its name.
+// Seed 4 with twins: names the disk tells apart and the server does not.
+// Seed 8007 over 60 steps: a file moved by the other client into a folder deleted here.
+// Seed 160048 over 60 steps: a local move onto a name the other client's new file took.
+// Seed 130003 over 60 steps: a folder holding a deselected folder replaced by a file of its name.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
-                                         FixedSeed{4, 0, true, true}, FixedSeed{130003, 60}));
+                                         FixedSeed{4, 0, true, true}, FixedSeed{8007, 60},
+                                         FixedSeed{160048, 60}, FixedSeed{130003, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

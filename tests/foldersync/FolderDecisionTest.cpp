@@ -148,6 +148,8 @@ enum class Below {
   kDownloadNewFile,       // a file new on the server
   kDownloadModifiedFile,  // a file changed on the server
   kDeleteRemoteFileOnly,  // only files deleted here
+  kMovedInServerFile,     // a file moved into it on the server, still where it was here
+  kMovedOutServerFile,    // a file moved out of it on the server (listed here too)
   kNewServerChild,        // a folder new on the server
   kMovedInServerChild,    // a folder moved into it on the server
   kMovedOutServerChild,   // a folder moved out of it on the server
@@ -165,6 +167,20 @@ St Child(St s, const wchar_t* id, const wchar_t* parent) {
 boost::shared_ptr<SynchronizedFile> FileWith(Bits actions) {
   auto file = boost::make_shared<SynchronizedFile>();
   file->SyncActions = actions;
+  return file;
+}
+
+// A file the server moved from the server folder `from` into `to`.
+boost::shared_ptr<SynchronizedFile> ServerMovedFile(const wchar_t* from, const wchar_t* to) {
+  auto file = FileWith(ZEV::FSA_MoveLocalFile);
+  ZEV::FileInformation last;
+  last.SetFileID(L"sFile");
+  last.SetFileName(L"f.txt");
+  last.SetFolderID(from);
+  ZEV::FileInformation current = last;
+  current.SetFolderID(to);
+  file->Remote.SetLastFile(&last);
+  file->Remote.SetCurrentFile(&current);
   return file;
 }
 
@@ -198,6 +214,13 @@ void AddBelow(const FolderPtr& folder, Below below) {
     case Below::kDeleteRemoteFileOnly:
       folder->Files.push_back(FileWith(ZEV::FSA_DeleteRemoteFile));
       folder->Files.push_back(FileWith(ZEV::FSA_DeleteRemoteFile));
+      return;
+    case Below::kMovedInServerFile:
+      folder->Files.push_back(FileWith(ZEV::FSA_DeleteRemoteFile));
+      folder->Files.push_back(ServerMovedFile(L"sElsewhere", L"sF"));
+      return;
+    case Below::kMovedOutServerFile:
+      folder->Files.push_back(ServerMovedFile(L"sF", L"sElsewhere"));
       return;
     case Below::kNewServerChild:
       child = Record(kNone, kNone, kNone, sc);
@@ -546,6 +569,8 @@ TEST_F(FolderDecisionTest, SelectionRules) {
       {"coerced parent, unselected child", L().Selected(false), L().Selected(false), S(), S(), 0,
        coercing},
       {"removed parent", L(), L(), S(), S(), ZEV::FSA_SelectiveSyncDelete, removing},
+      // Its own delete takes it: a removal as well would keep both guards shut.
+      {"removed parent, child gone from the server", L(), L(), S(), kNone, kDeleteLocal, removing},
       {"removed parent, local-content child", lc, lc, S(), S(), 0,
        [] {
          ParentFacts p;
@@ -615,6 +640,9 @@ TEST_F(FolderDecisionTest, ContentNotYetOnTheOtherSideKeepsTheFolder) {
       GoneFromHere("folder moved inside on the server", Below::kMovedInServerChild, kCreateLocal),
       GoneFromHere("new file on the server deeper down", Below::kGrandchildDownload, kCreateLocal),
       GoneFromHere("files deleted here only", Below::kDeleteRemoteFileOnly, kDeleteRemote),
+      GoneFromHere("file moved inside on the server", Below::kMovedInServerFile, kCreateLocal),
+      GoneFromHere("file moved out on the server only", Below::kMovedOutServerFile,
+                   kDeleteRemote),
       GoneFromHere("folder moved out on the server only", Below::kMovedOutServerChild,
                    kDeleteRemote),
       GoneFromHere("local changes below do not count", Below::kNewLocalChild, kDeleteRemote),

@@ -179,6 +179,10 @@ TEST_F(ServerModelTest, ChangeListAndSnapshotGiveTheSameMirror) {
   const FolderInformation oldChild = api_->CreateFolder(old, L"Below");
   const FolderInformation moving = api_->CreateFolder(root, L"Moving");
   const FolderInformation intoOld = api_->CreateFolder(root, L"IntoOld");
+  const FolderInformation leaving = api_->CreateFolder(oldChild, L"Leaving");
+  const FolderInformation leavingSub = api_->CreateFolder(leaving, L"LeavingSub");
+  Upload(leaving.GetFolderID(), "kept.txt", "in a folder moved out before the delete");
+  Upload(leavingSub.GetFolderID(), "lower.txt", "one level further down");
   Upload(L"0", "top.txt", "top");
   const std::wstring strayId = Upload(docs.GetFolderID(), "stray.txt", "moved, then deleted");
   const std::wstring noteId = Upload(docs.GetFolderID(), "note.md", "note");
@@ -192,7 +196,9 @@ TEST_F(ServerModelTest, ChangeListAndSnapshotGiveTheSameMirror) {
   EXPECT_EQ(Dump(deltaPath).text.find(L"inside.txt"), std::wstring::npos);
 
   // Changes of every kind, then one change list. Items moved into a folder before it is
-  // deleted stand elsewhere in the mirror.
+  // deleted stand elsewhere in the mirror; a folder moved out of it keeps what it holds, which
+  // the change list does not repeat.
+  api_->MoveFolder(leaving, root);
   api_->MoveServerFile(File(strayId), old);
   api_->MoveFolder(intoOld, oldChild);
   api_->DeleteFolder(old);
@@ -214,6 +220,9 @@ TEST_F(ServerModelTest, ChangeListAndSnapshotGiveTheSameMirror) {
   EXPECT_EQ(byDelta.text.find(L"deep.txt"), std::wstring::npos);
   EXPECT_EQ(byDelta.text.find(L"stray.txt"), std::wstring::npos);
   EXPECT_EQ(byDelta.text.find(L"IntoOld"), std::wstring::npos);
+  for (const wchar_t* kept : {L"Leaving", L"LeavingSub", L"kept.txt", L"lower.txt"}) {
+    EXPECT_NE(byDelta.text.find(kept), std::wstring::npos) << kept << "\n" << byDelta.text;
+  }
   ExpectNoOrphans(deltaPath);
   ExpectNoOrphans(snapshotPath);
 }
