@@ -271,11 +271,15 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   }
   const bool gone = !ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path);
   // A folder whose deselection is pending may be gone through its own removal,
-  // cut short before the records took it: it stays recorded for the removal.
+  // cut short before the records took it, or through the user: either way
+  // nothing of it is left here to synchronise, and what the server holds in it
+  // stays there. Its removal is recorded as done, so that no disk operation is
+  // planned inside it.
   if (gone && folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Folder leaving the disk is gone. Skipping delete reconciliation for "
+                 L"Folder leaving the disk is gone. Recording its removal for "
                      << path << L"  " << &folder);
+    DeselectGoneFolder(folder);
     return;
   }
   // A file that took the folder's name is not the folder.
@@ -356,6 +360,15 @@ bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation&
                L"back to keep them: "
                    << path << L"  " << &folder);
   return true;
+}
+
+void LocalFileHierarchy::DeselectGoneFolder(const FolderInformation& folder) {
+  std::vector<FolderInformation> subfolders;
+  GetSubfolders(folder, subfolders);
+  for (const FolderInformation& subfolder : subfolders) {
+    DeselectGoneFolder(subfolder);
+  }
+  DeselectFolders(folder);
 }
 
 void LocalFileHierarchy::ForgetFolderAndChildren(const FolderInformation& folder) {

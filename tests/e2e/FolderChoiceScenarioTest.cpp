@@ -63,6 +63,31 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(a.Read("P/Mid/Sub/s.txt"), "in a folder a deselects");
        ExpectQuiet(a, server);
      }},
+    // a deletes a subfolder and, before its next pass, deselects the parent, while b edits a
+    // file of the deleted subfolder: the edit stays on the server (and on b) although a holds
+    // neither the folder nor the file any more.
+    {"SubfolderDeletedThenParentDeselected",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("M/R/p.bin", "seen by both, edited by b");
+       a.Write("M/R/x/q.md", "seen by both, deleted by a");
+       a.Write("M/m.txt", "in the folder a deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.RemoveTree("M/R");
+       b.Write("M/R/p.bin", "edited by b after a deleted its folder");
+       b.Sync();
+       a.Deselect("M");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("M"));
+       EXPECT_EQ(b.Read("M/R/p.bin"), "edited by b after a deleted its folder");
+       a.Select("M");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       ExpectQuiet(a, server);
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",
