@@ -123,14 +123,17 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Reconciling file system add, rename, moves with LWV...");
   ReconcileFileSystemAddRenameMoves(topFolder, pass, abortCheck);
+  // Deletes are found before the waiting selection changes take effect: what
+  // the user deleted while a folder was still selected is a delete, not the
+  // removal of a folder leaving the disk (which only a later pass carries out).
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Reconciling file system deletes with LWV...");
+  ReconcileFileSystemDeletes(pass, abortCheck);
   if (mWorkspaceOwner) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Scheduling folders for selective sync changes...");
     ReconcileScheduledSelectiveSyncFolders();
   }
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Reconciling file system deletes with LWV...");
-  ReconcileFileSystemDeletes(pass, abortCheck);
 
   // The root may have gone while the passes ran; deletions found since then
   // must not be committed.

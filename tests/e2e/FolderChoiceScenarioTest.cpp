@@ -88,6 +88,30 @@ const TwoClientCase kCases[] = {
        ExpectConverged(a, b, server);
        ExpectQuiet(a, server);
      }},
+    // The server deletes a folder while b puts a file in place of one of its subfolders and
+    // deselects it: b's new file is kept (the folder comes back on the server to hold it),
+    // although b no longer holds the folder.
+    {"SubfolderReplacedByAFileThenParentDeselectedAndDeletedOnTheServer",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("X/P/p.md", "seen by both, deleted on the server");
+       a.Write("X/n.md", "seen by both, deleted on the server");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       server.User().Delete("X");
+       b.RemoveTree("X/P");
+       b.Write("X/P", "b's file in place of the folder");
+       b.Deselect("X");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("X"));
+       b.Select("X");
+       b.Sync();
+       a.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(b.Read("X/P"), "b's file in place of the folder");
+       ExpectQuiet(b, server);
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",

@@ -227,4 +227,29 @@ TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   }
 }
 
+// The user deletes a subfolder, and a parent is deselected before the next pass: the subfolder
+// was still selected when it went, so the pass records a delete (which goes to the server), not
+// a folder leaving the disk; the parent, still on the disk, is then about to leave it.
+TEST_F(LocalReconcileChurnTest, FolderDeletedBeforeItsDeselectionTakesEffect) {
+  MakeFolder("Parent");
+  MakeFolder("Parent/Sub");
+  WriteFile("Parent/p.txt", "p");
+  WriteFile("Parent/Sub/s.txt", "s");
+  Update();
+  Hierarchy().SetWorkspaceOwner();
+  std::vector<ZEV::FolderInformation> wishes;
+  for (const char* name : {"Parent/", "Parent/Sub/"}) {
+    ZEV::FolderInformation folder = LWVFolder(LWVTree().at(name));
+    folder.SetSelectedForSync(false);
+    wishes.push_back(folder);
+  }
+  Hierarchy().ScheduleFoldersForSelectedSync(wishes);
+  RemoveTree("Parent/Sub");
+  Update();
+  EXPECT_EQ((Paths{"Parent/", "Parent/p.txt"}), LWVPaths());
+  const ZEV::FolderInformation parent = LWVFolder(LWVTree().at("Parent/"));
+  EXPECT_TRUE(parent.IsSelectedForSync());
+  EXPECT_EQ(ZEV::FOLDER_PROP_TRUE, parent.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED));
+}
+
 }  // namespace
