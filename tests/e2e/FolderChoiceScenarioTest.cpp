@@ -112,6 +112,21 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("X/P"), "b's file in place of the folder");
        ExpectQuiet(b, server);
      }},
+    // The server moves a file out of a folder b does not hold into one it holds, renaming it on
+    // the way: the file arrives under its new name (b never held it under the old one).
+    {"FileMovedAndRenamedOutOfADeselectedFolder",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("S/f.txt", "in a folder b deselects");
+       a.Write("T/t.txt", "in a folder b holds");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Deselect("S");
+       b.Sync();
+       a.Rename("S/f.txt", "T/g.txt");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       EXPECT_EQ(b.Read("T/g.txt"), "in a folder b deselects");
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",
