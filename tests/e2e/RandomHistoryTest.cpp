@@ -129,10 +129,13 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 10 over 40 steps: a folder moved on the server and left where it was on a client; with
 // the delete races, a file delete sent after a folder delete had taken the file on the server.
 // Seed 4 with twins: names the disk tells apart and the server does not.
+// Seeds 60000 and 170020 over 60 steps: a subfolder deleted (or replaced by a file) on a client
+// that then deselects its parent, whose records kept planning operations inside it.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
-                                         FixedSeed{4, 0, true, true}));
+                                         FixedSeed{4, 0, true, true}, FixedSeed{60000, 60},
+                                         FixedSeed{170020, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
