@@ -22,6 +22,18 @@ void ForgetPair(IFileSynchronizationDatabase& database, const FileInformation& o
   }
 }
 
+// Whether the local view still knows the file. A folder deleted earlier in
+// the pass takes the records of what it holds with it, also of a file moved
+// into it since the last pass, whose own delete is then done.
+bool IsRecordedLocally(ILocalFileHierarchy& hierarchy, const FileInformation& file) {
+  try {
+    hierarchy.GetFileInformationByID(file.GetFileID());
+    return true;
+  } catch (const FileNotFoundException&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& path, FilePtr file) {
@@ -52,6 +64,9 @@ bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& path, FilePtr file
                        << folder << L"File:" << std::endl
                        << file);
       mLocalHierarchy->SetFileDeleted(localFile);
+    } else if (!IsRecordedLocally(*mLocalHierarchy, localFile)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Local file went with a folder deleted in this pass: " << &localFile);
     } else {
       // Refused (LocalFileConflictException) when the file changed since the
       // scan: the edit is kept and goes up in the next pass.

@@ -18,8 +18,15 @@ namespace {
 // is not synchronised, unless it is about to become synchronised and the file
 // already is on disk. A folder about to stop being synchronised still stands
 // on the disk (its removal may be held back), so its file is renamed there.
+// A file that the server moved here is still recorded in its old folder until
+// the move is carried out, and that folder says whether it is on the disk.
 bool IsRecordOnly(const FolderCheckpoint& folder, ILocalFileHierarchy& local,
                   const FileInformation& file) {
+  const FolderInformation* here = folder.GetCurrentFolder();
+  if (here != nullptr && here->GetFolderID() != file.GetFolderID()) {
+    const FolderInformation source = local.GetFolderInformationByID(file.GetFolderID());
+    return !source.IsSelectedForSync() && !ZEVFS::FileExists(local.GetPathForFile(file));
+  }
   if (folder.IsSelectedForSync()) {
     return false;
   }

@@ -287,6 +287,9 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // stands (beside a file that took its name, under a free name) and returns
   // true. False, with nothing changed, when it holds none.
   bool PutBackFolderHoldingDeselected(const FolderInformation& folder, std::wstring& path);
+  // Pass 3 helper for a folder leaving the disk that is already gone: records
+  // the removal of it and of every folder below it as done.
+  void DeselectGoneFolder(const FolderInformation& folder);
   // Disk records of the syncable files, respectively subfolders, of a folder.
   void GetFilesInFileSystem(const FolderInformation& folder, std::vector<FileInformation>& out);
   void GetSubfoldersInFileSystem(const FolderInformation& folder,

@@ -123,14 +123,17 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Reconciling file system add, rename, moves with LWV...");
   ReconcileFileSystemAddRenameMoves(topFolder, pass, abortCheck);
+  // Deletes are found before the waiting selection changes take effect: what
+  // the user deleted while a folder was still selected is a delete, not the
+  // removal of a folder leaving the disk (which only a later pass carries out).
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Reconciling file system deletes with LWV...");
+  ReconcileFileSystemDeletes(pass, abortCheck);
   if (mWorkspaceOwner) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Scheduling folders for selective sync changes...");
     ReconcileScheduledSelectiveSyncFolders();
   }
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Reconciling file system deletes with LWV...");
-  ReconcileFileSystemDeletes(pass, abortCheck);
 
   // The root may have gone while the passes ran; deletions found since then
   // must not be committed.
@@ -271,11 +274,15 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   }
   const bool gone = !ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path);
   // A folder whose deselection is pending may be gone through its own removal,
-  // cut short before the records took it: it stays recorded for the removal.
+  // cut short before the records took it, or through the user: either way
+  // nothing of it is left here to synchronise, and what the server holds in it
+  // stays there. Its removal is recorded as done, so that no disk operation is
+  // planned inside it.
   if (gone && folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Folder leaving the disk is gone. Skipping delete reconciliation for "
+                 L"Folder leaving the disk is gone. Recording its removal for "
                      << path << L"  " << &folder);
+    DeselectGoneFolder(folder);
     return;
   }
   // A file that took the folder's name is not the folder.
@@ -368,6 +375,15 @@ bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation&
                L"back to keep them: "
                    << path << L"  " << &folder);
   return true;
+}
+
+void LocalFileHierarchy::DeselectGoneFolder(const FolderInformation& folder) {
+  std::vector<FolderInformation> subfolders;
+  GetSubfolders(folder, subfolders);
+  for (const FolderInformation& subfolder : subfolders) {
+    DeselectGoneFolder(subfolder);
+  }
+  DeselectFolders(folder);
 }
 
 void LocalFileHierarchy::ForgetFolderAndChildren(const FolderInformation& folder) {

@@ -83,6 +83,69 @@ const TwoClientCase kCases[] = {
        EXPECT_FALSE(b.Exists("N"));
        EXPECT_FALSE(server.User().Find("C/N/Sub"));
        EXPECT_TRUE(server.User().Find("C/N/n.txt"));
+    // a deletes a subfolder and, before its next pass, deselects the parent, while b edits a
+    // file of the deleted subfolder: the edit stays on the server (and on b) although a holds
+    // neither the folder nor the file any more.
+    {"SubfolderDeletedThenParentDeselected",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("M/R/p.bin", "seen by both, edited by b");
+       a.Write("M/R/x/q.md", "seen by both, deleted by a");
+       a.Write("M/m.txt", "in the folder a deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.RemoveTree("M/R");
+       b.Write("M/R/p.bin", "edited by b after a deleted its folder");
+       b.Sync();
+       a.Deselect("M");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("M"));
+       EXPECT_EQ(b.Read("M/R/p.bin"), "edited by b after a deleted its folder");
+       a.Select("M");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       ExpectQuiet(a, server);
+     }},
+    // The server deletes a folder while b puts a file in place of one of its subfolders and
+    // deselects it: b's new file is kept (the folder comes back on the server to hold it),
+    // although b no longer holds the folder.
+    {"SubfolderReplacedByAFileThenParentDeselectedAndDeletedOnTheServer",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("X/P/p.md", "seen by both, deleted on the server");
+       a.Write("X/n.md", "seen by both, deleted on the server");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       server.User().Delete("X");
+       b.RemoveTree("X/P");
+       b.Write("X/P", "b's file in place of the folder");
+       b.Deselect("X");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("X"));
+       b.Select("X");
+       b.Sync();
+       a.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(b.Read("X/P"), "b's file in place of the folder");
+       ExpectQuiet(b, server);
+     }},
+    // The server moves a file out of a folder b does not hold into one it holds, renaming it on
+    // the way: the file arrives under its new name (b never held it under the old one).
+    {"FileMovedAndRenamedOutOfADeselectedFolder",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("S/f.txt", "in a folder b deselects");
+       a.Write("T/t.txt", "in a folder b holds");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Deselect("S");
+       b.Sync();
+       a.Rename("S/f.txt", "T/g.txt");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       EXPECT_EQ(b.Read("T/g.txt"), "in a folder b deselects");
      }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.

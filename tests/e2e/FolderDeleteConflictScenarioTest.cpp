@@ -99,6 +99,26 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("Src/f.txt"));
        }
      }},
+    // The server deletes a file and puts a file in place of a folder while b moves that file into
+    // that folder: the folder's delete on b takes the moved file with it, and the file's own
+    // delete then finds it done.
+    {"FileMovedIntoAFolderThatTheServerDeletesWithTheFile",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("f.txt", "deleted on the server, moved by b");
+       a.Write("D/d.txt", "in the folder the server deletes");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       server.User().Delete("f.txt");
+       server.User().Upload("f.txt", "a new file of that name on the server");
+       server.User().Delete("D");
+       server.User().Upload("D", "a file in place of the folder");
+       b.Rename("f.txt", "D/f.txt");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("D"), "a file in place of the folder");
+       EXPECT_FALSE(server.User().Find("D/f.txt"));
+     }},
 };
 
 class FolderDeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};

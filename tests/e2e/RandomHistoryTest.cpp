@@ -132,11 +132,14 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 8007 over 60 steps: a file moved by the other client into a folder deleted here.
 // Seed 160048 over 60 steps: a local move onto a name the other client's new file took.
 // Seed 130003 over 60 steps: a folder holding a deselected folder replaced by a file of its name.
+// Seeds 60000 and 170020 over 60 steps: a subfolder deleted (or replaced by a file) on a client
+// that then deselects its parent, whose records kept planning operations inside it.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
                                          FixedSeed{4, 0, true, true}, FixedSeed{8007, 60},
-                                         FixedSeed{160048, 60}, FixedSeed{130003, 60}));
+                                         FixedSeed{160048, 60}, FixedSeed{130003, 60},
+                                         FixedSeed{60000, 60}, FixedSeed{170020, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -177,9 +177,10 @@ TEST_F(LocalReconcileChurnTest, RandomChangesKeepTheLWVEqualToTheDiskAndKeepIden
   }
 }
 
-// Pass 3 looks at nothing below a folder about to be selected (it is not on the disk yet), nor at
-// a folder about to be deselected that is gone (its removal may have been cut short); what is
-// missing in a folder about to be deselected that still stands was deleted by the user.
+// Pass 3 looks at nothing below a folder about to be selected (it is not on the disk yet); a
+// folder about to be deselected that is gone (its removal may have been cut short) stays recorded
+// with what it held, its removal taken as done, so that no operation is planned inside it; what
+// is missing in a folder about to be deselected that still stands was deleted by the user.
 TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   MakeFolder("Leaving");
   MakeFolder("Leaving/Inner");
@@ -187,6 +188,8 @@ TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   WriteFile("Leaving/Inner/b.txt", "b");
   MakeFolder("Gone");
   WriteFile("Gone/g.txt", "g");
+  MakeFolder("Gone/Sub");
+  WriteFile("Gone/Sub/s.txt", "s");
   MakeFolder("Coming");
   WriteFile("Coming/c.txt", "c");
   MakeFolder("Kept");
@@ -194,7 +197,7 @@ TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   Update();
   const Paths all = LWVPaths();
   ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
-  for (const char* name : {"Leaving/", "Gone/"}) {
+  for (const char* name : {"Leaving/", "Gone/", "Gone/Sub/"}) {
     ZEV::FolderInformation leaving = LWVFolder(LWVTree().at(name));
     leaving.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");
     lwv.UpdateFolder(leaving);
@@ -216,6 +219,37 @@ TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
     expected.erase(deleted);
   }
   EXPECT_EQ(expected, LWVPaths());
+  for (const char* name : {"Gone/", "Gone/Sub/"}) {
+    const ZEV::FolderInformation gone = LWVFolder(LWVTree().at(name));
+    EXPECT_FALSE(gone.IsSelectedForSync()) << name;
+    EXPECT_NE(ZEV::FOLDER_PROP_TRUE, gone.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED))
+        << name;
+  }
+}
+
+// The user deletes a subfolder, and a parent is deselected before the next pass: the subfolder
+// was still selected when it went, so the pass records a delete (which goes to the server), not
+// a folder leaving the disk; the parent, still on the disk, is then about to leave it.
+TEST_F(LocalReconcileChurnTest, FolderDeletedBeforeItsDeselectionTakesEffect) {
+  MakeFolder("Parent");
+  MakeFolder("Parent/Sub");
+  WriteFile("Parent/p.txt", "p");
+  WriteFile("Parent/Sub/s.txt", "s");
+  Update();
+  Hierarchy().SetWorkspaceOwner();
+  std::vector<ZEV::FolderInformation> wishes;
+  for (const char* name : {"Parent/", "Parent/Sub/"}) {
+    ZEV::FolderInformation folder = LWVFolder(LWVTree().at(name));
+    folder.SetSelectedForSync(false);
+    wishes.push_back(folder);
+  }
+  Hierarchy().ScheduleFoldersForSelectedSync(wishes);
+  RemoveTree("Parent/Sub");
+  Update();
+  EXPECT_EQ((Paths{"Parent/", "Parent/p.txt"}), LWVPaths());
+  const ZEV::FolderInformation parent = LWVFolder(LWVTree().at("Parent/"));
+  EXPECT_TRUE(parent.IsSelectedForSync());
+  EXPECT_EQ(ZEV::FOLDER_PROP_TRUE, parent.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED));
 }
 
 }  // namespace
