@@ -83,6 +83,7 @@ const TwoClientCase kCases[] = {
        EXPECT_FALSE(b.Exists("N"));
        EXPECT_FALSE(server.User().Find("C/N/Sub"));
        EXPECT_TRUE(server.User().Find("C/N/n.txt"));
+     }},
     // a deletes a subfolder and, before its next pass, deselects the parent, while b edits a
     // file of the deleted subfolder: the edit stays on the server (and on b) although a holds
     // neither the folder nor the file any more.
