@@ -37,6 +37,13 @@ bool IsSourceVisit(const SynchronizedFolder& folder, const SynchronizedFolder& p
   if (Has(folder.SyncActions, FSA_MoveRemoteFolder)) {
     return IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
+  // Made again here for what the server holds in it: the folder belongs
+  // where the server has it now, so a visit under its old local parent is
+  // the source visit of a server move.
+  if (Has(folder.SyncActions, FSA_CreateLocalFolder) && !folder.LocalCheckpoint.FolderExists() &&
+      folder.RemoteCheckpoint.IsMoved()) {
+    return !IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
+  }
   return false;
 }
 
