@@ -131,11 +131,13 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 4 with twins: names the disk tells apart and the server does not.
 // Seed 8007 over 60 steps: a file moved by the other client into a folder deleted here.
 // Seed 160048 over 60 steps: a local move onto a name the other client's new file took.
+// Seed 90024 over 60 steps: a tree deleted here around a folder the server moved within it and
+// wrote a file in.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
                                          FixedSeed{4, 0, true, true}, FixedSeed{8007, 60},
-                                         FixedSeed{160048, 60}));
+                                         FixedSeed{160048, 60}, FixedSeed{90024, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
