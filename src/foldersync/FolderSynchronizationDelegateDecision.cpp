@@ -91,12 +91,15 @@ bool ArrivalBelow(const SynchronizedFolder& folder, const FolderPath& path, Side
     }
   }
   for (const auto& child : folder.Subfolders) {
-    if (!child || OnPath(path, child.get()) || !seen.insert(child.get()).second) {
+    if (!child || OnPath(path, child.get())) {
       continue;
     }
     const FolderCheckpoint& childSide = side(*child);
     const FolderInformation* now = childSide.GetCurrentFolder();
-    if (now == nullptr || now->GetParentFolderID() != here->GetFolderID()) {
+    // A record held here but moved away on this side is marked seen only
+    // under its new parent: met first here, it must still be searched there.
+    if (now == nullptr || now->GetParentFolderID() != here->GetFolderID() ||
+        !seen.insert(child.get()).second) {
       continue;
     }
     if (childSide.IsNew() || childSide.IsMoved() ||

@@ -37,10 +37,11 @@ bool IsSourceVisit(const SynchronizedFolder& folder, const SynchronizedFolder& p
   if (Has(folder.SyncActions, FSA_MoveRemoteFolder)) {
     return IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
-  // A folder gone from this disk that the server moved and that is made
-  // again here is made under its new server parent only: made under the old
-  // one, its two sides would stand in different folders.
-  if (Has(folder.SyncActions, FSA_CreateLocalFolder) && folder.RemoteCheckpoint.IsMoved()) {
+  // Made again here for what the server holds in it: the folder belongs
+  // where the server has it now, so a visit under its old local parent is
+  // the source visit of a server move.
+  if (Has(folder.SyncActions, FSA_CreateLocalFolder) && !folder.LocalCheckpoint.FolderExists() &&
+      folder.RemoteCheckpoint.IsMoved()) {
     return !IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
   return false;

@@ -119,6 +119,24 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("D"), "a file in place of the folder");
        EXPECT_FALSE(server.User().Find("D/f.txt"));
      }},
+    // b moves a folder and then deletes the whole tree around it, while the server made the
+    // same move and added a file in the moved folder: the added file survives with its folders.
+    {"TreeDeletedAfterTheSameMoveOnBothSidesWhileTheServerAddsInIt",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("D/x/old.txt", "seen by both, deleted by b");
+       a.Write("D/E/e.txt", "also deleted by b");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       b.Rename("D/x", "D/E/x");
+       server.User().Move("D/x", "D/E");
+       server.User().Upload("D/E/x/new.txt", "added by the server must survive");
+       b.RemoveTree("D");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("D/E/x/new.txt"), "added by the server must survive");
+       }
+     }},
 };
 
 class FolderDeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};

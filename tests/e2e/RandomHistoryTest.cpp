@@ -134,12 +134,15 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 130003 over 60 steps: a folder holding a deselected folder replaced by a file of its name.
 // Seeds 60000 and 170020 over 60 steps: a subfolder deleted (or replaced by a file) on a client
 // that then deselects its parent, whose records kept planning operations inside it.
+// Seed 90024 over 60 steps: a tree deleted here around a folder the server moved within it and
+// wrote a file in.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
                                          FixedSeed{4, 0, true, true}, FixedSeed{8007, 60},
                                          FixedSeed{160048, 60}, FixedSeed{130003, 60},
-                                         FixedSeed{60000, 60}, FixedSeed{170020, 60}));
+                                         FixedSeed{60000, 60}, FixedSeed{170020, 60},
+                                         FixedSeed{90024, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

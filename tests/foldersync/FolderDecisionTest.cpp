@@ -680,6 +680,25 @@ TEST_F(FolderDecisionTest, TheSearchBelowEndsOnRecordsThatHoldEachOther) {
   folder->Subfolders.clear();
 }
 
+// A folder the server moved into a child of the folder gone from here is held
+// by both: under the folder (its old place) and under the child. Met first at
+// its old place, it still counts under the child, whichever order they come in.
+TEST_F(FolderDecisionTest, AFolderMovedIntoAChildCountsWhereverItIsMetFirst) {
+  const FolderPtr moved = Record(Child(St(), L"X", L"F"), kNone, Child(St(), L"sX", L"sF"),
+                                 Child(St(), L"sX", L"sE"));
+  const St serverChild = Child(St(), L"sE", L"sF");
+  const FolderPtr child = Record(Child(St(), L"E", L"F"), kNone, serverChild, serverChild);
+  child->Subfolders.push_back(moved);
+  for (bool movedFirst : {true, false}) {
+    SCOPED_TRACE(movedFirst ? "met first at its old place" : "met first under the child");
+    const FolderPtr folder = Record(L(), kNone, S(), S());
+    folder->Subfolders = movedFirst ? std::vector<FolderPtr>{moved, child}
+                                    : std::vector<FolderPtr>{child, moved};
+    FolderPath path{ParentRecord({})};
+    EXPECT_EQ(kCreateLocal, folderDelegate_->GetFolderSynchronizationActions(path, folder));
+  }
+}
+
 // The root record has no parent: it counts as neither read-only nor local
 // content.
 TEST_F(FolderDecisionTest, TheRootRecordHasNoParent) {
