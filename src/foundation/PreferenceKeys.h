@@ -45,6 +45,11 @@ inline constexpr const wchar_t* PREFS_NOTIFICATIONDISPLAYTIME = L"NotDisplay";
 inline constexpr const wchar_t* PREFS_ALERT_NOTIFICATIONDISPLAYTIME = L"AlertNotDisplay";
 inline constexpr const wchar_t* kAccountVerified = L"AccountVerified";
 inline constexpr const wchar_t* STRICT_ERROR_HANDLING = L"StrictErrorHandling";
+// Tolerance of the relaxed error handling: seconds, errors, passes (decimal
+// text; defaults "2400", "50", "10").
+inline constexpr const wchar_t* ERROR_TIME_THRESHOLD = L"ErrorTimeThreshold";
+inline constexpr const wchar_t* ERROR_THRESHOLD = L"ErrorThreshold";
+inline constexpr const wchar_t* ERROR_CYCLE_THRESHOLD = L"ErrorCycleThreshold";
 inline constexpr const wchar_t* LAST_SYNCED_TIME = L"LastSyncedAt";
 inline constexpr const wchar_t* RAF_REDISPLAY_NOTIFICATION_TIME = L"RAFRedisplayTime";
 inline constexpr const wchar_t* HASSEENTUTORIAL = L"HasSeenTutorial";
