@@ -28,11 +28,12 @@ struct Notification {
 // inside an observer (mMutex is never held while an observer runs).
 // Observers run on the posting thread, which is often the synchronisation
 // thread while the event broadcaster holds its lock: an observer must not
-// block or wait for another thread (above all not for the main thread, which
-// may itself be waiting for that lock). Work that needs the main thread is
-// handed to the main-thread marshaller and never awaited. An exception that
-// leaves an observer is logged and the next observer is served; the poster
-// never sees it.
+// block (no socket or pipe write, no lock held by the user interface) or wait
+// for another thread (above all not for the main thread, which may itself be
+// waiting for that lock). It hands what it needs on (the path, say) to the
+// main-thread marshaller or a queue of its own and returns, never awaiting
+// it. An exception that leaves an observer is logged and the next observer is
+// served; the poster never sees it.
 class NotificationCenter {
  public:
   typedef boost::function<void(const Notification&)> Observer;
