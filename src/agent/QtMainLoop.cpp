@@ -1,10 +1,6 @@
 #include "agent/QtMainLoop.h"
 
 #include <QMetaObject>
-#include <exception>
-
-#include "foundation/Exceptions.h"
-#include "foundation/Log.h"
 
 namespace ZEV {
 
@@ -19,17 +15,8 @@ void QtMainLoop::Post(const boost::function<void()>& fn) {
   }
   QMetaObject::invokeMethod(
       receiver,
-      [fn] {
-        // One failing function must not end the event loop (Qt does not let exceptions
-        // pass through it).
-        try {
-          fn();
-        } catch (const std::exception& e) {
-          ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUtils, L"Caught exception in main loop: " << e);
-        } catch (...) {
-          ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUtils, L"Caught unknown exception in main loop");
-        }
-      },
+      // Qt's event loop must not see an exception.
+      [fn] { RunGuarded(fn); },
       Qt::QueuedConnection);
 }
 
