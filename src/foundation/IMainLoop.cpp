@@ -3,6 +3,8 @@
 #include <boost/make_shared.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
 #include "platform/mainloop/PlainMainLoop.h"
 
 namespace ZEV {
@@ -21,6 +23,16 @@ boost::shared_ptr<IMainLoop>& Installed() {
 }
 
 }  // namespace
+
+void IMainLoop::RunGuarded(const boost::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUtils, L"Caught exception in main loop: " << e);
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUtils, L"Caught unknown exception in main loop");
+  }
+}
 
 boost::shared_ptr<IMainLoop> IMainLoop::Install(const boost::shared_ptr<IMainLoop>& loop) {
   boost::mutex::scoped_lock lock(InstalledMutex());

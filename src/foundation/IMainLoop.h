@@ -24,6 +24,10 @@ class IMainLoop {
   // when none was installed). An empty loop uninstalls.
   static boost::shared_ptr<IMainLoop> Install(const boost::shared_ptr<IMainLoop>& loop);
 
+  // Runs one posted function as every loop does: a failure is logged, never passed on, so
+  // that one failing function does not end the loop.
+  static void RunGuarded(const boost::function<void()>& fn);
+
   // The installed loop. When none is installed, a PlainMainLoop is made,
   // installed and returned, so a headless process that drives it still works.
   static boost::shared_ptr<IMainLoop> Current();

@@ -105,7 +105,8 @@ class SynchronizationController : public ISessionSynchronizationController,
   void NotifyAbort();
   bool SyncThreadShouldStop() override;
   void AddStatusListener(boost::shared_ptr<IFileSynchronizationStatusListener> listener) override;
-  void RemoveStatusListener(boost::shared_ptr<IFileSynchronizationStatusListener> listener);
+  void RemoveStatusListener(
+      boost::shared_ptr<IFileSynchronizationStatusListener> listener) override;
   boost::shared_ptr<IFileSynchronizationContext> GetSynchronizationContext();
   SyncTest& GetTestHooks() { return TestHooks; }
 

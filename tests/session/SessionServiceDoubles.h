@@ -110,6 +110,11 @@ class TestSyncController : public ZEV::ISessionSynchronizationController {
     const auto* named = dynamic_cast<const NamedListener*>(listener.get());
     log_.Add("controller:add " + (named ? named->name : std::string("?")));
   }
+  void RemoveStatusListener(
+      boost::shared_ptr<ZEV::IFileSynchronizationStatusListener> listener) override {
+    const auto* named = dynamic_cast<const NamedListener*>(listener.get());
+    log_.Add("controller:remove " + (named ? named->name : std::string("?")));
+  }
   bool SyncThreadShouldStop() override { return !running_.load(); }
 
  private:

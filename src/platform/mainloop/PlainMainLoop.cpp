@@ -58,13 +58,7 @@ size_t PlainMainLoop::RunTurn(boost::mutex::scoped_lock& lock) {
   // The event loop of a desktop program survives a failing handler; so does
   // this one. The marshaller catches its own functions' failures first.
   for (const boost::function<void()>& fn : turn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUtils, L"Caught exception in main loop: " << e);
-    } catch (...) {
-      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUtils, L"Caught unknown exception in main loop");
-    }
+    RunGuarded(fn);
   }
   lock.lock();
   return turn.size();

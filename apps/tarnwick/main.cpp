@@ -1,0 +1,101 @@
+// The Tarnwick agent: keeps ~/Tarnwick in two-way synchronisation with the service.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <boost/make_shared.hpp>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+
+#include "agent/AgentRuntimeFolder.h"
+#include "agent/Bootstrapper.h"
+#include "agent/InstanceLock.h"
+#include "agent/QtAgentAlerts.h"
+#include "agent/QtMainLoop.h"
+#include "agent/ReopenChannel.h"
+#include "agent/StartupProblem.h"
+#include "agent/TerminationSignals.h"
+#include "agent/ZEVLinuxAppDelegate.h"
+#include "foundation/IMainLoop.h"
+#include "foundation/Log.h"
+#include "synccontrol/SessionServiceFactory.h"
+
+namespace {
+
+// A second start waits this long for the running agent's socket (the agent may still be
+// launching) before it gives up handing over.
+constexpr std::chrono::seconds kHandOverLimit(30);
+
+void DelayLaunchAsAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-D") == 0) {
+      std::cerr << "Sleeping 10 on Delay launch flag" << std::endl;
+      ::sleep(10);
+    }
+  }
+}
+
+void WarnAboutOtherArguments(const QStringList& arguments) {
+  for (int i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] != QStringLiteral("-D")) {
+      std::cerr << "tarnwick: ignoring command-line arguments other than -D" << std::endl;
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+                   L"Ignoring command-line arguments other than -D");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DelayLaunchAsAsked(argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  // The agent lives in the tray: closing its last window does not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  WarnAboutOtherArguments(QApplication::arguments());
+
+  const auto alerts = boost::make_shared<ZEV::QtAgentAlerts>();
+  std::string socketPath;
+  ZEV::InstanceLock lock(ZEV::AgentRuntimeFolder::LockFilePath());
+  try {
+    ZEV::AgentRuntimeFolder::Prepare();
+    socketPath = ZEV::AgentRuntimeFolder::SocketPath();
+    if (!lock.TryAcquire()) {
+      // One agent per user: hand over to the running one and leave it alone.
+      if (!ZEV::ReopenChannel::SendReopen(socketPath, kHandOverLimit)) {
+        std::cerr << "tarnwick: another agent is running but did not answer" << std::endl;
+      }
+      return 0;
+    }
+  } catch (const ZEV::StartupProblem& problem) {
+    alerts->ShowStartupFailure(problem.Folder(), problem.Reason());
+    return 1;
+  }
+
+  const auto loop = boost::make_shared<ZEV::QtMainLoop>();
+  ZEV::IMainLoop::Install(loop);
+
+  ZEV::UIController::Parts parts;
+  parts.alerts = alerts;
+  parts.serviceFactory = boost::make_shared<ZEV::SessionServiceFactory>();
+  ZEV::Bootstrapper bootstrapper(parts);
+  ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
+  ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
+  ZEV::ReopenChannel channel(socketPath, [&delegate] {
+    delegate.applicationShouldHandleReopen(!QApplication::topLevelWidgets().isEmpty());
+  });
+  // The launch runs inside the event loop, so that a quit it asks for ends the loop.
+  QTimer::singleShot(0, &delegate, [&delegate, &channel] {
+    if (delegate.applicationDidFinishLaunching()) {
+      channel.Listen();
+    }
+  });
+  const int status = QApplication::exec();
+  bootstrapper.ShutdownApplication();
+  ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
+  return status;
+}

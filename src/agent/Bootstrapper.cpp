@@ -1,0 +1,28 @@
+#include "agent/Bootstrapper.h"
+
+#include "agent/SyncAppManager.h"
+
+namespace ZEV {
+
+Bootstrapper::Bootstrapper(UIController::Parts parts) : mParts(std::move(parts)) {}
+
+void Bootstrapper::StartApplication() {
+  mAppManager = SyncAppManager::CreateAppManager();
+  mAppManager->Startup();
+  UIController::CreateController(mParts);
+}
+
+void Bootstrapper::ShutdownApplication() {
+  if (!mAppManager) {
+    return;
+  }
+  mAppManager->Shutdown();
+  // The session and the UI controller hold each other; ending the session's threads here
+  // lets the process end with no thread left behind.
+  if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {
+    ui->ShutdownAtExit();
+  }
+  mAppManager.reset();
+}
+
+}  // namespace ZEV

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace ZEV {
+
+// The running agent's socket in its runtime folder, through which a second start hands over
+// to it: the newcomer sends "reopen", the agent answers "ok" and treats it as being opened
+// again. One request and one answer per line; a peer of another user is refused.
+//
+// Thread contract: the server lives on the GUI thread and calls onReopen there. SendReopen is
+// for the second process's main thread.
+class ReopenChannel : public QObject {
+  Q_OBJECT
+ public:
+  ReopenChannel(std::string socketPath, std::function<void()> onReopen);
+  ~ReopenChannel() override;
+
+  // Starts listening, replacing a socket file left by an agent that ended (the caller holds
+  // the instance lock, so no live agent owns it). False when it cannot listen.
+  bool Listen();
+
+  // Waits until the socket accepts a connection, sends "reopen" and waits for the answer.
+  // False when no agent answered within the limit.
+  static bool SendReopen(const std::string& socketPath, std::chrono::milliseconds limit);
+
+ private:
+  void OnNewConnection();
+  void OnReadyRead(QLocalSocket* socket);
+
+  std::string mSocketPath;
+  std::function<void()> mOnReopen;
+  QLocalServer* mServer;
+};
+
+}  // namespace ZEV

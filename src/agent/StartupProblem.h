@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/Exceptions.h"
+
+namespace ZEV {
+
+// A failure that ends the agent's start-up: the folder concerned (empty when none) and the
+// reason in words, for the alert that tells the user before the agent exits with status 1.
+class StartupProblem : public ApplicationException {
+ public:
+  StartupProblem(std::wstring folder, std::wstring reason);
+
+  const std::wstring& Folder() const { return mFolder; }
+  const std::wstring& Reason() const { return mReason; }
+
+  // ZEVFS::CreateFolder(path, false, true); a failure becomes a StartupProblem naming the
+  // folder and the system's reason.
+  static void CreateFolder(const std::wstring& path);
+  // ZEVFS::DeleteFolder(path) with the same failure form.
+  static void DeleteFolder(const std::wstring& path);
+
+ private:
+  std::wstring mFolder;
+  std::wstring mReason;
+};
+
+}  // namespace ZEV

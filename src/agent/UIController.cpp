@@ -1,0 +1,209 @@
+#include "agent/UIController.h"
+
+#include <sys/utsname.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+#include <boost/make_shared.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "agent/IAgentAlerts.h"
+#include "agent/StartupProblem.h"
+#include "agent/ZEVLinuxAppDelegate.h"
+#include "events/ShellSynchronizationStatusListener.h"
+#include "foundation/AppManagerBase.h"
+#include "foundation/IConfiguration.h"
+#include "foundation/IPreferences.h"
+#include "foundation/Log.h"
+#include "foundation/TextUtils.h"
+#include "foundation/options/OptionManagement.h"
+#include "serverapi/localview/FolderSyncInfo.h"
+#include "session/ISessionSynchronizationController.h"
+#include "session/Session.h"
+
+#ifndef ZEV_VERSION
+#define ZEV_VERSION "0.0.0"
+#endif
+
+namespace ZEV {
+namespace {
+
+void OpenLocalPath(const std::wstring& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+}
+
+std::wstring MachineName() {
+  utsname names{};
+  return uname(&names) == 0 ? UTF8ToWide(names.machine) : std::wstring(L"unknown");
+}
+
+long LocalUTCOffsetSeconds() {
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
+}  // namespace
+
+UIController::UIController(Parts parts) : mParts(std::move(parts)) {
+  const boost::shared_ptr<IPreferences> preferences = IPreferences::Instance();
+  if (!preferences->SettingExists(L"RemAddrAndPwd")) {
+    preferences->SetSetting(L"RemAddrAndPwd", true);
+  }
+  if (!preferences->SettingExists(L"AutoSignIn")) {
+    preferences->SetSetting(L"AutoSignIn", true);
+  }
+  mShellStatusCache = boost::make_shared<ShellSynchronizationStatusListener>();
+}
+
+UIController::~UIController() = default;
+
+void UIController::CreateController(const Parts& parts) {
+  CreateControllerCommon([parts] { return boost::make_shared<UIController>(parts); });
+}
+
+boost::shared_ptr<UIController> UIController::Instance() {
+  return boost::dynamic_pointer_cast<UIController>(InstanceCommon());
+}
+
+boost::shared_ptr<UIController> UIController::Managed() {
+  const boost::shared_ptr<UIController> controller =
+      boost::dynamic_pointer_cast<UIController>(AppManager()->GetUIController());
+  if (!controller) {
+    throw ApplicationException("UIController requested before subsystem initialized");
+  }
+  return controller;
+}
+
+std::wstring UIController::UTCOffsetText(long seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%03ld%02ld", seconds / 3600, std::labs(seconds % 3600));
+  return UTF8ToWide(text);
+}
+
+std::wstring UIController::GetVersion() const { return UTF8ToWide(ZEV_VERSION); }
+
+void UIController::LogStartup() {
+  const QString program = QCoreApplication::instance() != nullptr
+                              ? QCoreApplication::applicationFilePath()
+                              : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, std::wstring(50, L'='));
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
+               L"Application Path: " << program.toStdWString() << L", (" << MachineName()
+                                     << L")");
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"Linux statup. Version: " << GetVersion());
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
+               L"UTC offset: " << UTCOffsetText(LocalUTCOffsetSeconds()));
+  IConfiguration::LogPlatformInformation();
+}
+
+void UIController::Start() {
+  // The validated configuration refuses while a folder is missing, so the folders to make
+  // come from the raw one.
+  const boost::shared_ptr<IConfiguration> configuration = IConfiguration::RawFactory();
+  StartupProblem::CreateFolder(configuration->GetWorkspaceUserFolderspec());
+  StartupProblem::CreateFolder(configuration->GetWorkspaceAdminFolderspec());
+
+  mSession = Session::CreateInstance(shared_from_this(), mParts.serviceFactory);
+  mFolderSyncInfo = boost::make_shared<FolderSyncInfo>();
+
+  if (mSession->WSServerBase().empty()) {
+    mParts.alerts->ShowMisconfigured();
+    return;
+  }
+
+  AppManager()->ShowWhatsNewPage();
+
+  try {
+    DoLogin();
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kStartup,
+                 L"Do Login throw an exception " << UTF8ToWide(e.what()));
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kStartup, L"Do Login throw unknown exception");
+  }
+
+  if (const boost::shared_ptr<ISessionSynchronizationController> controller =
+          mSession->GetSyncController()) {
+    controller->AddStatusListener(mShellStatusCache);
+  }
+}
+
+void UIController::Stop() {
+  if (!mSession) {
+    return;
+  }
+  mSession->Stop();
+  if (const boost::shared_ptr<ISessionSynchronizationController> controller =
+          mSession->GetSyncController()) {
+    controller->RemoveStatusListener(mShellStatusCache);
+  }
+}
+
+void UIController::RefreshApplicationIcon() {
+  if (ZEVLinuxAppDelegate* delegate = ZEVLinuxAppDelegate::Shared()) {
+    delegate->RefreshState();
+  }
+}
+
+void UIController::ShowWorkspaceRootFolder() {
+  OpenLocalPath(AppManager()->GetConfiguration()->GetWorkspaceUserFolderspec());
+}
+
+void UIController::ShowWorkspaceFolder(const std::wstring& path) { OpenLocalPath(path); }
+
+void UIController::RevealWorkspaceFile(const std::wstring& path) {
+  // Selecting one item in a file manager window needs the desktop integration; until it
+  // lands the folder that holds the file opens.
+  OpenLocalPath(QFileInfo(QString::fromStdWString(path)).absolutePath().toStdWString());
+}
+
+void UIController::ShowFileSystemFolder(const std::wstring& path) { OpenLocalPath(path); }
+
+void UIController::OnSignInStatusChange(int status) {
+  if (status == kSignedIn && mSession) {
+    if (const boost::shared_ptr<OptionManagement> options = mSession->GetOptions()) {
+      options->SetSignedInState(true);
+    }
+  }
+  if (ZEVLinuxAppDelegate* delegate = ZEVLinuxAppDelegate::Shared()) {
+    delegate->OnSignInStatusChange(status);
+  }
+}
+
+void UIController::OnWorkspaceConfigurationError(IConfiguration::Status status) {
+  if (status != IConfiguration::AdminFolderWithoutUserFolder) {
+    return;
+  }
+  mParts.alerts->ShowWorkspaceVanished();
+  ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kStartup,
+               L"UIController::OnWorkspaceConfigurationError" << static_cast<int>(status));
+  Exit();
+}
+
+// The window flow after the first sign-in (folder choice, then tutorial) comes with those
+// windows; until then the outcome of the workspace view's population is only logged.
+void UIController::LWVSetupComplete() {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LWVSetupComplete");
+}
+
+void UIController::LWVSetupConnectionError() {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LWVSetupConnectionError");
+}
+
+void UIController::LWVSetupError() {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LWVSetupError");
+}
+
+boost::shared_ptr<ILoginUXInterface> UIController::CreateLoginUX() {
+  return mParts.loginWindowFactory ? mParts.loginWindowFactory()
+                                   : boost::shared_ptr<ILoginUXInterface>();
+}
+
+}  // namespace ZEV

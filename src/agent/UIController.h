@@ -1,0 +1,73 @@
+#pragma once
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <string>
+
+#include "agent/UIControllerCommon.h"
+
+namespace ZEV {
+
+class FolderSyncInfo;
+class IAgentAlerts;
+class ILoginUXInterface;
+class ISessionServiceFactory;
+
+// The UI controller of the Linux agent: starts the agent's core (workspace folders, session,
+// background sign-in, status listeners) and stops it at quit, writes the start-up banner and
+// carries the dialogs the core asks for.
+//
+// Services that later parts of the agent provide join here as they land: the notification
+// and tray listeners beside the file manager's status cache, the update agent, the folder
+// reminder, the sidebar and autostart entries and the window flows after sign-in.
+//
+// Thread contract: as UIControllerCommon; main thread.
+class UIController : public UIControllerCommon {
+ public:
+  // What the program hands the controller. serviceFactory builds the session's services;
+  // loginWindowFactory makes a login window (empty while the agent has none, in which case a
+  // sign-in that needs the user ends as if the window was closed).
+  struct Parts {
+    boost::shared_ptr<IAgentAlerts> alerts;
+    boost::shared_ptr<ISessionServiceFactory> serviceFactory;
+    boost::function<boost::shared_ptr<ILoginUXInterface>()> loginWindowFactory;
+  };
+
+  explicit UIController(Parts parts);
+  ~UIController() override;
+
+  static void CreateController(const Parts& parts);
+  // The singleton; empty before CreateController. Any thread.
+  static boost::shared_ptr<UIController> Instance();
+  // The UI controller as the application manager hands it out; throws ApplicationException
+  // "UIController requested before subsystem initialized" while there is none.
+  static boost::shared_ptr<UIController> Managed();
+
+  void Start() override;
+  void Stop() override;
+  void LogStartup() override;
+  std::wstring GetVersion() const;
+
+  void RefreshApplicationIcon() override;
+  void ShowWorkspaceRootFolder() override;
+  void ShowWorkspaceFolder(const std::wstring& path) override;
+  void RevealWorkspaceFile(const std::wstring& path) override;
+  void ShowFileSystemFolder(const std::wstring& path) override;
+
+  void OnSignInStatusChange(int status) override;
+  void OnWorkspaceConfigurationError(IConfiguration::Status status) override;
+  void LWVSetupComplete() override;
+  void LWVSetupConnectionError() override;
+  void LWVSetupError() override;
+  boost::shared_ptr<ILoginUXInterface> CreateLoginUX() override;
+
+  // "UTC offset: " text of an offset in seconds: the hours with sign, zero-filled to three
+  // characters, then the remaining seconds zero-filled to two ("-0800", "0051800", "00000").
+  static std::wstring UTCOffsetText(long seconds);
+
+ private:
+  Parts mParts;
+  boost::shared_ptr<FolderSyncInfo> mFolderSyncInfo;
+};
+
+}  // namespace ZEV

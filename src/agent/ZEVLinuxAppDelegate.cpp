@@ -1,0 +1,198 @@
+#include "agent/ZEVLinuxAppDelegate.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "agent/Bootstrapper.h"
+#include "agent/IAgentAlerts.h"
+#include "agent/StartupProblem.h"
+#include "agent/UIController.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
+#include "foundation/IConfiguration.h"
+#include "foundation/Log.h"
+#include "foundation/TextUtils.h"
+#include "platform/configuration/LinuxConfigurationEra1.h"
+#include "platform/configuration/LinuxConfigurationEra2.h"
+#include "session/LoginController.h"
+#include "session/Session.h"
+
+namespace ZEV {
+
+ZEVLinuxAppDelegate* ZEVLinuxAppDelegate::sShared = nullptr;
+QPointer<QWidget> ZEVLinuxAppDelegate::sSpecialUpgradeWindow;
+
+ZEVLinuxAppDelegate::ZEVLinuxAppDelegate(Bootstrapper& bootstrapper,
+                                         boost::shared_ptr<IAgentAlerts> alerts)
+    : mBootstrapper(bootstrapper), mAlerts(std::move(alerts)) {
+  sShared = this;
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    connect(app, &QCoreApplication::aboutToQuit, this,
+            &ZEVLinuxAppDelegate::applicationWillTerminate);
+  }
+}
+
+ZEVLinuxAppDelegate::~ZEVLinuxAppDelegate() {
+  if (sShared == this) {
+    sShared = nullptr;
+  }
+}
+
+ZEVLinuxAppDelegate* ZEVLinuxAppDelegate::Shared() { return sShared; }
+
+bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
+  // The notification presenter, the file-state observers and the migration of the former
+  // layout join the launch with their parts.
+  try {
+    if (!canContinueAfterWorkspaceProblemOnStartup(IConfiguration::SafeGetWorkspaceStatus())) {
+      QuitApplicaiton(0);
+      return false;
+    }
+  } catch (const ConfigurationException&) {
+    // The status could not be read; the UI controller's start makes the folders.
+  } catch (const StartupProblem& problem) {
+    FailStartup(problem.Folder(), problem.Reason());
+    return false;
+  }
+
+  try {
+    mBootstrapper.StartApplication();
+    const boost::shared_ptr<UIController> ui = UIController::Managed();
+    ui->OnSignInStatusChange(UIController::kSignedOut);
+    ui->Start();
+  } catch (const StartupProblem& problem) {
+    FailStartup(problem.Folder(), problem.Reason());
+    return false;
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"Start-up failed: " << e);
+    FailStartup(std::wstring(), UTF8ToWide(e.what()));
+    return false;
+  }
+  // The folder icon, the file manager's service, the over-limit timer and the file manager
+  // extension's check join here with their parts.
+  return true;
+}
+
+void ZEVLinuxAppDelegate::FailStartup(const std::wstring& folder, const std::wstring& reason) {
+  mAlerts->ShowStartupFailure(folder, reason);
+  QuitApplicaiton(1);
+}
+
+bool ZEVLinuxAppDelegate::canContinueAfterWorkspaceProblemOnStartup(int status) {
+  // A former layout still on disk is the one examined and repaired.
+  LinuxConfigurationEra1 era1;
+  LinuxConfigurationEra2 era2;
+  IConfiguration& configuration =
+      ZEVFS::FolderExists(era1.GetWorkspaceAdminFolderspec())
+          ? static_cast<IConfiguration&>(era1)
+          : static_cast<IConfiguration&>(era2);
+  const auto workspaceStatus = static_cast<IConfiguration::Status>(status);
+  if (IConfiguration::IsAcceptableWorkspaceStatus(workspaceStatus)) {
+    if (workspaceStatus == IConfiguration::WorkspaceDoesNotExist) {
+      StartupProblem::CreateFolder(configuration.GetWorkspaceUserFolderspec());
+    }
+    if (workspaceStatus == IConfiguration::WorkspaceDoesNotExist ||
+        workspaceStatus == IConfiguration::UserFolderEmptyNoAdminFolder) {
+      StartupProblem::CreateFolder(configuration.GetWorkspaceAdminFolderspec());
+    }
+    return true;
+  }
+  if (!mAlerts->AskWorkspaceRepair()) {
+    return false;
+  }
+  StartupProblem::DeleteFolder(configuration.GetWorkspaceAdminFolderspec());
+  StartupProblem::CreateFolder(configuration.GetWorkspaceAdminFolderspec());
+  StartupProblem::CreateFolder(configuration.GetWorkspaceUserFolderspec());
+  return true;
+}
+
+void ZEVLinuxAppDelegate::applicationWillTerminate() {
+  if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {
+    ui->Stop();
+  }
+}
+
+void ZEVLinuxAppDelegate::QuitApplicaiton(int exitStatus) {
+  if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {
+    ui->Stop();
+  }
+  mQuitRequested = true;
+  mExitStatus = exitStatus;
+  QCoreApplication::exit(exitStatus);
+}
+
+bool ZEVLinuxAppDelegate::applicationShouldHandleReopen(bool) {
+  if (mLoggedIn) {
+    openWorkspaceFolder();
+  } else {
+    signIn();
+  }
+  return true;
+}
+
+void ZEVLinuxAppDelegate::OnSignInStatusChange(int status) {
+  mLoggedIn = status == UIController::kSignedIn;
+  RefreshState();
+}
+
+void ZEVLinuxAppDelegate::RefreshState() {}
+
+void ZEVLinuxAppDelegate::openWorkspaceFolder() {
+  if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {
+    ui->ShowWorkspaceRootFolder();
+  }
+}
+
+void ZEVLinuxAppDelegate::signIn() {
+  const boost::shared_ptr<UIController> ui = UIController::Instance();
+  const boost::shared_ptr<Session> session = ui ? ui->GetSession() : boost::shared_ptr<Session>();
+  if (session) {
+    session->GetConcreteLoginController()->RequestLoginWithCallback(
+        true, ILoginController::FORCE_LOGIN_TOKEN_INDEX,
+        boost::function<void(ILoginController::LoginStatus)>());
+  }
+}
+
+void ZEVLinuxAppDelegate::clawToFront() {
+  // Linux has no window levels: "stays on top" stands in for the status-window level, and
+  // being the active application for being the front process.
+  bool raised = false;
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    raised = true;
+    if (ZEVLinuxAppDelegate* delegate = Shared()) {
+      QTimer::singleShot(2000, delegate, &ZEVLinuxAppDelegate::timedClawToFront);
+    }
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->windowType() != Qt::Window || !window->isVisible()) {
+      continue;
+    }
+    const bool onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (raised && !onTop) {
+      window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      window->show();
+      window->raise();
+      window->activateWindow();
+    } else if (onTop) {
+      window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+      window->show();
+    }
+  }
+  if (QWidget* upgrade = sSpecialUpgradeWindow.data()) {
+    upgrade->raise();
+    upgrade->activateWindow();
+  }
+}
+
+void ZEVLinuxAppDelegate::clawUpgradeToFront(QWidget* window) {
+  sSpecialUpgradeWindow = window;
+  clawToFront();
+}
+
+void ZEVLinuxAppDelegate::clearUpgradeWindow() { sSpecialUpgradeWindow = nullptr; }
+
+void ZEVLinuxAppDelegate::timedClawToFront() { clawToFront(); }
+
+}  // namespace ZEV

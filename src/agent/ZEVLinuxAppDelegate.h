@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <boost/shared_ptr.hpp>
+
+class QWidget;
+
+namespace ZEV {
+
+class Bootstrapper;
+class IAgentAlerts;
+class StartupProblem;
+
+// The spine of the agent: the launch (workspace check, application manager, UI controller),
+// termination, the quit command, reopening and bringing the agent to the front. The status
+// item and menu, the file manager's service, the over-limit checks and the migration of the
+// former layout attach to it as they land.
+//
+// Thread contract: main thread only. One delegate per process; Shared() answers it while it
+// lives.
+class ZEVLinuxAppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  ZEVLinuxAppDelegate(Bootstrapper& bootstrapper, boost::shared_ptr<IAgentAlerts> alerts);
+  ~ZEVLinuxAppDelegate() override;
+
+  static ZEVLinuxAppDelegate* Shared();
+
+  // The launch. False when it ended in a quit (refused repair: status 0; a failure that was
+  // shown to the user: status 1).
+  bool applicationDidFinishLaunching();
+  // Creates missing folders or asks the user to repair; false means the agent must quit.
+  // Throws StartupProblem when a folder cannot be created or deleted.
+  bool canContinueAfterWorkspaceProblemOnStartup(int status);
+  // Connected to the application's aboutToQuit.
+  void applicationWillTerminate();
+  // The quit command: stops the UI controller, then ends the event loop with exitStatus.
+  void QuitApplicaiton(int exitStatus = 0);
+  // Another start of the agent handed over: open the workspace folder when signed in, else
+  // ask for a sign-in.
+  bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+  // Brings the agent's visible plain windows in front of other applications; when the agent
+  // was not active a second pass 2 seconds later lets them go back to the normal level.
+  static void clawToFront();
+  static void clawUpgradeToFront(QWidget* window);
+  static void clearUpgradeWindow();
+  void timedClawToFront();
+
+  // From the UI controller: 1 signed in, 2 signed out.
+  void OnSignInStatusChange(int status);
+  // Redraws the status item; the status item arrives with the tray.
+  void RefreshState();
+  void openWorkspaceFolder();
+  void signIn();
+
+  bool IsLoggedIn() const { return mLoggedIn; }
+  // Whether QuitApplicaiton ran, and the status it asked for.
+  bool QuitRequested() const { return mQuitRequested; }
+  int ExitStatus() const { return mExitStatus; }
+
+ private:
+  void FailStartup(const std::wstring& folder, const std::wstring& reason);
+
+  Bootstrapper& mBootstrapper;
+  boost::shared_ptr<IAgentAlerts> mAlerts;
+  bool mLoggedIn = false;
+  bool mQuitRequested = false;
+  int mExitStatus = 0;
+
+  static ZEVLinuxAppDelegate* sShared;
+  static QPointer<QWidget> sSpecialUpgradeWindow;
+};
+
+}  // namespace ZEV

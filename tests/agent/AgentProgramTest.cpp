@@ -1,0 +1,98 @@
+// ctest-label: e2e
+// The tarnwick program as a user starts it: one agent per user (a second start hands over and
+// exits 0), a clean end on SIGTERM, and scripts/run bringing up the reference server and the
+// agent and leaving no agent process when it ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ChildProcess.h"
+#include "agent/AgentRuntimeFolder.h"
+#include "agent/InstanceLock.h"
+#include "support/FileContents.h"
+#include "support/TempHome.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+constexpr auto kLimit = seconds(120);
+
+// The value after "prefix" on a line of the file; "" while there is none.
+std::string LineValue(const std::string& file, const std::string& prefix) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) {
+      return line.substr(prefix.size());
+    }
+  }
+  return std::string();
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(AgentProgram, ASecondStartHandsOverAndExitsWhileTheFirstRunsOnUntilTerminated) {
+  ZEVTest::TempHome home;
+  const std::string socket = ZEV::AgentRuntimeFolder::SocketPath();
+  ZEVE2E::ChildProcess first;
+  first.Start({ZEV_TARNWICK_PROGRAM}, home.Sub("first.out"), home.Sub("first.err"));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return fs::exists(socket) || !first.Running(); }, kLimit));
+  ASSERT_TRUE(first.Running()) << ZEVTest::ReadFile(home.Sub("first.err"));
+
+  ZEVE2E::ChildProcess second;
+  second.Start({ZEV_TARNWICK_PROGRAM}, home.Sub("second.out"), home.Sub("second.err"));
+  EXPECT_EQ(second.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("second.err"));
+  EXPECT_TRUE(first.Running());
+
+  ASSERT_EQ(::kill(first.Pid(), SIGTERM), 0);
+  EXPECT_EQ(first.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("first.err"));
+  // No agent of this user is left: the lock is free.
+  ZEV::InstanceLock lock(ZEV::AgentRuntimeFolder::LockFilePath());
+  EXPECT_TRUE(lock.TryAcquire());
+}
+
+TEST(AgentProgram, TheRunScriptBringsUpServerAndAgentAndLeavesNoAgentWhenStopped) {
+  ZEVTest::TempHome home;
+  ::setenv("TARNWICK_RUN_NO_BUILD", "1", 1);
+  ::setenv("TARNWICK_BUILD_DIR", ZEV_BUILD_DIR, 1);
+  ZEVE2E::ChildProcess script;
+  const std::string out = home.Sub("run.out");
+  script.Start({"/bin/bash", ZEV_SOURCE_DIR "/scripts/run", "--throwaway"}, out,
+               home.Sub("run.err"));
+  ::unsetenv("TARNWICK_RUN_NO_BUILD");
+  ::unsetenv("TARNWICK_BUILD_DIR");
+
+  std::string agentPid;
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] { return !(agentPid = LineValue(out, "tarnwick-run: agent ")).empty() || !script.Running(); },
+      kLimit))
+      << ZEVTest::ReadFile(home.Sub("run.err"));
+  ASSERT_FALSE(agentPid.empty()) << ZEVTest::ReadFile(home.Sub("run.err"));
+  const std::string throwaway = LineValue(out, "tarnwick-run: home ");
+  const std::string server = LineValue(out, "tarnwick-run: server ");
+  EXPECT_NE(throwaway, home.Path()) << "the run has its own home";
+  EXPECT_EQ(server.rfind("http://127.0.0.1:", 0), 0u);
+  EXPECT_NE(ZEVTest::ReadFile(throwaway + "/.config/Tarnwick/preferences.json").find(server),
+            std::string::npos);
+  // The agent is up once its socket exists.
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] { return fs::exists(throwaway + "/.run/Tarnwick/agent.sock") || !script.Running(); },
+      kLimit));
+  ASSERT_TRUE(script.Running()) << ZEVTest::ReadFile(home.Sub("run.err"));
+
+  ASSERT_EQ(::kill(script.Pid(), SIGTERM), 0);
+  EXPECT_GE(script.Wait(kLimit), 0);
+  const pid_t agent = static_cast<pid_t>(std::stol(agentPid));
+  EXPECT_TRUE(ProcessGone(agent));
+  EXPECT_FALSE(fs::exists(throwaway)) << "the throwaway home is removed";
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the agent's tests share: the Qt application of the test program and alerts that the
+// test answers instead of a user.
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "agent/IAgentAlerts.h"
+
+namespace ZEVTest {
+
+// The program's one QApplication, made on first use (the platform comes from
+// QT_QPA_PLATFORM, offscreen for logic tests).
+inline QApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "agent-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Records every alert; the repair question gets the answer set by the test.
+class RecordingAlerts : public ZEV::IAgentAlerts {
+ public:
+  bool AskWorkspaceRepair() override {
+    shown.push_back("repair");
+    return repairAnswer;
+  }
+  void ShowMisconfigured() override { shown.push_back("misconfigured"); }
+  void ShowWorkspaceVanished() override { shown.push_back("vanished"); }
+  void ShowStartupFailure(const std::wstring& folder, const std::wstring& reason) override {
+    shown.push_back("failure");
+    failureFolder = folder;
+    failureReason = reason;
+  }
+
+  bool repairAnswer = false;
+  std::vector<std::string> shown;
+  std::wstring failureFolder;
+  std::wstring failureReason;
+};
+
+}  // namespace ZEVTest
