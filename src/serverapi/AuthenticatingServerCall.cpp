@@ -170,7 +170,9 @@ void AuthenticatingServerCall::Initialize() {
       break;
   }
   loggableArguments_ = body_.empty() ? std::wstring() : arguments.loggable;
-  authenticator_ = session_->CreateAuthenticator(authenticationType, url_, apiPath_);
+  if (destination_ != ServerCallManager::kPublicFileURL) {
+    authenticator_ = session_->CreateAuthenticator(authenticationType, url_, apiPath_);
+  }
   SetResponseHandler(DefaultResponseHandler::CreateInstance(session_));
 }
 

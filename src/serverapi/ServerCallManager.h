@@ -25,6 +25,8 @@ class ServerCallManager {
   //   6 absolute URL, arguments as body for POST, PUT, DELETE, else as query
   //   7 absolute URL, arguments always as query   8 absolute URL, no arguments
   //   5 to 8 with basic credentials.
+  //   9 absolute URL, no arguments, neither credentials nor request signature: a public file
+  //     (an update archive) whose host must not learn the account's password.
   using CallDestination = int;
   static constexpr CallDestination kWorkspaceAPI = 2;
   static constexpr CallDestination kUnauthenticatedAPI = 3;
@@ -33,6 +35,7 @@ class ServerCallManager {
   static constexpr CallDestination kAbsoluteURLBodyArguments = 6;
   static constexpr CallDestination kAbsoluteURLQueryArguments = 7;
   static constexpr CallDestination kAbsoluteURLNoArguments = 8;
+  static constexpr CallDestination kPublicFileURL = 9;
 
   enum Verb : int { kGET = 0, kPOST = 1, kPUT = 2, kTRACE = 3, kDELETE = 4 };
   static const wchar_t* const VERB_STRINGS[5];

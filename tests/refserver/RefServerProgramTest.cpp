@@ -212,6 +212,7 @@ TEST(RefServerProgramTest, ArgumentsAreChecked) {
       {{"--signature-key", "XYZ"}, 2},
       {{"--cert", "only-cert.pem"}, 2},
       {{"--port", "70000"}, 2},
+      {{"--update-archive", "/nonexistent.tar"}, 2},
       {{"--no-such-option"}, 2},
       {{"--port", "0", "--cert", "/nonexistent.pem", "--key", "/nonexistent.key"}, 1},
   };

@@ -242,6 +242,8 @@ TEST_F(ServerCallTest, ArgumentsGoToTheQueryOrTheBodyByVerbAndDestination) {
                                ServerCallManager::kPOST, L"http://h/x"));
   EXPECT_EQ(L"http://h/x", url(ServerCallManager::kAbsoluteURLNoArguments, ServerCallManager::kGET,
                                L"http://h/x"));
+  EXPECT_EQ(L"http://h/x", url(ServerCallManager::kPublicFileURL, ServerCallManager::kGET,
+                               L"http://h/x"));
 
   ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kForceAPISecurityEnforcement, true);
   EXPECT_EQ(base + L"?requireApiSecurity=",

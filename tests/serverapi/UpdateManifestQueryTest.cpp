@@ -83,7 +83,8 @@ TEST_F(UpdateManifestQueryTest, OnlyExactlyFalseMakesTheUpdateOptional) {
     const char* text;
     bool force;
   };
-  const Case cases[] = {{"true", true}, {"1", true}, {"", true}, {"False", true}, {"false", false}};
+  const Case cases[] = {{"true", true}, {"1", true}, {"", true}, {"False", true}, {"FALSE", true},
+                        {"false", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ServeManifest(c.text);

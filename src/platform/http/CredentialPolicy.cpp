@@ -45,7 +45,7 @@ bool IsLoopbackHost(std::string host) {
 
 }  // namespace
 
-bool AllowsBasicCredentials(const std::string& url) {
+bool IsProtectedTransport(const std::string& url) {
   std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return false;
@@ -57,5 +57,7 @@ bool AllowsBasicCredentials(const std::string& url) {
   return boost::algorithm::iequals(scheme, "http") &&
          IsLoopbackHost(UrlPart(parsed.get(), CURLUPART_HOST));
 }
+
+bool AllowsBasicCredentials(const std::string& url) { return IsProtectedTransport(url); }
 
 }  // namespace ZEV

@@ -2,6 +2,8 @@
 
 #include <boost/program_options.hpp>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace ZEVRef {
@@ -17,12 +19,36 @@ bool SplitPair(const std::string& text, std::pair<std::string, std::string>& pai
   return true;
 }
 
+// The bytes of the file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The archive under its file name, with FILE.sig as its signature when that file exists.
+bool LoadUpdateArchive(const std::string& path, UpdateArchive& archive) {
+  if (!ReadWholeFile(path, archive.content)) {
+    return false;
+  }
+  archive.name = path.substr(path.find_last_of('/') + 1);
+  std::string signature;
+  if (ReadWholeFile(path + ".sig", signature)) {
+    archive.signature = signature;
+  }
+  return !archive.name.empty();
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const argv[], RefServerOptions& options,
                       std::string& message, int& exitCode) {
   std::vector<std::string> users;
   std::vector<std::string> samlUsers;
+  std::string updateArchive;
   po::options_description described("tarnwick-refserver: the Tarnwick service on loopback");
   // clang-format off
   described.add_options()
@@ -65,6 +91,8 @@ bool ParseCommandLine(int argc, const char* const argv[], RefServerOptions& opti
     ("update-url", po::value<std::string>(&options.update.downloadUrl)->default_value(options.update.downloadUrl),
      "download URL the update query names")
     ("force-update", po::bool_switch(&options.update.forceUpdate), "mark the update mandatory")
+    ("update-archive", po::value<std::string>(&updateArchive),
+     "file served as /updates/<its name>, with <file>.sig as its signature when present")
     ("no-test-endpoint", "switch off the loopback fault endpoint")
     ("log-requests", po::bool_switch(&options.logRequests), "log every request to stderr");
   // clang-format on
@@ -106,6 +134,11 @@ bool ParseCommandLine(int argc, const char* const argv[], RefServerOptions& opti
   }
   if (options.certFile.empty() != options.keyFile.empty()) {
     message = "--cert and --key go together\n";
+    exitCode = 2;
+    return false;
+  }
+  if (!updateArchive.empty() && !LoadUpdateArchive(updateArchive, options.updateArchive)) {
+    message = "cannot read the update archive " + updateArchive + "\n";
     exitCode = 2;
     return false;
   }

@@ -41,6 +41,7 @@ RefServer::RefServer(RefServerOptions options)
   state_->MutateUnsaved([&](ServerModel& model, BlobStore&) {
     model.limits = options_.limits;
     model.update = options_.update;
+    model.updateArchive = options_.updateArchive;
   });
   for (const auto& user : options_.users) {
     AddUser(user.first, user.second);
@@ -90,6 +91,7 @@ void RefServer::Start() {
   RegisterSharingRoutes(*router_, *context_);
   RegisterAccountRoutes(*router_, *context_);
   RegisterOptionRoutes(*router_, *context_);
+  RegisterUpdateRoutes(*router_, *context_);
   if (options_.testEndpoint) {
     RegisterFaultRoutes(*router_, *context_);
   }
@@ -228,6 +230,22 @@ ServerLimits RefServer::Limits() const {
 
 void RefServer::SetUpdateManifest(const UpdateManifest& manifest) {
   state_->MutateUnsaved([&](ServerModel& model, BlobStore&) { model.update = manifest; });
+}
+
+void RefServer::SetUpdateArchive(const UpdateArchive& archive) {
+  state_->MutateUnsaved([&](ServerModel& model, BlobStore&) { model.updateArchive = archive; });
+}
+
+void RefServer::HoldUpdateArchive(std::uint64_t afterBytes) {
+  context_->HoldUpdateArchive(afterBytes);
+}
+
+std::uint64_t RefServer::UpdateArchivesHeld() const { return context_->updateArchivesHeld; }
+
+UpdateRequestCounts RefServer::UpdateRequests() const {
+  return UpdateRequestCounts{context_->updateManifestRequests, context_->updateArchiveRequests,
+                             context_->updateSignatureRequests,
+                             context_->updateRequestsWithCredentials};
 }
 
 std::vector<std::string> RefServer::StatisticsReports() const {

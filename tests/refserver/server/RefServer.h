@@ -26,6 +26,14 @@ class ServerState;
 // Thread contract: Start, Stop and the destructor belong to the thread that owns the server;
 // every other method may be called from any thread while the server runs (they take the locks
 // of the parts they touch). Requests are served on the HTTP library's worker threads.
+// How often agents asked for the update manifest, the update archive and its signature.
+struct UpdateRequestCounts {
+  std::uint64_t manifest = 0;
+  std::uint64_t archive = 0;
+  std::uint64_t signature = 0;
+  std::uint64_t withCredentials = 0;  // requests below "/updates/" with an Authorization header
+};
+
 class RefServer {
  public:
   explicit RefServer(RefServerOptions options = RefServerOptions());
@@ -73,6 +81,13 @@ class RefServer {
   void SetLimits(const ServerLimits& limits);
   ServerLimits Limits() const;
   void SetUpdateManifest(const UpdateManifest& manifest);
+  // The archive served below "/updates/" (and its ".sig" when the archive has a signature).
+  void SetUpdateArchive(const UpdateArchive& archive);
+  // Downloads of the archive stop after `afterBytes` bytes of its body until this is called
+  // with 0 (or the server stops); UpdateArchivesHeld counts the downloads waiting so.
+  void HoldUpdateArchive(std::uint64_t afterBytes);
+  std::uint64_t UpdateArchivesHeld() const;
+  UpdateRequestCounts UpdateRequests() const;
 
   // What agents reported, and the state of a workspace, for tests to check.
   std::vector<std::string> StatisticsReports() const;

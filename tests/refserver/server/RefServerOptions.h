@@ -32,6 +32,7 @@ struct RefServerOptions {
   ConnectionLimits connections;             // time-outs and keep-alive of client connections
   ServerLimits limits;
   UpdateManifest update;
+  UpdateArchive updateArchive;
 };
 
 }  // namespace ZEVRef

@@ -15,6 +15,7 @@ void RegisterDownloadRoutes(ApiRouter& router, ServerContext& context);
 void RegisterSharingRoutes(ApiRouter& router, ServerContext& context);
 void RegisterAccountRoutes(ApiRouter& router, ServerContext& context);
 void RegisterOptionRoutes(ApiRouter& router, ServerContext& context);
+void RegisterUpdateRoutes(ApiRouter& router, ServerContext& context);
 void RegisterFaultRoutes(ApiRouter& router, ServerContext& context);
 
 }  // namespace ZEVRef

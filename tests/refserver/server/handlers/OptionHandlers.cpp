@@ -1,4 +1,4 @@
-// Server-pushed options: web links, limits, policies, and the newest agent version.
+// Server-pushed options: web links, limits and policies.
 
 #include "handlers/HandlerSupport.h"
 #include "handlers/Handlers.h"
@@ -60,19 +60,6 @@ void Policies(ServerContext& context, ApiRequest& request, httplib::Response& re
   XmlAnswers::Send(response, document);
 }
 
-void Updates(ServerContext& context, ApiRequest&, httplib::Response& response) {
-  const UpdateManifest update =
-      context.state.Read([](const ServerModel& model, const BlobStore&) { return model.update; });
-  Tree document;
-  Tree& info = document.put_child("updateInfo", Tree());
-  info.put("whatsNewURL", update.whatsNewUrl);
-  info.put("updateDescription", update.description);
-  info.put("downloadUrl", update.downloadUrl);
-  info.put("newestVersion", update.newestVersion);
-  info.put("forceUpdate", update.forceUpdate ? "true" : "false");
-  XmlAnswers::Send(response, document);
-}
-
 }  // namespace
 
 void RegisterOptionRoutes(ApiRouter& router, ServerContext& context) {
@@ -81,8 +68,6 @@ void RegisterOptionRoutes(ApiRouter& router, ServerContext& context) {
   router.Api("GET", "/workspace/settings", Access::kToken,
              std::bind(Settings, std::ref(context), _1, _2));
   router.Api("GET", "/policies", Access::kToken, std::bind(Policies, std::ref(context), _1, _2));
-  router.Api("GET", "/system/updates", Access::kNone,
-             std::bind(Updates, std::ref(context), _1, _2));
 }
 
 }  // namespace ZEVRef

@@ -257,11 +257,15 @@ void ApiRouter::PreAuthenticate(const Route& route, const ApiRequest& request) {
     }
     case Access::kNone:
     case Access::kLoopbackTest:
+    case Access::kPublic:
       return;
   }
 }
 
 void ApiRouter::CheckSignature(const Route& route, const ApiRequest& request) {
+  if (route.access == Access::kPublic) {
+    return;  // a file host knows nothing of the API's signature
+  }
   const std::string signature = request.http.get_header_value(ZEV::RequestSignature::kHeaderName);
   if (signature.empty()) {
     const bool demanded = context_.enforceSignature.load() ||
@@ -327,6 +331,7 @@ void ApiRouter::Authenticate(const Route& route, ApiRequest& request) {
     }
     case Access::kNone:
     case Access::kLoopbackTest:
+    case Access::kPublic:
       return;
   }
 }

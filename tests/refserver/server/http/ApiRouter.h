@@ -21,6 +21,7 @@ enum class Access {
   kBasic,         // HTTP basic credentials of an account
   kTransferHost,  // the transfer host: basic credentials when sent (the batch URL is the key)
   kLoopbackTest,  // the fault endpoint: loopback peers only, no signature, no account
+  kPublic,        // files anyone may fetch (update archives): no account, no signature
 };
 
 // What a route's request body holds.

@@ -12,6 +12,30 @@ void ServerContext::SleepUnlessStopping(std::int64_t milliseconds) {
                            [this] { return stopping_; });
 }
 
+void ServerContext::HoldUpdateArchive(std::uint64_t afterBytes) {
+  {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    archiveHold_ = afterBytes;
+  }
+  sleepCondition_.notify_all();
+}
+
+std::uint64_t ServerContext::UpdateArchiveHold() {
+  std::lock_guard<std::mutex> lock(sleepMutex_);
+  return archiveHold_;
+}
+
+void ServerContext::WaitForUpdateArchiveRelease(std::uint64_t offset) {
+  std::unique_lock<std::mutex> lock(sleepMutex_);
+  auto held = [&] { return !stopping_ && archiveHold_ != 0 && offset >= archiveHold_; };
+  if (!held()) {
+    return;
+  }
+  ++updateArchivesHeld;
+  sleepCondition_.wait(lock, [&] { return !held(); });
+  --updateArchivesHeld;
+}
+
 void ServerContext::SetSamlRefusal(const std::string& email, int errorCode) {
   std::lock_guard<std::mutex> lock(samlMutex_);
   const std::string key = boost::algorithm::to_lower_copy(email);

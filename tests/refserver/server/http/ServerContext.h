@@ -42,14 +42,32 @@ struct ServerContext {
   void SetSamlRefusal(const std::string& email, int errorCode);
   int SamlRefusal(const std::string& email);
 
+  // Requests for the update manifest, the update archive and its signature, so that tests can
+  // tell whether (and how often) an agent asked.
+  std::atomic<std::uint64_t> updateManifestRequests{0};
+  std::atomic<std::uint64_t> updateArchiveRequests{0};
+  std::atomic<std::uint64_t> updateSignatureRequests{0};
+  // Requests below "/updates/" that carried credentials, which a file host has no use for.
+  std::atomic<std::uint64_t> updateRequestsWithCredentials{0};
+  // Downloads of the update archive that a hold keeps waiting at this moment.
+  std::atomic<std::uint64_t> updateArchivesHeld{0};
+
   // Waits `milliseconds` unless the server stops first (injected delays must not hold up a stop).
   void SleepUnlessStopping(std::int64_t milliseconds);
   void WakeSleepers();
+
+  // A hold stops every download of the update archive after `afterBytes` bytes of its body until
+  // the hold ends (0) or the server stops, so that a test can act while an agent is part-way.
+  void HoldUpdateArchive(std::uint64_t afterBytes);
+  std::uint64_t UpdateArchiveHold();
+  // Returns once no hold stops a body at `offset` any more, or the server stops.
+  void WaitForUpdateArchiveRelease(std::uint64_t offset);
 
  private:
   std::mutex sleepMutex_;
   std::condition_variable sleepCondition_;
   bool stopping_ = false;  // guarded by sleepMutex_
+  std::uint64_t archiveHold_ = 0;  // guarded by sleepMutex_; 0: no hold
   std::mutex samlMutex_;
   std::map<std::string, int> samlRefusals_;  // guarded by samlMutex_
 };

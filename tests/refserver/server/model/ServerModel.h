@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct UpdateManifest {
   bool forceUpdate = false;
 };
 
+// The update archive the server hands out below "/updates/": `name` and, when a signature is
+// set, `name` + ".sig". An empty name serves nothing.
+struct UpdateArchive {
+  std::string name;
+  std::string content;
+  std::optional<std::string> signature;  // absent: the ".sig" answers 404
+};
+
 // A problem report posted by an agent.
 struct ProblemReport {
   std::string email;
@@ -38,6 +47,7 @@ struct ServerModel {
   // Not kept in the data folder: they come from the command line or the test at every start.
   ServerLimits limits;
   UpdateManifest update;
+  UpdateArchive updateArchive;
   std::vector<std::string> statistics;  // report lines in arrival order
   std::vector<ProblemReport> problemReports;
 
