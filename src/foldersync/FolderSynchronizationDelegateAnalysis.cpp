@@ -282,6 +282,10 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     if (IsOnFolderPath(path, child)) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected possible infinite recursion while processing folder:" << child);
+      // Moves on the two sides that put each folder into the other: neither
+      // can be carried out, so neither may be recorded as done, or the next
+      // pass would read each folder as deleted on the side it left.
+      child->SyncSucceeded = false;
       continue;
     }
     ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,

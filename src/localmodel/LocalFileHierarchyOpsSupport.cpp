@@ -59,6 +59,11 @@ void MakeContentLess(FileInformation& file) {
   file.SetContentVersion(L"0");
 }
 
+bool IsContentLess(const FileInformation& file) {
+  return file.GetCreationTime() == 0 && file.GetLastModified() == 0 &&
+         file.GetContentVersion() == L"0";
+}
+
 FileInformation RecordedFile(LocalFileHierarchy& hierarchy, const std::wstring& fileID,
                              const wchar_t* missingRowText, const FileInformation& shown) {
   FileInformation record;

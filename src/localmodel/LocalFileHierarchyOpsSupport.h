@@ -57,6 +57,7 @@ void WritePlaceholderMapping(IGUIDMapDatabase& ids, const std::wstring& syncID);
 // The record of a file the workspace folder does not hold: times 0, content
 // version "0".
 void MakeContentLess(FileInformation& file);
+bool IsContentLess(const FileInformation& file);
 
 // The LWV row of the sync ID; when there is none, logs the text followed by
 // `shown` at level 2 and throws FileNotFoundException.

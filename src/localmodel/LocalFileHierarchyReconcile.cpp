@@ -12,6 +12,7 @@
 #include "localdb/SQLiteGUIDMapDatabase.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/LocalFileHierarchyOpsSupport.h"
 #include "localmodel/LocalReconcilePass.h"
 #include "localmodel/ReadOnlyFolderChainHandler.h"
 
@@ -51,9 +52,11 @@ bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring&
   return false;
 }
 
-// A folder that took a file's name is not the file: the file is gone.
-bool IsFileGone(const std::wstring& path) {
-  return !ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path);
+// A folder that took a file's name is not the file: the file is gone. A
+// content-less record is no delete: the agent took that copy off the disk
+// itself (its folder is leaving the disk), and the server keeps the file.
+bool IsFileGone(const FileInformation& file, const std::wstring& path) {
+  return !IsContentLess(file) && (!ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path));
 }
 
 }  // namespace
@@ -217,7 +220,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const LocalReconcilePass& pa
       continue;
     }
     const std::wstring filePath = folderPath + L"/" + file.GetFileName();
-    if (IsFileGone(filePath)) {
+    if (IsFileGone(file, filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
           L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);
@@ -306,7 +309,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   GetFiles(folder, files);
   for (const FileInformation& file : files) {
     const std::wstring filePath = where + L"/" + file.GetFileName();
-    if (IsFileGone(filePath)) {
+    if (IsFileGone(file, filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
           L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);

@@ -148,6 +148,46 @@ const TwoClientCase kCases[] = {
      [](Client&, Client& b, ScenarioServer&) {
        EXPECT_EQ(b.Read("T/g.txt"), "in a folder b deselects");
      }},
+    // The server moves a file between two folders that a deselects before its next pass, or
+    // into a subfolder of one: the file leaves a's disk with its folders and stays on the server.
+    {"ServerMovesAFileBetweenFoldersLeavingTheDisk",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("S/f.txt", "moved by the server from S to D");
+       a.Write("D/d.txt", "in D");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Deselect("S");
+       a.Deselect("D");
+       server.User().Move("S/f.txt", "D");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("D"));
+       a.Select("S");
+       a.Select("D");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(a.Read("D/f.txt"), "moved by the server from S to D");
+     }},
+    {"ServerMovesAFileIntoASubfolderOfAFolderLeavingTheDisk",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("C/n.md", "moved by the server into C/P");
+       a.Write("C/P/p.txt", "in C/P");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Deselect("C");
+       server.User().Move("C/n.md", "C/P");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("C"));
+       a.Select("C");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(a.Read("C/P/n.md"), "moved by the server into C/P");
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",
@@ -207,6 +247,36 @@ TEST(DeselectedFolderTest, ParentReplacedByAFileKeepsTheDeselectedContent) {
   EXPECT_EQ(a.Read("P (1)/Sub/s.txt"), "in a folder a deselects");
   ExpectQuiet(a, server);
   ExpectQuiet(b, server);
+}
+
+// The user edits a file, deselects its folder, and before the next pass the server replaces the
+// folder with a file. Rule: the folder comes back on the server beside the file, under a free
+// name, to hold the edit, and leaves the disk as chosen; chosen again, it brings the edit back.
+TEST(DeselectedFolderTest, EditInAFolderLeavingTheDiskThatTheServerReplacesByAFile) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("C/x.bin", "first version, seen by both");
+  a.Write("C/y.txt", "seen by both");
+  a.Sync();
+  b.Sync();
+  a.Write("C/x.bin", "a's edit, made before it deselects C");
+  a.Deselect("C");
+  server.User().Delete("C");
+  server.User().Upload("C", "the server's file in place of the folder");
+  a.Sync();
+  a.Sync();
+  EXPECT_FALSE(a.Exists("C (1)"));
+  EXPECT_EQ(server.User().Read("C (1)/x.bin"), "a's edit, made before it deselects C");
+  // The folder is chosen again by its new name; the name it was deselected by is the file's now.
+  a.Select("C (1)");
+  a.Sync();
+  b.Sync();
+  EXPECT_EQ(a.Read("C (1)/x.bin"), "a's edit, made before it deselects C");
+  EXPECT_EQ(a.Read("C"), "the server's file in place of the folder");
+  EXPECT_EQ(Describe(a.Tree()), Describe(server.Tree()));
+  EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
 }
 
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted

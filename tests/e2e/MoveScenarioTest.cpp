@@ -240,4 +240,44 @@ INSTANTIATE_TEST_SUITE_P(Moves, MoveScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
 
+// Two folders moved each into the other, one on each side (b puts N into P, a puts P into N,
+// with the parent P came from deleted or not): neither move can be carried out. Rule: nothing is
+// deleted on either side, and a file written meanwhile in the moved folder still goes up.
+class CrossingFolderMovesTest : public testing::TestWithParam<bool> {};
+
+TEST_P(CrossingFolderMovesTest, NothingIsLost) {
+  const bool underDeletedParent = GetParam();
+  const std::string from = underDeletedParent ? "R/P" : "P";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("N/n.txt", "in N");
+  a.Write(from + "/p.txt", "in P");
+  a.Sync();
+  b.Sync();
+  b.Rename("N", from + "/N");
+  b.Sync();
+  a.Rename(from, "N/P");
+  if (underDeletedParent) {
+    a.RemoveTree("R");
+  }
+  a.Write("N/new.txt", "written on a after its move");
+  for (int pass = 0; pass < 2; ++pass) {
+    a.Sync();
+    b.Sync();
+  }
+  EXPECT_EQ(server.User().Read(from + "/p.txt"), "in P");
+  EXPECT_EQ(server.User().Read(from + "/N/n.txt"), "in N");
+  EXPECT_EQ(server.User().Read(from + "/N/new.txt"), "written on a after its move");
+  EXPECT_EQ(a.Read("N/P/p.txt"), "in P");
+  EXPECT_EQ(a.Read("N/n.txt"), "in N");
+  EXPECT_EQ(b.Read(from + "/N/new.txt"), "written on a after its move");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, CrossingFolderMovesTest, testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "UnderADeletedParent" : "AtTheTop");
+                         });
+
 }  // namespace

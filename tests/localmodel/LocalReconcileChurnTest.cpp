@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -180,11 +181,13 @@ TEST_F(LocalReconcileChurnTest, RandomChangesKeepTheLWVEqualToTheDiskAndKeepIden
 // Pass 3 looks at nothing below a folder about to be selected (it is not on the disk yet); a
 // folder about to be deselected that is gone (its removal may have been cut short) stays recorded
 // with what it held, its removal taken as done, so that no operation is planned inside it; what
-// is missing in a folder about to be deselected that still stands was deleted by the user.
+// is missing in a folder about to be deselected that still stands was deleted by the user, unless
+// the agent took that copy off the disk itself (the record stays, content-less).
 TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   MakeFolder("Leaving");
   MakeFolder("Leaving/Inner");
   WriteFile("Leaving/a.txt", "a");
+  WriteFile("Leaving/removed.txt", "taken off the disk by the agent");
   WriteFile("Leaving/Inner/b.txt", "b");
   MakeFolder("Gone");
   WriteFile("Gone/g.txt", "g");
@@ -207,6 +210,8 @@ TEST_F(LocalReconcileChurnTest, MissingItemsBelowAPendingSelectionChange) {
   coming.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");
   lwv.UpdateFolder(coming);
 
+  Hierarchy().RemoveFile(LWVFile(LWVTree().at("Leaving/removed.txt")));
+  ASSERT_NE(0, ::access(Abs("Leaving/removed.txt").c_str(), F_OK));
   RemoveFile("Leaving/a.txt");
   RemoveTree("Leaving/Inner");
   RemoveTree("Gone");
