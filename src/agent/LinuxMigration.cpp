@@ -107,20 +107,22 @@ void LinuxMigration::MigratePreferences() {
 }
 
 void LinuxMigration::MigrateStartupItem() {
-  const boost::shared_ptr<IPreferences> preferences = IPreferences::Instance();
-  if (preferences->GetBoolSetting(L"hasInstalledUserLoginItem", false) &&
-      LinuxIntegrationUtils::findPathFromLoginItemsUsingName(kFormerLoginItemName)) {
-    LinuxIntegrationUtils::removePathFromLoginItemsUsingName(kFormerLoginItemName);
-    preferences->DeleteSetting(L"hasInstalledUserLoginItem");
-  }
+  RemoveFormerEntry(LinuxIntegrationUtils::kLoginItems, L"hasInstalledUserLoginItem",
+                    kFormerLoginItemName);
 }
 
 void LinuxMigration::MigrateSidebar() {
+  RemoveFormerEntry(LinuxIntegrationUtils::kSidebar, L"hasInstalledSidebar", kFormerSidebarName);
+}
+
+void LinuxMigration::RemoveFormerEntry(int list, const wchar_t* installedKey,
+                                       const wchar_t* name) {
+  const auto listType = static_cast<LinuxIntegrationUtils::ListType>(list);
   const boost::shared_ptr<IPreferences> preferences = IPreferences::Instance();
-  if (preferences->GetBoolSetting(L"hasInstalledSidebar", false) &&
-      LinuxIntegrationUtils::findPathFromSidebarUsingName(kFormerSidebarName)) {
-    LinuxIntegrationUtils::removePathFromSidebarUsingName(kFormerSidebarName);
-    preferences->DeleteSetting(L"hasInstalledSidebar");
+  if (preferences->GetBoolSetting(installedKey, false) &&
+      LinuxIntegrationUtils::findPathFromList(listType, name)) {
+    LinuxIntegrationUtils::removePathFromList(listType, name);
+    preferences->DeleteSetting(installedKey);
   }
 }
 

@@ -32,6 +32,10 @@ class LinuxMigration {
  private:
   bool MoveIfFormerOnly(const std::wstring& from, const std::wstring& to, const wchar_t* what,
                         bool& migrated);
+  // When the installed mark is set and the list holds an entry of that name: removes the
+  // entry and the mark, so that the start adds the current entry. list is a
+  // LinuxIntegrationUtils::ListType.
+  void RemoveFormerEntry(int list, const wchar_t* installedKey, const wchar_t* name);
 
   std::wstring mFailedFolder;
   std::wstring mFailureReason;

@@ -130,15 +130,7 @@ bool AutostartEntries::Add(const std::string& givenPath, const std::string& name
   kept.insert(main + 1, {"Name=" + DesktopEntryText::EscapeValue(name),
                          "Exec=" + DesktopEntryText::ExecOf(path)});
 
-  std::string out;
-  for (const std::string& line : kept) {
-    out += line;
-    out += '\n';
-  }
-  std::string problem;
-  if (!ReplaceFileAtomically(own, out, 0644, problem)) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kUtils,
-                 L"Cannot write " << UTF8ToWide(own) << L": " << UTF8ToWide(problem));
+  if (!DesktopEntryText::WriteLines(own, kept)) {
     return false;
   }
   // Only once ours is written, so a failed write loses no entry that starts the program.

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "platform/configuration/XdgFolders.h"
+#include "platform/settings/PosixFiles.h"
 
 namespace ZEV {
 
@@ -22,6 +25,21 @@ bool DesktopEntryText::AcceptEntry(std::string& path, const std::string& name) {
   }
   return !path.empty() && path[0] == '/' && !HasControlCharacter(path) &&
          !HasControlCharacter(name);
+}
+
+bool DesktopEntryText::WriteLines(const std::string& file, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += '\n';
+  }
+  std::string problem;
+  if (!ReplaceFileAtomically(file, bytes, 0644, problem)) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kUtils,
+                 L"Cannot write " << UTF8ToWide(file) << L": " << UTF8ToWide(problem));
+    return false;
+  }
+  return true;
 }
 
 std::string DesktopEntryText::EscapeValue(const std::string& text) {

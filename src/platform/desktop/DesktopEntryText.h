@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ZEV {
 
@@ -14,6 +15,10 @@ class DesktopEntryText {
   // Readies a path and name for a desktop list: a leading "~" becomes the home folder. False
   // when the path is not absolute or either text holds a control character.
   static bool AcceptEntry(std::string& path, const std::string& name);
+
+  // Replaces the file atomically with the lines, each ended by a line feed (mode 0644). False,
+  // logged, when it could not; the old file then stays.
+  static bool WriteLines(const std::string& file, const std::vector<std::string>& lines);
 
   // A string value as written after "Key=": backslashes doubled.
   static std::string EscapeValue(const std::string& text);

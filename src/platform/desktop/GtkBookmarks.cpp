@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "foundation/Log.h"
@@ -44,7 +45,7 @@ bool GtkBookmarks::Load(std::vector<Line>& lines) const {
       return true;
     }
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kUtils,
-                 L"Cannot read " << UTF8ToWide(mFile) << L": " << errno);
+                 L"Cannot read " << UTF8ToWide(mFile) << L": " << UTF8ToWide(std::strerror(errno)));
     return false;
   }
   std::string::size_type start = 0;
@@ -67,18 +68,11 @@ bool GtkBookmarks::Load(std::vector<Line>& lines) const {
 }
 
 bool GtkBookmarks::Save(const std::vector<Line>& lines) const {
-  std::string bytes;
+  std::vector<std::string> texts;
   for (const Line& line : lines) {
-    bytes += line.text;
-    bytes += '\n';
+    texts.push_back(line.text);
   }
-  std::string problem;
-  if (!ReplaceFileAtomically(mFile, bytes, 0644, problem)) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kUtils,
-                 L"Cannot write " << UTF8ToWide(mFile) << L": " << UTF8ToWide(problem));
-    return false;
-  }
-  return true;
+  return DesktopEntryText::WriteLines(mFile, texts);
 }
 
 bool GtkBookmarks::Add(const std::string& givenPath, const std::string& name) {
