@@ -119,7 +119,7 @@ void UIController::Start() {
     return;
   }
 
-  // Both are offered once; a user who removes them later is not asked again.
+  // Each is added once: an entry the user removes later is not added again.
   const boost::shared_ptr<IPreferences> preferences = IPreferences::Instance();
   if (!preferences->GetBoolSetting(L"hasInstalledSidebar", false)) {
     LinuxIntegrationUtils::addPathToSidebar(configuration->GetWorkspaceUserFolderspec(),
