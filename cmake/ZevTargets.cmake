@@ -21,11 +21,12 @@ function(zev_platform_sources target)
   endif()
 endfunction()
 
-# zev_add_tests([LIBS <targets>...])
-# One test program per *Test.cpp in the calling folder. The CTest label is
-# "unit" unless the file says otherwise in a line "// ctest-label: <label>".
+# zev_add_tests([LIBS <targets>...] [LAUNCHER <command>...])
+# One test program per *Test.cpp in the calling folder, run through LAUNCHER
+# when given. The CTest label is "unit" unless the file says otherwise in a
+# line "// ctest-label: <label>".
 function(zev_add_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LAUNCHER" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   foreach(src IN LISTS sources)
@@ -38,7 +39,7 @@ function(zev_add_tests)
     if(label_line)
       string(REGEX REPLACE "^// ctest-label: *([a-z0-9]+).*" "\\1" label "${label_line}")
     endif()
-    add_test(NAME ${folder}.${base} COMMAND ${exe})
+    add_test(NAME ${folder}.${base} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${exe}>)
     set_tests_properties(${folder}.${base} PROPERTIES LABELS "${label}" TIMEOUT 600)
   endforeach()
 endfunction()

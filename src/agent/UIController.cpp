@@ -3,9 +3,7 @@
 #include <sys/utsname.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 #include <boost/make_shared.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,8 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "foundation/options/OptionManagement.h"
+#include "platform/desktop/DesktopOpener.h"
+#include "platform/desktop/LinuxIntegrationUtils.h"
 #include "serverapi/localview/FolderSyncInfo.h"
 #include "session/ISessionSynchronizationController.h"
 #include "session/Session.h"
@@ -32,8 +32,11 @@
 namespace ZEV {
 namespace {
 
-void OpenLocalPath(const std::wstring& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+std::wstring ProgramPath() {
+  const QString program = QCoreApplication::instance() != nullptr
+                              ? QCoreApplication::applicationFilePath()
+                              : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  return program.toStdWString();
 }
 
 std::wstring MachineName() {
@@ -51,7 +54,8 @@ long LocalUTCOffsetSeconds() {
 
 }  // namespace
 
-UIController::UIController(Parts parts) : mParts(std::move(parts)) {
+UIController::UIController(Parts parts)
+    : mParts(std::move(parts)), mOpener(boost::make_shared<DesktopOpener>()) {
   const boost::shared_ptr<IPreferences> preferences = IPreferences::Instance();
   if (!preferences->SettingExists(L"RemAddrAndPwd")) {
     preferences->SetSetting(L"RemAddrAndPwd", true);
@@ -90,12 +94,9 @@ std::wstring UIController::UTCOffsetText(long seconds) {
 std::wstring UIController::GetVersion() const { return UTF8ToWide(ZEV_VERSION); }
 
 void UIController::LogStartup() {
-  const QString program = QCoreApplication::instance() != nullptr
-                              ? QCoreApplication::applicationFilePath()
-                              : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, std::wstring(50, L'='));
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
-               L"Application Path: " << program.toStdWString() << L", (" << MachineName()
+               L"Application Path: " << ProgramPath() << L", (" << MachineName()
                                      << L")");
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"Linux statup. Version: " << GetVersion());
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
@@ -116,6 +117,18 @@ void UIController::Start() {
   if (mSession->WSServerBase().empty()) {
     mParts.alerts->ShowMisconfigured();
     return;
+  }
+
+  // Each is added once: an entry the user removes later is not added again.
+  const boost::shared_ptr<IPreferences> preferences = IPreferences::Instance();
+  if (!preferences->GetBoolSetting(L"hasInstalledSidebar", false)) {
+    LinuxIntegrationUtils::addPathToSidebar(configuration->GetWorkspaceUserFolderspec(),
+                                            L"Tarnwick");
+    preferences->SetSetting(L"hasInstalledSidebar", true);
+  }
+  if (!preferences->GetBoolSetting(L"hasInstalledUserLoginItem", false)) {
+    LinuxIntegrationUtils::addPathToLoginItems(ProgramPath(), L"Tarnwick Desktop App");
+    preferences->SetSetting(L"hasInstalledUserLoginItem", true);
   }
 
   AppManager()->ShowWhatsNewPage();
@@ -153,18 +166,24 @@ void UIController::RefreshApplicationIcon() {
 }
 
 void UIController::ShowWorkspaceRootFolder() {
-  OpenLocalPath(AppManager()->GetConfiguration()->GetWorkspaceUserFolderspec());
+  mOpener->ShowFolder(WideToUTF8(AppManager()->GetConfiguration()->GetWorkspaceUserFolderspec()));
 }
 
-void UIController::ShowWorkspaceFolder(const std::wstring& path) { OpenLocalPath(path); }
+void UIController::ShowWorkspaceFolder(const std::wstring& path) {
+  mOpener->ShowFolder(WideToUTF8(path));
+}
 
 void UIController::RevealWorkspaceFile(const std::wstring& path) {
-  // Selecting one item in a file manager window needs the desktop integration; until it
-  // lands the folder that holds the file opens.
-  OpenLocalPath(QFileInfo(QString::fromStdWString(path)).absolutePath().toStdWString());
+  mOpener->RevealItem(WideToUTF8(path));
 }
 
-void UIController::ShowFileSystemFolder(const std::wstring& path) { OpenLocalPath(path); }
+void UIController::ShowFileSystemFolder(const std::wstring& path) {
+  mOpener->ShowFolder(WideToUTF8(path));
+}
+
+void UIController::DisplayURLInBrowser(const std::wstring& url) {
+  mOpener->OpenLink(WideToUTF8(url));
+}
 
 void UIController::OnSignInStatusChange(int status) {
   if (status == kSignedIn && mSession) {

@@ -8,6 +8,7 @@
 
 namespace ZEV {
 
+class DesktopOpener;
 class FolderSyncInfo;
 class IAgentAlerts;
 class ILoginUXInterface;
@@ -19,7 +20,7 @@ class ISessionServiceFactory;
 //
 // Services that later parts of the agent provide join here as they land: the notification
 // and tray listeners beside the file manager's status cache, the update agent, the folder
-// reminder, the sidebar and autostart entries and the window flows after sign-in.
+// reminder and the window flows after sign-in.
 //
 // Thread contract: as UIControllerCommon; main thread.
 class UIController : public UIControllerCommon {
@@ -53,6 +54,8 @@ class UIController : public UIControllerCommon {
   void ShowWorkspaceFolder(const std::wstring& path) override;
   void RevealWorkspaceFile(const std::wstring& path) override;
   void ShowFileSystemFolder(const std::wstring& path) override;
+  // Opens a link from the server's options; only http, https and mailto links open.
+  void DisplayURLInBrowser(const std::wstring& url);
 
   void OnSignInStatusChange(int status) override;
   void OnWorkspaceConfigurationError(IConfiguration::Status status) override;
@@ -68,6 +71,7 @@ class UIController : public UIControllerCommon {
  private:
   Parts mParts;
   boost::shared_ptr<FolderSyncInfo> mFolderSyncInfo;
+  boost::shared_ptr<DesktopOpener> mOpener;
 };
 
 }  // namespace ZEV

@@ -7,8 +7,10 @@
 
 #include "agent/Bootstrapper.h"
 #include "agent/IAgentAlerts.h"
+#include "agent/LinuxMigration.h"
 #include "agent/StartupProblem.h"
 #include "agent/UIController.h"
+#include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/IConfiguration.h"
@@ -16,6 +18,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/configuration/LinuxConfigurationEra1.h"
 #include "platform/configuration/LinuxConfigurationEra2.h"
+#include "platform/desktop/FolderIcon.h"
 #include "session/LoginController.h"
 #include "session/Session.h"
 
@@ -43,8 +46,8 @@ ZEVLinuxAppDelegate::~ZEVLinuxAppDelegate() {
 ZEVLinuxAppDelegate* ZEVLinuxAppDelegate::Shared() { return sShared; }
 
 bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
-  // The notification presenter, the file-state observers and the migration of the former
-  // layout join the launch with their parts.
+  // The notification presenter and the file-state observers join the launch with their
+  // parts.
   try {
     if (!canContinueAfterWorkspaceProblemOnStartup(IConfiguration::SafeGetWorkspaceStatus())) {
       QuitApplicaiton(0);
@@ -58,6 +61,11 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
   }
 
   try {
+    LinuxMigration migration;
+    if (!migration.CheckForMigration()) {
+      FailStartup(migration.FailedFolder(), migration.FailureReason());
+      return false;
+    }
     mBootstrapper.StartApplication();
     const boost::shared_ptr<UIController> ui = UIController::Managed();
     ui->OnSignInStatusChange(UIController::kSignedOut);
@@ -70,9 +78,22 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
     FailStartup(std::wstring(), UTF8ToWide(e.what()));
     return false;
   }
-  // The folder icon, the file manager's service, the over-limit timer and the file manager
-  // extension's check join here with their parts.
+  setIconForZEVFolder();
+  // The file manager's service, the over-limit timer and the file manager extension's check
+  // join here with their parts.
   return true;
+}
+
+void ZEVLinuxAppDelegate::setIconForZEVFolder() {
+  const std::string image =
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarnwick/folder.png"))
+          .toStdString();
+  try {
+    FolderIcon::SetCustomIcon(
+        WideToUTF8(AppManager()->GetConfiguration()->GetWorkspaceUserFolderspec()), image);
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"Folder icon not set: " << e);
+  }
 }
 
 void ZEVLinuxAppDelegate::FailStartup(const std::wstring& folder, const std::wstring& reason) {

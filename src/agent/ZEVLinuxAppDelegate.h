@@ -13,9 +13,9 @@ class IAgentAlerts;
 class StartupProblem;
 
 // The spine of the agent: the launch (workspace check, application manager, UI controller),
-// termination, the quit command, reopening and bringing the agent to the front. The status
-// item and menu, the file manager's service, the over-limit checks and the migration of the
-// former layout attach to it as they land.
+// termination, the quit command, reopening and bringing the agent to the front, and the
+// migration of the former layout at launch. The status item and menu, the file manager's
+// service and the over-limit checks attach to it as they land.
 //
 // Thread contract: main thread only. One delegate per process; Shared() answers it while it
 // lives.
@@ -28,11 +28,13 @@ class ZEVLinuxAppDelegate : public QObject {
   static ZEVLinuxAppDelegate* Shared();
 
   // The launch. False when it ended in a quit (refused repair: status 0; a failure that was
-  // shown to the user: status 1).
+  // shown to the user, a failed migration among them: status 1).
   bool applicationDidFinishLaunching();
   // Creates missing folders or asks the user to repair; false means the agent must quit.
   // Throws StartupProblem when a folder cannot be created or deleted.
   bool canContinueAfterWorkspaceProblemOnStartup(int status);
+  // Gives the workspace folder the agent's icon where the desktop keeps file metadata.
+  void setIconForZEVFolder();
   // Connected to the application's aboutToQuit.
   void applicationWillTerminate();
   // The quit command: stops the UI controller, then ends the event loop with exitStatus.

@@ -19,8 +19,12 @@
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IMainLoop.h"
+#include "foundation/IPreferences.h"
 #include "foundation/ISyncClientTest.h"
+#include "foundation/TextUtils.h"
+#include "platform/configuration/XdgFolders.h"
 #include "session/SessionServiceDoubles.h"
+#include "support/FileContents.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -105,6 +109,23 @@ TEST(AgentLifecycle, ComesUpInOrderAnswersEachStageAndQuitsCleanly) {
   EXPECT_EQ(manager->GetSessionImpl(), ui->GetSession());
   EXPECT_EQ(log.Count("controller:add ?"), 1) << "the file manager's status cache";
   EXPECT_TRUE(alerts->shown.empty());
+
+  // The workspace folder in the sidebar and the agent among the programs started at login,
+  // each marked as done so that a later start leaves a user's removal alone.
+  const boost::shared_ptr<ZEV::IPreferences> preferences = ZEV::IPreferences::Instance();
+  EXPECT_TRUE(preferences->GetBoolSetting(L"hasInstalledSidebar", false));
+  EXPECT_TRUE(preferences->GetBoolSetting(L"hasInstalledUserLoginItem", false));
+  const std::string workspace =
+      ZEV::WideToUTF8(manager->GetConfiguration()->GetWorkspaceUserFolderspec());
+  const std::string config = ZEV::XdgFolders::ConfigHomeBytes();
+  EXPECT_EQ(ZEVTest::ReadFile(config + "/gtk-3.0/bookmarks"),
+            "file://" + workspace + " Tarnwick\n");
+  const std::string autostart = ZEVTest::ReadFile(config + "/autostart/tarnwick.desktop");
+  EXPECT_NE(autostart.find("\nName=Tarnwick Desktop App\n"), std::string::npos) << autostart;
+  EXPECT_NE(autostart.find("\nExec=\"" + QCoreApplication::applicationFilePath().toStdString() +
+                           "\"\n"),
+            std::string::npos)
+      << autostart;
 
   // The scripted-test service: not offered until provided, then made once.
   EXPECT_THROW(manager->GetSyncClientTest(), ZEV::MethodNotSupportedException);

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/settings/PrivateFolder.h"
 
 namespace ZEV {
 
@@ -67,5 +70,77 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 bool WriteAll(int fd, const std::string& bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  bytes.clear();
+  const bool read = ReadAll(fd, bytes);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return read;
+}
+
+namespace {
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t mode,
+                           std::string& problem, struct stat* written) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (!MakeFolders(folder, 0700)) {
+    problem = ErrnoText("cannot make the folder");
+    return false;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) {
+    problem = ErrnoText("cannot make a temporary file");
+    return false;
+  }
+  const bool done =
+      (mode == 0600 || fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (!done) {
+    problem = ErrnoText("cannot write");
+  }
+  // The rename keeps inode, size and modification time, so the temporary
+  // file's status is the status of the file this call makes.
+  struct stat info;
+  const bool stamped = done && fstat(fd, &info) == 0;
+  if (close(fd) != 0 && done) {
+    problem = ErrnoText("cannot close");
+    unlink(temp.c_str());
+    return false;
+  }
+  if (!done) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    problem = ErrnoText("cannot replace");
+    unlink(temp.c_str());
+    return false;
+  }
+  // Makes the rename itself durable.
+  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  if (written != nullptr) {
+    if (stamped) {
+      *written = info;
+    } else if (stat(path.c_str(), written) != 0) {
+      std::memset(written, 0, sizeof *written);
+    }
+  }
+  return true;
+}
 
 }  // namespace ZEV

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -21,5 +23,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 bool ReadAll(int fd, std::string& bytes);
 bool WriteAll(int fd, const char* data, std::size_t size);
 bool WriteAll(int fd, const std::string& bytes);
+
+// The whole file; false with errno set (ENOENT when there is none).
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+
+// Replaces the file at path with bytes atomically: a temporary file (mode) in
+// the same folder, fsync, rename over the old one, fsync of the folder; a
+// missing folder is made (0700). False with a reason when any step fails; the
+// old file is then untouched. On success, written (when given) receives the
+// status of the new file.
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t mode,
+                           std::string& problem, struct stat* written = nullptr);
 
 }  // namespace ZEV

@@ -24,11 +24,6 @@ namespace {
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-std::string FolderOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 // Parses a flat JSON object of texts; false with a reason otherwise.
 bool Parse(const std::string& bytes, SettingsFile::Values& values, std::string& problem) {
   const std::string::size_type first = bytes.find_first_not_of(" \t\r\n");
@@ -160,47 +155,12 @@ bool SettingsFile::Save(const std::string& path, const Values& values, std::stri
     return false;
   }
 
-  const std::string folder = FolderOf(path);
-  if (!MakeFolders(folder, 0700)) {
-    problem = ErrnoText("cannot make the folder");
-    return false;
-  }
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) {
-    problem = ErrnoText("cannot make a temporary file");
-    return false;
-  }
-  const bool done = WriteAll(fd, json.str()) && fsync(fd) == 0;
-  if (!done) {
-    problem = ErrnoText("cannot write");
-  }
-  // The rename keeps inode, size and modification time, so the temporary
-  // file's stamp is the stamp of the settings file this save makes.
   struct stat info;
-  const bool stamped = done && fstat(fd, &info) == 0;
-  if (close(fd) != 0 && done) {
-    problem = ErrnoText("cannot close");
-    unlink(temp.c_str());
+  if (!ReplaceFileAtomically(path, json.str(), 0600, problem, &info)) {
     return false;
-  }
-  if (!done) {
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    problem = ErrnoText("cannot replace");
-    unlink(temp.c_str());
-    return false;
-  }
-  // Makes the rename itself durable.
-  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
   }
   if (written != nullptr) {
-    *written = stamped ? StampFromStat(info) : StampOf(path);
+    *written = StampFromStat(info);
   }
   return true;
 }
