@@ -230,6 +230,23 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
+    // Each side moves one of two folders into the other, which together would put each inside
+    // itself. Rule: the move that reaches the server first stands; the other side takes its own
+    // move back and follows it, and both folders keep what they hold.
+    {"FoldersMovedIntoEachOther",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "in P, moved into Q by b");
+       a.Write("P/Sub/s.txt", "in P/Sub");
+       a.Write("Q/q.txt", "in Q, moved into P by a");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Rename("Q", "P/Q");
+       b.Rename("P", "Q/P");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       EXPECT_EQ(b.Read("P/Q/q.txt"), "in Q, moved into P by a");
+       EXPECT_EQ(b.Read("P/Sub/s.txt"), "in P/Sub");
+     }},
 };
 
 class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};
@@ -239,5 +256,27 @@ TEST_P(MoveScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()
 INSTANTIATE_TEST_SUITE_P(Moves, MoveScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
+
+// a moves a subfolder out of its parent and then the parent into it: both moves reach the
+// server, one after the other (the two folders hold each other in the analysis, as when the two
+// sides move them into each other, but here nothing is taken back). Without faults only: with
+// the connection dropped after the first move, the client does not yet recover (duplicate
+// folders and a failing upload).
+TEST(MoveIntoFormerSubfolderTest, BothMovesReachTheServer) {
+  RunTwoClientCase({"FolderMovedIntoItsFormerSubfolder",
+                    [](Client& a, Client&, ScenarioServer&) {
+                      a.Write("P/p.txt", "in P, moved into C by a");
+                      a.Write("P/C/c.txt", "in C, moved out of P by a");
+                    },
+                    [](Client& a, Client&, ScenarioServer&) {
+                      a.Rename("P/C", "C");
+                      a.Rename("P", "C/P");
+                    },
+                    [](Client&, Client& b, ScenarioServer&) {
+                      EXPECT_EQ(b.Read("C/P/p.txt"), "in P, moved into C by a");
+                      EXPECT_EQ(b.Read("C/c.txt"), "in C, moved out of P by a");
+                    }},
+                   FaultMode::kNone);
+}
 
 }  // namespace
