@@ -410,7 +410,14 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
                        << Bit(destTransition));
       const unsigned index = (srcSelected ? 8u : 0u) | (srcTransition ? 4u : 0u) |
                              (destSelected ? 2u : 0u) | (destTransition ? 1u : 0u);
-      a = ApplyMoveRow(a, kSelectiveMoveTable[index], contentMissing);
+      // A file on the disk whose server parent changed while it stays in the same local folder
+      // (a copy uploaded into a folder the server had deleted, made again) leaves no folder: its
+      // local copy goes only with the folder's own removal, which sees it done.
+      const bool sameFolderOnDisk = srcSelected && folderLocal != nullptr &&
+                                    source.GetFolderID() == folderLocal->GetFolderID();
+      if (!sameFolderOnDisk) {
+        a = ApplyMoveRow(a, kSelectiveMoveTable[index], contentMissing);
+      }
     } catch (const FileNotFoundException&) {
       ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
                    L"Source folder doesn't exist for local file move operation: "

@@ -4,6 +4,7 @@
 // decides every record; then forgets received top-level shares moved into a
 // shared folder and carries out the coercions to not selected.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ FolderPtr FoundOrAppended(std::map<std::wstring, FolderPtr>& index, const std::w
 
 void LogSize(const wchar_t* text, std::size_t size) {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug, text << size);
+}
+
+// Every folder from child down to the end of path is inside itself. Where the loop joins a move
+// made here with one made on the server, neither can be carried out as it stands; the moves of
+// one side alone are carried out one after the other by the walk.
+void MarkLoopOfMovesOnBothSides(const FolderPath& path, const FolderPtr& child) {
+  const auto first = std::find(path.begin(), path.end(), child);
+  const auto moved = [&](bool local) {
+    return std::any_of(first, path.end(), [local](const FolderPtr& member) {
+      return (local ? member->LocalCheckpoint : member->RemoteCheckpoint).IsMoved();
+    });
+  };
+  if (moved(true) && moved(false)) {
+    std::for_each(first, path.end(), [](const FolderPtr& member) { member->InMoveLoop = true; });
+  }
 }
 
 }  // namespace
@@ -286,6 +302,7 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
       // can be carried out, so neither may be recorded as done, or the next
       // pass would read each folder as deleted on the side it left.
       child->SyncSucceeded = false;
+      MarkLoopOfMovesOnBothSides(path, child);
       continue;
     }
     ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug,

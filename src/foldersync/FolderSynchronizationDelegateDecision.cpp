@@ -191,7 +191,12 @@ std::uint64_t FolderSynchronizationDelegate::GetFolderSynchronizationActions(Fol
                                                                              FolderPtr folder) {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kSyncEngine,
                L"Enter GetFolderSynchronizationActions for " << folder->LogSyncActions());
-  const Bits actions = GetBidirectionalSelectiveSyncFolderSynchronizationActions(path, folder);
+  Bits actions = GetBidirectionalSelectiveSyncFolderSynchronizationActions(path, folder);
+  if (folder->InMoveLoop && Has(actions, FSA_MoveRemoteFolder)) {
+    // The server would have to put the folder inside itself: the move the user made here is
+    // taken back, and the folder then follows the server's move where it has one.
+    actions = Replace(actions, FSA_MoveRemoteFolder, FSA_MoveReadOnlyFolderBack);
+  }
   const FolderCheckpoint& local = folder->LocalCheckpoint;
   const FolderCheckpoint& remote = folder->RemoteCheckpoint;
   if (Has(actions, FSA_CreateRemoteFolder) && remote.IsDeleted() && local.FolderExists() &&

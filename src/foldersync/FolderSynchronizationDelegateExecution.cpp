@@ -336,7 +336,7 @@ void FolderSynchronizationDelegate::FinalizeSync(FolderPath& path) {
   const FolderPtr folder = path.back();
   const FolderInformation* local = folder->LocalCheckpoint.GetCurrentFolder();
   const FolderInformation* remote = folder->RemoteCheckpoint.GetCurrentFolder();
-  if (folder->SyncSucceeded && local != nullptr && remote != nullptr) {
+  if (folder->SyncSucceeded && !folder->InMoveLoop && local != nullptr && remote != nullptr) {
     mFolderSynchronizationDatabase->CorrelateFolders(*local, *remote);
     folder->LocalCheckpoint.SetLastFolder(local);
     folder->RemoteCheckpoint.SetLastFolder(remote);

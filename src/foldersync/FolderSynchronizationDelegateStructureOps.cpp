@@ -170,7 +170,12 @@ bool FolderSynchronizationDelegate::SetLocalFolderParent(FolderPath& path, Folde
 bool FolderSynchronizationDelegate::MoveLocalFolderBack(FolderPath& path, FolderPtr folder) {
   Frame::Sheet sheet;
   sheet.startText = L"Moving local folder back: ";
-  sheet.guard = IsVisitUnderPresentLocalParent;
+  // A folder of a loop of moves is never visited under its present local parent, which lies
+  // inside it on the server: it goes back from the visit under its server parent.
+  sheet.guard = [](const Frame::Run& run) {
+    return run.folder->InMoveLoop ? IsVisitUnderNewServerParent(run)
+                                  : IsVisitUnderPresentLocalParent(run);
+  };
   sheet.guardText =
       L"Moving local folder back: Detected processing of folder move in source "
       L"SynchronizedFolder. Aborting  move and returning false.  ";

@@ -49,7 +49,7 @@ class SynchronizedFolder {
   // otherwise, when both have a remote Current state, the remote FolderIDs.
   virtual bool IsSameFolder(const SynchronizedFolder& other) const;
   // Empties the four states, the bits, ContainsChanges and Subfolders; Files,
-  // IsRootFolder, SyncSucceeded and CreateFailed keep their values.
+  // IsRootFolder, SyncSucceeded, CreateFailed and InMoveLoop keep their values.
   virtual void Clear();
   // All four states absent.
   virtual bool IsClear() const;
@@ -130,6 +130,9 @@ class SynchronizedFolder {
   bool SyncSucceeded = true;
   // The folder could not be made; the file half of the pass skips it.
   bool CreateFailed = false;
+  // The moves of the two sides put the folder inside itself (each side moved one folder into
+  // the other): neither move can be carried out, so its states are never finalised.
+  bool InMoveLoop = false;
   std::vector<boost::shared_ptr<SynchronizedFolder>> Subfolders;
   std::vector<boost::shared_ptr<SynchronizedFile>> Files;
 

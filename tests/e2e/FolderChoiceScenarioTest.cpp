@@ -14,6 +14,20 @@ namespace {
 
 using namespace ZEVE2E;
 
+// The check of a row whose folder b deselected: b holds it no more, and once b selects it
+// again, it holds what it kept at `path` and every side agrees.
+TwoClientCase::Step SelectedAgainOnB(std::string folder, std::string path, std::string bytes) {
+  return [=](Client& a, Client& b, ScenarioServer& server) {
+    EXPECT_FALSE(b.Exists(folder));
+    b.Select(folder);
+    b.Sync();
+    a.Sync();
+    ExpectConverged(a, b, server);
+    EXPECT_EQ(b.Read(path), bytes);
+    ExpectQuiet(b, server);
+  };
+}
+
 const TwoClientCase kCases[] = {
     // A deselected folder leaves the disk of that client only; the server and the other client
     // keep it, and selecting it again brings it back with what was added meanwhile.
@@ -124,15 +138,21 @@ const TwoClientCase kCases[] = {
        b.Deselect("X");
        a.Write("Other/o.txt", "written on a for the same pass");
      },
+     SelectedAgainOnB("X", "X/P", "b's file in place of the folder")},
+    // b edits a file and deselects its folder, which the server deletes meanwhile: the edit
+    // stays on the server (the folder comes back to hold it), although b no longer holds it.
+    {"FileEditedThenParentDeselectedAndDeletedOnTheServer",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("X/e.md", "seen by both, edited by b");
+       a.Write("X/D/d.md", "seen by both, deleted on the server");
+     },
      [](Client& a, Client& b, ScenarioServer& server) {
-       EXPECT_FALSE(b.Exists("X"));
-       b.Select("X");
-       b.Sync();
-       a.Sync();
-       ExpectConverged(a, b, server);
-       EXPECT_EQ(b.Read("X/P"), "b's file in place of the folder");
-       ExpectQuiet(b, server);
-     }},
+       server.User().Delete("X");
+       b.Write("X/e.md", "b's edit, made before it deselects X");
+       b.Deselect("X");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     SelectedAgainOnB("X", "X/e.md", "b's edit, made before it deselects X")},
     // The server moves a file out of a folder b does not hold into one it holds, renaming it on
     // the way: the file arrives under its new name (b never held it under the old one).
     {"FileMovedAndRenamedOutOfADeselectedFolder",

@@ -230,6 +230,23 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
+    // Each side moves one of two folders into the other, which together would put each inside
+    // itself. Rule: the move that reaches the server first stands; the other side takes its own
+    // move back and follows it, and both folders keep what they hold.
+    {"FoldersMovedIntoEachOther",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "in P, moved into Q by b");
+       a.Write("P/Sub/s.txt", "in P/Sub");
+       a.Write("Q/q.txt", "in Q, moved into P by a");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Rename("Q", "P/Q");
+       b.Rename("P", "Q/P");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       EXPECT_EQ(b.Read("P/Q/q.txt"), "in Q, moved into P by a");
+       EXPECT_EQ(b.Read("P/Sub/s.txt"), "in P/Sub");
+     }},
 };
 
 class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};
@@ -241,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Moves, MoveScenarioTest,
                          CaseAndFaultName);
 
 // Two folders moved each into the other, one on each side (b puts N into P, a puts P into N,
-// with the parent P came from deleted or not): neither move can be carried out. Rule: nothing is
-// deleted on either side, and a file written meanwhile in the moved folder still goes up.
+// with the parent P came from deleted or not): a takes its move back and follows the server's.
+// Rule: nothing is deleted on either side, and a file written meanwhile in the moved folder
+// still goes up.
 class CrossingFolderMovesTest : public testing::TestWithParam<bool> {};
 
 TEST_P(CrossingFolderMovesTest, NothingIsLost) {
@@ -270,8 +288,8 @@ TEST_P(CrossingFolderMovesTest, NothingIsLost) {
   EXPECT_EQ(server.User().Read(from + "/p.txt"), "in P");
   EXPECT_EQ(server.User().Read(from + "/N/n.txt"), "in N");
   EXPECT_EQ(server.User().Read(from + "/N/new.txt"), "written on a after its move");
-  EXPECT_EQ(a.Read("N/P/p.txt"), "in P");
-  EXPECT_EQ(a.Read("N/n.txt"), "in N");
+  EXPECT_EQ(a.Read(from + "/p.txt"), "in P");
+  EXPECT_EQ(a.Read(from + "/N/n.txt"), "in N");
   EXPECT_EQ(b.Read(from + "/N/new.txt"), "written on a after its move");
 }
 
@@ -279,5 +297,27 @@ INSTANTIATE_TEST_SUITE_P(Moves, CrossingFolderMovesTest, testing::Bool(),
                          [](const auto& info) {
                            return std::string(info.param ? "UnderADeletedParent" : "AtTheTop");
                          });
+
+// a moves a subfolder out of its parent and then the parent into it: both moves reach the
+// server, one after the other (the two folders hold each other in the analysis, as when the two
+// sides move them into each other, but here nothing is taken back). Without faults only: with
+// the connection dropped after the first move, the client does not yet recover (duplicate
+// folders and a failing upload).
+TEST(MoveIntoFormerSubfolderTest, BothMovesReachTheServer) {
+  RunTwoClientCase({"FolderMovedIntoItsFormerSubfolder",
+                    [](Client& a, Client&, ScenarioServer&) {
+                      a.Write("P/p.txt", "in P, moved into C by a");
+                      a.Write("P/C/c.txt", "in C, moved out of P by a");
+                    },
+                    [](Client& a, Client&, ScenarioServer&) {
+                      a.Rename("P/C", "C");
+                      a.Rename("P", "C/P");
+                    },
+                    [](Client&, Client& b, ScenarioServer&) {
+                      EXPECT_EQ(b.Read("C/P/p.txt"), "in P, moved into C by a");
+                      EXPECT_EQ(b.Read("C/c.txt"), "in C, moved out of P by a");
+                    }},
+                   FaultMode::kNone);
+}
 
 }  // namespace

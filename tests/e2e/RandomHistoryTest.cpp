@@ -136,13 +136,17 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // that then deselects its parent, whose records kept planning operations inside it.
 // Seed 90024 over 60 steps: a tree deleted here around a folder the server moved within it and
 // wrote a file in.
+// Seed 600006 over 60 steps: a file edited in a folder the server deleted, deselected before the
+// pass that sent it up again.
+// Seed 600008 over 60 steps: each client moved one of two folders into the other.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
                                          FixedSeed{4, 0, true, true}, FixedSeed{8007, 60},
                                          FixedSeed{160048, 60}, FixedSeed{130003, 60},
                                          FixedSeed{60000, 60}, FixedSeed{170020, 60},
-                                         FixedSeed{90024, 60}));
+                                         FixedSeed{90024, 60}, FixedSeed{600006, 60},
+                                         FixedSeed{600008, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -454,6 +454,37 @@ TEST_F(FileDecisionTest, SelectiveSyncMoveTable) {
                         path, Record(local, local, serverLast, serverCurrent)));
 }
 
+// A file on the disk whose server parent changed while it stays in the same local folder (a copy
+// uploaded into a folder the server had deleted and got again) is no move out of that folder,
+// even while the folder waits to leave the disk: the local copy is not removed ahead of the
+// folder's own removal. A file of a folder that is not on the disk only has its parent set.
+TEST_F(FileDecisionTest, AServerParentChangeWithinOneLocalFolderRemovesNothing) {
+  MakeFolder("Leaving");
+  WriteFile("Leaving/f.txt", "content");
+  local_->Update(nullptr, false);
+  const FolderInformation leaving = local_->CoerseFolderToNotSelectiveSync(LocalFolder("Leaving"));
+  const FolderInformation away = local_->SetNewFolder(local_->GetTopLevelFolder(), L"Away");
+  struct Row {
+    const FolderInformation& folder;
+    std::uint64_t expected;
+  };
+  for (const Row& r : {Row{leaving, 0x100}, Row{away, 0x8000}}) {
+    SCOPED_TRACE(r.folder.GetFolderName());
+    FolderFacts same;
+    same.localID = r.folder.GetFolderID();
+    same.selected = r.folder.GetExtendedProperty(L"SELECTED");
+    same.toggle = r.folder.GetExtendedProperty(L"TOGGLESELECTED");
+    St local;
+    local.id = LocalFile("Leaving/f.txt").GetFileID();
+    local.folder = r.folder.GetFolderID();
+    St serverLast = Base();
+    serverLast.folder = L"GONE";
+    ZEV::FolderPath path{Folder(same)};
+    EXPECT_EQ(r.expected, delegate_->GetSelectiveSyncFileSynchronizationActions(
+                              path, Record(local, local, serverLast, Base())));
+  }
+}
+
 TEST_F(FileDecisionTest, AMoveFromASourceFolderMissingFromTheLocalViewKeepsItsSet) {
   St local;
   local.folder = L"not-in-the-local-view";

@@ -699,6 +699,27 @@ TEST_F(FolderDecisionTest, AFolderMovedIntoAChildCountsWhereverItIsMetFirst) {
   }
 }
 
+// A folder of a loop of moves: the move made here is taken back; a server move stays as it is.
+TEST_F(FolderDecisionTest, InALoopOfMovesTheLocalMoveIsTakenBack) {
+  const struct {
+    const char* name;
+    St localCurrent, serverLast;
+    Bits alone, inLoop;
+  } rows[] = {
+      {"moved here", L().Parent(L"Q"), S(), ZEV::FSA_MoveRemoteFolder, kMoveBack},
+      {"moved on the server", L(), S().Parent(L"sOld"), ZEV::FSA_MoveLocalFolder,
+       ZEV::FSA_MoveLocalFolder},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FolderPtr folder = Record(L(), row.localCurrent, row.serverLast, S());
+    FolderPath path{ParentRecord({})};
+    EXPECT_EQ(row.alone, folderDelegate_->GetFolderSynchronizationActions(path, folder));
+    folder->InMoveLoop = true;
+    EXPECT_EQ(row.inLoop, folderDelegate_->GetFolderSynchronizationActions(path, folder));
+  }
+}
+
 // The root record has no parent: it counts as neither read-only nor local
 // content.
 TEST_F(FolderDecisionTest, TheRootRecordHasNoParent) {
