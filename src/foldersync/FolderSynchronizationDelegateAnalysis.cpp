@@ -298,9 +298,10 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     if (IsOnFolderPath(path, child)) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected possible infinite recursion while processing folder:" << child);
-      // Moves on the two sides that put each folder into the other: neither
-      // can be carried out, so neither may be recorded as done, or the next
-      // pass would read each folder as deleted on the side it left.
+      // A folder met again below itself is not recorded as done this pass, or
+      // the next pass would read it as deleted on the side it left; a loop
+      // made of a move here and one on the server is marked so that the move
+      // here is taken back.
       child->SyncSucceeded = false;
       MarkLoopOfMovesOnBothSides(path, child);
       continue;

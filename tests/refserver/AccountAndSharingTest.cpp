@@ -179,4 +179,65 @@ TEST_F(AccountAndSharingTest, ParticipantsAreInvitedChangedAndRemoved) {
   EXPECT_EQ(client_->GetXml(path).get_child("participantsResponse.participants").size(), 1u);
 }
 
+TEST_F(AccountAndSharingTest, SharingRefusalsAndCannotShareReasonsOnRequest) {
+  const std::string folder =
+      client_->SendXml("POST", "/folders/", Form({{"parentid", "0"}, {"name", "Big"}}))
+          .get<std::string>("folder.<xmlattr>.id");
+  const std::string path = "/folders/" + folder + "/participants";
+  const std::string invite = "email=bob%40example.com&permission=read&message=";
+
+  // A status fault with an error element answers in the call's own element; without a
+  // sysMessage none is sent.
+  auto added = client_->Http().Post("/_test/faults",
+                                    "kind=status&status=403&method=POST&count=1&path=" + path +
+                                        "&errorCode=16159&message=policy&sysMessage=sys",
+                                    "application/x-www-form-urlencoded");
+  ASSERT_TRUE(added);
+  ASSERT_EQ(added->status, 200) << added->body;
+  ZEVRef::FaultInjector::Rule rule = ZEVRef::FaultInjector::Rule::Status(path, 400, 1, "PUT");
+  rule.errorCode = "16048";
+  rule.message = "shown";
+  server_->Faults().Add(rule);
+  struct Row {
+    const char* method;
+    const char* root;
+    int status, code;
+    const char* message;
+    const char* sysMessage;  // null: absent
+  };
+  for (const Row& row :
+       {Row{"POST", "inviteParticipantsResponse", 403, 16159, "policy", "sys"},
+        Row{"PUT", "updateParticipantPermissionsResponse", 400, 16048, "shown", nullptr}}) {
+    auto refused = client_->Send(row.method, path, invite);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, row.status);
+    const Tree answer = ParseXml(refused->body);
+    const std::string root = row.root;
+    EXPECT_EQ(answer.get<int>(root + ".errorCode", 0), row.code);
+    EXPECT_EQ(answer.get<std::string>(root + ".message", ""), row.message);
+    EXPECT_EQ(answer.get_optional<std::string>(root + ".sysMessage").get_value_or("(none)"),
+              row.sysMessage ? row.sysMessage : "(none)");
+  }
+  // A status other than 500 or 502 needs an error element.
+  EXPECT_THROW(server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status(path, 403, 1)),
+               std::invalid_argument);
+
+  auto set =
+      client_->Http().Post("/_test/cannot-share", "folder=" + folder + "&code=16001&code=16173",
+                           "application/x-www-form-urlencoded");
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->status, 200) << set->body;
+  Tree info = client_->GetXml("/folders/" + folder);
+  EXPECT_EQ(info.get<std::string>("folder.canBeShared", ""), "false");
+  std::vector<int> codes;
+  for (const auto& reason : info.get_child("folder.cannotShareReasons")) {
+    codes.push_back(reason.second.get<int>("code"));
+  }
+  EXPECT_EQ(codes, (std::vector<int>{16001, 16173}));
+  server_->SetCannotShareReasons(folder, {});
+  info = client_->GetXml("/folders/" + folder);
+  EXPECT_EQ(info.get<std::string>("folder.canBeShared", ""), "true");
+  EXPECT_TRUE(info.get_child("folder.cannotShareReasons").empty());
+}
+
 }  // namespace

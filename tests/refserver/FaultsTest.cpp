@@ -61,6 +61,22 @@ TEST_F(FaultsTest, StatusFaultStrikesTheNextCallsOfItsPathOnly) {
   EXPECT_EQ(server_->Faults().Strikes(), 2u);
 }
 
+TEST_F(FaultsTest, AnswerFaultHandsOverItsDocumentInstead) {
+  server_->Faults().Add(
+      ZEVRef::FaultInjector::Rule::Answer("/workspace", "<odd>1</odd>", 1, "GET"));
+  ASSERT_TRUE(Endpoint("POST", "/_test/faults",
+                       "kind=answer&path=/system/links&count=1&body=" + Encode("<odd>2</odd>")));
+  for (const std::string path : {"/workspace", "/system/links"}) {
+    auto answer = client_->Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(ParseXml(answer->body).get<std::string>("odd"), path == "/workspace" ? "1" : "2");
+    auto next = client_->Get(path);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(ParseXml(next->body).count("odd"), 0u);
+  }
+}
+
 TEST_F(FaultsTest, DelayHoldsTheAnswer) {
   ZEVRef::FaultInjector::Rule rule;
   rule.kind = Kind::kDelay;

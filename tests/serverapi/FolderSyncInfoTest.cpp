@@ -22,6 +22,7 @@
 #include "serverapi/ServerSynchronizationContext.h"
 #include "serverapi/localview/FolderSyncInfo.h"
 #include "support/TempHome.h"
+#include "support/WorkspaceFolders.h"
 
 namespace {
 
@@ -38,14 +39,8 @@ struct ServerState {
 class FolderSyncInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto config = ZEV::IConfiguration::RawFactory();
-    for (const std::wstring& folder :
-         {config->GetWorkspaceUserFolderspec(), config->GetWorkspaceAdminFolderspec(),
-          config->GetWorkspaceTempFolderspec()}) {
-      std::filesystem::create_directories(ZEV::WideToUTF8(folder));
-    }
-    root_ = ZEV::WideToUTF8(config->GetWorkspaceUserFolderspec());
-    syncPath_ = config->GetWorkspaceSynchronizationDatabaseFilespec();
+    root_ = ZEVTest::MakeWorkspaceFolders();
+    syncPath_ = ZEV::IConfiguration::RawFactory()->GetWorkspaceSynchronizationDatabaseFilespec();
     ZEV::IPreferences::Instance()->SetSetting(ZEV::WS::kWsWorkspaceID, L"1001");
   }
   void TearDown() override {

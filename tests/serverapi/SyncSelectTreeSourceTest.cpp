@@ -21,6 +21,7 @@
 #include "serverapi/ServerSynchronizationContext.h"
 #include "serverapi/localview/SyncSelectTreeSource.h"
 #include "support/TempHome.h"
+#include "support/WorkspaceFolders.h"
 
 namespace {
 
@@ -38,13 +39,8 @@ std::wstring Folder(const std::wstring& name, bool writeable, const std::wstring
 class SyncSelectTreeSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto config = ZEV::IConfiguration::RawFactory();
-    for (const std::wstring& folder :
-         {config->GetWorkspaceUserFolderspec(), config->GetWorkspaceAdminFolderspec(),
-          config->GetWorkspaceTempFolderspec()}) {
-      std::filesystem::create_directories(ZEV::WideToUTF8(folder));
-    }
-    lwvPath_ = config->GetLWVDatabasePath();
+    ZEVTest::MakeWorkspaceFolders();
+    lwvPath_ = ZEV::IConfiguration::RawFactory()->GetLWVDatabasePath();
   }
 
   void SetSelection(ZEV::SQLiteSelectiveSyncLWVDatabase& lwv, const std::wstring& path,

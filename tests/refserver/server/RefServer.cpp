@@ -198,11 +198,17 @@ void RefServer::SetFileEsign(const std::string& ownerEmail, const std::string& f
   });
 }
 
+void RefServer::SetCannotShareReasons(const std::string& folderId, const std::vector<int>& codes) {
+  context_->SetCannotShareReasons(folderId, codes);
+}
+
 void RefServer::SetSamlRefusal(const std::string& email, int errorCode) {
   context_->SetSamlRefusal(email, errorCode);
 }
 
 FaultInjector& RefServer::Faults() { return context_->faults; }
+
+std::vector<RecordedRequest> RefServer::Requests() const { return context_->Requests(); }
 
 std::uint64_t RefServer::UploadPostsEnded() const { return context_->uploadPostsEnded; }
 

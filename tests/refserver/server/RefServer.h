@@ -8,6 +8,7 @@
 
 #include "RefServerOptions.h"
 #include "http/FaultInjector.h"
+#include "http/RecordedRequest.h"
 #include "model/ServerModel.h"
 
 namespace httplib {
@@ -68,6 +69,9 @@ class RefServer {
   // Whether the account has policies: its user record then carries a policy entry and the
   // policies call answers items 39, 40 and 47. Throws ApiError 404 for an unknown account.
   void SetHasPolicies(const std::string& email, bool on);
+  // The folder's answer says it cannot be shared, with one reason per code (16173: a file is
+  // too large to share); no codes: it can be shared again. Kept in memory only.
+  void SetCannotShareReasons(const std::string& folderId, const std::vector<int>& codes);
   // The next single-sign-on logins of `email` are refused with 420 and `errorCode` (16342 or
   // 6315); 0 ends that.
   void SetSamlRefusal(const std::string& email, int errorCode);
@@ -93,6 +97,9 @@ class RefServer {
   std::vector<std::string> StatisticsReports() const;
   std::vector<ProblemReport> ProblemReports() const;
   std::uint64_t WorkspaceRevision(const std::string& email) const;
+  // The API requests served so far when the option recordRequests is on (test endpoint
+  // excluded), in the order they ended.
+  std::vector<RecordedRequest> Requests() const;
   // Upload POSTs the transfer host has finished with, cut off or not.
   std::uint64_t UploadPostsEnded() const;
   // Requests that a delay fault holds at this moment (received, not yet handled).

@@ -28,6 +28,7 @@ struct RefServerOptions {
   std::int64_t tokenLifetimeSeconds = 3600;
   bool testEndpoint = true;  // the loopback-only fault endpoint
   bool logRequests = false;
+  bool recordRequests = false;              // keep every API request for RefServer::Requests()
   std::uint64_t maxBodyBytes = 4ULL << 20;  // REST request bodies; larger ones get 413
   ConnectionLimits connections;             // time-outs and keep-alive of client connections
   ServerLimits limits;

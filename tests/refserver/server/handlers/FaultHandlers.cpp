@@ -33,7 +33,7 @@ void AddFault(ServerContext& context, ApiRequest& request, httplib::Response& re
   const auto kind = FaultInjector::KindFromText(request.args.Required("kind"));
   if (!kind) {
     throw ApiError(400, ErrorCodes::kInvalidArgument,
-                   "kind must be delay, drop, status, transfer-dead or ignore-range");
+                   "kind must be delay, drop, status, answer, transfer-dead or ignore-range");
   }
   FaultInjector::Rule rule;
   rule.kind = *kind;
@@ -44,6 +44,12 @@ void AddFault(ServerContext& context, ApiRequest& request, httplib::Response& re
   rule.bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, Number(request, "bytes", 0)));
   rule.count = static_cast<int>(std::min<std::int64_t>(Number(request, "count", 0), INT32_MAX));
   rule.seconds = Number(request, "seconds", 0);
+  rule.body = request.args.Get("body").value_or("");
+  rule.errorCode = request.args.Get("errorCode");
+  if (rule.errorCode) {
+    rule.message = request.args.Get("message").value_or("");
+    rule.sysMessage = request.args.Get("sysMessage").value_or("");
+  }
   try {
     Reply(response, context.faults.Add(rule));
   } catch (const std::invalid_argument& e) {
@@ -129,6 +135,20 @@ void SetEsign(ServerContext& context, ApiRequest& request, httplib::Response& re
   Reply(response, on ? "esign" : "no esign");
 }
 
+void CannotShare(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::string folder = request.args.Required("folder");
+  std::vector<int> codes;
+  for (const std::string& text : request.args.All("code")) {
+    const std::uint64_t code = FormArgs::ToUnsigned(text, "code");
+    if (code > INT32_MAX) {
+      throw ApiError(400, ErrorCodes::kInvalidArgument, "code out of range");
+    }
+    codes.push_back(static_cast<int>(code));
+  }
+  context.SetCannotShareReasons(folder, codes);
+  Reply(response, std::to_string(codes.size()));
+}
+
 void SamlRefusal(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const std::string email = request.args.Required("email");
   const std::int64_t code = Number(request, "code", ErrorCodes::kSamlRefused);
@@ -161,6 +181,8 @@ void RegisterFaultRoutes(ApiRouter& router, ServerContext& context) {
                std::bind(SetPublic, std::ref(context), _1, _2));
   router.Plain("POST", "/_test/esign", Access::kLoopbackTest,
                std::bind(SetEsign, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/cannot-share", Access::kLoopbackTest,
+               std::bind(CannotShare, std::ref(context), _1, _2));
   router.Plain("POST", "/_test/saml-refusal", Access::kLoopbackTest,
                std::bind(SamlRefusal, std::ref(context), _1, _2));
 }

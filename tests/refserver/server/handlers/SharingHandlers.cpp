@@ -57,14 +57,21 @@ Tree ParticipantList(const ServerModel& model, const UserAccount& owner, const I
 }
 
 void FolderInfo(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  const std::vector<int> reasons = context.CannotShareReasons(request.Capture(0));
   XmlAnswers::Send(response, context.state.Read([&](const ServerModel& model, const BlobStore&) {
     const UserAccount& owner = AccountOf(model, request.email);
     const Workspace& workspace = WorkspaceOf(model, request.email);
     const Item& folder = FolderOf(workspace, request.Capture(0));
     Tree element = XmlAnswers::Folder(workspace, folder);
     element.put("ownedByUser", owner.accountId);
-    element.put("canBeShared", "true");
-    element.put_child("cannotShareReasons", Tree());
+    element.put("canBeShared", reasons.empty() ? "true" : "false");
+    Tree reasonList;
+    for (const int code : reasons) {
+      Tree reason;
+      reason.put("code", code);
+      reasonList.add_child("reason", reason);
+    }
+    element.put_child("cannotShareReasons", reasonList);
     element.put_child("participantList.participants", ParticipantList(model, owner, folder));
     Tree document;
     document.add_child("folder", element);

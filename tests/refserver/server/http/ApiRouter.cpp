@@ -219,6 +219,19 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
     context_.SleepUnlessStopping(faults.delayMs);
     --context_.requestsHeld;
   }
+  if (faults.answer) {
+    response.status = 200;
+    response.set_content(*faults.answer, "application/xml");
+    return false;
+  }
+  if (faults.status != 0 && faults.errorCode) {
+    Tree document = XmlAnswers::ErrorDocument(
+        ApiError(faults.status, 0, faults.message, route.errorRoot, faults.sysMessage),
+        context_.clock.NewTransactionId());
+    document.put(route.errorRoot + ".errorCode", *faults.errorCode);
+    XmlAnswers::Send(response, document, faults.status);
+    return false;
+  }
   if (faults.status != 0) {
     SendError(ApiError(faults.status, ErrorCodes::kInjectedFault, "injected failure"), response);
     return false;
@@ -339,6 +352,10 @@ void ApiRouter::Authenticate(const Route& route, ApiRequest& request) {
 void ApiRouter::Finish(const Route& route, ApiRequest& request, httplib::Response& response) {
   if (request.dropAfterBytes && !response.content_provider_) {
     TruncateAnswer(response, *request.dropAfterBytes);
+  }
+  if (context_.options.recordRequests && route.access != Access::kLoopbackTest) {
+    context_.RecordRequest(RecordedRequest{
+        request.method, request.path, QueryOf(request.http.target), request.body, response.status});
   }
   if (context_.options.logRequests) {
     LogLine(route.method + " " + request.http.path + " -> " + std::to_string(response.status));

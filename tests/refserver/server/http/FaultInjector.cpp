@@ -19,6 +19,9 @@ std::string DescribeRule(const std::string& id, const FaultInjector::Rule& rule)
                      (rule.pathPrefix.empty() ? "*" : rule.pathPrefix + "*");
   if (rule.kind == FaultInjector::Kind::kStatus) {
     text += " status " + std::to_string(rule.status);
+    if (rule.errorCode) {
+      text += " error " + *rule.errorCode;
+    }
   } else if (rule.kind == FaultInjector::Kind::kDelay) {
     text += " " + std::to_string(rule.delayMs) + " ms";
   } else if (rule.kind == FaultInjector::Kind::kDrop) {
@@ -48,6 +51,9 @@ std::optional<FaultInjector::Kind> FaultInjector::KindFromText(const std::string
   if (text == "ignore-range") {
     return Kind::kIgnoreRange;
   }
+  if (text == "answer") {
+    return Kind::kAnswer;
+  }
   if (text == "transfer-dead") {
     return Kind::kTransferDead;
   }
@@ -66,6 +72,8 @@ std::string FaultInjector::KindText(Kind kind) {
       return "transfer-dead";
     case Kind::kIgnoreRange:
       return "ignore-range";
+    case Kind::kAnswer:
+      return "answer";
   }
   return "unknown";
 }
@@ -105,6 +113,13 @@ FaultInjector::Rule FaultInjector::Rule::Delay(std::string pathPrefix, std::int6
   return rule;
 }
 
+FaultInjector::Rule FaultInjector::Rule::Answer(std::string pathPrefix, std::string body, int count,
+                                                std::string method) {
+  Rule rule = CountedRule(Kind::kAnswer, std::move(pathPrefix), count, std::move(method));
+  rule.body = std::move(body);
+  return rule;
+}
+
 std::string FaultInjector::Add(const Rule& rule) {
   if (rule.count <= 0 && rule.seconds <= 0) {
     throw std::invalid_argument("a fault needs a count or a time");
@@ -112,8 +127,11 @@ std::string FaultInjector::Add(const Rule& rule) {
   if (rule.count > kMaxCount || rule.seconds > kMaxSeconds || rule.count < 0 || rule.seconds < 0) {
     throw std::invalid_argument("the fault's count or time is out of range");
   }
-  if (rule.kind == Kind::kStatus && rule.status != 500 && rule.status != 502) {
+  if (rule.kind == Kind::kStatus && !rule.errorCode && rule.status != 500 && rule.status != 502) {
     throw std::invalid_argument("an injected status must be 500 or 502");
+  }
+  if (rule.kind == Kind::kStatus && rule.errorCode && (rule.status < 400 || rule.status > 599)) {
+    throw std::invalid_argument("an injected status with an error must lie between 400 and 599");
   }
   if (rule.kind == Kind::kDelay && (rule.delayMs <= 0 || rule.delayMs > kMaxDelayMs)) {
     throw std::invalid_argument("a delay must lie between 1 and 120000 ms");
@@ -182,12 +200,18 @@ FaultInjector::Actions FaultInjector::Take(const std::string& method, const std:
         break;
       case Kind::kStatus:
         actions.status = rule.status;
+        actions.errorCode = rule.errorCode;
+        actions.message = rule.message;
+        actions.sysMessage = rule.sysMessage;
         break;
       case Kind::kDrop:
         actions.dropAfterBytes = rule.bytes;
         break;
       case Kind::kIgnoreRange:
         actions.ignoreRange = true;
+        break;
+      case Kind::kAnswer:
+        actions.answer = rule.body;
         break;
       case Kind::kTransferDead:
         break;

@@ -19,9 +19,11 @@ class FaultInjector {
     kDelay,         // answer after `delayMs`
     kDrop,          // close the connection after `bytes` bytes of the answer (or, for uploads to
                     // the transfer host, of the request body)
-    kStatus,        // answer `status` (500 or 502) without doing anything
+    kStatus,        // answer `status` without doing anything: 500 or 502, or with an error
+                    // element any status from 400 to 599
     kTransferDead,  // the transfer host's status query answers "dead"
     kIgnoreRange,   // a ranged download is answered 200 with the whole file
+    kAnswer,        // answer 200 with `body` (an XML document) without doing anything
   };
 
   struct Rule {
@@ -33,6 +35,13 @@ class FaultInjector {
     std::uint64_t bytes = 0;
     int count = 0;             // matching requests still to strike; 0: no count bound
     std::int64_t seconds = 0;  // life in seconds; 0: no time bound
+    // A status fault's error element in the route's own answer element (errorCode, message,
+    // sysMessage when not empty); without one the answer is the generic injected failure. The
+    // code is text, so that a malformed one can be sent too.
+    std::optional<std::string> errorCode;
+    std::string message;
+    std::string sysMessage;
+    std::string body;  // the answer fault's document
 
     // The usual shapes, bounded by a count of requests; an empty method matches any.
     static Rule Status(std::string pathPrefix, int status, int count, std::string method = {});
@@ -40,12 +49,18 @@ class FaultInjector {
                      std::string method = {});
     static Rule Delay(std::string pathPrefix, std::int64_t delayMs, int count,
                       std::string method = {});
+    static Rule Answer(std::string pathPrefix, std::string body, int count,
+                       std::string method = {});
   };
 
   // What one request must suffer.
   struct Actions {
+    std::optional<std::string> answer;  // the answer fault's document, when one strikes
     std::int64_t delayMs = 0;
     int status = 0;  // 0: none
+    std::optional<std::string> errorCode;  // the status fault's error element, when it has one
+    std::string message;
+    std::string sysMessage;
     std::optional<std::uint64_t> dropAfterBytes;
     bool ignoreRange = false;
   };

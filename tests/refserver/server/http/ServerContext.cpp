@@ -52,6 +52,31 @@ int ServerContext::SamlRefusal(const std::string& email) {
   return it == samlRefusals_.end() ? 0 : it->second;
 }
 
+void ServerContext::RecordRequest(RecordedRequest request) {
+  std::lock_guard<std::mutex> lock(requestsMutex_);
+  requests_.push_back(std::move(request));
+}
+
+std::vector<RecordedRequest> ServerContext::Requests() {
+  std::lock_guard<std::mutex> lock(requestsMutex_);
+  return requests_;
+}
+
+void ServerContext::SetCannotShareReasons(const std::string& folderId, std::vector<int> codes) {
+  std::lock_guard<std::mutex> lock(shareMutex_);
+  if (codes.empty()) {
+    cannotShare_.erase(folderId);
+  } else {
+    cannotShare_[folderId] = std::move(codes);
+  }
+}
+
+std::vector<int> ServerContext::CannotShareReasons(const std::string& folderId) {
+  std::lock_guard<std::mutex> lock(shareMutex_);
+  const auto it = cannotShare_.find(folderId);
+  return it == cannotShare_.end() ? std::vector<int>() : it->second;
+}
+
 void ServerContext::WakeSleepers() {
   {
     std::lock_guard<std::mutex> lock(sleepMutex_);

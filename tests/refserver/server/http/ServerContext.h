@@ -6,10 +6,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "RefServerOptions.h"
 #include "core/ServerClock.h"
 #include "http/FaultInjector.h"
+#include "http/RecordedRequest.h"
 #include "http/SignatureVerifier.h"
 #include "http/TokenRegistry.h"
 #include "store/ServerState.h"
@@ -52,6 +54,14 @@ struct ServerContext {
   // Downloads of the update archive that a hold keeps waiting at this moment.
   std::atomic<std::uint64_t> updateArchivesHeld{0};
 
+  // The reasons a folder cannot be shared (error codes), by folder ID; none: it can be.
+  void SetCannotShareReasons(const std::string& folderId, std::vector<int> codes);
+  std::vector<int> CannotShareReasons(const std::string& folderId);
+
+  // The API requests kept while the option recordRequests is on, in the order they ended.
+  void RecordRequest(RecordedRequest request);
+  std::vector<RecordedRequest> Requests();
+
   // Waits `milliseconds` unless the server stops first (injected delays must not hold up a stop).
   void SleepUnlessStopping(std::int64_t milliseconds);
   void WakeSleepers();
@@ -70,6 +80,10 @@ struct ServerContext {
   std::uint64_t archiveHold_ = 0;  // guarded by sleepMutex_; 0: no hold
   std::mutex samlMutex_;
   std::map<std::string, int> samlRefusals_;  // guarded by samlMutex_
+  std::mutex requestsMutex_;
+  std::vector<RecordedRequest> requests_;  // guarded by requestsMutex_
+  std::mutex shareMutex_;
+  std::map<std::string, std::vector<int>> cannotShare_;  // guarded by shareMutex_
 };
 
 }  // namespace ZEVRef
