@@ -12,6 +12,8 @@
 #include "agent/IAgentAlerts.h"
 #include "agent/StartupProblem.h"
 #include "agent/ZEVLinuxAppDelegate.h"
+#include "agent/syncstate/IAppSystemArea.h"
+#include "agent/syncstate/SystemTraySynchronizationListener.h"
 #include "events/ShellSynchronizationStatusListener.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/IConfiguration.h"
@@ -52,6 +54,15 @@ long LocalUTCOffsetSeconds() {
   return local.tm_gmtoff;
 }
 
+// Stands in for the status item until the agent has one: the passes' start and end have
+// nowhere to show yet.
+class NoStatusArea : public IAppSystemArea {
+ public:
+  void OnSynchronizationStarted() override {}
+  void OnSynchronizationComplete() override {}
+  void NotifyUpdatesAvailable(bool) override {}
+};
+
 }  // namespace
 
 UIController::UIController(Parts parts)
@@ -64,6 +75,8 @@ UIController::UIController(Parts parts)
     preferences->SetSetting(L"AutoSignIn", true);
   }
   mShellStatusCache = boost::make_shared<ShellSynchronizationStatusListener>();
+  mTrayListener =
+      boost::make_shared<SystemTraySynchronizationListener>(boost::make_shared<NoStatusArea>());
 }
 
 UIController::~UIController() = default;
@@ -89,6 +102,14 @@ std::wstring UIController::UTCOffsetText(long seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%03ld%02ld", seconds / 3600, std::labs(seconds % 3600));
   return UTF8ToWide(text);
+}
+
+bool UIController::HasUploadFileSizeZeroError() const {
+  return GetUploadFileSizeZeroCycleCount() > 0;
+}
+
+UIController::PathList UIController::GetChangedFiles() const {
+  return mTrayListener ? mTrayListener->GetChangedFileList() : PathList();
 }
 
 std::wstring UIController::GetVersion() const { return UTF8ToWide(ZEV_VERSION); }
@@ -145,6 +166,7 @@ void UIController::Start() {
   if (const boost::shared_ptr<ISessionSynchronizationController> controller =
           mSession->GetSyncController()) {
     controller->AddStatusListener(mShellStatusCache);
+    controller->AddStatusListener(mTrayListener);
   }
 }
 
@@ -156,6 +178,7 @@ void UIController::Stop() {
   if (const boost::shared_ptr<ISessionSynchronizationController> controller =
           mSession->GetSyncController()) {
     controller->RemoveStatusListener(mShellStatusCache);
+    controller->RemoveStatusListener(mTrayListener);
   }
 }
 

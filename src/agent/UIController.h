@@ -19,8 +19,9 @@ class ISessionServiceFactory;
 // carries the dialogs the core asks for.
 //
 // Services that later parts of the agent provide join here as they land: the notification
-// and tray listeners beside the file manager's status cache, the update agent, the folder
-// reminder and the window flows after sign-in.
+// listener beside the tray listener and the file manager's status cache, the status area
+// (until it exists the tray listener talks to one that shows nothing), the update agent,
+// the folder reminder and the window flows after sign-in.
 //
 // Thread contract: as UIControllerCommon; main thread.
 class UIController : public UIControllerCommon {
@@ -63,6 +64,10 @@ class UIController : public UIControllerCommon {
   void LWVSetupConnectionError() override;
   void LWVSetupError() override;
   boost::shared_ptr<ILoginUXInterface> CreateLoginUX() override;
+
+  bool HasUploadFileSizeZeroError() const;
+  // The files changed by the current (or last) pass, newest first.
+  PathList GetChangedFiles() const;
 
   // "UTC offset: " text of an offset in seconds: the hours with sign, zero-filled to three
   // characters, then the remaining seconds zero-filled to two ("-0800", "0051800", "00000").

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
+#include "agent/syncstate/SystemTraySynchronizationListener.h"
+#include "foundation/IPreferences.h"
 #include "foundation/Log.h"
+#include "foundation/PreferenceKeys.h"
+#include "foundation/options/OptionManagement.h"
 #include "session/LoginController.h"
 #include "session/Session.h"
 
@@ -68,6 +72,91 @@ void UIControllerCommon::ShutdownAtExit() {
   if (mSession) {
     mSession->Shutdown();
   }
+}
+
+bool UIControllerCommon::IsSynchronizing() const {
+  return mTrayListener && mTrayListener->IsSyncing();
+}
+
+bool UIControllerCommon::IsSynchronized() const {
+  return !mTrayListener || mTrayListener->IsSynched();
+}
+
+bool UIControllerCommon::IsNetworkAvailable() const {
+  return !mTrayListener || mTrayListener->IsNetworkAvailable();
+}
+
+bool UIControllerCommon::CanConnectToZEVWorkspaces() const {
+  return IsNetworkAvailable() && !(mTrayListener && mTrayListener->IsNetworkTimeout());
+}
+
+int UIControllerCommon::GetConnectionRetries() const {
+  return mTrayListener ? mTrayListener->GetConnectionRetries() : 0;
+}
+
+int UIControllerCommon::GetTimeoutRetries() const {
+  return mTrayListener ? mTrayListener->GetTimeoutRetries() : 0;
+}
+
+std::wstring UIControllerCommon::GetLastConnectedTime() const {
+  return IPreferences::Instance()->GetStringSetting(LAST_SYNCED_TIME, L"");
+}
+
+bool UIControllerCommon::HasExceededAvailableStorage() const {
+  return IPreferences::Instance()->GetStringSetting(COALESCELEVEL, COALESCELEVEL_Y) ==
+         COALESCELEVEL_N;
+}
+
+bool UIControllerCommon::HasUploadFileSizeExceededError() const {
+  return !GetSessionUploadFileSizeExceededErrorPaths().empty();
+}
+
+bool UIControllerCommon::HasUploadFolderFileLimitError() const {
+  return !GetSessionUploadFolderFileLimitErrorPaths().empty();
+}
+
+bool UIControllerCommon::HasUploadFolderFolderLimitError() const {
+  return !GetSessionUploadFolderFolderLimitErrorPaths().empty();
+}
+
+bool UIControllerCommon::HasDownloadAccessDeniedError() const {
+  return !GetSessionDownloadAccessDeniedFilePaths().empty();
+}
+
+UIControllerCommon::PathList UIControllerCommon::GetSessionUploadFileSizeExceededErrorPaths()
+    const {
+  return mTrayListener ? mTrayListener->GetUploadFileSizeExceededErrorPaths() : PathList();
+}
+
+UIControllerCommon::PathList UIControllerCommon::GetSessionUploadFolderFileLimitErrorPaths()
+    const {
+  return mTrayListener ? mTrayListener->GetUploadFolderFileLimitErrorPaths() : PathList();
+}
+
+UIControllerCommon::PathList UIControllerCommon::GetSessionDownloadAccessDeniedFilePaths() const {
+  return mTrayListener ? mTrayListener->GetDownloadAccessDeniedFilePaths() : PathList();
+}
+
+UIControllerCommon::PathList UIControllerCommon::GetSessionUploadFolderFolderLimitErrorPaths()
+    const {
+  return mTrayListener ? mTrayListener->GetUploadFolderFolderLimitErrorPaths() : PathList();
+}
+
+UIControllerCommon::PathList UIControllerCommon::GetSessionUploadFileSizeZeroErrorPaths() const {
+  return mTrayListener ? mTrayListener->GetUploadFileSizeZeroErrorPaths() : PathList();
+}
+
+int UIControllerCommon::GetUploadFileSizeZeroCycleCount() const {
+  return mTrayListener ? mTrayListener->GetUploadFileSizeZeroSyncCycleCount() : 0;
+}
+
+bool UIControllerCommon::CanUserUpgradeAccount() {
+  const boost::shared_ptr<OptionManagement> options = GetOptions();
+  return options && options->GetOptionByType(kOptionMayUpgrade).GetEnabled();
+}
+
+boost::shared_ptr<OptionManagement> UIControllerCommon::GetOptions() {
+  return mSession ? mSession->GetOptions() : boost::shared_ptr<OptionManagement>();
 }
 
 }  // namespace ZEV

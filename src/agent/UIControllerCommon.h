@@ -3,6 +3,8 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+#include <list>
+#include <string>
 
 #include "foundation/IUIController.h"
 #include "session/ILoginController.h"
@@ -11,8 +13,10 @@
 namespace ZEV {
 
 class ISessionSynchronizationController;
+class OptionManagement;
 class Session;
 class ShellSynchronizationStatusListener;
+class SystemTraySynchronizationListener;
 
 // The cross-platform half of the UI controller: the process-wide singleton, the session it
 // owns and the background sign-in. The core reaches the user interface through it (the
@@ -59,12 +63,42 @@ class UIControllerCommon : public IUIController,
   // Process end: ends the session's threads and breaks the session's hold on this object.
   void ShutdownAtExit();
 
+  // What the menu, the over-limit notices and the scripting commands ask about
+  // synchronisation. Each reads one value and changes nothing; any thread. Before the tray
+  // listener exists they answer as a quiet, synchronised workspace with empty lists.
+  typedef std::list<std::wstring> PathList;
+  bool IsSynchronizing() const;
+  bool IsSynchronized() const;
+  bool IsNetworkAvailable() const;
+  bool CanConnectToZEVWorkspaces() const;
+  int GetConnectionRetries() const;
+  int GetTimeoutRetries() const;
+  // "LastSyncedAt"; empty when no pass has ended yet.
+  std::wstring GetLastConnectedTime() const;
+  bool HasExceededAvailableStorage() const;
+  bool HasUploadFileSizeExceededError() const;
+  bool HasUploadFolderFileLimitError() const;
+  bool HasUploadFolderFolderLimitError() const;
+  bool HasDownloadAccessDeniedError() const;
+  PathList GetSessionUploadFileSizeExceededErrorPaths() const;
+  PathList GetSessionUploadFolderFileLimitErrorPaths() const;
+  PathList GetSessionDownloadAccessDeniedFilePaths() const;
+  PathList GetSessionUploadFolderFolderLimitErrorPaths() const;
+  PathList GetSessionUploadFileSizeZeroErrorPaths() const;
+  int GetUploadFileSizeZeroCycleCount() const;
+  // Whether the server's options let this user upgrade the account; false without a session.
+  bool CanUserUpgradeAccount();
+  // The session's options; empty without a session.
+  boost::shared_ptr<OptionManagement> GetOptions();
+
  protected:
   UIControllerCommon();
 
   boost::shared_ptr<Session> mSession;
   // The file manager's status cache; registered with the synchronisation controller by Start.
   boost::shared_ptr<ShellSynchronizationStatusListener> mShellStatusCache;
+  // What the status item shows; the source of the status queries. Registered by Start.
+  boost::shared_ptr<SystemTraySynchronizationListener> mTrayListener;
 
   static boost::shared_ptr<UIControllerCommon> mUIControllerSingleton;
 };

@@ -12,12 +12,10 @@
 
 #include "agent/syncstate/IAppSystemArea.h"
 #include "agent/syncstate/SystemTraySynchronizationListener.h"
-#include "events/StatusCacheFixture.h"
+#include "agent/syncstate/TrayFixture.h"
 #include "foundation/Exceptions.h"
-#include "foundation/IMainLoop.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
-#include "platform/mainloop/PlainMainLoop.h"
 
 namespace {
 
@@ -25,7 +23,7 @@ using ZEV::SystemTraySynchronizationListener;
 using ZEVTest::FilePtr;
 using ZEVTest::FolderPtr;
 using ZEVTest::W;
-typedef std::function<void(ZEV::SynchronizationEventBroadcaster&)> Events;
+using ZEVTest::Events;
 
 // Records what reaches the status area and on which thread.
 class RecordingArea : public ZEV::IAppSystemArea {
@@ -57,45 +55,18 @@ class RecordingArea : public ZEV::IAppSystemArea {
   std::vector<std::thread::id> threads_;
 };
 
-// A real workspace and event broadcaster (the status cache's fixture) with
-// the tray listener registered, its status area served by a plain main loop
-// that this thread drives.
-class TrayListenerTest : public ZEVTest::StatusCacheFixture {
+// The tray listener registered, its status area recording.
+class TrayListenerTest : public ZEVTest::TrayFixture {
  protected:
-  TrayListenerTest()
-      : loop_(boost::make_shared<ZEV::PlainMainLoop>()),
-        previousLoop_(ZEV::IMainLoop::Install(loop_)),
-        area_(boost::make_shared<RecordingArea>()) {
-    ClearPreferences();
+  TrayListenerTest() : area_(boost::make_shared<RecordingArea>()) {
     tray_ = boost::make_shared<SystemTraySynchronizationListener>(area_);
     broadcaster_.AddStatusListener(tray_);
   }
   ~TrayListenerTest() override {
     broadcaster_.RemoveStatusListener(tray_);
     tray_.reset();
-    ZEV::IMainLoop::Install(previousLoop_);
-    ClearPreferences();
   }
 
-  static void ClearPreferences() {
-    for (const wchar_t* key :
-         {ZEV::STRICT_ERROR_HANDLING, ZEV::LAST_SYNCED_TIME, ZEV::COALESCELEVEL}) {
-      ZEV::IPreferences::Instance()->DeleteSetting(key);
-    }
-  }
-
-  // Raises the events on a thread of their own, as a pass does.
-  void OnSyncThread(const Events& events) {
-    std::thread pass([&] { events(broadcaster_); });
-    pass.join();
-  }
-
-  static std::string Pref(const wchar_t* key) {
-    return ZEVTest::N(ZEV::IPreferences::Instance()->GetStringSetting(key, L"(absent)"));
-  }
-
-  boost::shared_ptr<ZEV::PlainMainLoop> loop_;
-  boost::shared_ptr<ZEV::IMainLoop> previousLoop_;
   boost::shared_ptr<RecordingArea> area_;
   boost::shared_ptr<SystemTraySynchronizationListener> tray_;
 };
