@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "TestClient.h"
 #include "support/TempHome.h"
@@ -126,12 +127,15 @@ TEST(RefServerProgramTest, DataFolderKeepsTheWorkspaceAcrossARestart) {
 }
 
 // Killed with SIGKILL while a client keeps changing the tree, the program loses no change it
-// answered: after a restart every acknowledged creation and rename is there.
+// answered: after a restart every acknowledged creation and rename is there. The request in
+// flight at the kill may or may not have been written before the server died; its answer never
+// came, so either outcome is sound for it.
 TEST(RefServerProgramTest, KilledMidRunLosesNoAcknowledgedChange) {
   ZEVTest::TempDir data;
   std::mutex mutex;
   std::condition_variable progress;
   std::map<std::string, std::string> acknowledged;  // folder id -> name it was last given
+  std::pair<std::string, std::string> unanswered;   // the rename sent and not yet answered
   bool writerDone = false;
   {
     Program program({"--port", "0", "--data", data.Path(), "--user", "ann@example.com:pw"});
@@ -156,6 +160,10 @@ TEST(RefServerProgramTest, KilledMidRunLosesNoAcknowledgedChange) {
         }
         if (!previous.empty()) {
           const std::string name = "renamed" + std::to_string(i - 1);
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            unanswered = {previous, name};
+          }
           auto renamed = http.Put("/zqi/folders/" + previous, headers, "name=" + name,
                                   "application/x-www-form-urlencoded");
           if (!renamed || renamed->status != 200) {
@@ -163,6 +171,7 @@ TEST(RefServerProgramTest, KilledMidRunLosesNoAcknowledgedChange) {
           }
           std::lock_guard<std::mutex> lock(mutex);
           acknowledged[previous] = name;
+          unanswered = {};
         }
         previous = id;
         progress.notify_all();
@@ -195,6 +204,9 @@ TEST(RefServerProgramTest, KilledMidRunLosesNoAcknowledgedChange) {
   for (const auto& entry : acknowledged) {
     const auto it = kept.find(entry.first);
     ASSERT_NE(it, kept.end()) << "lost folder " << entry.second;
+    if (entry.first == unanswered.first && it->second == unanswered.second) {
+      continue;  // the unanswered rename reached the disk before the kill
+    }
     EXPECT_EQ(it->second, entry.second);
   }
   again.Terminate();
