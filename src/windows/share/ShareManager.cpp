@@ -412,7 +412,9 @@ bool ShareManager::SendPermissionChange(bool canWrite, void (ShareManager::*step
   std::vector<std::wstring> emails;
   for (long i = 0; i < mSharedUsers->Count(); ++i) {
     const SharedUser user = mSharedUsers->User(i);
-    if (user.IsUserUpdated() && user.CanWrite() == canWrite) {
+    // Someone just removed is no participant any more: the server would refuse the whole
+    // call, and with it everyone else's change.
+    if (user.IsUserUpdated() && !user.Remove() && user.CanWrite() == canWrite) {
       emails.push_back(user.Email());
     }
   }

@@ -383,20 +383,22 @@ TEST_F(ShareManagerTest, ManageFlowRemovesThenGrantsWriteThenRead) {
   EXPECT_EQ("FolderDataLoaded shared owner [carol@x.com,dan@x.com,erin@x.com]", Reload());
 }
 
-TEST_F(ShareManagerTest, ParticipantRemovedAndChangedIsRemovedThenSentInThePermissionCall) {
-  Invite("email=bob%40x%2ecom", "write");
+TEST_F(ShareManagerTest, ParticipantRemovedAndChangedIsOnlyRemoved) {
+  Invite("email=bob%40x%2ecom&email=carol%40x%2ecom", "write");
   const auto users = Load();
   Edit(*users, L"bob@x.com", [](ZEV::SharedUser& u) {
     u.SetRemove(true);
     u.SetCanWrite(false);
   });
-  // The reference server refuses to change someone who is no longer a participant.
-  EXPECT_EQ(Events{"ErrorWithMessage not a participant: bob@x.com"},
+  Edit(*users, L"carol@x.com", [](ZEV::SharedUser& u) { u.SetCanWrite(false); });
+  // Sending bob in the permission call would make the server refuse carol's change too.
+  EXPECT_EQ(Events{"ServerComplete"},
             Run([&] { manager_->UpdateUsers(Path("Shared"), users, false, false); }));
   EXPECT_EQ((std::vector<std::string>{
                 "DELETE " + Participants() + "/" + IdOf(*users, L"bob@x.com") + " -> 200",
-                "PUT " + Participants() + " email=bob%40x%2ecom&permission=read -> 400"}),
+                "PUT " + Participants() + " email=carol%40x%2ecom&permission=read -> 200"}),
             Sent());
+  EXPECT_EQ("FolderDataLoaded shared owner [carol@x.com]", Reload());
 }
 
 TEST_F(ShareManagerTest, FailedRemovalStopsTheFlow) {
