@@ -10,6 +10,8 @@
 #include "agent/LinuxMigration.h"
 #include "agent/StartupProblem.h"
 #include "agent/UIController.h"
+#include "agent/notify/NotificationManager.h"
+#include "agent/notify/NotificationUX.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
@@ -46,8 +48,8 @@ ZEVLinuxAppDelegate::~ZEVLinuxAppDelegate() {
 ZEVLinuxAppDelegate* ZEVLinuxAppDelegate::Shared() { return sShared; }
 
 bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
-  // The notification presenter and the file-state observers join the launch with their
-  // parts.
+  NotificationUX::InitNotificationUX();
+  // The file-state observers join the launch with their part.
   try {
     if (!canContinueAfterWorkspaceProblemOnStartup(IConfiguration::SafeGetWorkspaceStatus())) {
       QuitApplicaiton(0);
@@ -133,6 +135,10 @@ void ZEVLinuxAppDelegate::applicationWillTerminate() {
   if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {
     ui->Stop();
   }
+  // A notification left on the desktop after the agent has gone could only be clicked into
+  // nothing.
+  NotificationManager::Instance()->CloseAllMessages();
+  NotificationUX::ShutdownNotificationUX();
 }
 
 void ZEVLinuxAppDelegate::QuitApplicaiton(int exitStatus) {
