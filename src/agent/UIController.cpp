@@ -12,6 +12,8 @@
 #include "agent/IAgentAlerts.h"
 #include "agent/StartupProblem.h"
 #include "agent/ZEVLinuxAppDelegate.h"
+#include "agent/notify/NotificationSynchronizationStatusListener.h"
+#include "agent/notify/RecentlyAddedFoldersController.h"
 #include "agent/syncstate/IAppSystemArea.h"
 #include "agent/syncstate/SystemTraySynchronizationListener.h"
 #include "events/ShellSynchronizationStatusListener.h"
@@ -74,6 +76,7 @@ UIController::UIController(Parts parts)
   if (!preferences->SettingExists(L"AutoSignIn")) {
     preferences->SetSetting(L"AutoSignIn", true);
   }
+  mNotificationListener = boost::make_shared<NotificationSynchronizationStatusListener>();
   mShellStatusCache = boost::make_shared<ShellSynchronizationStatusListener>();
   mTrayListener =
       boost::make_shared<SystemTraySynchronizationListener>(boost::make_shared<NoStatusArea>());
@@ -165,18 +168,22 @@ void UIController::Start() {
 
   if (const boost::shared_ptr<ISessionSynchronizationController> controller =
           mSession->GetSyncController()) {
+    controller->AddStatusListener(mNotificationListener);
     controller->AddStatusListener(mShellStatusCache);
     controller->AddStatusListener(mTrayListener);
   }
+  RecentlyAddedFoldersController::Instance()->Start();
 }
 
 void UIController::Stop() {
   if (!mSession) {
     return;
   }
+  RecentlyAddedFoldersController::Instance()->Stop();
   mSession->Stop();
   if (const boost::shared_ptr<ISessionSynchronizationController> controller =
           mSession->GetSyncController()) {
+    controller->RemoveStatusListener(mNotificationListener);
     controller->RemoveStatusListener(mShellStatusCache);
     controller->RemoveStatusListener(mTrayListener);
   }

@@ -13,15 +13,15 @@ class FolderSyncInfo;
 class IAgentAlerts;
 class ILoginUXInterface;
 class ISessionServiceFactory;
+class NotificationSynchronizationStatusListener;
 
 // The UI controller of the Linux agent: starts the agent's core (workspace folders, session,
 // background sign-in, status listeners) and stops it at quit, writes the start-up banner and
 // carries the dialogs the core asks for.
 //
-// Services that later parts of the agent provide join here as they land: the notification
-// listener beside the tray listener and the file manager's status cache, the status area
-// (until it exists the tray listener talks to one that shows nothing), the update agent,
-// the folder reminder and the window flows after sign-in.
+// Services that later parts of the agent provide join here as they land: the status area
+// (until it exists the tray listener talks to one that shows nothing), the update agent and
+// the window flows after sign-in.
 //
 // Thread contract: as UIControllerCommon; main thread.
 class UIController : public UIControllerCommon {
@@ -77,6 +77,8 @@ class UIController : public UIControllerCommon {
   Parts mParts;
   boost::shared_ptr<FolderSyncInfo> mFolderSyncInfo;
   boost::shared_ptr<DesktopOpener> mOpener;
+  // Registered before the file manager's cache and the tray listener.
+  boost::shared_ptr<NotificationSynchronizationStatusListener> mNotificationListener;
 };
 
 }  // namespace ZEV

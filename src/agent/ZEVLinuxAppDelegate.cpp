@@ -12,6 +12,7 @@
 #include "agent/UIController.h"
 #include "agent/notify/NotificationManager.h"
 #include "agent/notify/NotificationUX.h"
+#include "agent/notify/OverLimitChecker.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
@@ -81,8 +82,11 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
     return false;
   }
   setIconForZEVFolder();
-  // The file manager's service, the over-limit timer and the file manager extension's check
-  // join here with their parts.
+  OverLimitChecker::CheckForOverLimit();
+  connect(&mOverLimitTimer, &QTimer::timeout, [] { OverLimitChecker::CheckForOverLimit(); });
+  mOverLimitTimer.start(120 * 1000);
+  // The file manager's service and the file manager extension's check join here with their
+  // parts.
   return true;
 }
 
@@ -132,6 +136,7 @@ bool ZEVLinuxAppDelegate::canContinueAfterWorkspaceProblemOnStartup(int status) 
 }
 
 void ZEVLinuxAppDelegate::applicationWillTerminate() {
+  mOverLimitTimer.stop();
   if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {
     ui->Stop();
   }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <boost/shared_ptr.hpp>
 
 class QWidget;
@@ -14,8 +15,9 @@ class StartupProblem;
 
 // The spine of the agent: the launch (workspace check, application manager, UI controller),
 // termination, the quit command, reopening and bringing the agent to the front, and the
-// migration of the former layout at launch. The status item and menu, the file manager's
-// service and the over-limit checks attach to it as they land.
+// migration of the former layout at launch, and the over-limit checks (at launch, then every
+// 120 seconds). The status item and menu and the file manager's service attach to it as they
+// land.
 //
 // Thread contract: main thread only. One delegate per process; Shared() answers it while it
 // lives.
@@ -67,6 +69,7 @@ class ZEVLinuxAppDelegate : public QObject {
 
   Bootstrapper& mBootstrapper;
   boost::shared_ptr<IAgentAlerts> mAlerts;
+  QTimer mOverLimitTimer;
   bool mLoggedIn = false;
   bool mQuitRequested = false;
   int mExitStatus = 0;

@@ -107,7 +107,8 @@ TEST(AgentLifecycle, ComesUpInOrderAnswersEachStageAndQuitsCleanly) {
   ASSERT_TRUE(factory->controller);
   EXPECT_EQ(manager->GetSyncController(), factory->controller);
   EXPECT_EQ(manager->GetSessionImpl(), ui->GetSession());
-  EXPECT_EQ(log.Count("controller:add ?"), 2) << "the file manager's status cache, the tray";
+  EXPECT_EQ(log.Count("controller:add ?"), 3)
+      << "the notifications, the file manager's status cache, the tray";
   EXPECT_TRUE(alerts->shown.empty());
 
   // The workspace folder in the sidebar and the agent among the programs started at login,
@@ -145,7 +146,7 @@ TEST(AgentLifecycle, ComesUpInOrderAnswersEachStageAndQuitsCleanly) {
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.QuitApplicaiton(0); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(log.Count("controller:stop"), 2);
-  EXPECT_EQ(log.Count("controller:remove ?"), 4) << "both listeners at each stop";
+  EXPECT_EQ(log.Count("controller:remove ?"), 6) << "the three listeners at each stop";
   EXPECT_FALSE(delegate.IsLoggedIn());
 
   // Process end: the session's threads end.

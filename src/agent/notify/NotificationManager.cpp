@@ -166,6 +166,11 @@ void NotificationManager::CloseAllMessages() {
   }
 }
 
+std::vector<MessageQueueItem> NotificationManager::Queued() {
+  boost::lock_guard<boost::mutex> lock(mMutex);
+  return mMessages;
+}
+
 std::size_t NotificationManager::QueuedCount() {
   boost::lock_guard<boost::mutex> lock(mMutex);
   return mMessages.size();

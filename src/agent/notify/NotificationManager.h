@@ -42,6 +42,7 @@ class NotificationManager : public NotificationManagerWindowCloseEvent,
   // The shown notifications, oldest first (main thread).
   const std::vector<boost::shared_ptr<NotificationUX>>& Shown() const { return mWindows; }
   std::size_t QueuedCount();
+  std::vector<MessageQueueItem> Queued();
   int DisplayTime() const { return mDisplayTime; }
   int AlertDisplayTime() const { return mAlertDisplayTime; }
 

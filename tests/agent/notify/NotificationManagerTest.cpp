@@ -22,6 +22,7 @@
 #include "agent/notify/NotificationWindowOnClickHandler.h"
 #include "agent/notify/NotifyTestSupport.h"
 #include "foundation/IPreferences.h"
+#include "foundation/TextUtils.h"
 #include "support/LogLines.h"
 
 namespace {
