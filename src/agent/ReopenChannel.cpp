@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include "agent/FileManagerRequest.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 
@@ -62,22 +63,43 @@ void ReopenChannel::OnNewConnection() {
 }
 
 void ReopenChannel::OnReadyRead(QLocalSocket* socket) {
-  while (socket->canReadLine()) {
-    const QByteArray line = socket->readLine(64);
-    if (line == kReopen) {
+  const int limit = FileManagerRequest::kMaxLineBytes;
+  while (socket->state() == QLocalSocket::ConnectedState && socket->canReadLine()) {
+    QByteArray line = socket->readLine(limit + 1);
+    if (!line.endsWith('\n')) {
+      Answer(socket, QByteArrayLiteral("error line-too-long"));
+      socket->disconnectFromServer();
+      return;
+    }
+    line.chop(1);
+    const FileManagerRequest request = FileManagerRequest::Parse(line);
+    if (!request.IsValid()) {
+      Answer(socket, "error " + QByteArray::fromStdString(request.error));
+    } else if (request.verb == "reopen") {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"Another start handed over: reopen");
-      socket->write(kOk);
+      Answer(socket, QByteArrayLiteral("ok"));
       socket->flush();
       if (mOnReopen) {
         mOnReopen();
       }
     } else {
-      socket->write(QByteArrayLiteral("unknown\n"));
+      Answer(socket, QByteArrayLiteral("error unavailable"));
     }
   }
-  if (socket->bytesAvailable() > 64) {
-    socket->abort();
+  if (socket->state() == QLocalSocket::ConnectedState && socket->bytesAvailable() >= limit) {
+    Answer(socket, QByteArrayLiteral("error line-too-long"));
+    socket->disconnectFromServer();
   }
+}
+
+void ReopenChannel::Answer(QLocalSocket* socket, const QByteArray& line) {
+  // A client that does not read its answers must not make the agent hold them without end.
+  if (socket->bytesToWrite() + line.size() + 1 > kMaxPendingBytes) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"Dropped a client that does not read");
+    socket->abort();
+    return;
+  }
+  socket->write(line + '\n');
 }
 
 bool ReopenChannel::SendReopen(const std::string& socketPath, std::chrono::milliseconds limit) {

@@ -7,12 +7,14 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QByteArray;
 
 namespace ZEV {
 
-// The running agent's socket in its runtime folder, through which a second start hands over
-// to it: the newcomer sends "reopen", the agent answers "ok" and treats it as being opened
-// again. One request and one answer per line; a peer of another user is refused.
+// The running agent's socket in its runtime folder, served line by line (see
+// doc/filemanager-protocol.md). Through it a second start hands over to the agent: the
+// newcomer sends "reopen", the agent answers "ok" and treats it as being opened again. A peer
+// of another user is refused; a client whose unread answers pass a bound is dropped.
 //
 // Thread contract: the server lives on the GUI thread and calls onReopen there. SendReopen is
 // for the second process's main thread.
@@ -33,6 +35,9 @@ class ReopenChannel : public QObject {
  private:
   void OnNewConnection();
   void OnReadyRead(QLocalSocket* socket);
+  void Answer(QLocalSocket* socket, const QByteArray& line);
+
+  static constexpr qint64 kMaxPendingBytes = 1 << 20;
 
   std::string mSocketPath;
   std::function<void()> mOnReopen;

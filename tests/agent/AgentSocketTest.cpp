@@ -1,0 +1,138 @@
+// ctest-label: component
+// The agent's socket as clients meet it: real connections in the temporary home, answers in
+// request order, a too-long line closing the connection and a client that never reads being
+// dropped without holding up the others.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/AgentRuntimeFolder.h"
+#include "agent/AgentTestSupport.h"
+#include "agent/FileManagerRequest.h"
+#include "agent/ReopenChannel.h"
+#include "support/TempHome.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+// The agent's side on the test's event loop, listening at its usual place in the temporary
+// home.
+class AgentSocketTest : public ::testing::Test {
+ protected:
+  AgentSocketTest()
+      : path((ZEVTest::TestApplication(), ZEV::AgentRuntimeFolder::Prepare(),
+              ZEV::AgentRuntimeFolder::SocketPath())),
+        channel(path, [this] { ++reopened; }) {}
+
+  void SetUp() override { ASSERT_TRUE(channel.Listen()); }
+
+  // Runs the event loop until the condition holds.
+  template <typename Condition>
+  bool Pump(Condition condition) {
+    return ZEVTest::WaitFor([&] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      return condition();
+    });
+  }
+
+  bool Connect(QLocalSocket& client) {
+    client.connectToServer(QString::fromStdString(path));
+    return Pump([&] { return client.state() == QLocalSocket::ConnectedState; });
+  }
+
+  // The next answer line without its newline; "<closed>" when the agent closed first.
+  std::string NextLine(QLocalSocket& client) {
+    Pump([&] { return client.canReadLine() || client.state() != QLocalSocket::ConnectedState; });
+    if (!client.canReadLine()) {
+      return "<closed>";
+    }
+    return client.readLine().chopped(1).toStdString();
+  }
+
+  ZEVTest::TempHome home;
+  std::string path;
+  int reopened = 0;
+  ZEV::ReopenChannel channel;
+};
+
+TEST_F(AgentSocketTest, AnswersEveryLineInOrder) {
+  const std::vector<std::pair<QByteArray, std::string>> rows = {
+      {"reopen", "ok"},
+      {"dance", "error unknown-verb"},
+      {"reopen now", "error bad-arguments"},
+      {"item-status /a%zz", "error bad-encoding"},
+      {QByteArray("item-status /a\0b", 16), "error nul"},
+      {"item-status /a%FF", "error not-utf8"},
+      {"item-status a", "error relative-path"},
+      {"reopen", "ok"},
+  };
+  QLocalSocket client;
+  ASSERT_TRUE(Connect(client));
+  // All at once: the agent splits them into lines itself.
+  QByteArray all;
+  for (const auto& row : rows) {
+    all += row.first + '\n';
+  }
+  client.write(all);
+  for (const auto& row : rows) {
+    EXPECT_EQ(NextLine(client), row.second) << row.first.toStdString();
+  }
+  EXPECT_EQ(reopened, 2);
+}
+
+TEST_F(AgentSocketTest, ATooLongLineIsAnsweredAndClosed) {
+  for (const bool withNewline : {true, false}) {
+    QLocalSocket client;
+    ASSERT_TRUE(Connect(client));
+    QByteArray line = "item-status /" + QByteArray(ZEV::FileManagerRequest::kMaxLineBytes, 'a');
+    client.write(withNewline ? line + '\n' : line);
+    EXPECT_EQ(NextLine(client), "error line-too-long") << withNewline;
+    EXPECT_TRUE(Pump([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+  }
+}
+
+TEST_F(AgentSocketTest, AClientThatNeverReadsIsDroppedWhileOthersAreAnswered) {
+  // A plain socket that only writes: the agent's answers pile up until it gives up on it.
+  const int flooder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(flooder, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::connect(flooder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  QLocalSocket reader;
+  ASSERT_TRUE(Connect(reader));
+  QByteArray requests;
+  for (int i = 0; i < 1000; ++i) {
+    requests += "dance\n";
+  }
+  bool dropped = false;
+  int answered = 0;
+  EXPECT_TRUE(Pump([&] {
+    const ssize_t sent = ::send(flooder, requests.constData(), requests.size(), MSG_NOSIGNAL);
+    dropped = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
+    // The other client keeps getting its answers meanwhile.
+    reader.write("reopen\n");
+    if (reader.waitForReadyRead(0) || reader.canReadLine()) {
+      while (reader.canReadLine()) {
+        answered += reader.readLine() == "ok\n" ? 1 : 0;
+      }
+    }
+    return dropped && answered > 0;
+  }));
+  EXPECT_TRUE(dropped);
+  EXPECT_GT(answered, 0);
+  ::close(flooder);
+}
+
+}  // namespace
