@@ -39,6 +39,15 @@ ReopenChannel::~ReopenChannel() { mServer->close(); }
 
 bool ReopenChannel::Listen() {
   const QString path = QString::fromStdString(mSocketPath);
+  // The file may be left by an agent that was killed; it is replaced only when nothing
+  // answers on it, so that a live agent's socket is never taken over.
+  QLocalSocket probe;
+  probe.connectToServer(path);
+  if (probe.waitForConnected(1000)) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup,
+                 L"Another agent listens on " << UTF8ToWide(mSocketPath));
+    return false;
+  }
   QLocalServer::removeServer(path);
   if (!mServer->listen(path)) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup,

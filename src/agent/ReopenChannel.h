@@ -24,8 +24,8 @@ class ReopenChannel : public QObject {
   ReopenChannel(std::string socketPath, std::function<void()> onReopen);
   ~ReopenChannel() override;
 
-  // Starts listening, replacing a socket file left by an agent that ended (the caller holds
-  // the instance lock, so no live agent owns it). False when it cannot listen.
+  // Starts listening, replacing a socket file left by an agent that ended. False when it
+  // cannot listen or another agent still answers on the socket.
   bool Listen();
 
   // Waits until the socket accepts a connection, sends "reopen" and waits for the answer.

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +29,13 @@
 
 namespace {
 
+sockaddr_un AddressOf(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  return address;
+}
+
 // The agent's side on the test's event loop, listening at its usual place in the temporary
 // home.
 class AgentSocketTest : public ::testing::Test {
@@ -32,9 +43,9 @@ class AgentSocketTest : public ::testing::Test {
   AgentSocketTest()
       : path((ZEVTest::TestApplication(), ZEV::AgentRuntimeFolder::Prepare(),
               ZEV::AgentRuntimeFolder::SocketPath())),
-        channel(path, [this] { ++reopened; }) {}
+        channel(std::make_unique<ZEV::ReopenChannel>(path, [this] { ++reopened; })) {}
 
-  void SetUp() override { ASSERT_TRUE(channel.Listen()); }
+  void SetUp() override { ASSERT_TRUE(channel->Listen()); }
 
   // Runs the event loop until the condition holds.
   template <typename Condition>
@@ -62,7 +73,7 @@ class AgentSocketTest : public ::testing::Test {
   ZEVTest::TempHome home;
   std::string path;
   int reopened = 0;
-  ZEV::ReopenChannel channel;
+  std::unique_ptr<ZEV::ReopenChannel> channel;
 };
 
 TEST_F(AgentSocketTest, AnswersEveryLineInOrder) {
@@ -105,9 +116,7 @@ TEST_F(AgentSocketTest, AClientThatNeverReadsIsDroppedWhileOthersAreAnswered) {
   // A plain socket that only writes: the agent's answers pile up until it gives up on it.
   const int flooder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
   ASSERT_GE(flooder, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  sockaddr_un address = AddressOf(path);
   ASSERT_EQ(::connect(flooder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 
   QLocalSocket reader;
@@ -133,6 +142,86 @@ TEST_F(AgentSocketTest, AClientThatNeverReadsIsDroppedWhileOthersAreAnswered) {
   EXPECT_TRUE(dropped);
   EXPECT_GT(answered, 0);
   ::close(flooder);
+}
+
+TEST_F(AgentSocketTest, ALiveAgentsSocketIsKeptAndALeftoverOneReplaced) {
+  // A second agent must not take over the socket of one that still listens.
+  ZEV::ReopenChannel second(path, [] {});
+  EXPECT_FALSE(second.Listen());
+  QLocalSocket client;
+  ASSERT_TRUE(Connect(client));
+  client.write("reopen\n");
+  EXPECT_EQ(NextLine(client), "ok");
+  EXPECT_EQ(reopened, 1);
+
+  // What a killed agent leaves: the socket file with nobody listening.
+  channel.reset();
+  const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = AddressOf(path);
+  ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(dead);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_TRUE(second.Listen());
+  QLocalSocket again;
+  ASSERT_TRUE(Connect(again));
+  again.write("reopen\n");
+  EXPECT_EQ(NextLine(again), "ok");
+}
+
+// Connects as the given user (from a child process) and reports whether an answer came.
+enum class Outcome { kAnswered, kRefused, kChildFailed };
+
+Outcome ConnectAs(uid_t uid, const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+      ::_exit(3);
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = AddressOf(path);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::write(fd, "reopen\n", 7) != 7) {
+      ::_exit(3);
+    }
+    char answer[8] = {};
+    const ssize_t got = ::read(fd, answer, sizeof(answer));
+    ::_exit(got > 0 ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  // The agent's side answers on this thread's event loop while the child waits.
+  ZEVTest::WaitFor([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    done = ::waitpid(child, &status, WNOHANG);
+    return done != 0;
+  });
+  if (done != child || !WIFEXITED(status)) {
+    return Outcome::kChildFailed;
+  }
+  switch (WEXITSTATUS(status)) {
+    case 0: return Outcome::kAnswered;
+    case 1: return Outcome::kRefused;
+    default: return Outcome::kChildFailed;
+  }
+}
+
+TEST_F(AgentSocketTest, APeerOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "switching a child to another user needs root";
+  }
+  // Open the way to the socket so that only the peer check stands between the other user
+  // and the agent.
+  for (std::filesystem::path p = path; p != p.root_path(); p = p.parent_path()) {
+    ::chmod(p.c_str(), p == std::filesystem::path(path) ? 0666 : 0711);
+    if (p == std::filesystem::path(home.Path())) {
+      break;
+    }
+  }
+  const uid_t nobody = 65534;
+  EXPECT_EQ(ConnectAs(nobody, path), Outcome::kRefused);
+  EXPECT_EQ(reopened, 0);
+  EXPECT_EQ(ConnectAs(::geteuid(), path), Outcome::kAnswered);
+  EXPECT_EQ(reopened, 1);
 }
 
 }  // namespace
