@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 #include <exception>
+#include <optional>
 
 #include "agent/WorkspaceRelativePath.h"
 #include "foundation/Log.h"
@@ -67,6 +68,18 @@ QByteArray FileManagerService::Answer(const FileManagerRequest& request) {
                  L"File-manager request failed: " << QString::fromUtf8(e.what()).toStdWString());
     return QByteArrayLiteral("error failed");
   }
+}
+
+std::vector<std::string> FileManagerService::ChangedPaths(const std::string& absolutePath) {
+  const std::string folder = mController.WorkspaceFolder();
+  std::optional<std::string> relative = WorkspaceRelativePath::Of(folder, absolutePath);
+  std::vector<std::string> paths;
+  while (relative && !relative->empty()) {
+    paths.push_back(Below(folder, *relative));
+    const size_t slash = relative->rfind('/');
+    relative->resize(slash == std::string::npos ? 0 : slash);
+  }
+  return paths;
 }
 
 QByteArray FileManagerService::ItemStatus(const std::string& path) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <string>
+#include <vector>
 
 #include "agent/FileManagerRequest.h"
 #include "agent/IFileManagerController.h"
@@ -16,6 +18,10 @@ class FileManagerService {
 
   // request: a read request (IsValid()).
   QByteArray Answer(const FileManagerRequest& request);
+
+  // The paths whose look changes with the item's state: the item, then each folder above it
+  // up to, and without, the workspace folder. Empty for a path outside it.
+  std::vector<std::string> ChangedPaths(const std::string& absolutePath);
 
  private:
   QByteArray ItemStatus(const std::string& path);

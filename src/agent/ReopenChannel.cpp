@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "agent/FileManagerRequest.h"
+#include "agent/FileManagerService.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 
@@ -61,6 +62,7 @@ bool ReopenChannel::Listen() {
 void ReopenChannel::OnNewConnection() {
   while (QLocalSocket* socket = mServer->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { mSubscribers.erase(socket); });
     if (!PeerIsThisUser(socket)) {
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"Refused a connection of another user");
       socket->abort();
@@ -91,6 +93,14 @@ void ReopenChannel::OnReadyRead(QLocalSocket* socket) {
       if (mOnReopen) {
         mOnReopen();
       }
+    } else if (request.verb == "subscribe") {
+      mSubscribers.insert(socket);
+      Answer(socket, QByteArrayLiteral("ok"));
+    } else if (mService) {
+      Answer(socket, mService->Answer(request));
+      if (request.verb == "hello") {
+        PushRefresh();
+      }
     } else {
       Answer(socket, QByteArrayLiteral("error unavailable"));
     }
@@ -109,6 +119,32 @@ void ReopenChannel::Answer(QLocalSocket* socket, const QByteArray& line) {
     return;
   }
   socket->write(line + '\n');
+}
+
+void ReopenChannel::PostChanged(const std::string& absolutePath) {
+  QMetaObject::invokeMethod(this, [this, absolutePath] { PushChanged(absolutePath); },
+                            Qt::QueuedConnection);
+}
+
+void ReopenChannel::PushChanged(const std::string& absolutePath) {
+  if (!mService) {
+    return;
+  }
+  for (const std::string& path : mService->ChangedPaths(absolutePath)) {
+    Push("changed " + FileManagerRequest::Encode(path));
+  }
+}
+
+void ReopenChannel::PushRefresh() { Push(QByteArrayLiteral("refresh")); }
+
+void ReopenChannel::Push(const QByteArray& line) {
+  // A copy: a subscriber that is dropped leaves the set while this runs.
+  const std::set<QLocalSocket*> subscribers = mSubscribers;
+  for (QLocalSocket* socket : subscribers) {
+    if (socket->state() == QLocalSocket::ConnectedState) {
+      Answer(socket, line);
+    }
+  }
 }
 
 bool ReopenChannel::SendReopen(const std::string& socketPath, std::chrono::milliseconds limit) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 class QLocalServer;
@@ -10,6 +11,8 @@ class QLocalSocket;
 class QByteArray;
 
 namespace ZEV {
+
+class FileManagerService;
 
 // The running agent's socket in its runtime folder, served line by line (see
 // doc/filemanager-protocol.md). Through it a second start hands over to the agent: the
@@ -32,16 +35,30 @@ class ReopenChannel : public QObject {
   // False when no agent answered within the limit.
   static bool SendReopen(const std::string& socketPath, std::chrono::milliseconds limit);
 
+  // The verbs other than "reopen" and "subscribe" go to this service; without one they are
+  // answered "error unavailable". The service must outlive this channel.
+  void SetService(FileManagerService* service) { mService = service; }
+
+  // The state of an item changed: its subscribers are told about it and its folders. Safe
+  // from any thread; the pushes are made later on the GUI thread, so the caller never waits.
+  void PostChanged(const std::string& absolutePath);
+  // Tells every subscriber to ask again about everything. GUI thread only.
+  void PushRefresh();
+
  private:
   void OnNewConnection();
   void OnReadyRead(QLocalSocket* socket);
   void Answer(QLocalSocket* socket, const QByteArray& line);
+  void PushChanged(const std::string& absolutePath);
+  void Push(const QByteArray& line);
 
   static constexpr qint64 kMaxPendingBytes = 1 << 20;
 
   std::string mSocketPath;
   std::function<void()> mOnReopen;
   QLocalServer* mServer;
+  FileManagerService* mService = nullptr;
+  std::set<QLocalSocket*> mSubscribers;
 };
 
 }  // namespace ZEV

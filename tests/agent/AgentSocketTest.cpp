@@ -17,13 +17,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/AgentTestSupport.h"
 #include "agent/FileManagerRequest.h"
+#include "agent/RecordingController.h"
 #include "agent/ReopenChannel.h"
+#include "agent/FileManagerService.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 
@@ -222,6 +225,36 @@ TEST_F(AgentSocketTest, APeerOfAnotherUserIsRefused) {
   EXPECT_EQ(reopened, 0);
   EXPECT_EQ(ConnectAs(::geteuid(), path), Outcome::kAnswered);
   EXPECT_EQ(reopened, 1);
+}
+
+TEST_F(AgentSocketTest, SubscribersHearOfAChangedItemAndItsFoldersInOrder) {
+  ZEVTest::RecordingController controller;
+  ZEV::FileManagerService service(controller);
+  channel->SetService(&service);
+  QLocalSocket first, second, asker;
+  for (QLocalSocket* client : {&first, &second}) {
+    ASSERT_TRUE(Connect(*client));
+    client->write("subscribe\n");
+    ASSERT_EQ(NextLine(*client), "ok");
+  }
+  ASSERT_TRUE(Connect(asker));
+
+  // Posted from another thread, as the synchronisation side does; it returns at once.
+  std::thread poster([this] { channel->PostChanged(ZEVTest::kRoot + "/Docs/a b.txt"); });
+  poster.join();
+  for (QLocalSocket* client : {&first, &second}) {
+    EXPECT_EQ(NextLine(*client), "changed /home/u/Tarnwick/Docs/a%20b.txt");
+    EXPECT_EQ(NextLine(*client), "changed /home/u/Tarnwick/Docs");
+  }
+  asker.write("hello\n");
+  EXPECT_EQ(NextLine(asker), "ok");
+  for (QLocalSocket* client : {&first, &second}) {
+    // The workspace folder itself was not pushed: the next line is the refresh after hello.
+    EXPECT_EQ(NextLine(*client), "refresh");
+  }
+  // A client that did not subscribe only gets its answers.
+  asker.write("workspace-path\n");
+  EXPECT_EQ(NextLine(asker), "ok /home/u/Tarnwick");
 }
 
 }  // namespace

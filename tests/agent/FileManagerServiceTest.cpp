@@ -3,56 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
 #include "agent/FileManagerService.h"
+#include "agent/RecordingController.h"
 
 namespace {
 
 using ZEV::FileManagerRequest;
-using ZEV::IFileManagerController;
 
-const std::string kRoot = "/home/u/Tarnwick";
-
-// Answers from a table of item codes; records every action it is asked for.
-class RecordingController : public IFileManagerController {
- public:
-  bool IsSignedIn() override { return signedIn; }
-  std::string WorkspaceFolder() override { return kRoot; }
-  FolderStatus StatusForPath(const std::string& path) override {
-    asked.push_back("status " + path);
-    if (path == kRoot + "/broken") {
-      throw std::runtime_error("no such item");
-    }
-    return FolderStatus{2, 1, 3};
-  }
-  int SyncStateForPath(const std::string& relative) override {
-    asked.push_back("state " + relative);
-    if (relative == "broken") {
-      throw std::runtime_error("no such item");
-    }
-    return 2;
-  }
-  bool IsPaused() override { return paused; }
-  void TogglePause() override { asked.push_back("toggle"); }
-  void SyncNow() override { asked.push_back("sync"); }
-  void ShowWorkspace() override { asked.push_back("show"); }
-  std::string HomePageLink() override { return homeLink; }
-  void OpenLink(const std::string& link) override { asked.push_back("open " + link); }
-  void StartShare(const std::string& path, bool manage) override {
-    asked.push_back(std::string(manage ? "manage " : "share ") + path);
-  }
-  void RaiseIfPlainWindowShown() override { asked.push_back("raise"); }
-
-  bool signedIn = true;
-  bool paused = false;
-  std::string homeLink = "https://www.tarnwick.example/home";
-  std::vector<std::string> asked;
-};
+using ZEVTest::kRoot;
+using ZEVTest::RecordingController;
 
 struct Row {
   std::string line;
