@@ -119,6 +119,9 @@ void ReopenChannel::Answer(QLocalSocket* socket, const QByteArray& line) {
     return;
   }
   socket->write(line + '\n');
+  // Out now, not at the next turn of the event loop: what the agent does after answering (a
+  // question to the user, say) must not hold the answer back.
+  socket->flush();
 }
 
 void ReopenChannel::PostChanged(const std::string& absolutePath) {

@@ -26,6 +26,7 @@
 #include "agent/FileManagerRequest.h"
 #include "agent/RecordingController.h"
 #include "agent/ReopenChannel.h"
+#include "agent/ShareRequest.h"
 #include "agent/FileManagerService.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
@@ -255,6 +256,40 @@ TEST_F(AgentSocketTest, SubscribersHearOfAChangedItemAndItsFoldersInOrder) {
   // A client that did not subscribe only gets its answers.
   asker.write("workspace-path\n");
   EXPECT_EQ(NextLine(asker), "ok /home/u/Tarnwick");
+}
+
+TEST_F(AgentSocketTest, ShareWhilePausedIsAnsweredAtOnceAndAsksInTheAgent) {
+  for (const bool yes : {false, true}) {
+    ZEVTest::RecordingController controller;
+    ZEVTest::RecordingAlerts alerts;
+    bool paused = true;
+    std::vector<std::string> shown;
+    ZEV::ShareRequest share({&alerts, [&] { return paused; }, [&] { paused = false; },
+                             [&](const std::string& path, bool manage) {
+                               shown.push_back((manage ? "manage " : "share ") + path);
+                             }});
+    controller.onShare = [&](const std::string& path, bool manage) { share.Start(path, manage); };
+    ZEV::FileManagerService service(controller);
+    channel->SetService(&service);
+
+    QLocalSocket client;
+    ASSERT_TRUE(Connect(client));
+    // While the question is on screen the client already holds its answer.
+    std::string answerDuringQuestion;
+    alerts.resumeToShareAnswer = yes;
+    alerts.onResumeToShare = [&] {
+      if (client.canReadLine() || client.waitForReadyRead(20000)) {
+        answerDuringQuestion = client.readLine().chopped(1).toStdString();
+      }
+    };
+    client.write("share /home/u/Tarnwick/Docs 1\n");
+    ASSERT_TRUE(Pump([&] { return !alerts.shown.empty(); })) << yes;
+    EXPECT_EQ(answerDuringQuestion, "ok") << yes;
+    EXPECT_EQ(paused, !yes);
+    EXPECT_EQ(shown, yes ? std::vector<std::string>{"manage /home/u/Tarnwick/Docs"}
+                         : std::vector<std::string>{});
+    channel->SetService(nullptr);
+  }
 }
 
 }  // namespace

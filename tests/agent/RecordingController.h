@@ -2,6 +2,7 @@
 
 // A file-manager controller for tests: answers from fixed codes and records what it is asked.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class RecordingController : public ZEV::IFileManagerController {
   void OpenLink(const std::string& link) override { asked.push_back("open " + link); }
   void StartShare(const std::string& path, bool manage) override {
     asked.push_back(std::string(manage ? "manage " : "share ") + path);
+    if (onShare) {
+      onShare(path, manage);
+    }
   }
   void RaiseIfPlainWindowShown() override { asked.push_back("raise"); }
 
@@ -46,6 +50,7 @@ class RecordingController : public ZEV::IFileManagerController {
   bool paused = false;
   std::string homeLink = "https://www.tarnwick.example/home";
   std::vector<std::string> asked;
+  std::function<void(const std::string&, bool)> onShare;
 };
 
 }  // namespace ZEVTest
