@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   ZEV::ReopenChannel channel(socketPath, [&delegate] {
     delegate.applicationShouldHandleReopen(!QApplication::topLevelWidgets().isEmpty());
   });
+  channel.SetOnQuit([&delegate] { delegate.QuitApplicaiton(0); });
   // The launch runs inside the event loop, so that a quit it asks for ends the loop.
   QTimer::singleShot(0, &delegate, [&delegate, &channel] {
     if (delegate.applicationDidFinishLaunching()) {
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     }
   });
   const int status = QApplication::exec();
+  // File-manager clients drop what they show of this agent's states.
+  channel.PushRefresh();
   bootstrapper.ShutdownApplication();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
   return status;

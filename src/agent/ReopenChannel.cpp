@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include "agent/FileManagerRequest.h"
 #include "agent/FileManagerService.h"
@@ -16,8 +17,6 @@
 namespace ZEV {
 namespace {
 
-const QByteArray kReopen = QByteArrayLiteral("reopen\n");
-const QByteArray kOk = QByteArrayLiteral("ok\n");
 
 bool PeerIsThisUser(QLocalSocket* socket) {
   ucred peer{};
@@ -93,6 +92,10 @@ void ReopenChannel::OnReadyRead(QLocalSocket* socket) {
       if (mOnReopen) {
         mOnReopen();
       }
+    } else if (request.verb == "quit" && mOnQuit) {
+      Answer(socket, QByteArrayLiteral("ok"));
+      // After this turn of the event loop, so that the answer is out first.
+      QTimer::singleShot(0, this, mOnQuit);
     } else if (request.verb == "subscribe") {
       mSubscribers.insert(socket);
       Answer(socket, QByteArrayLiteral("ok"));
@@ -151,28 +154,35 @@ void ReopenChannel::Push(const QByteArray& line) {
 }
 
 bool ReopenChannel::SendReopen(const std::string& socketPath, std::chrono::milliseconds limit) {
+  return Ask(socketPath, "reopen", limit) == std::optional<std::string>("ok");
+}
+
+std::optional<std::string> ReopenChannel::Ask(const std::string& socketPath,
+                                              const std::string& line,
+                                              std::chrono::milliseconds limit) {
   QElapsedTimer clock;
   clock.start();
   const QString path = QString::fromStdString(socketPath);
+  const qint64 longest = FileManagerRequest::kMaxLineBytes * 4;
   // The first agent may still be starting: its socket appears once its launch has run.
   while (clock.elapsed() < limit.count()) {
     QLocalSocket socket;
     socket.connectToServer(path);
     if (socket.waitForConnected(1000)) {
-      socket.write(kReopen);
+      socket.write(QByteArray::fromStdString(line) + '\n');
       socket.flush();
       while (!socket.canReadLine() && clock.elapsed() < limit.count()) {
         if (!socket.waitForReadyRead(1000) && socket.state() != QLocalSocket::ConnectedState) {
           break;
         }
       }
-      if (socket.canReadLine() && socket.readLine(64) == kOk) {
-        return true;
+      if (socket.canReadLine()) {
+        return socket.readLine(longest).chopped(1).toStdString();
       }
     }
     QThread::msleep(100);
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace ZEV

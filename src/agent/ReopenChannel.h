@@ -3,6 +3,7 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -34,6 +35,14 @@ class ReopenChannel : public QObject {
   // Waits until the socket accepts a connection, sends "reopen" and waits for the answer.
   // False when no agent answered within the limit.
   static bool SendReopen(const std::string& socketPath, std::chrono::milliseconds limit);
+  // Sends one request line (without newline) as a client and returns the answer line without
+  // its newline; nothing when no agent answered within the limit.
+  static std::optional<std::string> Ask(const std::string& socketPath, const std::string& line,
+                                        std::chrono::milliseconds limit);
+
+  // The agent quits through this when a client sends "quit"; without it the verb is
+  // unavailable.
+  void SetOnQuit(std::function<void()> onQuit) { mOnQuit = std::move(onQuit); }
 
   // The verbs other than "reopen" and "subscribe" go to this service; without one they are
   // answered "error unavailable". The service must outlive this channel.
@@ -56,6 +65,7 @@ class ReopenChannel : public QObject {
 
   std::string mSocketPath;
   std::function<void()> mOnReopen;
+  std::function<void()> mOnQuit;
   QLocalServer* mServer;
   FileManagerService* mService = nullptr;
   std::set<QLocalSocket*> mSubscribers;
