@@ -14,7 +14,8 @@
 #include "agent/InstanceLock.h"
 #include "agent/QtAgentAlerts.h"
 #include "agent/QtMainLoop.h"
-#include "agent/ReopenChannel.h"
+#include "agent/AgentSocketClient.h"
+#include "agent/AgentSocketServer.h"
 #include "agent/StartupProblem.h"
 #include "agent/TerminationSignals.h"
 #include "agent/ZEVLinuxAppDelegate.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     socketPath = ZEV::AgentRuntimeFolder::SocketPath();
     if (!lock.TryAcquire()) {
       // One agent per user: hand over to the running one and leave it alone.
-      if (!ZEV::ReopenChannel::SendReopen(socketPath, kHandOverLimit)) {
+      if (!ZEV::AgentSocketClient::SendReopen(socketPath, kHandOverLimit)) {
         std::cerr << "tarnwick: another agent is running but did not answer" << std::endl;
       }
       return 0;
@@ -85,19 +86,19 @@ int main(int argc, char** argv) {
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
-  ZEV::ReopenChannel channel(socketPath, [&delegate] {
+  ZEV::AgentSocketServer socketServer(socketPath, [&delegate] {
     delegate.applicationShouldHandleReopen(!QApplication::topLevelWidgets().isEmpty());
   });
-  channel.SetOnQuit([&delegate] { delegate.QuitApplicaiton(0); });
+  socketServer.SetOnQuit([&delegate] { delegate.QuitApplicaiton(0); });
   // The launch runs inside the event loop, so that a quit it asks for ends the loop.
-  QTimer::singleShot(0, &delegate, [&delegate, &channel] {
+  QTimer::singleShot(0, &delegate, [&delegate, &socketServer] {
     if (delegate.applicationDidFinishLaunching()) {
-      channel.Listen();
+      socketServer.Listen();
     }
   });
   const int status = QApplication::exec();
   // File-manager clients drop what they show of this agent's states.
-  channel.PushRefresh();
+  socketServer.PushRefresh();
   bootstrapper.ShutdownApplication();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
   return status;

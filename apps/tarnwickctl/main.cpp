@@ -17,7 +17,7 @@
 
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/FileManagerRequest.h"
-#include "agent/ReopenChannel.h"
+#include "agent/AgentSocketClient.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::cerr << "tarnwickctl: " << e.what() << std::endl;
     return 2;
   }
-  const std::optional<std::string> answer = ZEV::ReopenChannel::Ask(socketPath, *request, kLimit);
+  const std::optional<std::string> answer = ZEV::AgentSocketClient::Ask(socketPath, *request, kLimit);
   if (!answer) {
     std::cerr << "tarnwickctl: no agent answered" << std::endl;
     return 2;

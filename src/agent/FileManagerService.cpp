@@ -70,14 +70,13 @@ QByteArray FileManagerService::Answer(const FileManagerRequest& request) {
   }
 }
 
-std::vector<std::string> FileManagerService::ChangedPaths(const std::string& absolutePath) {
+std::vector<std::string> FileManagerService::ChangedPaths(std::string relativePath) {
   const std::string folder = mController.WorkspaceFolder();
-  std::optional<std::string> relative = WorkspaceRelativePath::Of(folder, absolutePath);
   std::vector<std::string> paths;
-  while (relative && !relative->empty()) {
-    paths.push_back(Below(folder, *relative));
-    const size_t slash = relative->rfind('/');
-    relative->resize(slash == std::string::npos ? 0 : slash);
+  while (!relativePath.empty()) {
+    paths.push_back(Below(folder, relativePath));
+    const size_t slash = relativePath.rfind('/');
+    relativePath.resize(slash == std::string::npos ? 0 : slash);
   }
   return paths;
 }
@@ -93,8 +92,7 @@ QByteArray FileManagerService::ItemStatus(const std::string& path) {
     if (!relative || relative->empty()) {
       return kOutOfWorkspace;
     }
-    const IFileManagerController::FolderStatus status =
-        mController.StatusForPath(Below(folder, *relative));
+    const FolderStatus status = mController.StatusForPath(Below(folder, *relative));
     return QByteArrayLiteral("ok 1 ") + QByteArray::number(status.folderType) + ' ' +
            QByteArray::number(status.ownerType) + ' ' + QByteArray::number(status.shareType);
   } catch (...) {

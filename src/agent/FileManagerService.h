@@ -19,9 +19,10 @@ class FileManagerService {
   // request: a read request (IsValid()).
   QByteArray Answer(const FileManagerRequest& request);
 
-  // The paths whose look changes with the item's state: the item, then each folder above it
-  // up to, and without, the workspace folder. Empty for a path outside it.
-  std::vector<std::string> ChangedPaths(const std::string& absolutePath);
+  // The absolute paths whose look changes with the state of the item at relativePath (below
+  // the workspace folder): the item, then each folder above it up to, and without, the
+  // workspace folder.
+  std::vector<std::string> ChangedPaths(std::string relativePath);
 
  private:
   QByteArray ItemStatus(const std::string& path);

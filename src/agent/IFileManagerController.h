@@ -2,18 +2,14 @@
 
 #include <string>
 
+#include "agent/FolderStatus.h"
+
 namespace ZEV {
 
 // What the socket service asks of the agent to answer file-manager clients. Called on the main
 // thread; nothing here may wait for a user.
 class IFileManagerController {
  public:
-  struct FolderStatus {
-    int folderType = 0;
-    int ownerType = 0;
-    int shareType = 0;
-  };
-
   virtual ~IFileManagerController() = default;
 
   virtual bool IsSignedIn() = 0;

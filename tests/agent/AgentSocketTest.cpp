@@ -22,16 +22,19 @@
 #include <vector>
 
 #include "agent/AgentRuntimeFolder.h"
+#include "agent/AgentSocketServer.h"
 #include "agent/AgentTestSupport.h"
 #include "agent/FileManagerRequest.h"
-#include "agent/RecordingController.h"
-#include "agent/ReopenChannel.h"
-#include "agent/ShareRequest.h"
 #include "agent/FileManagerService.h"
+#include "agent/RecordingController.h"
+#include "agent/ShareRequest.h"
+#include "agent/SocketLines.h"
 #include "support/TempHome.h"
-#include "support/WaitFor.h"
 
 namespace {
+
+using ZEVTest::NextLine;
+using ZEVTest::Pump;
 
 sockaddr_un AddressOf(const std::string& path) {
   sockaddr_un address{};
@@ -47,37 +50,16 @@ class AgentSocketTest : public ::testing::Test {
   AgentSocketTest()
       : path((ZEVTest::TestApplication(), ZEV::AgentRuntimeFolder::Prepare(),
               ZEV::AgentRuntimeFolder::SocketPath())),
-        channel(std::make_unique<ZEV::ReopenChannel>(path, [this] { ++reopened; })) {}
+        server(std::make_unique<ZEV::AgentSocketServer>(path, [this] { ++reopened; })) {}
 
-  void SetUp() override { ASSERT_TRUE(channel->Listen()); }
+  void SetUp() override { ASSERT_TRUE(server->Listen()); }
 
-  // Runs the event loop until the condition holds.
-  template <typename Condition>
-  bool Pump(Condition condition) {
-    return ZEVTest::WaitFor([&] {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      return condition();
-    });
-  }
-
-  bool Connect(QLocalSocket& client) {
-    client.connectToServer(QString::fromStdString(path));
-    return Pump([&] { return client.state() == QLocalSocket::ConnectedState; });
-  }
-
-  // The next answer line without its newline; "<closed>" when the agent closed first.
-  std::string NextLine(QLocalSocket& client) {
-    Pump([&] { return client.canReadLine() || client.state() != QLocalSocket::ConnectedState; });
-    if (!client.canReadLine()) {
-      return "<closed>";
-    }
-    return client.readLine().chopped(1).toStdString();
-  }
+  bool Connect(QLocalSocket& client) { return ZEVTest::Connect(client, path); }
 
   ZEVTest::TempHome home;
   std::string path;
   int reopened = 0;
-  std::unique_ptr<ZEV::ReopenChannel> channel;
+  std::unique_ptr<ZEV::AgentSocketServer> server;
 };
 
 TEST_F(AgentSocketTest, AnswersEveryLineInOrder) {
@@ -150,7 +132,7 @@ TEST_F(AgentSocketTest, AClientThatNeverReadsIsDroppedWhileOthersAreAnswered) {
 
 TEST_F(AgentSocketTest, ALiveAgentsSocketIsKeptAndALeftoverOneReplaced) {
   // A second agent must not take over the socket of one that still listens.
-  ZEV::ReopenChannel second(path, [] {});
+  ZEV::AgentSocketServer second(path, [] {});
   EXPECT_FALSE(second.Listen());
   QLocalSocket client;
   ASSERT_TRUE(Connect(client));
@@ -159,7 +141,7 @@ TEST_F(AgentSocketTest, ALiveAgentsSocketIsKeptAndALeftoverOneReplaced) {
   EXPECT_EQ(reopened, 1);
 
   // What a killed agent leaves: the socket file with nobody listening.
-  channel.reset();
+  server.reset();
   const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address = AddressOf(path);
   ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
@@ -231,7 +213,7 @@ TEST_F(AgentSocketTest, APeerOfAnotherUserIsRefused) {
 TEST_F(AgentSocketTest, SubscribersHearOfAChangedItemAndItsFoldersInOrder) {
   ZEVTest::RecordingController controller;
   ZEV::FileManagerService service(controller);
-  channel->SetService(&service);
+  server->SetService(&service);
   QLocalSocket first, second, asker;
   for (QLocalSocket* client : {&first, &second}) {
     ASSERT_TRUE(Connect(*client));
@@ -241,7 +223,7 @@ TEST_F(AgentSocketTest, SubscribersHearOfAChangedItemAndItsFoldersInOrder) {
   ASSERT_TRUE(Connect(asker));
 
   // Posted from another thread, as the synchronisation side does; it returns at once.
-  std::thread poster([this] { channel->PostChanged(ZEVTest::kRoot + "/Docs/a b.txt"); });
+  std::thread poster([this] { server->PostChanged("Docs/a b.txt"); });
   poster.join();
   for (QLocalSocket* client : {&first, &second}) {
     EXPECT_EQ(NextLine(*client), "changed /home/u/Tarnwick/Docs/a%20b.txt");
@@ -270,7 +252,7 @@ TEST_F(AgentSocketTest, ShareWhilePausedIsAnsweredAtOnceAndAsksInTheAgent) {
                              }});
     controller.onShare = [&](const std::string& path, bool manage) { share.Start(path, manage); };
     ZEV::FileManagerService service(controller);
-    channel->SetService(&service);
+    server->SetService(&service);
 
     QLocalSocket client;
     ASSERT_TRUE(Connect(client));
@@ -288,7 +270,7 @@ TEST_F(AgentSocketTest, ShareWhilePausedIsAnsweredAtOnceAndAsksInTheAgent) {
     EXPECT_EQ(paused, !yes);
     EXPECT_EQ(shown, yes ? std::vector<std::string>{"manage /home/u/Tarnwick/Docs"}
                          : std::vector<std::string>{});
-    channel->SetService(nullptr);
+    server->SetService(nullptr);
   }
 }
 

@@ -17,13 +17,13 @@ inline const std::string kRoot = "/home/u/Tarnwick";
 class RecordingController : public ZEV::IFileManagerController {
  public:
   bool IsSignedIn() override { return signedIn; }
-  std::string WorkspaceFolder() override { return kRoot; }
-  FolderStatus StatusForPath(const std::string& path) override {
+  std::string WorkspaceFolder() override { return root; }
+  ZEV::FolderStatus StatusForPath(const std::string& path) override {
     asked.push_back("status " + path);
     if (path == kRoot + "/broken") {
       throw std::runtime_error("no such item");
     }
-    return FolderStatus{2, 1, 3};
+    return ZEV::FolderStatus{2, 1, 3};
   }
   int SyncStateForPath(const std::string& relative) override {
     asked.push_back("state " + relative);
@@ -46,6 +46,7 @@ class RecordingController : public ZEV::IFileManagerController {
   }
   void RaiseIfPlainWindowShown() override { asked.push_back("raise"); }
 
+  std::string root = kRoot;
   bool signedIn = true;
   bool paused = false;
   std::string homeLink = "https://www.tarnwick.example/home";

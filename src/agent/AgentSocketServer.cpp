@@ -1,12 +1,10 @@
-#include "agent/ReopenChannel.h"
+#include "agent/AgentSocketServer.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
 #include <QTimer>
 
 #include "agent/FileManagerRequest.h"
@@ -16,7 +14,6 @@
 
 namespace ZEV {
 namespace {
-
 
 bool PeerIsThisUser(QLocalSocket* socket) {
   ucred peer{};
@@ -28,16 +25,19 @@ bool PeerIsThisUser(QLocalSocket* socket) {
 
 }  // namespace
 
-ReopenChannel::ReopenChannel(std::string socketPath, std::function<void()> onReopen)
+AgentSocketServer::AgentSocketServer(std::string socketPath, std::function<void()> onReopen)
     : mSocketPath(std::move(socketPath)), mOnReopen(std::move(onReopen)),
       mServer(new QLocalServer(this)) {
   mServer->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(mServer, &QLocalServer::newConnection, this, &ReopenChannel::OnNewConnection);
+  connect(mServer, &QLocalServer::newConnection, this, &AgentSocketServer::OnNewConnection);
 }
 
-ReopenChannel::~ReopenChannel() { mServer->close(); }
+AgentSocketServer::~AgentSocketServer() {
+  // The connections are the listener's children: they go while mSubscribers still exists.
+  delete mServer;
+}
 
-bool ReopenChannel::Listen() {
+bool AgentSocketServer::Listen() {
   const QString path = QString::fromStdString(mSocketPath);
   // The file may be left by an agent that was killed; it is replaced only when nothing
   // answers on it, so that a live agent's socket is never taken over.
@@ -58,7 +58,7 @@ bool ReopenChannel::Listen() {
   return true;
 }
 
-void ReopenChannel::OnNewConnection() {
+void AgentSocketServer::OnNewConnection() {
   while (QLocalSocket* socket = mServer->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QObject::destroyed, this, [this, socket] { mSubscribers.erase(socket); });
@@ -72,7 +72,7 @@ void ReopenChannel::OnNewConnection() {
   }
 }
 
-void ReopenChannel::OnReadyRead(QLocalSocket* socket) {
+void AgentSocketServer::OnReadyRead(QLocalSocket* socket) {
   const int limit = FileManagerRequest::kMaxLineBytes;
   while (socket->state() == QLocalSocket::ConnectedState && socket->canReadLine()) {
     QByteArray line = socket->readLine(limit + 1);
@@ -114,7 +114,7 @@ void ReopenChannel::OnReadyRead(QLocalSocket* socket) {
   }
 }
 
-void ReopenChannel::Answer(QLocalSocket* socket, const QByteArray& line) {
+void AgentSocketServer::Answer(QLocalSocket* socket, const QByteArray& line) {
   // A client that does not read its answers must not make the agent hold them without end.
   if (socket->bytesToWrite() + line.size() + 1 > kMaxPendingBytes) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"Dropped a client that does not read");
@@ -127,23 +127,23 @@ void ReopenChannel::Answer(QLocalSocket* socket, const QByteArray& line) {
   socket->flush();
 }
 
-void ReopenChannel::PostChanged(const std::string& absolutePath) {
-  QMetaObject::invokeMethod(this, [this, absolutePath] { PushChanged(absolutePath); },
+void AgentSocketServer::PostChanged(const std::string& relativePath) {
+  QMetaObject::invokeMethod(this, [this, relativePath] { PushChanged(relativePath); },
                             Qt::QueuedConnection);
 }
 
-void ReopenChannel::PushChanged(const std::string& absolutePath) {
+void AgentSocketServer::PushChanged(const std::string& relativePath) {
   if (!mService) {
     return;
   }
-  for (const std::string& path : mService->ChangedPaths(absolutePath)) {
+  for (const std::string& path : mService->ChangedPaths(relativePath)) {
     Push("changed " + FileManagerRequest::Encode(path));
   }
 }
 
-void ReopenChannel::PushRefresh() { Push(QByteArrayLiteral("refresh")); }
+void AgentSocketServer::PushRefresh() { Push(QByteArrayLiteral("refresh")); }
 
-void ReopenChannel::Push(const QByteArray& line) {
+void AgentSocketServer::Push(const QByteArray& line) {
   // A copy: a subscriber that is dropped leaves the set while this runs.
   const std::set<QLocalSocket*> subscribers = mSubscribers;
   for (QLocalSocket* socket : subscribers) {
@@ -151,38 +151,6 @@ void ReopenChannel::Push(const QByteArray& line) {
       Answer(socket, line);
     }
   }
-}
-
-bool ReopenChannel::SendReopen(const std::string& socketPath, std::chrono::milliseconds limit) {
-  return Ask(socketPath, "reopen", limit) == std::optional<std::string>("ok");
-}
-
-std::optional<std::string> ReopenChannel::Ask(const std::string& socketPath,
-                                              const std::string& line,
-                                              std::chrono::milliseconds limit) {
-  QElapsedTimer clock;
-  clock.start();
-  const QString path = QString::fromStdString(socketPath);
-  const qint64 longest = FileManagerRequest::kMaxLineBytes * 4;
-  // The first agent may still be starting: its socket appears once its launch has run.
-  while (clock.elapsed() < limit.count()) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (socket.waitForConnected(1000)) {
-      socket.write(QByteArray::fromStdString(line) + '\n');
-      socket.flush();
-      while (!socket.canReadLine() && clock.elapsed() < limit.count()) {
-        if (!socket.waitForReadyRead(1000) && socket.state() != QLocalSocket::ConnectedState) {
-          break;
-        }
-      }
-      if (socket.canReadLine()) {
-        return socket.readLine(longest).chopped(1).toStdString();
-      }
-    }
-    QThread::msleep(100);
-  }
-  return std::nullopt;
 }
 
 }  // namespace ZEV
