@@ -9,8 +9,11 @@
 #include <cstring>
 #include <iostream>
 
+#include "agent/AgentFileManagerController.h"
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/Bootstrapper.h"
+#include "agent/FileManagerService.h"
+#include "agent/FileStateObserver.h"
 #include "agent/InstanceLock.h"
 #include "agent/QtAgentAlerts.h"
 #include "agent/QtMainLoop.h"
@@ -21,6 +24,7 @@
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "synccontrol/SessionServiceFactory.h"
 
 namespace {
@@ -86,10 +90,19 @@ int main(int argc, char** argv) {
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
+  ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+                 L"Sharing from the file manager is not available yet: " << ZEV::UTF8ToWide(path));
+  });
+  ZEV::FileManagerService fileManagerService(fileManager);
   ZEV::AgentSocketServer socketServer(socketPath, [&delegate] {
     delegate.applicationShouldHandleReopen(!QApplication::topLevelWidgets().isEmpty());
   });
   socketServer.SetOnQuit([&delegate] { delegate.QuitApplicaiton(0); });
+  socketServer.SetService(&fileManagerService);
+  // Declared last, so gone first: no state change reaches the socket server after it.
+  ZEV::FileStateObserver fileStates(
+      [&socketServer](const std::string& relativePath) { socketServer.PostChanged(relativePath); });
   // The launch runs inside the event loop, so that a quit it asks for ends the loop.
   QTimer::singleShot(0, &delegate, [&delegate, &socketServer] {
     if (delegate.applicationDidFinishLaunching()) {
