@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QWidget>
 #include <boost/make_shared.hpp>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +156,32 @@ TEST(AgentFileManager, AnswersAboutRealFilesAndActsOnTheSession) {
   check("stopped", {{"item-status " + root + "/Docs", "ok 0 0 0 0"}});
   ui->ShutdownAtExit();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
+}
+
+// "hello" from a file manager brings the agent forward only while it shows a plain window: a
+// dialog alone, or a hidden window, leaves everything as it is.
+TEST(AgentFileManager, HelloRaisesTheAgentOnlyForAVisiblePlainWindow) {
+  ZEVTest::TestApplication();
+  ZEVTest::RecordingAlerts alerts;
+  ZEV::AgentFileManagerController controller(alerts, [](const std::string&, bool) {});
+  const struct {
+    bool windowShown, dialogShown, raised;
+  } rows[] = {
+      {false, false, false},
+      {false, true, false},
+      {true, false, true},
+      {true, true, true},
+  };
+  for (const auto& row : rows) {
+    QWidget window;
+    QDialog dialog;
+    window.setVisible(row.windowShown);
+    dialog.setVisible(row.dialogShown);
+    controller.RaiseIfPlainWindowShown();
+    EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), row.raised)
+        << row.windowShown << row.dialogShown;
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
 }
 
 }  // namespace

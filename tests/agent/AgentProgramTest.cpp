@@ -19,6 +19,8 @@
 #include "ChildProcess.h"
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/InstanceLock.h"
+#include "foundation/IConfiguration.h"
+#include "foundation/TextUtils.h"
 #include "support/FileContents.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
@@ -134,6 +136,15 @@ TEST(AgentProgram, TarnwickctlReopensAndQuitsAndSubscribersHearTheEnd) {
   ASSERT_EQ(::write(subscriber, "subscribe\n", 10), 10);
 
   EXPECT_EQ(Ctl(home, {"reopen"}), 0);
+  // The file-manager verbs are served: the workspace folder, and an item in it while signed
+  // out (no server here) reads as outside.
+  std::string out;
+  EXPECT_EQ(Ctl(home, {"workspace-path"}, &out), 0);
+  const std::string workspace =
+      ZEV::WideToUTF8(ZEV::IConfiguration::RawFactory()->GetWorkspaceUserFolderspec());
+  EXPECT_EQ(out, workspace + "\n");
+  EXPECT_EQ(Ctl(home, {"status", workspace + "/Docs"}, &out), 0);
+  EXPECT_EQ(out, "0 0 0 0\n");
   EXPECT_EQ(Ctl(home, {"dance"}), 2);
   EXPECT_EQ(Ctl(home, {"status"}), 2);
   EXPECT_EQ(Ctl(home, {"quit"}), 0);
