@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
   ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl,
                  L"Sharing from the file manager is not available yet: " << ZEV::UTF8ToWide(path));
   });
   ZEV::FileManagerService fileManagerService(fileManager);

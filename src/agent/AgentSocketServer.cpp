@@ -63,7 +63,7 @@ void AgentSocketServer::OnNewConnection() {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QObject::destroyed, this, [this, socket] { mSubscribers.erase(socket); });
     if (!PeerIsThisUser(socket)) {
-      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"Refused a connection of another user");
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl, L"Refused a connection of another user");
       socket->abort();
       socket->deleteLater();
       continue;
@@ -117,7 +117,7 @@ void AgentSocketServer::OnReadyRead(QLocalSocket* socket) {
 void AgentSocketServer::Answer(QLocalSocket* socket, const QByteArray& line) {
   // A client that does not read its answers must not make the agent hold them without end.
   if (socket->bytesToWrite() + line.size() + 1 > kMaxPendingBytes) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"Dropped a client that does not read");
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl, L"Dropped a client that does not read");
     socket->abort();
     return;
   }

@@ -64,7 +64,7 @@ QByteArray FileManagerService::Answer(const FileManagerRequest& request) {
     }
     return kOk;
   } catch (const std::exception& e) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup,
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kPearl,
                  L"File-manager request failed: " << QString::fromUtf8(e.what()).toStdWString());
     return QByteArrayLiteral("error failed");
   }
