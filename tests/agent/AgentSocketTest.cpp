@@ -99,35 +99,41 @@ TEST_F(AgentSocketTest, ATooLongLineIsAnsweredAndClosed) {
 }
 
 TEST_F(AgentSocketTest, AClientThatNeverReadsIsDroppedWhileOthersAreAnswered) {
-  // A plain socket that only writes: the agent's answers pile up until it gives up on it.
-  const int flooder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  ASSERT_GE(flooder, 0);
-  sockaddr_un address = AddressOf(path);
-  ASSERT_EQ(::connect(flooder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  // A plain socket that never reads: the agent's lines for it pile up until it gives up on
+  // it. Either it keeps asking, or it subscribed and the pushes pile up.
+  for (const bool subscriber : {false, true}) {
+    const int flooder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(flooder, 0);
+    sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(::connect(flooder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 
-  QLocalSocket reader;
-  ASSERT_TRUE(Connect(reader));
-  QByteArray requests;
-  for (int i = 0; i < 1000; ++i) {
-    requests += "dance\n";
-  }
-  bool dropped = false;
-  int answered = 0;
-  EXPECT_TRUE(Pump([&] {
-    const ssize_t sent = ::send(flooder, requests.constData(), requests.size(), MSG_NOSIGNAL);
-    dropped = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
-    // The other client keeps getting its answers meanwhile.
-    reader.write("reopen\n");
-    if (reader.waitForReadyRead(0) || reader.canReadLine()) {
-      while (reader.canReadLine()) {
-        answered += reader.readLine() == "ok\n" ? 1 : 0;
-      }
+    QLocalSocket reader;
+    ASSERT_TRUE(Connect(reader));
+    QByteArray requests = "subscribe\n";
+    for (int i = 0; !subscriber && i < 1000; ++i) {
+      requests += "dance\n";
     }
-    return dropped && answered > 0;
-  }));
-  EXPECT_TRUE(dropped);
-  EXPECT_GT(answered, 0);
-  ::close(flooder);
+    bool dropped = false;
+    int answered = 0;
+    EXPECT_TRUE(Pump([&] {
+      const ssize_t sent = ::send(flooder, requests.constData(), requests.size(), MSG_NOSIGNAL);
+      dropped = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
+      for (int i = 0; subscriber && i < 10000; ++i) {
+        server->PushRefresh();
+      }
+      // The other client keeps getting its answers meanwhile.
+      reader.write("reopen\n");
+      if (reader.waitForReadyRead(0) || reader.canReadLine()) {
+        while (reader.canReadLine()) {
+          answered += reader.readLine() == "ok\n" ? 1 : 0;
+        }
+      }
+      return dropped && answered > 0;
+    })) << subscriber;
+    EXPECT_TRUE(dropped) << subscriber;
+    EXPECT_GT(answered, 0) << subscriber;
+    ::close(flooder);
+  }
 }
 
 TEST_F(AgentSocketTest, ALiveAgentsSocketIsKeptAndALeftoverOneReplaced) {
