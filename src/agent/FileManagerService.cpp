@@ -71,8 +71,17 @@ QByteArray FileManagerService::Answer(const FileManagerRequest& request) {
 }
 
 std::vector<std::string> FileManagerService::ChangedPaths(std::string relativePath) {
-  const std::string folder = mController.WorkspaceFolder();
   std::vector<std::string> paths;
+  std::string folder;
+  try {
+    folder = mController.WorkspaceFolder();
+  } catch (const std::exception& e) {
+    // Runs from the event loop: nothing may escape, and without the folder there is no path.
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kPearl,
+                 L"No workspace folder for a changed item: "
+                     << QString::fromUtf8(e.what()).toStdWString());
+    return paths;
+  }
   while (!relativePath.empty()) {
     paths.push_back(Below(folder, relativePath));
     const size_t slash = relativePath.rfind('/');

@@ -21,7 +21,7 @@ class FileManagerService {
 
   // The absolute paths whose look changes with the state of the item at relativePath (below
   // the workspace folder): the item, then each folder above it up to, and without, the
-  // workspace folder.
+  // workspace folder. Empty when the workspace folder cannot be read.
   std::vector<std::string> ChangedPaths(std::string relativePath);
 
  private:
