@@ -9,17 +9,22 @@
 #include <cstring>
 #include <iostream>
 
+#include "agent/AgentFileManagerController.h"
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/Bootstrapper.h"
+#include "agent/FileManagerService.h"
+#include "agent/FileStateObserver.h"
 #include "agent/InstanceLock.h"
 #include "agent/QtAgentAlerts.h"
 #include "agent/QtMainLoop.h"
-#include "agent/ReopenChannel.h"
+#include "agent/AgentSocketClient.h"
+#include "agent/AgentSocketServer.h"
 #include "agent/StartupProblem.h"
 #include "agent/TerminationSignals.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "synccontrol/SessionServiceFactory.h"
 
 namespace {
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
     socketPath = ZEV::AgentRuntimeFolder::SocketPath();
     if (!lock.TryAcquire()) {
       // One agent per user: hand over to the running one and leave it alone.
-      if (!ZEV::ReopenChannel::SendReopen(socketPath, kHandOverLimit)) {
+      if (!ZEV::AgentSocketClient::SendReopen(socketPath, kHandOverLimit)) {
         std::cerr << "tarnwick: another agent is running but did not answer" << std::endl;
       }
       return 0;
@@ -85,16 +90,28 @@ int main(int argc, char** argv) {
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
-  ZEV::ReopenChannel channel(socketPath, [&delegate] {
+  ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl,
+                 L"Sharing from the file manager is not available yet: " << ZEV::UTF8ToWide(path));
+  });
+  ZEV::FileManagerService fileManagerService(fileManager);
+  ZEV::AgentSocketServer socketServer(socketPath, [&delegate] {
     delegate.applicationShouldHandleReopen(!QApplication::topLevelWidgets().isEmpty());
   });
+  socketServer.SetOnQuit([&delegate] { delegate.QuitApplicaiton(0); });
+  socketServer.SetService(&fileManagerService);
+  // Declared last, so gone first: no state change reaches the socket server after it.
+  ZEV::FileStateObserver fileStates(
+      [&socketServer](const std::string& relativePath) { socketServer.PostChanged(relativePath); });
   // The launch runs inside the event loop, so that a quit it asks for ends the loop.
-  QTimer::singleShot(0, &delegate, [&delegate, &channel] {
+  QTimer::singleShot(0, &delegate, [&delegate, &socketServer] {
     if (delegate.applicationDidFinishLaunching()) {
-      channel.Listen();
+      socketServer.Listen();
     }
   });
   const int status = QApplication::exec();
+  // File-manager clients drop what they show of this agent's states.
+  socketServer.PushRefresh();
   bootstrapper.ShutdownApplication();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
   return status;

@@ -14,6 +14,8 @@ class IAgentAlerts {
 
   // The workspace repair question; true for "Yes" (repair), false for "No" (quit).
   virtual bool AskWorkspaceRepair() = 0;
+  // Sharing was asked for while synchronisation is paused; true for "Yes" (resume and share).
+  virtual bool AskResumeToShare() = 0;
   // An empty server address: the agent cannot sign in.
   virtual void ShowMisconfigured() = 0;
   // The workspace folder vanished while synchronising; the agent exits after it.

@@ -65,6 +65,17 @@ bool QtAgentAlerts::AskWorkspaceRepair() {
   return clicked != nullptr && clicked->text() == RepairYesText();
 }
 
+bool QtAgentAlerts::AskResumeToShare() {
+  QMessageBox box(QMessageBox::Information, Tr("Tarnwick Desktop App"),
+                  Tr("You cannot share folders when syncing is paused. Do you want to resume sync "
+                     "to share the folder?"));
+  QPushButton* yes = box.addButton(Tr("Yes"), QMessageBox::AcceptRole);
+  box.addButton(Tr("No"), QMessageBox::RejectRole);
+  box.setDefaultButton(yes);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
 void QtAgentAlerts::ShowMisconfigured() {
   RunOk(QMessageBox::Warning, Tr("The Tarnwick Desktop App is misconfigured. Please reinstall."),
         Tr("OK"));

@@ -15,6 +15,7 @@ namespace ZEV {
 class QtAgentAlerts : public IAgentAlerts {
  public:
   bool AskWorkspaceRepair() override;
+  bool AskResumeToShare() override;
   void ShowMisconfigured() override;
   void ShowWorkspaceVanished() override;
   void ShowStartupFailure(const std::wstring& folder, const std::wstring& reason) override;

@@ -111,6 +111,21 @@ bool UIController::HasUploadFileSizeZeroError() const {
   return GetUploadFileSizeZeroCycleCount() > 0;
 }
 
+FolderStatus UIController::GetStatusForPath(const std::wstring& path) {
+  if (!mFolderSyncInfo) {
+    throw ApplicationException("UIController::GetStatusForPath before Start");
+  }
+  FolderStatus status;
+  mFolderSyncInfo->GetFolderType(path, &status.folderType);
+  mFolderSyncInfo->GetFolderOwner(path, &status.ownerType);
+  mFolderSyncInfo->GetFolderShareType(path, &status.shareType);
+  return status;
+}
+
+int UIController::GetSyncStateForPath(const std::wstring& path) {
+  return mShellStatusCache->GetSyncState(path);
+}
+
 UIController::PathList UIController::GetChangedFiles() const {
   return mTrayListener ? mTrayListener->GetChangedFileList() : PathList();
 }

@@ -4,6 +4,7 @@
 #include <boost/shared_ptr.hpp>
 #include <string>
 
+#include "agent/FolderStatus.h"
 #include "agent/UIControllerCommon.h"
 
 namespace ZEV {
@@ -64,6 +65,12 @@ class UIController : public UIControllerCommon {
   void LWVSetupConnectionError() override;
   void LWVSetupError() override;
   boost::shared_ptr<ILoginUXInterface> CreateLoginUX() override;
+
+  // The file manager's questions about an item: its folder codes, by absolute path, from the
+  // local view and sync.db; its synchronisation state, by workspace-relative path, from the
+  // status cache. Both throw when they cannot tell (before Start, unknown paths).
+  FolderStatus GetStatusForPath(const std::wstring& path);
+  int GetSyncStateForPath(const std::wstring& path);
 
   bool HasUploadFileSizeZeroError() const;
   // The files changed by the current (or last) pass, newest first.

@@ -5,15 +5,22 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/InstanceLock.h"
+#include "foundation/IConfiguration.h"
+#include "foundation/TextUtils.h"
 #include "support/FileContents.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
@@ -39,13 +46,20 @@ std::string LineValue(const std::string& file, const std::string& prefix) {
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// Starts an agent (output in <name>.out and .err) and waits until it listens on its socket.
+void StartAgent(const ZEVTest::TempHome& home, const std::string& name,
+                ZEVE2E::ChildProcess& agent) {
+  const std::string socket = ZEV::AgentRuntimeFolder::SocketPath();
+  agent.Start({ZEV_TARNWICK_PROGRAM}, home.Sub(name + ".out"), home.Sub(name + ".err"));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return fs::exists(socket) || !agent.Running(); }, kLimit));
+  ASSERT_TRUE(agent.Running()) << ZEVTest::ReadFile(home.Sub(name + ".err"));
+}
+
 TEST(AgentProgram, ASecondStartHandsOverAndExitsWhileTheFirstRunsOnUntilTerminated) {
   ZEVTest::TempHome home;
-  const std::string socket = ZEV::AgentRuntimeFolder::SocketPath();
   ZEVE2E::ChildProcess first;
-  first.Start({ZEV_TARNWICK_PROGRAM}, home.Sub("first.out"), home.Sub("first.err"));
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return fs::exists(socket) || !first.Running(); }, kLimit));
-  ASSERT_TRUE(first.Running()) << ZEVTest::ReadFile(home.Sub("first.err"));
+  StartAgent(home, "first", first);
+  ASSERT_FALSE(::testing::Test::HasFailure());
 
   ZEVE2E::ChildProcess second;
   second.Start({ZEV_TARNWICK_PROGRAM}, home.Sub("second.out"), home.Sub("second.err"));
@@ -93,6 +107,57 @@ TEST(AgentProgram, TheRunScriptBringsUpServerAndAgentAndLeavesNoAgentWhenStopped
   const pid_t agent = static_cast<pid_t>(std::stol(agentPid));
   EXPECT_TRUE(ProcessGone(agent));
   EXPECT_FALSE(fs::exists(throwaway)) << "the throwaway home is removed";
+}
+
+// Runs tarnwickctl with the arguments; its exit status, output in *out.
+int Ctl(const ZEVTest::TempHome& home, std::vector<std::string> args, std::string* out = nullptr) {
+  args.insert(args.begin(), ZEV_TARNWICKCTL_PROGRAM);
+  ZEVE2E::ChildProcess ctl;
+  ctl.Start(args, home.Sub("ctl.out"), home.Sub("ctl.err"));
+  const int status = ctl.Wait(kLimit);
+  if (out) {
+    *out = ZEVTest::ReadFile(home.Sub("ctl.out"));
+  }
+  return status;
+}
+
+TEST(AgentProgram, TarnwickctlReopensAndQuitsAndSubscribersHearTheEnd) {
+  ZEVTest::TempHome home;
+  const std::string socket = ZEV::AgentRuntimeFolder::SocketPath();
+  ZEVE2E::ChildProcess agent;
+  StartAgent(home, "agent", agent);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+
+  const int subscriber = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::connect(subscriber, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::write(subscriber, "subscribe\n", 10), 10);
+
+  EXPECT_EQ(Ctl(home, {"reopen"}), 0);
+  // The file-manager verbs are served: the workspace folder, and an item in it while signed
+  // out (no server here) reads as outside.
+  std::string out;
+  EXPECT_EQ(Ctl(home, {"workspace-path"}, &out), 0);
+  const std::string workspace =
+      ZEV::WideToUTF8(ZEV::IConfiguration::RawFactory()->GetWorkspaceUserFolderspec());
+  EXPECT_EQ(out, workspace + "\n");
+  EXPECT_EQ(Ctl(home, {"status", workspace + "/Docs"}, &out), 0);
+  EXPECT_EQ(out, "0 0 0 0\n");
+  EXPECT_EQ(Ctl(home, {"dance"}), 2);
+  EXPECT_EQ(Ctl(home, {"status"}), 2);
+  EXPECT_EQ(Ctl(home, {"quit"}), 0);
+  EXPECT_EQ(agent.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("agent.err"));
+
+  // Everything the subscriber got, up to the agent's end.
+  std::string heard;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(subscriber, buffer, sizeof(buffer))) > 0;) {
+    heard.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(subscriber);
+  EXPECT_EQ(heard, "ok\nrefresh\n");
 }
 
 }  // namespace

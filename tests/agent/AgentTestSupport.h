@@ -4,6 +4,7 @@
 // test answers instead of a user.
 
 #include <QApplication>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ class RecordingAlerts : public ZEV::IAgentAlerts {
     shown.push_back("repair");
     return repairAnswer;
   }
+  bool AskResumeToShare() override {
+    shown.push_back("resume-to-share");
+    if (onResumeToShare) {
+      onResumeToShare();
+    }
+    return resumeToShareAnswer;
+  }
   void ShowMisconfigured() override { shown.push_back("misconfigured"); }
   void ShowWorkspaceVanished() override { shown.push_back("vanished"); }
   void ShowStartupFailure(const std::wstring& folder, const std::wstring& reason) override {
@@ -37,6 +45,9 @@ class RecordingAlerts : public ZEV::IAgentAlerts {
   }
 
   bool repairAnswer = false;
+  bool resumeToShareAnswer = false;
+  // Runs while the share question is on screen.
+  std::function<void()> onResumeToShare;
   std::vector<std::string> shown;
   std::wstring failureFolder;
   std::wstring failureReason;

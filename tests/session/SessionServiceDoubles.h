@@ -98,12 +98,20 @@ class TestSyncController : public ZEV::ISessionSynchronizationController {
     log_.Add("controller:stop");
     running_ = false;
   }
-  void Pause() override {}
-  void Resume(bool) override {}
+  void Pause() override {
+    log_.Add("controller:pause");
+    paused_ = true;
+  }
+  void Resume(bool synchronizeNow) override {
+    log_.Add(std::string("controller:resume ") + (synchronizeNow ? "now" : "later"));
+    paused_ = false;
+  }
   bool IsRunning() override { return running_.load(); }
-  bool IsPaused() override { return false; }
+  bool IsPaused() override { return paused_.load(); }
   bool IsSynchronizing() override { return false; }
-  void SynchronizeNow(bool) override {}
+  void SynchronizeNow(bool userRequested) override {
+    log_.Add(std::string("controller:sync now") + (userRequested ? " by user" : ""));
+  }
   void DeleteTempFiles() override {}
   void AddStatusListener(
       boost::shared_ptr<ZEV::IFileSynchronizationStatusListener> listener) override {
@@ -120,6 +128,7 @@ class TestSyncController : public ZEV::ISessionSynchronizationController {
  private:
   ServiceLog& log_;
   std::atomic<bool> running_{false};
+  std::atomic<bool> paused_{false};
 };
 
 class TestPopulator : public ZEV::IInitialLWVFolderPopulator {
