@@ -9,6 +9,7 @@
 
 #include "agent/FileManagerRequest.h"
 #include "agent/FileManagerService.h"
+#include "agent/scripting/ScriptCommandService.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 
@@ -99,6 +100,8 @@ void AgentSocketServer::OnReadyRead(QLocalSocket* socket) {
     } else if (request.verb == "subscribe") {
       mSubscribers.insert(socket);
       Answer(socket, QByteArrayLiteral("ok"));
+    } else if (ScriptCommandService::Handles(request.verb)) {
+      Answer(socket, ScriptCommandService::Answer(request));
     } else if (mService) {
       Answer(socket, mService->Answer(request));
       if (request.verb == "hello") {

@@ -1,6 +1,7 @@
 #include "agent/Bootstrapper.h"
 
 #include "agent/SyncAppManager.h"
+#include "agent/testhooks/SyncApplicationTest.h"
 
 namespace ZEV {
 
@@ -8,6 +9,9 @@ Bootstrapper::Bootstrapper(UIController::Parts parts) : mParts(std::move(parts))
 
 void Bootstrapper::StartApplication() {
   mAppManager = SyncAppManager::CreateAppManager();
+  mAppManager->SetSyncClientTestFactory([] {
+    return boost::shared_ptr<ISyncClientTest>(SyncApplicationTest::Create());
+  });
   mAppManager->Startup();
   UIController::CreateController(mParts);
 }

@@ -15,8 +15,8 @@ struct Verb {
 };
 
 // Every verb the service knows, with the arguments it takes.
-const std::array<Verb, 13>& Verbs() {
-  static const std::array<Verb, 13> verbs{{
+const std::array<Verb, 21>& Verbs() {
+  static const std::array<Verb, 21> verbs{{
       {"hello", {}},
       {"subscribe", {}},
       {"workspace-path", {}},
@@ -30,6 +30,14 @@ const std::array<Verb, 13>& Verbs() {
       {"sync-now", {}},
       {"reopen", {}},
       {"quit", {}},
+      {"sync", {}},
+      {"is-syncing", {}},
+      {"test-pause", {Argument::kText, Argument::kText}},
+      {"test-enable", {Argument::kText, Argument::kText}},
+      {"test-is-paused", {Argument::kText}},
+      {"test-notify", {Argument::kText, Argument::kText}},
+      {"test-sync-now", {Argument::kText, Argument::kText}},
+      {"test-shutdown", {Argument::kText, Argument::kText}},
   }};
   return verbs;
 }

@@ -1,4 +1,5 @@
 #include "agent/UIControllerCommon.h"
+#include "session/ISessionSynchronizationController.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
@@ -39,6 +40,12 @@ boost::shared_ptr<Session> UIControllerCommon::GetSession() { return mSession; }
 boost::shared_ptr<ISessionSynchronizationController> UIControllerCommon::GetSyncController() {
   return mSession ? mSession->GetSyncController()
                   : boost::shared_ptr<ISessionSynchronizationController>();
+}
+
+void UIControllerCommon::DoSynchronize(bool userRequested) {
+  if (const boost::shared_ptr<ISessionSynchronizationController> controller = GetSyncController()) {
+    controller->SynchronizeNow(userRequested);
+  }
 }
 
 void UIControllerCommon::Exit() { QCoreApplication::quit(); }

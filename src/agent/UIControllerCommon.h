@@ -51,6 +51,8 @@ class UIControllerCommon : public IUIController,
   // Harmless when repeated and after a Start that stopped early.
   virtual void Stop() = 0;
   virtual void LogStartup() = 0;
+  // A pass now (userRequested: as the user's own request); nothing without a session.
+  void DoSynchronize(bool userRequested);
   // Asks the application to end its event loop (termination then stops the controller).
   virtual void Exit();
 

@@ -147,8 +147,27 @@ TEST(AgentProgram, TarnwickctlReopensAndQuitsAndSubscribersHearTheEnd) {
   EXPECT_EQ(out, "0 0 0 0\n");
   EXPECT_EQ(Ctl(home, {"dance"}), 2);
   EXPECT_EQ(Ctl(home, {"status"}), 2);
+
+  // The script commands. No pass runs here (no server), so a request that waits for the end
+  // of one is not answered within its wait.
+  EXPECT_EQ(Ctl(home, {"sync"}, &out), 0);
+  EXPECT_EQ(out, "0\n");
+  EXPECT_EQ(Ctl(home, {"is-syncing"}, &out), 0);
+  EXPECT_EQ(out, "0\n");
+  EXPECT_EQ(Ctl(home, {"test", "pause", "--request-id", "6", "--wait", "20"}, &out), 0) << out;
+  EXPECT_EQ(Ctl(home, {"test", "is-paused", "--request-id", "6", "--wait", "20"}, &out), 0);
+  EXPECT_EQ(out.rfind("pass\n", 0), 0u) << out;
+  EXPECT_EQ(Ctl(home, {"test", "notify", "--request-id", "5", "--wait", "1"}), 3);
+  EXPECT_EQ(Ctl(home, {"test", "shutdown", "--request-id", "5", "--wait", "20"}, &out), 0);
+  EXPECT_EQ(out, "pass\nShutdown seems to be in progress....\n");
+  EXPECT_EQ(Ctl(home, {"test", "notify", "--request-id", "4x"}), 2);
+  EXPECT_EQ(Ctl(home, {"test", "pause", "--request-id", "4294967296"}), 2);
+  EXPECT_EQ(Ctl(home, {"test", "pause", "--request-id", "1", "--force-kill-sync"}), 2);
+  EXPECT_EQ(Ctl(home, {"test", "pause"}), 2);
+
   EXPECT_EQ(Ctl(home, {"quit"}), 0);
   EXPECT_EQ(agent.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("agent.err"));
+  EXPECT_EQ(Ctl(home, {"sync"}), 4) << "no agent answers";
 
   // Everything the subscriber got, up to the agent's end.
   std::string heard;
