@@ -12,8 +12,8 @@
 #include "agent/IAgentAlerts.h"
 #include "agent/StartupProblem.h"
 #include "agent/ZEVLinuxAppDelegate.h"
-#include "agent/syncstate/IAppSystemArea.h"
 #include "agent/syncstate/SystemTraySynchronizationListener.h"
+#include "agent/tray/StatusArea.h"
 #include "events/ShellSynchronizationStatusListener.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/IConfiguration.h"
@@ -54,15 +54,6 @@ long LocalUTCOffsetSeconds() {
   return local.tm_gmtoff;
 }
 
-// Stands in for the status item until the agent has one: the passes' start and end have
-// nowhere to show yet.
-class NoStatusArea : public IAppSystemArea {
- public:
-  void OnSynchronizationStarted() override {}
-  void OnSynchronizationComplete() override {}
-  void NotifyUpdatesAvailable(bool) override {}
-};
-
 }  // namespace
 
 UIController::UIController(Parts parts)
@@ -76,7 +67,7 @@ UIController::UIController(Parts parts)
   }
   mShellStatusCache = boost::make_shared<ShellSynchronizationStatusListener>();
   mTrayListener =
-      boost::make_shared<SystemTraySynchronizationListener>(boost::make_shared<NoStatusArea>());
+      boost::make_shared<SystemTraySynchronizationListener>(boost::make_shared<StatusArea>());
 }
 
 UIController::~UIController() = default;

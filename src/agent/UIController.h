@@ -19,8 +19,7 @@ class ISessionServiceFactory;
 // carries the dialogs the core asks for.
 //
 // Services that later parts of the agent provide join here as they land: the notification
-// listener beside the tray listener and the file manager's status cache, the status area
-// (until it exists the tray listener talks to one that shows nothing), the update agent,
+// listener beside the tray listener and the file manager's status cache, the update agent,
 // the folder reminder and the window flows after sign-in.
 //
 // Thread contract: as UIControllerCommon; main thread.
