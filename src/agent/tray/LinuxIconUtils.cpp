@@ -80,9 +80,13 @@ int LinuxIconUtils::KindForRatio(int kind, qreal ratio) {
   return (kind >= 0 && kind < kScaledKinds && ratio == 2.0) ? kind + kDoubleOffset : kind;
 }
 
-QIcon LinuxIconUtils::iconForKind(int kind) const {
+int LinuxIconUtils::ServedKind(int kind) {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const int served = KindForRatio(kind, screen != nullptr ? screen->devicePixelRatio() : 1.0);
+  return KindForRatio(kind, screen != nullptr ? screen->devicePixelRatio() : 1.0);
+}
+
+QIcon LinuxIconUtils::iconForKind(int kind) const {
+  const int served = ServedKind(kind);
   if (served < 0 || served >= static_cast<int>(mInternalIcons.size())) {
     return QIcon();
   }

@@ -25,6 +25,8 @@ class LinuxIconUtils {
   // The image of the kind; kinds below 14 take the double-resolution image when the primary
   // screen's device pixel ratio is exactly 2.0. Kinds outside 0..33 give an empty icon.
   QIcon iconForKind(int kind) const;
+  // The kind that iconForKind serves for a kind on the primary screen.
+  static int ServedKind(int kind);
 
   // The resource name of a kind ("ZEV_systray_16x22_Synced.png"); empty outside 0..33.
   static QString ImageName(int kind);

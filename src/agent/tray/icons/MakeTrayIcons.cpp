@@ -219,22 +219,24 @@ int main(int argc, char** argv) {
     ok &= Save(out, name + "@2x.png", 16, 22, 2.0, draw);
   }
 
-  const Drawing sharedFolder = [](QPainter& p) {
-    p.translate(24, 56);
-    Folder(p, 464, 400);
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
+  // A large folder with a white emblem on it.
+  const auto bigFolder = [](Drawing emblem) {
+    return [emblem](QPainter& p) {
+      p.translate(24, 56);
+      Folder(p, 464, 400);
+      p.setBrush(Qt::white);
+      p.setPen(Qt::NoPen);
+      emblem(p);
+    };
+  };
+  const Drawing sharedFolder = bigFolder([](QPainter& p) {
     Person(p, QPointF(200, 280), 150);
     Person(p, QPointF(312, 280), 150);
-  };
-  const Drawing ownedFolder = [](QPainter& p) {
-    p.translate(24, 56);
-    Folder(p, 464, 400);
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
+  });
+  const Drawing ownedFolder = bigFolder([](QPainter& p) {
     Person(p, QPointF(232, 290), 170);
     Star(p, QPointF(350, 200), 46);
-  };
+  });
   ok &= Save(out, "Mac_folder-shared_512x512.png", 512, 512, 1.0, sharedFolder);
   ok &= Save(out, "Mac_folder_shared_owner_512x512.png", 512, 512, 1.0, ownedFolder);
   ok &= Save(out, "Mac_folder-overlay_synced_512x512.png", 512, 512, 1.0,
