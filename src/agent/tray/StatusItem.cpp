@@ -72,7 +72,8 @@ StatusItem::StatusItem(boost::shared_ptr<ITrayServices> services,
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     mStatusItem->show();
   } else {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kTaskbar,
+    // In the start-up area: the tray's own area logs only errors by default.
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
                  L"No system tray: the agent runs without its status icon; starting it again "
                  L"opens the Tarnwick folder or the sign-in");
   }
