@@ -1,7 +1,5 @@
 #include "agent/tray/UIControllerTrayServices.h"
 
-#include <boost/make_shared.hpp>
-
 #include "agent/UIController.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "agent/tray/LogFileSender.h"
@@ -144,9 +142,11 @@ void UIControllerTrayServices::SignIn() {
 }
 
 void UIControllerTrayServices::Quit() {
-  if (ZEVLinuxAppDelegate* delegate = ZEVLinuxAppDelegate::Shared()) {
-    delegate->QuitApplicaiton(0);
-  }
+  Guarded(L"UIControllerTrayServices::Quit", [] {
+    if (ZEVLinuxAppDelegate* delegate = ZEVLinuxAppDelegate::Shared()) {
+      delegate->QuitApplicaiton(0);
+    }
+  });
 }
 
 void UIControllerTrayServices::ShowWorkspaceRootFolder() {
