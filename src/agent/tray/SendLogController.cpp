@@ -28,6 +28,7 @@ SendLogController::SendLogController(QWidget* parent)
   layout->addWidget(mDescription);
   mLoggingCheck->setObjectName(QStringLiteral("loggingCheck"));
   mLoggingCheck->setText(Tr("Turn on detailed logging"));
+  mLoggingCheck->setChecked(mTurnOnLogging);
   layout->addWidget(mLoggingCheck);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* send = buttons->addButton(Tr("Send"), QDialogButtonBox::AcceptRole);

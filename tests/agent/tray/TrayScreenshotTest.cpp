@@ -17,6 +17,7 @@
 #include "agent/AgentTestSupport.h"
 #include "agent/tray/FakeTrayServices.h"
 #include "agent/tray/LinuxIconUtils.h"
+#include "agent/tray/SendLogController.h"
 #include "agent/tray/StatusItem.h"
 #include "agent/tray/SyncNowView.h"
 
@@ -127,6 +128,13 @@ TEST_F(TrayScreenshot, StatusImages) {
   }
   painter.end();
   Save(sheet, "tray-status-images.png");
+}
+
+TEST_F(TrayScreenshot, SendLogDialog) {
+  ZEV::SendLogController dialog;
+  dialog.show();
+  WaitUntilExposed(dialog);
+  Save(dialog.screen()->grabWindow(dialog.winId()), "tray-send-log-dialog.png");
 }
 
 }  // namespace
