@@ -79,7 +79,12 @@ StatusItem::StatusItem(boost::shared_ptr<ITrayServices> services,
   }
 }
 
-StatusItem::~StatusItem() { StopAnimation(); }
+StatusItem::~StatusItem() {
+  StopAnimation();
+  // The icon goes before the menus it refers to.
+  mStatusItem->setContextMenu(nullptr);
+  delete mStatusItem;
+}
 
 void StatusItem::ConnectCommands(QMenu& menu) {
   for (QAction* action : menu.findChildren<QAction*>()) {
