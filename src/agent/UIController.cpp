@@ -14,8 +14,8 @@
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "agent/notify/NotificationSynchronizationStatusListener.h"
 #include "agent/notify/RecentlyAddedFoldersController.h"
-#include "agent/syncstate/IAppSystemArea.h"
 #include "agent/syncstate/SystemTraySynchronizationListener.h"
+#include "agent/tray/StatusArea.h"
 #include "events/ShellSynchronizationStatusListener.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/IConfiguration.h"
@@ -56,15 +56,6 @@ long LocalUTCOffsetSeconds() {
   return local.tm_gmtoff;
 }
 
-// Stands in for the status item until the agent has one: the passes' start and end have
-// nowhere to show yet.
-class NoStatusArea : public IAppSystemArea {
- public:
-  void OnSynchronizationStarted() override {}
-  void OnSynchronizationComplete() override {}
-  void NotifyUpdatesAvailable(bool) override {}
-};
-
 }  // namespace
 
 UIController::UIController(Parts parts)
@@ -79,7 +70,7 @@ UIController::UIController(Parts parts)
   mNotificationListener = boost::make_shared<NotificationSynchronizationStatusListener>();
   mShellStatusCache = boost::make_shared<ShellSynchronizationStatusListener>();
   mTrayListener =
-      boost::make_shared<SystemTraySynchronizationListener>(boost::make_shared<NoStatusArea>());
+      boost::make_shared<SystemTraySynchronizationListener>(boost::make_shared<StatusArea>());
 }
 
 UIController::~UIController() = default;

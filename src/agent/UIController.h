@@ -20,8 +20,7 @@ class NotificationSynchronizationStatusListener;
 // background sign-in, status listeners) and stops it at quit, writes the start-up banner and
 // carries the dialogs the core asks for.
 //
-// Services that later parts of the agent provide join here as they land: the status area
-// (until it exists the tray listener talks to one that shows nothing), the update agent and
+// Services that later parts of the agent provide join here as they land: the update agent and
 // the window flows after sign-in.
 //
 // Thread contract: as UIControllerCommon; main thread.

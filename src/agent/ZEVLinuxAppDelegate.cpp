@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <boost/make_shared.hpp>
 
 #include "agent/Bootstrapper.h"
 #include "agent/IAgentAlerts.h"
@@ -13,6 +14,8 @@
 #include "agent/notify/NotificationManager.h"
 #include "agent/notify/NotificationUX.h"
 #include "agent/notify/OverLimitChecker.h"
+#include "agent/tray/StatusItem.h"
+#include "agent/tray/UIControllerTrayServices.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
@@ -32,7 +35,9 @@ QPointer<QWidget> ZEVLinuxAppDelegate::sSpecialUpgradeWindow;
 
 ZEVLinuxAppDelegate::ZEVLinuxAppDelegate(Bootstrapper& bootstrapper,
                                          boost::shared_ptr<IAgentAlerts> alerts)
-    : mBootstrapper(bootstrapper), mAlerts(std::move(alerts)) {
+    : mBootstrapper(bootstrapper),
+      mAlerts(std::move(alerts)),
+      mStatusItem(new StatusItem(boost::make_shared<UIControllerTrayServices>())) {
   sShared = this;
   if (QCoreApplication* app = QCoreApplication::instance()) {
     connect(app, &QCoreApplication::aboutToQuit, this,
@@ -155,8 +160,10 @@ void ZEVLinuxAppDelegate::QuitApplicaiton(int exitStatus) {
   QCoreApplication::exit(exitStatus);
 }
 
+bool ZEVLinuxAppDelegate::IsLoggedIn() const { return mStatusItem->IsLoggedIn(); }
+
 bool ZEVLinuxAppDelegate::applicationShouldHandleReopen(bool) {
-  if (mLoggedIn) {
+  if (IsLoggedIn()) {
     openWorkspaceFolder();
   } else {
     signIn();
@@ -165,11 +172,16 @@ bool ZEVLinuxAppDelegate::applicationShouldHandleReopen(bool) {
 }
 
 void ZEVLinuxAppDelegate::OnSignInStatusChange(int status) {
-  mLoggedIn = status == UIController::kSignedIn;
-  RefreshState();
+  mStatusItem->OnSignInStatusChange(status);
 }
 
-void ZEVLinuxAppDelegate::RefreshState() {}
+void ZEVLinuxAppDelegate::RefreshState() { mStatusItem->RefreshState(); }
+
+void ZEVLinuxAppDelegate::OnSynchronizationStarted() { mStatusItem->OnSynchronizationStarted(); }
+
+void ZEVLinuxAppDelegate::OnSynchronizationFinished() { mStatusItem->OnSynchronizationFinished(); }
+
+void ZEVLinuxAppDelegate::disableSigninMenuItem() { mStatusItem->disableSigninMenuItem(); }
 
 void ZEVLinuxAppDelegate::openWorkspaceFolder() {
   if (const boost::shared_ptr<UIController> ui = UIController::Instance()) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <boost/shared_ptr.hpp>
+#include <memory>
 
 class QWidget;
 
@@ -12,12 +13,13 @@ namespace ZEV {
 class Bootstrapper;
 class IAgentAlerts;
 class StartupProblem;
+class StatusItem;
 
 // The spine of the agent: the launch (workspace check, application manager, UI controller),
 // termination, the quit command, reopening and bringing the agent to the front, and the
-// migration of the former layout at launch, and the over-limit checks (at launch, then every
-// 120 seconds). The status item and menu and the file manager's service attach to it as they
-// land.
+// migration of the former layout at launch, the status item in the tray with its menus (made
+// with the delegate) and the over-limit checks (at launch, then every 120 seconds). The file
+// manager's service attaches to it in the program's main.
 //
 // Thread contract: main thread only. One delegate per process; Shared() answers it while it
 // lives.
@@ -54,12 +56,18 @@ class ZEVLinuxAppDelegate : public QObject {
 
   // From the UI controller: 1 signed in, 2 signed out.
   void OnSignInStatusChange(int status);
-  // Redraws the status item; the status item arrives with the tray.
+  // Redraws the status item.
   void RefreshState();
+  // From the status area: a pass started working, a pass ended.
+  void OnSynchronizationStarted();
+  void OnSynchronizationFinished();
+  // A mandatory update signed the user out: sign-ins are refused until the agent restarts.
+  void disableSigninMenuItem();
+  StatusItem& GetStatusItem() { return *mStatusItem; }
   void openWorkspaceFolder();
   void signIn();
 
-  bool IsLoggedIn() const { return mLoggedIn; }
+  bool IsLoggedIn() const;
   // Whether QuitApplicaiton ran, and the status it asked for.
   bool QuitRequested() const { return mQuitRequested; }
   int ExitStatus() const { return mExitStatus; }
@@ -70,7 +78,7 @@ class ZEVLinuxAppDelegate : public QObject {
   Bootstrapper& mBootstrapper;
   boost::shared_ptr<IAgentAlerts> mAlerts;
   QTimer mOverLimitTimer;
-  bool mLoggedIn = false;
+  std::unique_ptr<StatusItem> mStatusItem;
   bool mQuitRequested = false;
   int mExitStatus = 0;
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "foundation/Log.h"
+#include "foundation/Redact.h"
 #include "foundation/TextUtils.h"
 #include "platform/desktop/DesktopEntryText.h"
 #include "platform/desktop/DetachedProcess.h"
@@ -106,7 +107,8 @@ void DesktopOpener::RevealItem(const std::string& path) {
 
 void DesktopOpener::OpenLink(const std::string& url) {
   if (!IsOpenableLink(url)) {
-    LogRefused(L"Link refused, not opened: ", url);
+    // A link may carry a single-sign-on token ("key="): only its redacted form is logged.
+    LogRefused(L"Link refused, not opened: ", ZEVLOG::Redact(url));
     return;
   }
   Post([url] { DetachedProcess::Spawn({"xdg-open", url}); });

@@ -19,6 +19,7 @@
 
 #include "platform/desktop/DesktopOpener.h"
 #include "support/FileContents.h"
+#include "support/LogLines.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 
@@ -310,6 +311,16 @@ TEST_F(DesktopOpenerTest, OnlyExistingFoldersAndWebOrMailLinksOpen) {
   }
   EXPECT_EQ(PendingXdgOpenCalls(), 0u);
   EXPECT_TRUE(fileManager.Calls().empty());
+}
+
+// The refusal is logged, but a single-sign-on token in the link never reaches the log.
+TEST_F(DesktopOpenerTest, RefusedLinkIsLoggedWithoutItsToken) {
+  ZEV::DesktopOpener opener;
+  ZEVTest::LogLines log;
+  opener.OpenLink("https://www.example.org/up grade?plan=2&key=s3cr3tT0ken");
+  EXPECT_EQ(log.Containing("Link refused").size(), 1u);
+  EXPECT_TRUE(log.Containing("s3cr3tT0ken").empty());
+  EXPECT_EQ(PendingXdgOpenCalls(), 0u);
 }
 
 }  // namespace
