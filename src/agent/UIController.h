@@ -64,6 +64,8 @@ class UIController : public UIControllerCommon {
   void LWVSetupConnectionError() override;
   void LWVSetupError() override;
   boost::shared_ptr<ILoginUXInterface> CreateLoginUX() override;
+  // The login window's bridge after a successful sign-in.
+  void LoginWindowClosed();
 
   bool HasUploadFileSizeZeroError() const;
   // The files changed by the current (or last) pass, newest first.
