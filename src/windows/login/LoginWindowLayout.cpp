@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,16 +86,19 @@ void LoginWindowLayout::StyleAsLink(QAbstractButton* button, const QString& titl
 LoginWindowLayout::LoginWindowLayout(QDialog* window) {
   window->setObjectName(QStringLiteral("LoginWindow"));
   window->setWindowTitle(Localized("Tarnwick Sign In"));
-  QVBoxLayout* outer = new QVBoxLayout(window);
+  // The border is drawn behind the views in the same cell, so that its transparency does not
+  // reach them.
+  QGridLayout* outer = new QGridLayout(window);
   border = new QFrame(window);
   border->setObjectName(QStringLiteral("border"));
   border->setFrameShape(QFrame::StyledPanel);
   border->setGraphicsEffect(new QGraphicsOpacityEffect(border));
-  QVBoxLayout* inner = new QVBoxLayout(border);
-  tabView = new QStackedWidget(border);
+  tabView = new QStackedWidget(window);
   tabView->setObjectName(QStringLiteral("tabView"));
-  inner->addWidget(tabView);
-  outer->addWidget(border);
+  tabView->setContentsMargins(10, 10, 10, 10);
+  outer->addWidget(border, 0, 0);
+  outer->addWidget(tabView, 0, 0);
+  border->lower();
   tabView->addWidget(ChoiceView());
   tabView->addWidget(SignInView());
   tabView->addWidget(SignUpView());

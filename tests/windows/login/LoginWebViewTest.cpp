@@ -35,8 +35,8 @@ class LoginWebViewTest : public ZEVTest::LoginWindowFixture {
   // Signs on with the typed address; the sign-in modes answer opens the page.
   LoginWindowController& SignOnWith(const QString& email) {
     LoginWindowController& window = Open(L"");
-    window.showView(1);
     window.views().email->setText(email);
+    window.showView(1);
     window.views().signOnButton->click();
     WaitUntil([&] { return window.webView() != nullptr && window.webView()->PagesJudged() >= 1; });
     return window;
@@ -134,8 +134,8 @@ TEST_F(LoginWebViewTest, ScreenshotsOfTheViews) {
   Shoot(window, "login-view-1.png");
   window.showView(2);
   Shoot(window, "login-view-2.png");
-  window.showView(1);
   window.views().email->setText(QStringLiteral("sam@example.com"));
+  window.showView(1);
   window.views().signOnButton->click();
   WaitUntil([&] { return window.webView() != nullptr && window.webView()->PagesJudged() >= 1; });
   // The page is drawn by the web engine's own process: wait until its text shows.
