@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "LoginWindowTestSupport.h"
+#include "support/LogLines.h"
 #include "windows/login/CommandCapableTextField.h"
 #include "windows/login/SAMLWebView.h"
 
@@ -66,6 +67,7 @@ TEST_F(LoginWebViewTest, TheConfiguredAccountSignsIn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     callback_->events.clear();
+    const ZEVTest::LogLines log;
     LoginWindowController& window = SignOnWith(QString::fromUtf8(row.typed));
     // The identity provider's first page carries no assertion: nothing happens yet.
     EXPECT_EQ(5, window.currentShownView());
@@ -75,6 +77,12 @@ TEST_F(LoginWebViewTest, TheConfiguredAccountSignsIn) {
     EXPECT_EQ(row.event, callback_->events[0]);
     EXPECT_EQ(4, window.currentShownView());
     EXPECT_EQ(nullptr, OpenMessage(&window));
+    // The page's address is logged without the typed address; the assertion never is.
+    const std::vector<std::string> lines = log.Containing("SAML IDP URL = ");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos,
+              lines[0].find("SAML IDP URL = " + server_->BaseUrl() + "/web/loginSSO "));
+    EXPECT_TRUE(log.Containing("assertion").empty());
   }
 }
 

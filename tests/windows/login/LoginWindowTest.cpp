@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "LoginWindowTestSupport.h"
+#include "support/LogLines.h"
 #include "windows/login/CommandCapableTextField.h"
 
 namespace {
@@ -150,7 +151,8 @@ TEST_F(LoginWindowTest, AnotherAddressThanTheAccountsIsRefusedBeforeAnyRequest) 
   box->buttons().front()->click();
   WaitUntil([&] { return OpenMessage(&window) == nullptr; });
 
-  // The same account in other letters signs in with the password.
+  // The same account in other letters signs in with the password, which is not logged.
+  const ZEVTest::LogLines log;
   Type(window.views().email, QStringLiteral("ADA@Example.com"));
   window.views().signOnButton->click();
   WaitForAnswer(0);
@@ -159,6 +161,8 @@ TEST_F(LoginWindowTest, AnotherAddressThanTheAccountsIsRefusedBeforeAnyRequest) 
   EXPECT_EQ(L"password ADA@Example.com correct horse", callback_->events[0]);
   EXPECT_EQ(4, window.currentShownView());
   EXPECT_EQ(1u, RequestsTo("/users/auth-modes"));
+  EXPECT_FALSE(log.Lines().empty());
+  EXPECT_TRUE(log.Containing("correct horse").empty());
 }
 
 TEST_F(LoginWindowTest, SignInModesAnswersLeadToPasswordOrMessage) {

@@ -30,7 +30,6 @@
 #include "serverapi/PendingServerCallRegistry.h"
 #include "serverapi/RetryController.h"
 #include "session/SessionTestSupport.h"
-#include "support/TempHome.h"
 #include "windows/login/ILoginWindowHost.h"
 #include "windows/login/LinuxLoginUXInterface.h"
 #include "windows/login/LoginWindowController.h"
@@ -48,9 +47,6 @@ inline QApplication& LoginTestApplication() {
   }();
   return *app;
 }
-
-// One temporary home for the whole program: the preference store is process-wide.
-inline void UseTestHome() { static TempHome home; }
 
 // Runs the event loop until done() holds. Every wait ends on a condition; a test that never
 // meets it is ended by CTest's time-out.
@@ -161,7 +157,6 @@ class LoginWindowFixture : public testing::Test {
   static constexpr const char* kAssertion = "assertion-of-sam";
 
   void SetUp() override {
-    UseTestHome();
     LoginTestApplication();
     options_.users = {{kUser, kPassword}};
     options_.samlUsers = {{kSamlUser, kAssertion}};
