@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RefServer.h"
+#include "agent/AgentTestSupport.h"
 #include "agent/QtMainLoop.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/IPreferences.h"
@@ -35,18 +36,6 @@
 #include "windows/login/LoginWindowController.h"
 
 namespace ZEVTest {
-
-// The program's one QApplication. The web view needs the shared OpenGL contexts set first.
-inline QApplication& LoginTestApplication() {
-  static int argc = 1;
-  static char name[] = "login-window-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // Runs the event loop until done() holds. Every wait ends on a condition; a test that never
 // meets it is ended by CTest's time-out.
@@ -157,7 +146,7 @@ class LoginWindowFixture : public testing::Test {
   static constexpr const char* kAssertion = "assertion-of-sam";
 
   void SetUp() override {
-    LoginTestApplication();
+    TestApplication();
     options_.users = {{kUser, kPassword}};
     options_.samlUsers = {{kSamlUser, kAssertion}};
     options_.recordRequests = true;
