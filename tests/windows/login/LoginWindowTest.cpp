@@ -227,6 +227,58 @@ TEST_F(LoginWindowTest, SingleSignOnWithoutAddressAsksForItAndRefusesAPasswordAc
   EXPECT_TRUE(callback_->events.empty());
 }
 
+TEST_F(LoginWindowTest, ValuesOfTheSingleSignOnPage) {
+  struct Row {
+    const wchar_t* account;  // the address the window was opened with
+    const char* samlEmail;
+    bool hasResponse;
+    const char* returned;
+    const char* code;
+    int view;
+    const wchar_t* event;
+    const char* message;
+    const char* info;
+  };
+  const Row rows[] = {
+      {L"", "sam@example.com", false, "", "", 5, nullptr, nullptr, nullptr},
+      {L"", "sam@example.com", true, "SAM@Example.com", "0", 4, L"saml sam@example.com A",
+       nullptr, nullptr},
+      {L"", "sam@example.com", true, "sam@example.com", "16342", 5, nullptr, "Refused", "16342"},
+      {L"", "sam@example.com", true, "eve@example.com", "0", 1, nullptr,
+       "We were unable to log in to Tarnwick.",
+       "The requested user ID sam@example.com is different from the returned user ID "
+       "eve@example.com. Please try logging in again."},
+      {L"sam@example.com", "", true, "eve@example.com", "", 1, nullptr,
+       "The email address returned doesn't match the previously used email. Please try logging "
+       "in again.",
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.samlEmail) + " returned " + row.returned);
+    callback_->events.clear();
+    LoginWindowController& window = Open(row.account);
+    window.views().samlEmail->setText(QString::fromUtf8(row.samlEmail));
+    window.showView(5);
+    window.samlPageValuesRead(row.hasResponse, QStringLiteral("A"), QString::fromUtf8(row.returned),
+                              QString::fromUtf8(row.code), QStringLiteral("Refused"));
+    EXPECT_EQ(row.view, window.currentShownView());
+    if (row.event != nullptr) {
+      EXPECT_EQ(std::vector<std::wstring>{row.event}, callback_->events);
+    } else {
+      EXPECT_TRUE(callback_->events.empty());
+    }
+    QMessageBox* box = OpenMessage(&window);
+    if (row.message == nullptr) {
+      EXPECT_EQ(nullptr, box);
+      continue;
+    }
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(row.message, Text(box->text()));
+    EXPECT_EQ(row.info, Text(box->informativeText()));
+    EXPECT_EQ(std::vector<std::string>{"OK"}, ButtonTitles(box));
+  }
+}
+
 TEST_F(LoginWindowTest, ResultsOfTheLoginFlow) {
   LoginWindowController& window = Open(L"ada@example.com", L"pw");
   window.showView(4);
