@@ -26,6 +26,8 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "synccontrol/SessionServiceFactory.h"
+#include "windows/login/AgentLoginWindowHost.h"
+#include "windows/login/LinuxLoginUXInterface.h"
 
 namespace {
 
@@ -57,6 +59,8 @@ void WarnAboutOtherArguments(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
   DelayLaunchAsAsked(argc, argv);
+  // The sign-in window's web view shares OpenGL contexts with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   // The agent lives in the tray: closing its last window does not end it.
@@ -87,6 +91,10 @@ int main(int argc, char** argv) {
   ZEV::UIController::Parts parts;
   parts.alerts = alerts;
   parts.serviceFactory = boost::make_shared<ZEV::SessionServiceFactory>();
+  parts.loginWindowFactory = []() -> boost::shared_ptr<ZEV::ILoginUXInterface> {
+    return ZEV::LinuxLoginUXInterface::CreateInstance(
+        boost::make_shared<ZEV::AgentLoginWindowHost>());
+  };
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });

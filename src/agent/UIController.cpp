@@ -261,4 +261,9 @@ boost::shared_ptr<ILoginUXInterface> UIController::CreateLoginUX() {
                                    : boost::shared_ptr<ILoginUXInterface>();
 }
 
+// The folder choice and the tutorial that follow a first sign-in come with those windows.
+void UIController::LoginWindowClosed() {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LoginWindowClosed");
+}
+
 }  // namespace ZEV

@@ -64,6 +64,8 @@ class UIController : public UIControllerCommon {
   void LWVSetupConnectionError() override;
   void LWVSetupError() override;
   boost::shared_ptr<ILoginUXInterface> CreateLoginUX() override;
+  // The login window's bridge after a successful sign-in.
+  void LoginWindowClosed();
 
   // The file manager's questions about an item: its folder codes, by absolute path, from the
   // local view and sync.db; its synchronisation state, by workspace-relative path, from the

@@ -22,9 +22,11 @@ class ILoginUXInterface {
   virtual void ShowLoginUX(boost::shared_ptr<ILoginUXCallbackInterface> callback,
                            const std::wstring& username, const std::wstring& password,
                            bool flag) = 0;
+  virtual void RaiseLoginUX() {}
   // A status outside 200-299 shows the failure; a 2xx status shows success and closes.
   virtual void LoginResult(std::uint32_t failureKind, std::uint32_t httpStatus,
                            const std::wstring& message, std::int64_t errorCode) = 0;
+  virtual void OnLWVSetupComplete() {}
 };
 
 }  // namespace ZEV

@@ -13,12 +13,16 @@
 namespace ZEVTest {
 
 // The program's one QApplication, made on first use (the platform comes from
-// QT_QPA_PLATFORM, offscreen for logic tests).
+// QT_QPA_PLATFORM, offscreen for logic tests). Web views need the shared OpenGL contexts set
+// before it exists.
 inline QApplication& TestApplication() {
   static int argc = 1;
   static char name[] = "agent-test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return new QApplication(argc, argv);
+  }();
   return *app;
 }
 

@@ -92,6 +92,7 @@ void RefServer::Start() {
   RegisterAccountRoutes(*router_, *context_);
   RegisterOptionRoutes(*router_, *context_);
   RegisterUpdateRoutes(*router_, *context_);
+  RegisterWebPageRoutes(*router_, *context_);
   if (options_.testEndpoint) {
     RegisterFaultRoutes(*router_, *context_);
   }
@@ -156,6 +157,7 @@ void RefServer::EnableSingleSignOn(const std::string& email, const std::string& 
     }
     account->samlHash = HashSecret(assertion);
   });
+  context_->SetSingleSignOnAssertion(email, assertion);
 }
 
 void RefServer::AcceptShare(const std::string& email, const std::string& folderId) {

@@ -16,6 +16,7 @@ void RegisterSharingRoutes(ApiRouter& router, ServerContext& context);
 void RegisterAccountRoutes(ApiRouter& router, ServerContext& context);
 void RegisterOptionRoutes(ApiRouter& router, ServerContext& context);
 void RegisterUpdateRoutes(ApiRouter& router, ServerContext& context);
+void RegisterWebPageRoutes(ApiRouter& router, ServerContext& context);
 void RegisterFaultRoutes(ApiRouter& router, ServerContext& context);
 
 }  // namespace ZEVRef

@@ -52,6 +52,18 @@ int ServerContext::SamlRefusal(const std::string& email) {
   return it == samlRefusals_.end() ? 0 : it->second;
 }
 
+void ServerContext::SetSingleSignOnAssertion(const std::string& email,
+                                             const std::string& assertion) {
+  std::lock_guard<std::mutex> lock(samlMutex_);
+  samlAssertions_[boost::algorithm::to_lower_copy(email)] = assertion;
+}
+
+std::string ServerContext::SingleSignOnAssertion(const std::string& email) {
+  std::lock_guard<std::mutex> lock(samlMutex_);
+  const auto it = samlAssertions_.find(boost::algorithm::to_lower_copy(email));
+  return it == samlAssertions_.end() ? std::string() : it->second;
+}
+
 void ServerContext::RecordRequest(RecordedRequest request) {
   std::lock_guard<std::mutex> lock(requestsMutex_);
   requests_.push_back(std::move(request));

@@ -43,6 +43,10 @@ struct ServerContext {
   // SAML logins refused on request (420 with the error code), by lower-case address.
   void SetSamlRefusal(const std::string& email, int errorCode);
   int SamlRefusal(const std::string& email);
+  // The assertion that the single-sign-on page hands out for an account, by lower-case address
+  // (the account keeps only its hash); empty when none was set since the start.
+  void SetSingleSignOnAssertion(const std::string& email, const std::string& assertion);
+  std::string SingleSignOnAssertion(const std::string& email);
 
   // Requests for the update manifest, the update archive and its signature, so that tests can
   // tell whether (and how often) an agent asked.
@@ -80,6 +84,7 @@ struct ServerContext {
   std::uint64_t archiveHold_ = 0;  // guarded by sleepMutex_; 0: no hold
   std::mutex samlMutex_;
   std::map<std::string, int> samlRefusals_;  // guarded by samlMutex_
+  std::map<std::string, std::string> samlAssertions_;  // guarded by samlMutex_
   std::mutex requestsMutex_;
   std::vector<RecordedRequest> requests_;  // guarded by requestsMutex_
   std::mutex shareMutex_;
