@@ -280,10 +280,12 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
       }
     }
     // 5. Under a parent that is not synchronised, a folder new on the server
-    // is only recorded. The stored bits are those of the earlier decision of
-    // this pass, so the first decision still reads as a create.
+    // is only recorded; under one the user has just chosen again it is made
+    // with the rest of the parent. The stored bits are those of the earlier
+    // decision of this pass, so the first decision still reads as a create.
     if (parent != nullptr &&
-        (!parent->LocalCheckpoint.IsSelectedForSync() ||
+        ((!parent->LocalCheckpoint.IsSelectedForSync() &&
+          !parent->LocalCheckpoint.IsScheduledForSelectiveSync()) ||
          parent->LocalCheckpoint.IsScheduledForNotSelectiveSync()) &&
         Has(folder->SyncActions, FSA_CreateLocalFolder)) {
       a = Replace(a, FSA_CreateLocalFolder, FSA_SelectiveSyncSetNewFolder);

@@ -44,6 +44,12 @@ bool IsSourceVisit(const SynchronizedFolder& folder, const SynchronizedFolder& p
       folder.RemoteCheckpoint.IsMoved()) {
     return !IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
+  // Moved here and gone from the server: made again on the server where it
+  // stands here now, so a visit under its old parent is passed by.
+  if (Has(folder.SyncActions, FSA_CreateRemoteFolder) && folder.LocalCheckpoint.IsMoved() &&
+      !folder.RemoteCheckpoint.FolderExists()) {
+    return !IsUnderParent(folder.LocalCheckpoint, parent.LocalCheckpoint);
+  }
   return false;
 }
 

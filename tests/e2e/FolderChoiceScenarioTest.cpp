@@ -51,6 +51,23 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
+    // Folders the server gains inside a deselected folder after b's last pass reach b with the
+    // rest when b selects it again, at any depth.
+    {"FoldersAddedOnTheServerWhileSelectingAgain",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("Sel/deep/d.txt", "in a folder b deselects"); },
+     [](Client&, Client& b, ScenarioServer& server) {
+       b.Deselect("Sel");
+       b.Sync();
+       server.User().Upload("Sel/n.txt", "new on the server");
+       server.User().Upload("Sel/New/n.txt", "in a folder new on the server");
+       server.User().Upload("Sel/deep/New/m.txt", "deeper in a folder new on the server");
+       b.Select("Sel");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       EXPECT_EQ(b.Read("Sel/n.txt"), "new on the server");
+       EXPECT_EQ(b.Read("Sel/New/n.txt"), "in a folder new on the server");
+       EXPECT_EQ(b.Read("Sel/deep/New/m.txt"), "deeper in a folder new on the server");
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.

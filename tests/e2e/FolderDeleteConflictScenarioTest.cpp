@@ -13,6 +13,33 @@ namespace {
 
 using namespace ZEVE2E;
 
+const char kAddedInMovedFolder[] = "added by a in the moved folder must survive";
+
+// a moves a folder into another and adds a file deep in it while the server deletes it (and puts
+// a file in its old place where fileInItsPlace is set): the folder is made again on the server
+// where a has it now, never in its old place, and the added file survives there.
+TwoClientCase MovedHereAndDeletedOnServer(const char* name, bool fileInItsPlace) {
+  return {name,
+          [](Client& a, Client&, ScenarioServer&) {
+            a.Write("P/D/sub/old.txt", "seen by both, deleted by the server");
+            a.Write("Q/q.txt", "in the folder D moves into");
+          },
+          [fileInItsPlace](Client& a, Client&, ScenarioServer& server) {
+            server.User().Delete("P/D");
+            if (fileInItsPlace) {
+              server.User().Upload("P/D", "a file in place of the folder");
+            }
+            a.Rename("P/D", "Q/D");
+            a.Write("Q/D/sub/new.txt", kAddedInMovedFolder);
+          },
+          [fileInItsPlace](Client& a, Client& b, ScenarioServer&) {
+            for (Client* client : {&a, &b}) {
+              EXPECT_EQ(client->Read("Q/D/sub/new.txt"), kAddedInMovedFolder);
+              EXPECT_EQ(client->Exists("P/D"), fileInItsPlace);
+            }
+          }};
+}
+
 const TwoClientCase kCases[] = {
     // A folder deleted on one side while the other adds a file in it: the added file survives
     // (with the folder it needs); what the deleting side saw goes.
@@ -41,6 +68,8 @@ const TwoClientCase kCases[] = {
        a.Write("FD/new.txt", "added by a must survive");
      },
      nullptr},
+    MovedHereAndDeletedOnServer("FolderMovedLocallyAndDeletedOnServer", false),
+    MovedHereAndDeletedOnServer("FolderMovedLocallyAndReplacedByAFileOnServer", true),
     // a deletes a folder while the server moves a file and a folder into it: what was moved in
     // survives, and the folder comes back on a to hold it (a pass that fails part-way may bring
     // back a's deleted file too: nothing is lost either way).
