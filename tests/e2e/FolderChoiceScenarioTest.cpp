@@ -51,6 +51,24 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
+    // Folders the server adds to a deselected folder after b's last pass first reach b in the
+    // pass that selects it again: they arrive as chosen as their parent, with their files.
+    {"FolderAddedOnTheServerJustBeforeReselect",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("Sel/s.txt", "in a folder b deselects"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Deselect("Sel");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("Sel"));
+       server.User().Upload("Sel/New/deep/n.txt", "added on the server while b does not hold Sel");
+       b.Select("Sel");
+       b.Sync();
+       a.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(b.Read("Sel/New/deep/n.txt"), "added on the server while b does not hold Sel");
+       ExpectQuiet(b, server);
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.
