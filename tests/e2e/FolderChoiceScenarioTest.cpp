@@ -317,6 +317,71 @@ TEST(DeselectedFolderTest, EditInAFolderLeavingTheDiskThatTheServerReplacesByAFi
   EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
 }
 
+// b deselects a folder whose removal from its disk is held back (a file b wrote into it cannot
+// go up yet), the server deletes a file in it or puts a folder in the file's place, and b's user
+// chooses the folder again. Rule: the folder stays as it stands and the server's change reaches
+// it like any other; the deleted file does not come back, and no pass fails over it.
+struct ChosenAgainWhileHeld {
+  const char* name;
+  std::function<void(ScenarioServer& server)> change;
+  std::function<void(Client& b)> check;
+};
+void PrintTo(const ChosenAgainWhileHeld& row, std::ostream* out) { *out << row.name; }
+
+class ChosenAgainWhileHeldTest : public testing::TestWithParam<ChosenAgainWhileHeld> {};
+
+TEST_P(ChosenAgainWhileHeldTest, TakesTheServersChanges) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("F/f.txt", "seen by both, then deleted on the server");
+  a.Write("F/g.txt", "seen by both");
+  a.Sync();
+  b.Sync();
+
+  b.Deselect("F");
+  b.Write("F/big.bin", std::string(4096, 'b'));
+  const ZEVRef::ServerLimits usual = server.Ref().Limits();
+  ZEVRef::ServerLimits small = usual;
+  small.maxFileSize = 1024;
+  server.Ref().SetLimits(small);
+  EXPECT_FALSE(b.TrySync().Succeeded());
+  ASSERT_TRUE(b.Exists("F/f.txt")) << "the folder's removal was not held back";
+  GetParam().change(server);
+  server.Ref().SetLimits(usual);
+
+  b.Select("F");
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+  EXPECT_EQ(b.Read("F/g.txt"), "seen by both");
+  GetParam().check(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ChosenAgainWhileHeldTest,
+    testing::Values(ChosenAgainWhileHeld{"ServerDeletesAFile",
+                                         [](ScenarioServer& server) {
+                                           server.User().Delete("F/f.txt");
+                                         },
+                                         [](Client& b) {
+                                           EXPECT_EQ(b.FilesIn("F").size(), 2u);  // g, big
+                                         }},
+                    ChosenAgainWhileHeld{"ServerPutsAFolderInAFilesPlace",
+                                         [](ScenarioServer& server) {
+                                           server.User().Delete("F/f.txt");
+                                           server.User().Upload("F/f.txt/in.txt",
+                                                                "in the server's folder");
+                                         },
+                                         [](Client& b) {
+                                           EXPECT_EQ(b.Read("F/f.txt/in.txt"),
+                                                     "in the server's folder");
+                                           EXPECT_EQ(b.FilesIn("F").size(), 2u);
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
 // every file. Rule: the agent refuses every pass until the workspace is back, so nothing is
