@@ -317,6 +317,29 @@ TEST(DeselectedFolderTest, EditInAFolderLeavingTheDiskThatTheServerReplacesByAFi
   EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
 }
 
+// a and b both hold F with f.txt and g.txt; `before` runs on them, then b deselects F and
+// writes a file into it that the server refuses for its size, so that F's removal from b's disk
+// is held back. Answers the server's usual limits, for the caller to set back.
+ZEVRef::ServerLimits HoldBackRemovalOfF(Client& a, Client& b, ScenarioServer& server,
+                                        const std::function<void()>& before) {
+  a.Sync();
+  b.Sync();
+  a.Write("F/f.txt", "first version, seen by both");
+  a.Write("F/g.txt", "seen by both");
+  a.Sync();
+  b.Sync();
+
+  before();
+  b.Deselect("F");
+  b.Write("F/big.bin", std::string(4096, 'b'));
+  const ZEVRef::ServerLimits usual = server.Ref().Limits();
+  ZEVRef::ServerLimits small = usual;
+  small.maxFileSize = 1024;
+  server.Ref().SetLimits(small);
+  EXPECT_FALSE(b.TrySync().Succeeded());
+  return usual;
+}
+
 // b deselects a folder whose removal from its disk is held back (a file b wrote into it cannot
 // go up yet), the server deletes a file in it or puts a folder in the file's place, and b's user
 // chooses the folder again. Rule: the folder stays as it stands and the server's change reaches
@@ -333,20 +356,7 @@ class ChosenAgainWhileHeldTest : public testing::TestWithParam<ChosenAgainWhileH
 TEST_P(ChosenAgainWhileHeldTest, TakesTheServersChanges) {
   ScenarioServer server;
   Client a(server), b(server);
-  a.Sync();
-  b.Sync();
-  a.Write("F/f.txt", "seen by both, then deleted on the server");
-  a.Write("F/g.txt", "seen by both");
-  a.Sync();
-  b.Sync();
-
-  b.Deselect("F");
-  b.Write("F/big.bin", std::string(4096, 'b'));
-  const ZEVRef::ServerLimits usual = server.Ref().Limits();
-  ZEVRef::ServerLimits small = usual;
-  small.maxFileSize = 1024;
-  server.Ref().SetLimits(small);
-  EXPECT_FALSE(b.TrySync().Succeeded());
+  const ZEVRef::ServerLimits usual = HoldBackRemovalOfF(a, b, server, [] {});
   ASSERT_TRUE(b.Exists("F/f.txt")) << "the folder's removal was not held back";
   GetParam().change(server);
   server.Ref().SetLimits(usual);
@@ -453,21 +463,8 @@ class HeldRemovalTest : public testing::TestWithParam<HeldRemoval> {};
 TEST_P(HeldRemovalTest, NothingIsLost) {
   ScenarioServer server;
   Client a(server), b(server);
-  a.Sync();
-  b.Sync();
-  a.Write("F/f.txt", "first version, seen by both");
-  a.Write("F/g.txt", "seen by both");
-  a.Sync();
-  b.Sync();
-
-  GetParam().change(b, server);
-  b.Deselect("F");
-  b.Write("F/big.bin", std::string(4096, 'b'));
-  const ZEVRef::ServerLimits usual = server.Ref().Limits();
-  ZEVRef::ServerLimits small = usual;
-  small.maxFileSize = 1024;
-  server.Ref().SetLimits(small);
-  EXPECT_FALSE(b.TrySync().Succeeded());
+  const ZEVRef::ServerLimits usual =
+      HoldBackRemovalOfF(a, b, server, [&] { GetParam().change(b, server); });
   ASSERT_TRUE(b.Exists("F/big.bin")) << "the folder's removal was not held back";
   if (GetParam().whileHeld) {
     GetParam().whileHeld(b);
