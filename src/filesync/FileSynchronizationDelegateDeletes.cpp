@@ -54,8 +54,13 @@ bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& path, FilePtr file
 
     frame.Listener()->BeforeDeleteFile(folder, file, kRemoteToLocal);
     ExceptionGenerator::Instance()->GenException(kGenDeleteLocalFile, localFile.GetFileName());
+    // A folder chosen again may still stand on the disk with its files (its
+    // removal may have been held back or cut short): there the delete is
+    // carried out as in any synchronised folder, or the file would stay
+    // behind and go up again as new.
     const FolderCheckpoint& parent = folder->LocalCheckpoint;
-    if (!parent.IsSelectedForSync() || parent.IsScheduledForNotSelectiveSync()) {
+    if ((!parent.IsSelectedForSync() && !parent.IsScheduledForSelectiveSync()) ||
+        parent.IsScheduledForNotSelectiveSync()) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected parent folder not selected for sync. Coersing DeleteLocalFile to "
                    L"SeFiledelete operation."

@@ -280,15 +280,21 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
       }
     }
     // 5. Under a parent that is not synchronised, a folder new on the server
-    // is only recorded; under one the user has just chosen again it is made
-    // with the rest of the parent. The stored bits are those of the earlier
-    // decision of this pass, so the first decision still reads as a create.
-    if (parent != nullptr &&
-        ((!parent->LocalCheckpoint.IsSelectedForSync() &&
-          !parent->LocalCheckpoint.IsScheduledForSelectiveSync()) ||
-         parent->LocalCheckpoint.IsScheduledForNotSelectiveSync()) &&
-        Has(folder->SyncActions, FSA_CreateLocalFolder)) {
-      a = Replace(a, FSA_CreateLocalFolder, FSA_SelectiveSyncSetNewFolder);
+    // is only recorded. The stored bits are those of the earlier decision of
+    // this pass, so the first decision still reads as a create. A parent the
+    // user chose again is synchronised from this pass on, so what is new
+    // beneath it comes with it; were it only recorded, nothing would ever
+    // choose it. Should the parent fail to come back, the new folder waits
+    // for it.
+    if (parent != nullptr && Has(folder->SyncActions, FSA_CreateLocalFolder)) {
+      const FolderCheckpoint& held = parent->LocalCheckpoint;
+      if (held.IsScheduledForSelectiveSync()) {
+        if (parent->CreateFailed) {
+          a &= ~static_cast<Bits>(FSA_CreateLocalFolder);
+        }
+      } else if (!held.IsSelectedForSync() || held.IsScheduledForNotSelectiveSync()) {
+        a = Replace(a, FSA_CreateLocalFolder, FSA_SelectiveSyncSetNewFolder);
+      }
     }
   }
   LogLayer(ExitLevel(a), L"Exit GetBidirectionalSelectiveSyncFolderSynchronizationActions for ",

@@ -52,11 +52,30 @@ bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring&
   return false;
 }
 
-// A folder that took a file's name is not the file: the file is gone. A
-// content-less record is no delete: the agent took that copy off the disk
-// itself (its folder is leaving the disk), and the server keeps the file.
-bool IsFileGone(const FileInformation& file, const std::wstring& path) {
-  return !IsContentLess(file) && (!ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path));
+// A folder that took a file's name is not the file: the file is gone. So is
+// a file whose name another recorded file took (the user deleted it and moved
+// or renamed another one to its name): the first pass found that one by its
+// file object, and nothing on disk is left of this one. Were it kept, every
+// pass would try to carry out the server's delete of it and refuse to remove
+// the other file. A content-less record is no delete: the agent took that
+// copy off the disk itself (its folder is leaving the disk), and the server
+// keeps the file.
+bool IsFileGone(LocalFileHierarchy& hierarchy, const FileInformation& file,
+                const std::wstring& path) {
+  if (IsContentLess(file)) {
+    return false;
+  }
+  if (!ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path)) {
+    return true;
+  }
+  std::wstring idPath;
+  std::wstring syncID;
+  try {
+    return hierarchy.GetMappingByFileObjectID(hierarchy.GetFileObjectID(path), idPath, syncID) &&
+           syncID != file.GetFileID();
+  } catch (const FileNotFoundException&) {
+    return true;  // gone since the look above
+  }
 }
 
 }  // namespace
@@ -220,7 +239,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const LocalReconcilePass& pa
       continue;
     }
     const std::wstring filePath = folderPath + L"/" + file.GetFileName();
-    if (IsFileGone(file, filePath)) {
+    if (IsFileGone(*this, file, filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
           L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);
@@ -309,7 +328,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   GetFiles(folder, files);
   for (const FileInformation& file : files) {
     const std::wstring filePath = where + L"/" + file.GetFileName();
-    if (IsFileGone(file, filePath)) {
+    if (IsFileGone(*this, file, filePath)) {
       ZEVLOG_WRITE(
           ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
           L"LWV detected file deleted. Removing file from LWV: " << filePath << L"  " << &file);

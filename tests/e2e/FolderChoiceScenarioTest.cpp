@@ -68,6 +68,24 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("Sel/New/n.txt"), "in a folder new on the server");
        EXPECT_EQ(b.Read("Sel/deep/New/m.txt"), "deeper in a folder new on the server");
      }},
+    // Folders the server adds to a deselected folder after b's last pass first reach b in the
+    // pass that selects it again: they arrive as chosen as their parent, with their files.
+    {"FolderAddedOnTheServerJustBeforeReselect",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("Sel/s.txt", "in a folder b deselects"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Deselect("Sel");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("Sel"));
+       server.User().Upload("Sel/New/deep/n.txt", "added on the server while b does not hold Sel");
+       b.Select("Sel");
+       b.Sync();
+       a.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(b.Read("Sel/New/deep/n.txt"), "added on the server while b does not hold Sel");
+       ExpectQuiet(b, server);
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.
@@ -316,6 +334,81 @@ TEST(DeselectedFolderTest, EditInAFolderLeavingTheDiskThatTheServerReplacesByAFi
   EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
 }
 
+// a and b both hold F with f.txt and g.txt; `before` runs on them, then b deselects F and
+// writes a file into it that the server refuses for its size, so that F's removal from b's disk
+// is held back. Answers the server's usual limits, for the caller to set back.
+ZEVRef::ServerLimits HoldBackRemovalOfF(Client& a, Client& b, ScenarioServer& server,
+                                        const std::function<void()>& before) {
+  a.Sync();
+  b.Sync();
+  a.Write("F/f.txt", "first version, seen by both");
+  a.Write("F/g.txt", "seen by both");
+  a.Sync();
+  b.Sync();
+
+  before();
+  b.Deselect("F");
+  b.Write("F/big.bin", std::string(4096, 'b'));
+  const ZEVRef::ServerLimits usual = server.Ref().Limits();
+  ZEVRef::ServerLimits small = usual;
+  small.maxFileSize = 1024;
+  server.Ref().SetLimits(small);
+  EXPECT_FALSE(b.TrySync().Succeeded());
+  return usual;
+}
+
+// b deselects a folder whose removal from its disk is held back (a file b wrote into it cannot
+// go up yet), the server deletes a file in it or puts a folder in the file's place, and b's user
+// chooses the folder again. Rule: the folder stays as it stands and the server's change reaches
+// it like any other; the deleted file does not come back, and no pass fails over it.
+struct ChosenAgainWhileHeld {
+  const char* name;
+  std::function<void(ScenarioServer& server)> change;
+  std::function<void(Client& b)> check;
+};
+void PrintTo(const ChosenAgainWhileHeld& row, std::ostream* out) { *out << row.name; }
+
+class ChosenAgainWhileHeldTest : public testing::TestWithParam<ChosenAgainWhileHeld> {};
+
+TEST_P(ChosenAgainWhileHeldTest, TakesTheServersChanges) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  const ZEVRef::ServerLimits usual = HoldBackRemovalOfF(a, b, server, [] {});
+  ASSERT_TRUE(b.Exists("F/f.txt")) << "the folder's removal was not held back";
+  GetParam().change(server);
+  server.Ref().SetLimits(usual);
+
+  b.Select("F");
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+  EXPECT_EQ(b.Read("F/g.txt"), "seen by both");
+  GetParam().check(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ChosenAgainWhileHeldTest,
+    testing::Values(ChosenAgainWhileHeld{"ServerDeletesAFile",
+                                         [](ScenarioServer& server) {
+                                           server.User().Delete("F/f.txt");
+                                         },
+                                         [](Client& b) {
+                                           EXPECT_EQ(b.FilesIn("F").size(), 2u);  // g, big
+                                         }},
+                    ChosenAgainWhileHeld{"ServerPutsAFolderInAFilesPlace",
+                                         [](ScenarioServer& server) {
+                                           server.User().Delete("F/f.txt");
+                                           server.User().Upload("F/f.txt/in.txt",
+                                                                "in the server's folder");
+                                         },
+                                         [](Client& b) {
+                                           EXPECT_EQ(b.Read("F/f.txt/in.txt"),
+                                                     "in the server's folder");
+                                           EXPECT_EQ(b.FilesIn("F").size(), 2u);
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
 // every file. Rule: the agent refuses every pass until the workspace is back, so nothing is
@@ -387,21 +480,8 @@ class HeldRemovalTest : public testing::TestWithParam<HeldRemoval> {};
 TEST_P(HeldRemovalTest, NothingIsLost) {
   ScenarioServer server;
   Client a(server), b(server);
-  a.Sync();
-  b.Sync();
-  a.Write("F/f.txt", "first version, seen by both");
-  a.Write("F/g.txt", "seen by both");
-  a.Sync();
-  b.Sync();
-
-  GetParam().change(b, server);
-  b.Deselect("F");
-  b.Write("F/big.bin", std::string(4096, 'b'));
-  const ZEVRef::ServerLimits usual = server.Ref().Limits();
-  ZEVRef::ServerLimits small = usual;
-  small.maxFileSize = 1024;
-  server.Ref().SetLimits(small);
-  EXPECT_FALSE(b.TrySync().Succeeded());
+  const ZEVRef::ServerLimits usual =
+      HoldBackRemovalOfF(a, b, server, [&] { GetParam().change(b, server); });
   ASSERT_TRUE(b.Exists("F/big.bin")) << "the folder's removal was not held back";
   if (GetParam().whileHeld) {
     GetParam().whileHeld(b);

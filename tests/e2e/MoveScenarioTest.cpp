@@ -162,6 +162,43 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("P/f.txt"));
        }
      }},
+    // a deletes a file and moves another to its name while the server deletes the first too:
+    // the moved file takes the name, and a does not wait for ever to delete the first.
+    {"FileDeletedAndAnotherMovedToItsName",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/g.txt", "moved by a to the name of the file it deleted");
+       a.Write("Q/f.txt", "deleted by a, and by the server");
+       a.Write("Q/q.txt", "in Q");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Remove("Q/f.txt");
+       a.Rename("P/g.txt", "Q/f.txt");
+       server.User().Delete("Q/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/f.txt"), "moved by a to the name of the file it deleted");
+         EXPECT_EQ(client->FilesIn("Q").size(), 2u);
+       }
+     }},
+    // The server still holds the deleted file's name when the moved one arrives there, which
+    // then takes a free name beside it; the delete follows.
+    {"FileDeletedAndAnotherMovedToItsNameWhileTheServerKeepsIt",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/g.txt", "moved by a to the name of the file it deleted");
+       a.Write("Q/f.txt", "deleted by a");
+       a.Write("Q/q.txt", "in Q");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Remove("Q/f.txt");
+       a.Rename("P/g.txt", "Q/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->FilesIn("Q").size(), 2u);
+         EXPECT_FALSE(client->Exists("P/g.txt"));
+       }
+     }},
     // The server moves a file into Q while a makes a new file of that name there: the two meet
     // on a's disk, and both stay.
     {"ServerMovesAFileOntoANameTakenHere",

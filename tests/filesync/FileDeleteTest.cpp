@@ -156,6 +156,23 @@ TEST_F(FileDeleteTest, InAFolderNotSelectedTheDiskFileStays) {
   }
 }
 
+// A folder chosen again while it still stands on the disk (its removal was
+// held back): a server deletion removes the disk file as in any synchronised
+// folder, else it would go up again as a new file.
+TEST_F(FileDeleteTest, InAFolderChosenAgainTheDiskFileGoes) {
+  const Pair pair = SynchronizedPair("c.txt", "deleted on the server");
+  DeleteByOtherClient(pair.remote);
+  const auto root = RootRecordWithSelection(false, true);
+  const auto file = Record(&pair.local, &pair.local, &pair.remote, nullptr);
+  ZEV::FolderPath path{root};
+
+  EXPECT_TRUE(delegate_->DeleteLocalFile(path, file));
+  EXPECT_FALSE(LocalExists("c.txt"));
+  EXPECT_FALSE(HasRow(pair.local.GetFileID()));
+  EXPECT_ANY_THROW(local_->GetFileInformationByID(pair.local.GetFileID()));
+  EXPECT_TRUE(file->IsClear());
+}
+
 // The pass's count of HTTP 500 answers: nine only fail their files, the
 // tenth ends the pass.
 TEST_F(FileDeleteTest, TheTenthHTTP500OfAPassIsRethrown) {

@@ -118,6 +118,7 @@ struct ParentFacts {
   Bits actions = 0;
   bool selected = true;
   bool toggle = false;
+  bool createFailed = false;
   FolderInformation::SharedFlags serverShared = FolderInformation::NotShared;
 };
 
@@ -135,6 +136,7 @@ FolderPtr ParentRecord(const ParentFacts& facts) {
   server.shared = facts.serverShared;
   FolderPtr parent = Record(local, local, server, server);
   parent->SyncActions = facts.actions;
+  parent->CreateFailed = facts.createFailed;
   return parent;
 }
 
@@ -553,6 +555,10 @@ TEST_F(FolderDecisionTest, SelectionRules) {
   unselected.selected = false;
   ParentFacts leaving;
   leaving.toggle = true;
+  ParentFacts returning = unselected;
+  returning.toggle = true;
+  ParentFacts notBack = returning;
+  notBack.createFailed = true;
   const St lc = L().LocalContent();
   Check({
       // A server move decided under the folder's old parent skips every
@@ -602,6 +608,12 @@ TEST_F(FolderDecisionTest, SelectionRules) {
       {"new under a parent switching off, second decision", kNone, kNone, kNone, S(),
        ZEV::FSA_SelectiveSyncSetNewFolder | kMeta, leaving, false, Below::kNothing,
        kCreateLocal | kMeta},
+      // A parent chosen again in this pass brings what is new beneath it;
+      // one that could not come back leaves it for a later pass.
+      {"new under a parent switching on, second decision", kNone, kNone, kNone, S(),
+       kCreateLocal | kMeta, returning, false, Below::kNothing, kCreateLocal | kMeta},
+      {"new under a parent that failed to come back", kNone, kNone, kNone, S(), kMeta, notBack,
+       false, Below::kNothing, kCreateLocal | kMeta},
       {"new under a selected parent, second decision",
        kNone,
        kNone,

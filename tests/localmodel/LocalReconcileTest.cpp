@@ -104,6 +104,16 @@ TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
        [](LocalReconcileTest& t) { t.RemoveTree("Docs/Old"); },
        {"Docs/", "Docs/a.txt", "Music/", "Music/song.mp3", "readme.txt"},
        {}},
+      // The name's file object is the moved one's: the deleted file leaves the view, and no
+      // second row claims the name.
+      {"delete a file and move another to its name",
+       [](LocalReconcileTest& t) {
+         t.RemoveFile("Docs/a.txt");
+         t.Rename("readme.txt", "Docs/a.txt");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
+        "Docs/a.txt", "Music/", "Music/song.mp3"},
+       {{"readme.txt", "Docs/a.txt"}}},
       {"replace a file by a folder of its name",
        [](LocalReconcileTest& t) {
          t.RemoveFile("readme.txt");

@@ -568,9 +568,10 @@ class Run {
     }
     if (everDeselected_) {
       // A folder renamed or moved on the server while deselected is chosen again by its new
-      // name, once a pass has brought that name.
+      // name, once a pass has brought that name: A passes again for the renames B sent up.
       SettlePass(a_, "A");
       SettlePass(b_, "B");
+      SettlePass(a_, "A");
       const WorkspaceTree onServer = server_.Tree();
       for (Client* client : {&a_, &b_}) {
         const WorkspaceTree local = client->Tree();
