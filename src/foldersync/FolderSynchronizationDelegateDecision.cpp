@@ -281,11 +281,15 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
     }
     // 5. Under a parent that is not synchronised, a folder new on the server
     // is only recorded. The stored bits are those of the earlier decision of
-    // this pass, so the first decision still reads as a create.
+    // this pass, so the first decision still reads as a create; a decision
+    // made again (a record met under both places of a moved ancestor) keeps
+    // the record-only create, and never turns it back into one on the disk.
     if (parent != nullptr &&
         (!parent->LocalCheckpoint.IsSelectedForSync() ||
          parent->LocalCheckpoint.IsScheduledForNotSelectiveSync()) &&
-        Has(folder->SyncActions, FSA_CreateLocalFolder)) {
+        (Has(folder->SyncActions, FSA_CreateLocalFolder) ||
+         (Has(folder->SyncActions, FSA_SelectiveSyncSetNewFolder) &&
+          Has(a, FSA_CreateLocalFolder)))) {
       a = Replace(a, FSA_CreateLocalFolder, FSA_SelectiveSyncSetNewFolder);
     }
   }
