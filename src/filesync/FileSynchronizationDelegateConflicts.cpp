@@ -9,6 +9,7 @@
 
 #include "filesync/FileActionFrame.h"
 #include "localdb/IFileSynchronizationDatabase.h"
+#include "localmodel/FileSynchronizationAction.h"
 
 namespace ZEV {
 
@@ -33,15 +34,22 @@ bool HaveSameContent(IFileHierarchy& server, IFileHierarchy& local, const FileIn
   return boost::algorithm::iequals(local.GetFileMD5Hash(mine), serverHash);
 }
 
-// Records two identical files as synchronised; nothing is transferred.
+// What the server did to the file's name and folder, still to be carried out here.
+const std::uint64_t kServerPlacementBits = FSA_RenameLocalFile | FSA_MoveLocalFile |
+                                           FSA_SelectiveSyncFileSetParent |
+                                           FSA_SelectiveSyncFileDelete;
+
+// Records two identical files as synchronised; nothing is transferred. Only
+// the content is settled: a rename or move the server made still follows.
 void CorrelateIdentical(FileSynchronizationDelegate& delegate,
                         IFileSynchronizationDatabase& database, const FileActionFrame& frame,
                         FolderPath& path, const FileSynchronizationDelegate::FilePtr& file,
                         bool isNew) {
+  const std::uint64_t placement = file->SyncActions & kServerPlacementBits;
   file->Local.SetLastFile(file->Local.GetCurrentFile());
   file->Remote.SetLastFile(file->Remote.GetCurrentFile());
   database.CorrelateFiles(*file->Local.GetLastFile(), *file->Remote.GetLastFile());
-  file->SyncActions = delegate.GetFileSynchronizationActions(path, file);
+  file->SyncActions = delegate.GetFileSynchronizationActions(path, file) | placement;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Identical files detected. Correlated files in sync database." << file);
   frame.Listener()->OnFileCorrelated(frame.Folder(), file, isNew);

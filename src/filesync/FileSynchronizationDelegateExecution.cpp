@@ -68,8 +68,16 @@ const HandlerRow kHandlerRows[] = {
 // its move runs only in the folder that holds the side's Current state, the
 // other folder only holds the move's source. A server-side move (local move
 // or set-parent to carry out) is judged by the server side, a local move (a
-// server move to carry out) by the local side.
+// server move to carry out) by the local side. A file deleted here that the
+// server changed and moved comes down again in the folder that now holds it
+// on the server, not where it was deleted.
 bool IsMoveSourceHalf(const SynchronizedFolder& folder, const SynchronizedFile& file) {
+  if ((file.SyncActions & FSA_DownloadNewFile) != 0 && file.Local.GetCurrentFile() == nullptr) {
+    const FolderInformation* remoteFolder = folder.RemoteCheckpoint.GetCurrentFolder();
+    const FileInformation* remoteFile = file.Remote.GetCurrentFile();
+    return remoteFolder != nullptr && remoteFile != nullptr &&
+           remoteFile->GetFolderID() != remoteFolder->GetFolderID();
+  }
   if ((file.SyncActions & (FSA_MoveLocalFile | FSA_SelectiveSyncFileSetParent)) != 0) {
     const FolderInformation* localFolder = folder.LocalCheckpoint.GetCurrentFolder();
     const FolderInformation* remoteFolder = folder.RemoteCheckpoint.GetCurrentFolder();

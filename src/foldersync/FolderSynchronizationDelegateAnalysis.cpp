@@ -192,6 +192,13 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     record->LocalCheckpoint.SetCurrentFolder(&entry);
     byLocalID[entry.GetFolderID()] = record;
     allSubfolders.push_back(record);
+    // A folder both sides moved here has no last state here: its server side
+    // meets it through the correlation of its local ID, else the two halves
+    // would each be joined with the old place, and one of them left over.
+    std::wstring correlatedID;
+    if (database.GetCorrelatedFolderID(entry, correlatedID)) {
+      byServerID[correlatedID] = record;
+    }
   }
   LogSize(L"allSubfolders contents size = ", allSubfolders.size());
   for (const FolderInformation& entry : lastSyncSourceSubfolders) {

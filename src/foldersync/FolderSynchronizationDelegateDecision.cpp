@@ -281,18 +281,24 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
     }
     // 5. Under a parent that is not synchronised, a folder new on the server
     // is only recorded. The stored bits are those of the earlier decision of
-    // this pass, so the first decision still reads as a create. A parent the
-    // user chose again is synchronised from this pass on, so what is new
-    // beneath it comes with it; were it only recorded, nothing would ever
-    // choose it. Should the parent fail to come back, the new folder waits
-    // for it.
-    if (parent != nullptr && Has(folder->SyncActions, FSA_CreateLocalFolder)) {
+    // this pass, so the first decision still reads as a create; a decision
+    // made again (a record met under both places of a moved ancestor) keeps
+    // the record-only create, and never turns it back into one on the disk.
+    // A parent the user chose again is synchronised from this pass on, so what
+    // is new beneath it comes with it; were it only recorded, nothing would
+    // ever choose it. Should the parent fail to come back, the new folder
+    // waits for it.
+    if (parent != nullptr) {
       const FolderCheckpoint& held = parent->LocalCheckpoint;
+      const bool firstCreate = Has(folder->SyncActions, FSA_CreateLocalFolder);
+      const bool decidedAgain = Has(folder->SyncActions, FSA_SelectiveSyncSetNewFolder) &&
+                                Has(a, FSA_CreateLocalFolder);
       if (held.IsScheduledForSelectiveSync()) {
-        if (parent->CreateFailed) {
+        if (firstCreate && parent->CreateFailed) {
           a &= ~static_cast<Bits>(FSA_CreateLocalFolder);
         }
-      } else if (!held.IsSelectedForSync() || held.IsScheduledForNotSelectiveSync()) {
+      } else if ((firstCreate || decidedAgain) &&
+                 (!held.IsSelectedForSync() || held.IsScheduledForNotSelectiveSync())) {
         a = Replace(a, FSA_CreateLocalFolder, FSA_SelectiveSyncSetNewFolder);
       }
     }

@@ -30,6 +30,39 @@ const TwoClientCase kCases[] = {
        a.Write("C/doc.txt", "a's version, written offline");
      },
      [](Client& a, Client&, ScenarioServer&) { EXPECT_EQ(a.FilesIn("C").size(), 2u); }},
+    // The same words written on both sides while the service renamed or moved the file: no
+    // copy is needed, and the file takes the service's name and folder everywhere.
+    {"RenamedOnServerModifiedAlikeOnBothSides",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("C/doc.txt", "the common ancestor"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Rename("C/doc.txt", "renamed.txt");
+       server.User().Upload("C/renamed.txt", "the same new words on both sides");
+       server.User().Upload("news.txt", "a file to fetch, for the faults to strike");
+       a.Write("C/doc.txt", "the same new words on both sides");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("C/renamed.txt"), "the same new words on both sides");
+         EXPECT_FALSE(client->Exists("C/doc.txt"));
+       }
+     }},
+    {"MovedOnServerModifiedAlikeOnBothSides",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("C/doc.txt", "the common ancestor");
+       a.Write("C/Sub/stays.txt", "in the folder the file moves into");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Move("C/doc.txt", "C/Sub");
+       server.User().Upload("C/Sub/doc.txt", "the same new words on both sides");
+       server.User().Upload("news.txt", "a file to fetch, for the faults to strike");
+       a.Write("C/doc.txt", "the same new words on both sides");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("C/Sub/doc.txt"), "the same new words on both sides");
+         EXPECT_FALSE(client->Exists("C/doc.txt"));
+       }
+     }},
 };
 
 class ConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};

@@ -36,6 +36,24 @@ const TwoClientCase kCases[] = {
        a.Remove("MD/f.txt");
      },
      nullptr},
+    // The service moves the file into another folder and changes it: the client that deleted
+    // it takes it back where the service now holds it, not at the place it deleted it from.
+    {"MovedAndModifiedOnServerDeletedOnClient",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("MD/f.txt", "before both changes");
+       a.Write("MD/Sub/stays.txt", "in the folder the file moves into");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Move("MD/f.txt", "MD/Sub");
+       server.User().Upload("MD/Sub/f.txt", "moved and modified by the service");
+       a.Remove("MD/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("MD/Sub/f.txt"), "moved and modified by the service");
+         EXPECT_FALSE(client->Exists("MD/f.txt"));
+       }
+     }},
     // The client moves a file into a folder it has just made and the service deletes it at its
     // old place: the file goes up into the new folder, where the client keeps it.
     {"MovedOnClientDeletedOnServer",

@@ -409,6 +409,36 @@ INSTANTIATE_TEST_SUITE_P(
                                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The user deselects a folder and moves its parent; before the next pass the server replaces a
+// file of the deselected folder by a folder of that name holding a new file. Rule: the pass
+// succeeds, the new file stays off the disk until the folder is chosen again, and then comes.
+TEST(DeselectedFolderTest, ServerReplacesAFileByAFolderBelowAFolderMovedHere) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("B/R/f.md", "replaced by a folder on the server");
+  a.Write("B/b.txt", "in the folder a moves");
+  a.Sync();
+  b.Sync();
+  a.Deselect("B/R");
+  a.Sync();
+  a.MakeFolder("N");
+  a.Rename("B", "N/B");
+  server.User().Delete("B/R/f.md");
+  server.User().Upload("B/R/f.md/g.txt", "in the folder that took the file's name");
+  a.Sync();
+  EXPECT_FALSE(a.Exists("N/B/R"));
+  EXPECT_EQ(server.User().Read("N/B/R/f.md/g.txt"), "in the folder that took the file's name");
+  a.Select("N/B/R");
+  a.Sync();
+  b.Sync();
+  EXPECT_EQ(a.Read("N/B/R/f.md/g.txt"), "in the folder that took the file's name");
+  EXPECT_EQ(a.Read("N/B/b.txt"), "in the folder a moves");
+  EXPECT_EQ(Describe(a.Tree()), Describe(server.Tree()));
+  EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
+}
+
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
 // every file. Rule: the agent refuses every pass until the workspace is back, so nothing is

@@ -146,6 +146,23 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("P/C"));
        }
      }},
+    // Both the client and the server move the same folder to the same place, and the client
+    // adds a file to it meanwhile: the two moves are one, and the file goes up into the folder.
+    {"SameFolderMoveOnBothSides",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/D/d.txt", "in D, moved to the top"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Write("P/D/new.txt", "written in D by a before its move");
+       a.Rename("P/D", "D");
+       server.User().Move("P/D", "");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("D/new.txt"), "written in D by a before its move");
+         EXPECT_EQ(client->Read("D/d.txt"), "in D, moved to the top");
+         EXPECT_FALSE(client->Exists("P/D"));
+         EXPECT_FALSE(client->Exists("D (1)"));
+       }
+     }},
     // The same for a file: b moves it into Q while a makes another file of that name there.
     {"FileMovedOntoANameTakenMeanwhile",
      [](Client& a, Client&, ScenarioServer&) {

@@ -605,6 +605,11 @@ TEST_F(FolderDecisionTest, SelectionRules) {
       {"new under an unselected parent, second decision", kNone, kNone, kNone, S(),
        ZEV::FSA_SelectiveSyncSetNewFolder | kMeta, unselected, false, Below::kNothing,
        kCreateLocal | kMeta},
+      // Decided again in the same pass (met under both places of a moved
+      // ancestor): still only recorded.
+      {"new under an unselected parent, third decision", kNone, kNone, kNone, S(),
+       ZEV::FSA_SelectiveSyncSetNewFolder | kMeta, unselected, false, Below::kNothing,
+       ZEV::FSA_SelectiveSyncSetNewFolder | kMeta},
       {"new under a parent switching off, second decision", kNone, kNone, kNone, S(),
        ZEV::FSA_SelectiveSyncSetNewFolder | kMeta, leaving, false, Below::kNothing,
        kCreateLocal | kMeta},
