@@ -65,6 +65,48 @@ void MarkLoopOfMovesOnBothSides(const FolderPath& path, const FolderPtr& child) 
   }
 }
 
+// The records already under a parent, by the folder IDs of their current
+// states. A folder moved on one side is analysed under its old and its new
+// parent, so its subtree is walked twice; a child met again in the second
+// walk that the move cache did not join (one new on the side that did not
+// move) joins the record of the first walk instead of standing twice, which
+// would make it twice on the other side.
+class EarlierWalk {
+ public:
+  explicit EarlierWalk(const std::vector<FolderPtr>& children) {
+    for (const FolderPtr& child : children) {
+      Enter(child->LocalCheckpoint, byLocalID_, child);
+      Enter(child->RemoteCheckpoint, byServerID_, child);
+    }
+  }
+
+  // The record of the first walk that record stands for, or null.
+  FolderPtr Find(const FolderPtr& record) const {
+    for (const auto& [checkpoint, index] :
+         {std::pair{&record->LocalCheckpoint, &byLocalID_},
+          std::pair{&record->RemoteCheckpoint, &byServerID_}}) {
+      if (const FolderInformation* current = checkpoint->GetCurrentFolder()) {
+        const auto found = index->find(current->GetFolderID());
+        if (found != index->end()) {
+          return found->second;
+        }
+      }
+    }
+    return FolderPtr();
+  }
+
+ private:
+  static void Enter(const FolderCheckpoint& checkpoint, std::map<std::wstring, FolderPtr>& index,
+                    const FolderPtr& child) {
+    if (const FolderInformation* current = checkpoint.GetCurrentFolder()) {
+      index.emplace(current->GetFolderID(), child);
+    }
+  }
+
+  std::map<std::wstring, FolderPtr> byLocalID_;
+  std::map<std::wstring, FolderPtr> byServerID_;
+};
+
 }  // namespace
 
 FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::GetRootFolder() {
@@ -228,6 +270,7 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
   // anything but the listing order.
   NameIndex newLocalByName;
   NameIndex newServerByName;
+  const EarlierWalk earlierWalk(parent->Subfolders);
   LogSize(L"allSubfolders contents size = ", allSubfolders.size());
   for (FolderPtr record : allSubfolders) {
     if (!IsFolderIncluded(parent)) {
@@ -235,6 +278,12 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     }
     ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                  L"--- Analyzing subfolder: " << record->LogInfo());
+    const FolderPtr earlier = earlierWalk.Find(record);
+    if (earlier) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Folder met again under its parent: " << record);
+      record = MergeFolders(earlier, record);
+    }
 
     bool moveCandidate =
         record->LocalCheckpoint.IsDeleted() || record->RemoteCheckpoint.IsDeleted();
@@ -288,7 +337,7 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
 
     record->SyncActions = GetFolderSynchronizationActions(path, record);
 
-    if (!mergedByName && !mergedByMove) {
+    if (!earlier && !mergedByName && !mergedByMove) {
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"Scheduling folder for synchronization: "
                        << record->LogInfo() << L" to synchronized parent folder"

@@ -56,6 +56,26 @@ const TwoClientCase kCases[] = {
          EXPECT_EQ(client->Read("K/N/n.txt"), "in N, moved by the server");
        }
      }},
+    // The server moves folders into another while a makes a folder in each: the new folders
+    // go to the server once, inside the moved folders (P is met before its new parent, Z after).
+    {"FolderMadeHereInAFolderTheServerMoves",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "in P, moved into Q by the server");
+       a.Write("Q/q.txt", "in Q");
+       a.Write("Z/z.txt", "in Z, moved into Q by the server");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Move("P", "Q");
+       server.User().Move("Z", "Q");
+       a.Write("P/N/n.txt", "made by a in a folder the server moved");
+       a.Write("Z/N/n.txt", "made by a in another folder the server moved");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/P/N/n.txt"), "made by a in a folder the server moved");
+         EXPECT_EQ(client->Read("Q/Z/N/n.txt"), "made by a in another folder the server moved");
+       }
+     }},
     // Folders the server moved out of Z, which the change list also reports for its new
     // content. The list's order follows the server's item IDs: with several folders moved, at
     // least one comes before Z in nearly every run.
