@@ -2,6 +2,10 @@
 
 #include "agent/UIController.h"
 #include "agent/ZEVLinuxAppDelegate.h"
+#include "agent/notify/NotificationManager.h"
+#include "agent/notify/NotificationWindowOnClickHandler.h"
+#include "agent/notify/OverLimitChecker.h"
+#include "agent/notify/RecentlyAddedFoldersController.h"
 #include "agent/tray/LogFileSender.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
@@ -186,6 +190,25 @@ void UIControllerTrayServices::AddSingleSignOnToken(const std::wstring& link, Li
     const boost::shared_ptr<UIController> ui = UIController::Instance();
     SSOTokenRetrieval::Instance()->GetSSOToken(ui ? ui->GetSession() : boost::shared_ptr<Session>(),
                                                link, done);
+  });
+}
+
+long UIControllerTrayServices::RecentlyAddedFolderCount() {
+  return static_cast<long>(RecentlyAddedFoldersController::Instance()->GetFolderCount());
+}
+
+void UIControllerTrayServices::CheckForOverLimit() {
+  Guarded(L"UIControllerTrayServices::CheckForOverLimit",
+          [] { OverLimitChecker::CheckForOverLimit(); });
+}
+
+void UIControllerTrayServices::ShowTestNotification() {
+  Guarded(L"UIControllerTrayServices::ShowTestNotification", [] {
+    NotificationManager::Instance()->AddMessage(
+        L"Test Message With a really long long long String that should be more than 1 line but "
+        L"I want more than 3 lines to do another test",
+        boost::shared_ptr<NotificationWindowOnClickHandler>(new OnNotificationClickOpenRootFolder),
+        Immediate);
   });
 }
 

@@ -14,8 +14,7 @@ class LogFileSender;
 // looked up at the time of the call (so the status item may exist before them). Every command
 // is guarded: an exception is logged and the command ends.
 //
-// Parts that have not landed yet answer quietly: no recently added folders, and the
-// over-limit check, the test notification and the folder-choice windows do nothing.
+// Parts that have not landed yet answer quietly: the folder-choice windows do nothing.
 //
 // Thread contract: main thread only.
 class UIControllerTrayServices : public ITrayServices {
@@ -27,7 +26,7 @@ class UIControllerTrayServices : public ITrayServices {
   bool IsPaused() override;
   OptionInformation Option(OptionType type) override;
   bool CanUserUpgradeAccount() override;
-  long RecentlyAddedFolderCount() override { return 0; }
+  long RecentlyAddedFolderCount() override;
   std::wstring Version() override;
 
   void Pause() override;
@@ -47,10 +46,10 @@ class UIControllerTrayServices : public ITrayServices {
   void AddSingleSignOnToken(const std::wstring& link, LinkCallback done) override;
 
   void SendLogFile() override;
-  void CheckForOverLimit() override {}
+  void CheckForOverLimit() override;
   void LogFileTransferTable(bool errors) override;
   void RebuildWorkspace() override;
-  void ShowTestNotification() override {}
+  void ShowTestNotification() override;
   void ShowSelectFolderToSync() override {}
   void ShowSelectiveSyncWindow(int) override {}
 
