@@ -30,6 +30,8 @@ class MenuCommandsTest : public ::testing::Test {
     item_->OnSignInStatusChange(1);
     services_->calls.clear();
   }
+  // A token callback left waiting holds the services that hold it.
+  ~MenuCommandsTest() override { services_->pendingToken = nullptr; }
 
   // Triggers the row of that name; false when no row has it.
   bool Click(const char* command) {
