@@ -398,4 +398,31 @@ TEST(MoveIntoFormerSubfolderTest, BothMovesReachTheServer) {
                    FaultMode::kNone);
 }
 
+// Both sides move D out of P to the top, and the server then moves P into D. Rule: P follows
+// the server into D on every side, and a file written in D before the move goes up.
+TEST(SameFolderMoveOnBothSidesTest, ItsOldParentMovedIntoItOnTheServer) {
+  GTEST_SKIP() << "open: the first pass of a after the change fails with DeleteFolderError "
+                  "FILENOTFOUND; P, left by D on both sides and then moved into D on the "
+                  "server, is met both at the top and inside D in the walk";
+  RunTwoClientCase({"SameFolderMoveOnBothSidesThenItsOldParentMovedIntoIt",
+                    [](Client& a, Client&, ScenarioServer&) {
+                      a.Write("P/D/d.txt", "in D, moved to the top");
+                      a.Write("P/p.txt", "in P, moved into D by the server");
+                    },
+                    [](Client& a, Client&, ScenarioServer& server) {
+                      a.Write("P/D/new.txt", "written in D by a before its move");
+                      a.Rename("P/D", "D");
+                      server.User().Move("P/D", "");
+                      server.User().Move("P", "D");
+                    },
+                    [](Client& a, Client& b, ScenarioServer&) {
+                      for (Client* client : {&a, &b}) {
+                        EXPECT_EQ(client->Read("D/new.txt"), "written in D by a before its move");
+                        EXPECT_EQ(client->Read("D/P/p.txt"), "in P, moved into D by the server");
+                        EXPECT_FALSE(client->Exists("P"));
+                      }
+                    }},
+                   FaultMode::kNone);
+}
+
 }  // namespace
