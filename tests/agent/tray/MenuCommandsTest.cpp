@@ -31,7 +31,7 @@ class MenuCommandsTest : public ::testing::Test {
     services_->calls.clear();
   }
   // A token callback left waiting holds the services that hold it.
-  ~MenuCommandsTest() override { services_->pendingToken = nullptr; }
+  ~MenuCommandsTest() override { services_->pendingToken.clear(); }
 
   // Triggers the row of that name; false when no row has it.
   bool Click(const char* command) {
