@@ -55,8 +55,14 @@ TEST_F(SyncApplicationTestTest, IsPausedPassesOnlyWhilePaused) {
   controller_->Pause();
   service_->IsSyncPaused(2);
   EXPECT_EQ("pass\nSync pause state", Result(2));
+  // Enabling answers at once between passes; when the resumed controller is already in a
+  // pass, that pass's end answers.
   service_->EnableSync(3, true);
-  EXPECT_EQ("pass\nSync engine enabled; next sync will be a full sync", Result(3));
+  EXPECT_TRUE(ZEVTest::WaitFor([&] {
+    const std::string result = Result(3);
+    return result == "pass\nSync engine enabled; next sync will be a full sync" ||
+           result == "pass\nsynchronization completed";
+  })) << Result(3);
 }
 
 TEST_F(SyncApplicationTestTest, SyncNowDuringAPassIsAnsweredByTheNextPass) {
