@@ -1,11 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # zev_add_library(<name> [DEPS <targets>...])
-# One static library made of every .cpp under the calling folder.
+# One library made of every .cpp under the calling folder (see ZEV_LIBRARY_TYPE).
 function(zev_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${ZEV_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
