@@ -11,6 +11,7 @@
 #include "agent/LinuxMigration.h"
 #include "agent/StartupProblem.h"
 #include "agent/UIController.h"
+#include "agent/extension/ZEVPearlServices.h"
 #include "agent/notify/NotificationManager.h"
 #include "agent/notify/NotificationUX.h"
 #include "agent/notify/OverLimitChecker.h"
@@ -90,8 +91,14 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
   OverLimitChecker::CheckForOverLimit();
   connect(&mOverLimitTimer, &QTimer::timeout, [] { OverLimitChecker::CheckForOverLimit(); });
   mOverLimitTimer.start(120 * 1000);
-  // The file manager's service and the file manager extension's check join here with their
-  // parts.
+  try {
+    ZEVPearlServices::checkInstallation(ZEVPearlServices::Places::ForUser(
+        ZEVPearlServices::ShippedFolderBeside(QCoreApplication::applicationDirPath().toStdString())));
+  } catch (const std::exception& e) {
+    // Without the extension the agent still syncs; the next launch tries again.
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"File manager extension not checked: " << e);
+  }
+  // The file manager's service joins here with its part.
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/QtAgentAlerts.h"
+#include "support/WhenModalShows.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ const char* const kInformative =
     "all your files and folders again.\n\nClick \"No\" to shut down the Tarnwick application. "
     "You may need to uninstall and reinstall the application to fix this issue.";
 
-// Once the modal alert runs, hands it to act; asks again on the next turn of the event loop
-// until it is there.
-void WhenAlertShows(std::function<void(QMessageBox&)> act) {
-  QTimer::singleShot(0, [act] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      act(*box);
-    } else {
-      WhenAlertShows(act);
-    }
-  });
-}
-
 TEST(RepairAlert, ShowsTheTextsWithNoAsDefaultAndAnswersTheButtonClicked) {
   ZEVTest::TestApplication();
   struct Case {
@@ -51,7 +40,7 @@ TEST(RepairAlert, ShowsTheTextsWithNoAsDefaultAndAnswersTheButtonClicked) {
     SCOPED_TRACE(c.button);
     QString message, informative, defaultButton, icon;
     QStringList buttons;
-    WhenAlertShows([&](QMessageBox& box) {
+    ZEVTest::WhenModalShows<QMessageBox>([&](QMessageBox& box) {
       message = box.text();
       informative = box.informativeText();
       defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();

@@ -150,6 +150,15 @@ void AutostartEntries::Remove(const std::string& name) {
   }
 }
 
+void AutostartEntries::RemovePath(const std::string& path) {
+  // An entry whose program cannot be read has none, and stays.
+  for (const Entry& entry : Entries()) {
+    if (!entry.program.empty() && entry.program == path) {
+      Unlink(entry.file);
+    }
+  }
+}
+
 bool AutostartEntries::Find(const std::string& name, std::ostream& inspected) {
   for (const Entry& entry : Entries()) {
     inspected << entry.name << '\n';

@@ -24,6 +24,7 @@ class AutostartEntries : public IDesktopList {
 
   bool Add(const std::string& path, const std::string& name) override;
   void Remove(const std::string& name) override;
+  void RemovePath(const std::string& path) override;
   bool Find(const std::string& name, std::ostream& inspected) override;
 
  private:

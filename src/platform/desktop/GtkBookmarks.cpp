@@ -95,20 +95,28 @@ bool GtkBookmarks::Add(const std::string& givenPath, const std::string& name) {
   return Save(kept);
 }
 
-void GtkBookmarks::Remove(const std::string& name) {
+void GtkBookmarks::RemoveWhere(const std::function<bool(const Line&)>& drop) {
   std::vector<Line> lines;
   if (!Load(lines)) {
     return;
   }
   std::vector<Line> kept;
   for (Line& line : lines) {
-    if (line.path.empty() || line.name != name) {
+    if (line.path.empty() || !drop(line)) {
       kept.push_back(std::move(line));
     }
   }
   if (kept.size() != lines.size()) {
     Save(kept);
   }
+}
+
+void GtkBookmarks::Remove(const std::string& name) {
+  RemoveWhere([&name](const Line& line) { return line.name == name; });
+}
+
+void GtkBookmarks::RemovePath(const std::string& path) {
+  RemoveWhere([&path](const Line& line) { return line.path == path; });
 }
 
 bool GtkBookmarks::Find(const std::string& name, std::ostream& inspected) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class GtkBookmarks : public IDesktopList {
 
   bool Add(const std::string& path, const std::string& name) override;
   void Remove(const std::string& name) override;
+  void RemovePath(const std::string& path) override;
   bool Find(const std::string& name, std::ostream& inspected) override;
 
  private:
@@ -31,6 +33,8 @@ class GtkBookmarks : public IDesktopList {
   // False when the file exists but cannot be read.
   bool Load(std::vector<Line>& lines) const;
   bool Save(const std::vector<Line>& lines) const;
+  // Drops the file entries for which drop answers true; other lines stay.
+  void RemoveWhere(const std::function<bool(const Line&)>& drop);
 
   std::string mFile;
 };

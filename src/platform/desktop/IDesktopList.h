@@ -20,6 +20,9 @@ class IDesktopList {
   virtual bool Add(const std::string& path, const std::string& name) = 0;
   // Drops every entry whose name equals the name exactly (letter case counts).
   virtual void Remove(const std::string& name) = 0;
+  // Drops every entry whose path equals the path exactly (letter case counts); entries whose
+  // path cannot be read stay.
+  virtual void RemovePath(const std::string& path) = 0;
   // Whether an entry has exactly this name; writes the name of every entry it looks at, one
   // a line, to inspected, stopping at the first match.
   virtual bool Find(const std::string& name, std::ostream& inspected) = 0;

@@ -14,21 +14,9 @@
 #include "agent/AgentTestSupport.h"
 #include "agent/tray/LogFileSender.h"
 #include "agent/tray/SendLogController.h"
+#include "support/WhenModalShows.h"
 
 namespace {
-
-// Once the modal dialog runs, hands it to act; asks again on the next turn of the event loop
-// until it is there.
-template <class Dialog>
-void WhenShown(std::function<void(Dialog&)> act) {
-  QTimer::singleShot(0, [act] {
-    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-      act(*dialog);
-    } else {
-      WhenShown<Dialog>(act);
-    }
-  });
-}
 
 TEST(SendLogController, AnswersOneWithTheTextsWhenSentAndZeroWhenCancelled) {
   ZEVTest::TestApplication();
@@ -50,7 +38,7 @@ TEST(SendLogController, AnswersOneWithTheTextsWhenSentAndZeroWhenCancelled) {
     EXPECT_EQ(dialog.objectName().toStdString(), "SendLogWindow");
     EXPECT_TRUE(dialog.problemDescription().isEmpty());
     EXPECT_TRUE(dialog.turnOnLogging());
-    WhenShown<ZEV::SendLogController>([&c](ZEV::SendLogController& shown) {
+    ZEVTest::WhenModalShows<ZEV::SendLogController>([&c](ZEV::SendLogController& shown) {
       shown.description()->setPlainText(QString::fromUtf8(c.typed));
       shown.loggingCheck()->setChecked(c.loggingOn);
       shown.findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
@@ -66,7 +54,7 @@ TEST(SendLogController, AnswersOneWithTheTextsWhenSentAndZeroWhenCancelled) {
 TEST(SendLogController, FailedPostShowsTheAlert) {
   ZEVTest::TestApplication();
   QString text, informative, button;
-  WhenShown<QMessageBox>([&](QMessageBox& box) {
+  ZEVTest::WhenModalShows<QMessageBox>([&](QMessageBox& box) {
     text = box.text();
     informative = box.informativeText();
     button = box.defaultButton()->text();

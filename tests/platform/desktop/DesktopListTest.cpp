@@ -142,6 +142,29 @@ TEST(DesktopList, NamesMatchWithLetterCaseAndFindStopsAtTheFirstMatch) {
   }
 }
 
+TEST(DesktopList, RemovingAPathDropsOnlyTheEntriesOfExactlyThatPath) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.label);
+    TempHome home;
+    const std::string ours = home.Sub("Tarnwick");
+    kind.seed(home, {{"Ours", ours},
+                     {"Inside", ours + "/Docs"},
+                     {"Longer", ours + "2"},
+                     {"Upper", home.Sub("TARNWICK")},
+                     {"Again", ours}});
+    auto list = kind.make();
+
+    list->RemovePath(ours);
+
+    EXPECT_EQ(Names(*list), "Inside\nLonger\nUpper\n");
+    if (std::string(kind.label) == "bookmarks") {
+      EXPECT_EQ(
+          ReadFile(home.Sub(".config/gtk-3.0/bookmarks")).rfind("sftp://host/share Remote\n", 0),
+          0u);
+    }
+  }
+}
+
 TEST(DesktopList, TextsThatWouldBreakAnEntryAreRefusedAndChangeNothing) {
   struct Case {
     const char* path;  // below the home folder unless absolute
