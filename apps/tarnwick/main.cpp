@@ -26,6 +26,8 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "synccontrol/SessionServiceFactory.h"
+#include "windows/flows/AgentWindowFlowServices.h"
+#include "windows/flows/AgentWindowFlows.h"
 #include "windows/login/AgentLoginWindowHost.h"
 #include "windows/login/LinuxLoginUXInterface.h"
 
@@ -95,6 +97,9 @@ int main(int argc, char** argv) {
     return ZEV::LinuxLoginUXInterface::CreateInstance(
         boost::make_shared<ZEV::AgentLoginWindowHost>());
   };
+  const auto windowFlows =
+      boost::make_shared<ZEV::AgentWindowFlows>(boost::make_shared<ZEV::AgentWindowFlowServices>());
+  parts.windowFlows = windowFlows;
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
@@ -120,6 +125,8 @@ int main(int argc, char** argv) {
   const int status = QApplication::exec();
   // File-manager clients drop what they show of this agent's states.
   socketServer.PushRefresh();
+  // The UI controller keeps the flows past the application object: their windows go now.
+  windowFlows->CloseWindows();
   bootstrapper.ShutdownApplication();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
   return status;

@@ -1,5 +1,6 @@
 #include "agent/Bootstrapper.h"
 
+#include "agent/IAgentWindowFlows.h"
 #include "agent/SyncAppManager.h"
 #include "agent/testhooks/SyncApplicationTest.h"
 
@@ -12,6 +13,9 @@ void Bootstrapper::StartApplication() {
   mAppManager->SetSyncClientTestFactory([] {
     return boost::shared_ptr<ISyncClientTest>(SyncApplicationTest::Create());
   });
+  if (const boost::shared_ptr<IAgentWindowFlows> flows = mParts.windowFlows) {
+    mAppManager->SetWhatsNewOpener([flows] { flows->ShowWhatsNewUI(); });
+  }
   mAppManager->Startup();
   UIController::CreateController(mParts);
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "agent/IAgentAlerts.h"
+#include "agent/IAgentWindowFlows.h"
 #include "agent/StartupProblem.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "agent/notify/NotificationSynchronizationStatusListener.h"
@@ -242,18 +243,19 @@ void UIController::OnWorkspaceConfigurationError(IConfiguration::Status status) 
   Exit();
 }
 
-// The window flow after the first sign-in (folder choice, then tutorial) comes with those
-// windows; until then the outcome of the workspace view's population is only logged.
 void UIController::LWVSetupComplete() {
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LWVSetupComplete");
+  WithWindowFlows(L"UIController::LWVSetupComplete",
+                  [](IAgentWindowFlows& flows) { flows.LWVSetupComplete(); });
 }
 
 void UIController::LWVSetupConnectionError() {
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LWVSetupConnectionError");
+  WithWindowFlows(L"UIController::LWVSetupConnectionError",
+                  [](IAgentWindowFlows& flows) { flows.LWVSetupConnectionError(); });
 }
 
 void UIController::LWVSetupError() {
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LWVSetupError");
+  WithWindowFlows(L"UIController::LWVSetupError",
+                  [](IAgentWindowFlows& flows) { flows.LWVSetupError(); });
 }
 
 boost::shared_ptr<ILoginUXInterface> UIController::CreateLoginUX() {
@@ -261,9 +263,48 @@ boost::shared_ptr<ILoginUXInterface> UIController::CreateLoginUX() {
                                    : boost::shared_ptr<ILoginUXInterface>();
 }
 
-// The folder choice and the tutorial that follow a first sign-in come with those windows.
 void UIController::LoginWindowClosed() {
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"UIController::LoginWindowClosed");
+  WithWindowFlows(L"UIController::LoginWindowClosed",
+                  [](IAgentWindowFlows& flows) { flows.LoginWindowClosed(); });
+}
+
+void UIController::ShowSelectFolderToSync() {
+  WithWindowFlows(L"UIController::ShowSelectFolderToSync",
+                  [](IAgentWindowFlows& flows) { flows.ShowSelectFolderToSync(); });
+}
+
+void UIController::ShowSelectiveSyncWindow(int state) {
+  WithWindowFlows(L"UIController::ShowSelectiveSyncWindow",
+                  [state](IAgentWindowFlows& flows) { flows.ShowSelectiveSyncWindow(state); });
+}
+
+void UIController::SelectFolderToSyncClosed(bool confirmed) {
+  WithWindowFlows(L"UIController::SelectFolderToSyncClosed", [confirmed](IAgentWindowFlows& flows) {
+    flows.SelectFolderToSyncClosed(confirmed);
+  });
+}
+
+void UIController::ConnectionErrorEnd() {
+  WithWindowFlows(L"UIController::ConnectionErrorEnd",
+                  [](IAgentWindowFlows& flows) { flows.ConnectionErrorEnd(); });
+}
+
+void UIController::ShowTutorialWindow() {
+  WithWindowFlows(L"UIController::ShowTutorialWindow",
+                  [](IAgentWindowFlows& flows) { flows.ShowTutorialWindow(); });
+}
+
+void UIController::TutorialWindowClosed() {
+  WithWindowFlows(L"UIController::TutorialWindowClosed",
+                  [](IAgentWindowFlows& flows) { flows.TutorialWindowClosed(); });
+}
+
+void UIController::WithWindowFlows(const wchar_t* name,
+                                   const std::function<void(IAgentWindowFlows&)>& call) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, name);
+  if (mParts.windowFlows) {
+    call(*mParts.windowFlows);
+  }
 }
 
 }  // namespace ZEV

@@ -2,6 +2,7 @@
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <string>
 
 #include "agent/FolderStatus.h"
@@ -12,6 +13,7 @@ namespace ZEV {
 class DesktopOpener;
 class FolderSyncInfo;
 class IAgentAlerts;
+class IAgentWindowFlows;
 class ILoginUXInterface;
 class ISessionServiceFactory;
 class NotificationSynchronizationStatusListener;
@@ -20,8 +22,7 @@ class NotificationSynchronizationStatusListener;
 // background sign-in, status listeners) and stops it at quit, writes the start-up banner and
 // carries the dialogs the core asks for.
 //
-// Services that later parts of the agent provide join here as they land: the update agent and
-// the window flows after sign-in.
+// Services that later parts of the agent provide join here as they land: the update agent.
 //
 // Thread contract: as UIControllerCommon; main thread.
 class UIController : public UIControllerCommon {
@@ -33,6 +34,8 @@ class UIController : public UIControllerCommon {
     boost::shared_ptr<IAgentAlerts> alerts;
     boost::shared_ptr<ISessionServiceFactory> serviceFactory;
     boost::function<boost::shared_ptr<ILoginUXInterface>()> loginWindowFactory;
+    // The windows after sign-in and the what's-new page; empty: those calls are only logged.
+    boost::shared_ptr<IAgentWindowFlows> windowFlows;
   };
 
   explicit UIController(Parts parts);
@@ -66,6 +69,13 @@ class UIController : public UIControllerCommon {
   boost::shared_ptr<ILoginUXInterface> CreateLoginUX() override;
   // The login window's bridge after a successful sign-in.
   void LoginWindowClosed();
+  // The folder choice and the tutorial (see IAgentWindowFlows).
+  void ShowSelectFolderToSync();
+  void ShowSelectiveSyncWindow(int state);
+  void SelectFolderToSyncClosed(bool confirmed);
+  void ConnectionErrorEnd();
+  void ShowTutorialWindow();
+  void TutorialWindowClosed();
 
   // The file manager's questions about an item: its folder codes, by absolute path, from the
   // local view and sync.db; its synchronisation state, by workspace-relative path, from the
@@ -82,6 +92,9 @@ class UIController : public UIControllerCommon {
   static std::wstring UTCOffsetText(long seconds);
 
  private:
+  // Logs the call and hands it to the window flows, when the program gave them.
+  void WithWindowFlows(const wchar_t* name, const std::function<void(IAgentWindowFlows&)>& call);
+
   Parts mParts;
   boost::shared_ptr<FolderSyncInfo> mFolderSyncInfo;
   boost::shared_ptr<DesktopOpener> mOpener;

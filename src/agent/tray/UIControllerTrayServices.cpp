@@ -235,4 +235,20 @@ void UIControllerTrayServices::RebuildWorkspace() {
   Guarded(L"UIControllerTrayServices::RebuildWorkspace", [] { AppManager()->RebuildWorkspace(); });
 }
 
+void UIControllerTrayServices::ShowSelectFolderToSync() {
+  Guarded(L"UIControllerTrayServices::ShowSelectFolderToSync", [] {
+    if (const boost::shared_ptr<UIController> controller = UIController::Instance()) {
+      controller->ShowSelectFolderToSync();
+    }
+  });
+}
+
+void UIControllerTrayServices::ShowSelectiveSyncWindow(int state) {
+  Guarded(L"UIControllerTrayServices::ShowSelectiveSyncWindow", [state] {
+    if (const boost::shared_ptr<UIController> controller = UIController::Instance()) {
+      controller->ShowSelectiveSyncWindow(state);
+    }
+  });
+}
+
 }  // namespace ZEV

@@ -14,8 +14,6 @@ class LogFileSender;
 // looked up at the time of the call (so the status item may exist before them). Every command
 // is guarded: an exception is logged and the command ends.
 //
-// Parts that have not landed yet answer quietly: the folder-choice windows do nothing.
-//
 // Thread contract: main thread only.
 class UIControllerTrayServices : public ITrayServices {
  public:
@@ -50,8 +48,8 @@ class UIControllerTrayServices : public ITrayServices {
   void LogFileTransferTable(bool errors) override;
   void RebuildWorkspace() override;
   void ShowTestNotification() override;
-  void ShowSelectFolderToSync() override {}
-  void ShowSelectiveSyncWindow(int) override {}
+  void ShowSelectFolderToSync() override;
+  void ShowSelectiveSyncWindow(int state) override;
 
  private:
   std::unique_ptr<LogFileSender> mLogFileSender;
