@@ -28,6 +28,8 @@
 #include "synccontrol/SessionServiceFactory.h"
 #include "windows/login/AgentLoginWindowHost.h"
 #include "windows/login/LinuxLoginUXInterface.h"
+#include "windows/sharewindow/AgentShareWindowHost.h"
+#include "windows/sharewindow/ShareManageWindowController.h"
 
 namespace {
 
@@ -98,9 +100,12 @@ int main(int argc, char** argv) {
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
-  ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl,
-                 L"Sharing from the file manager is not available yet: " << ZEV::UTF8ToWide(path));
+  ZEV::ShareManageWindowController::Install(boost::make_shared<ZEV::AgentShareWindowHost>());
+  ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool manage) {
+    ZEV::ShareManageWindowController* window =
+        ZEV::ShareManageWindowController::shareWindowController();
+    const QString folder = QString::fromStdString(path);
+    manage ? window->showManagePane(folder) : window->showSharingPane(folder);
   });
   ZEV::FileManagerService fileManagerService(fileManager);
   ZEV::AgentSocketServer socketServer(socketPath, [&delegate] {
@@ -120,6 +125,7 @@ int main(int argc, char** argv) {
   const int status = QApplication::exec();
   // File-manager clients drop what they show of this agent's states.
   socketServer.PushRefresh();
+  ZEV::ShareManageWindowController::Release();
   bootstrapper.ShutdownApplication();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
   return status;
