@@ -30,6 +30,8 @@
 #include "windows/flows/AgentWindowFlows.h"
 #include "windows/login/AgentLoginWindowHost.h"
 #include "windows/login/LinuxLoginUXInterface.h"
+#include "windows/sharewindow/AgentShareWindowHost.h"
+#include "windows/sharewindow/ShareManageWindowController.h"
 
 namespace {
 
@@ -103,9 +105,12 @@ int main(int argc, char** argv) {
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
-  ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl,
-                 L"Sharing from the file manager is not available yet: " << ZEV::UTF8ToWide(path));
+  ZEV::ShareManageWindowController::Install(boost::make_shared<ZEV::AgentShareWindowHost>());
+  ZEV::AgentFileManagerController fileManager(*alerts, [](const std::string& path, bool manage) {
+    ZEV::ShareManageWindowController* window =
+        ZEV::ShareManageWindowController::shareWindowController();
+    const QString folder = QString::fromStdString(path);
+    manage ? window->showManagePane(folder) : window->showSharingPane(folder);
   });
   ZEV::FileManagerService fileManagerService(fileManager);
   ZEV::AgentSocketServer socketServer(socketPath, [&delegate] {
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
   socketServer.PushRefresh();
   // The UI controller keeps the flows past the application object: their windows go now.
   windowFlows->CloseWindows();
+  ZEV::ShareManageWindowController::Release();
   bootstrapper.ShutdownApplication();
   ZEV::IMainLoop::Install(boost::shared_ptr<ZEV::IMainLoop>());
   return status;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "agent/PlaceholderText.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
 #include "foundation/LogAreas.h"
@@ -45,16 +46,8 @@ bool SameAddress(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// "%@" is the placeholder of the window's texts.
-QString Fill(QString format, const QStringList& values) {
-  for (const QString& value : values) {
-    const int at = format.indexOf(QStringLiteral("%@"));
-    if (at < 0) {
-      break;
-    }
-    format.replace(at, 2, value);
-  }
-  return format;
+QString Fill(const QString& format, const QStringList& values) {
+  return PlaceholderText::Fill(format, values);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/share/IShareManager.h"
 #include "windows/share/SharedUser.h"
 
 namespace ZEV {
@@ -35,16 +36,16 @@ class WSPutParticipantsCall;
 //
 // Thread contract: main thread only (the public operations and every call completion); no
 // locks. Completions that arrive after the manager is gone are dropped.
-class ShareManager {
+class ShareManager : public IShareManager {
  public:
   ShareManager(boost::shared_ptr<IShareManagerHost> host,
                boost::shared_ptr<IShareManagerCallback> callback);
-  ~ShareManager();
+  ~ShareManager() override;
   ShareManager(const ShareManager&) = delete;
   ShareManager& operator=(const ShareManager&) = delete;
 
   // Folder information: ends in FolderDataLoaded, CanNotShareError, FolderError or ServerError.
-  void GetFolderInfo(const std::wstring& localPath);
+  void GetFolderInfo(const std::wstring& localPath) override;
   void GetFolderInfoFromID(const std::wstring& serverFolderId);
   void GetFolderInfoFromLocalID(const std::wstring& localFolderId);
 
@@ -54,15 +55,15 @@ class ShareManager {
   // PolicyEnforcementError, ErrorWithMessage or ServerError.
   void SendInvites(const std::wstring& localPath, const std::vector<std::wstring>& emails,
                    const std::wstring& message, bool canWrite, bool requiresLogin,
-                   bool requiresLoginShown);
+                   bool requiresLoginShown) override;
   // The manage flow over the edited list: removals one by one, then the participants changed
   // to write, then those changed to read, then (with setRequiresLogin) the folder's
   // requirement. Ends in ServerComplete, PolicyEnforcementError, ErrorWithMessage or
   // ServerError.
   void UpdateUsers(const std::wstring& localPath, boost::shared_ptr<SharedUsersList> users,
-                   bool requiresLogin, bool setRequiresLogin);
+                   bool requiresLogin, bool setRequiresLogin) override;
   // After ServerComplete: asks for a synchronisation pass once anything was changed.
-  void CompleteSharing();
+  void CompleteSharing() override;
 
   // A call of this manager is in flight.
   bool IsBusy() const { return mBusy; }

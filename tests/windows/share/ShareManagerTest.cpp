@@ -6,22 +6,18 @@
 #include <boost/property_tree/ptree.hpp>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TestClient.h"
-#include "foundation/IConfiguration.h"
 #include "foundation/TextUtils.h"
-#include "localdb/DatabaseTransaction.h"
-#include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/ILocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/ContextTestSession.h"
-#include "serverapi/ServerSynchronizationContext.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
-#include "support/WorkspaceFolders.h"
+#include "windows/share/CorrelatedWorkspace.h"
 #include "windows/share/IShareManagerCallback.h"
 #include "windows/share/IShareManagerHost.h"
 #include "windows/share/ShareManager.h"
@@ -98,11 +94,11 @@ class ShareManagerTest : public ZEVTest::CallFrameworkFixture {
     CallFrameworkFixture::SetUp();
     client_.reset(new ZEVRefTest::TestClient(*server_));
     ASSERT_FALSE(client_->SignIn(kUser, kPassword).empty());
-    folderId_ = client_
-                    ->SendXml("POST", "/folders/",
-                              ZEVRefTest::Form({{"parentid", "0"}, {"name", "Shared"}}))
-                    .get<std::string>("folder.<xmlattr>.id");
-    ArrangeWorkspace({{"Shared", ZEV::UTF8ToWide(folderId_)}, {"Odd", L"a/../b"}, {"Loose", L""}});
+    folderId_ = ZEVTest::NewServerFolder(*client_, "Shared");
+    std::map<std::string, std::wstring> localIds;
+    root_ = ZEVTest::ArrangeCorrelatedWorkspace(
+        {{"Shared", ZEV::UTF8ToWide(folderId_)}, {"Odd", L"a/../b"}, {"Loose", L""}}, &localIds);
+    localFolderId_ = localIds["Shared"];
 
     auto context = boost::make_shared<ZEVTest::ContextTestSession>(
         boost::make_shared<ZEVTest::WorkspaceTestSession>(session_));
@@ -116,36 +112,6 @@ class ShareManagerTest : public ZEVTest::CallFrameworkFixture {
     CallFrameworkFixture::TearDown();
   }
 
-  // Makes the folders in the workspace and correlates each with its server ID (none: left
-  // uncorrelated).
-  void ArrangeWorkspace(const std::vector<std::pair<std::string, std::wstring>>& folders) {
-    root_ = ZEVTest::MakeWorkspaceFolders();
-    for (const auto& folder : folders) {
-      std::filesystem::create_directories(root_ + "/" + folder.first);
-    }
-    ZEV::ServerSynchronizationContext context(nullptr);
-    const auto local = context.GetLocalFolders();
-    local->Update(nullptr, false);
-    ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase> sync(
-        ZEV::IConfiguration::RawFactory()->GetWorkspaceSynchronizationDatabaseFilespec());
-    ZEV::DatabaseTransaction transaction(&sync);
-    for (const auto& folder : folders) {
-      const ZEV::FolderInformation localRecord =
-          local->GetFolderInformationForPath(Path(folder.first));
-      if (folder.first == "Shared") {
-        localFolderId_ = localRecord.GetFolderID();
-      }
-      if (folder.second.empty()) {
-        continue;
-      }
-      ZEV::FolderInformation serverRecord;
-      serverRecord.SetFolderID(folder.second);
-      serverRecord.SetParentFolderID(L"0");
-      serverRecord.SetFolderName(localRecord.GetFolderName());
-      sync.CorrelateFolders(localRecord, serverRecord);
-    }
-    transaction.Commit();
-  }
   std::wstring Path(const std::string& folder) const {
     return ZEV::UTF8ToWide(root_ + "/" + folder);
   }
