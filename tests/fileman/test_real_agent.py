@@ -97,9 +97,12 @@ class WithTheRealAgent(unittest.TestCase):
         docs = self.info("Docs", directory=True)
         text = self.info("Docs/a.txt")
         outside = FakeFile(self.home + "/elsewhere.txt")
+        # The agent built with sanitizers answers slower than a user's; a hang is not the
+        # subject here.
         self.object = extension.TarnwickExtension(
-            retry_interval=0.05, lookup=self.files.get,
+            timeout=10, retry_interval=0.05, lookup=self.files.get,
             complete=lambda closure, provider, handle, result: self.completed.append(handle))
+        run_until(lambda: self.object.integration.subscribed, "subscribed")
 
         # Signed out, the agent tells nothing is synchronised and nothing can be shared.
         not_synced = [extension.EMBLEM_NOT_SYNCED]
