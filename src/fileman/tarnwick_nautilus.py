@@ -47,6 +47,9 @@ FOLDER_ICON_FILE = "Icon\r"
 
 PROGRAM = "tarnwick"
 
+# Writing to an agent that has just gone must fail the write, not end Nautilus by SIGPIPE.
+SEND_FLAGS = socket.MSG_NOSIGNAL
+
 
 def socket_path():
     """Where the agent listens; the agent's own rule for its runtime folder."""
@@ -211,7 +214,7 @@ class AgentConnection:
     def _round_trip(self, deadline, verb, *arguments):
         try:
             self._sock.settimeout(max(deadline - time.monotonic(), 0.001))
-            self._sock.sendall(encode_line(verb, *arguments))
+            self._sock.sendall(encode_line(verb, *arguments), SEND_FLAGS)
             while b"\n" not in self._buffer:
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or len(self._buffer) > MAX_LINE:
@@ -308,7 +311,7 @@ class AgentChannel:
     def _flush(self, *_unused):
         try:
             while self._out:
-                sent = self._sock.send(self._out)
+                sent = self._sock.send(self._out, SEND_FLAGS)
                 self._out = self._out[sent:]
         except BlockingIOError:
             if self._out_watch is None:

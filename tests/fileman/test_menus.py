@@ -2,6 +2,7 @@
 with Nautilus's own menu items."""
 
 import os
+import signal
 import unittest
 
 from agent_fakes import WithFakeAgent, run_until
@@ -97,8 +98,14 @@ class Menus(WithFakeAgent):
         h = self.h
         docs = h.file("Docs", True)
         h.agent.statuses[docs.path] = "1 0 0 3"
+        self.assertEqual(entries(h.object.get_file_items([docs])), reachable_with_share(True))
         h.agent.stop()
-        items = h.object.get_file_items([docs])
+        # As in Nautilus, a write to the agent that went away must not end the process.
+        previous = signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        try:
+            items = h.object.get_file_items([docs])
+        finally:
+            signal.signal(signal.SIGPIPE, previous)
         self.assertEqual(entries(items),
                          [("Tarnwick", True), [("Start Tarnwick", True), ("Share", False)]])
         find(items, "Start Tarnwick").activate()
