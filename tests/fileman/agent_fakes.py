@@ -14,6 +14,9 @@ from gi.repository import GLib, Gio
 
 import tarnwick_nautilus as extension
 
+# How long the extension waits for the fake agent where the test is not about a hung agent:
+# long enough that a loaded machine never makes an answer late.
+PATIENT = 30.0
 # A bound for waits that only fail when something is wrong; no test relies on its length.
 FAILSAFE = float(os.environ.get("ZEV_TEST_FAILSAFE", "60"))
 
@@ -201,7 +204,7 @@ class Harness:
     """A temporary home with a workspace folder, a fake agent on the extension's socket and
     the extension object as Nautilus makes it, with files Nautilus would show."""
 
-    def __init__(self, start_agent=True, timeout=extension.TIMEOUT):
+    def __init__(self, start_agent=True, timeout=PATIENT):
         self.home = tempfile.mkdtemp(prefix="tarnwick-nautilus-")
         self.workspace = os.path.join(self.home, "Tarnwick")
         os.makedirs(self.workspace)
@@ -257,8 +260,10 @@ class Harness:
 class WithFakeAgent(unittest.TestCase):
     """Each test gets a Harness whose extension has subscribed to the fake agent."""
 
+    timeout = PATIENT
+
     def setUp(self):
-        self.h = Harness()
+        self.h = Harness(timeout=self.timeout)
         run_until(self.h.agent.subscribed, "subscribed")
 
     def tearDown(self):

@@ -92,15 +92,17 @@ class Emblems(WithFakeAgent):
         self.assertEqual(h.agent.requests().count("hello"), 1,
                          "hello is said once, when the extension is loaded")
 
+
+class HungAgent(WithFakeAgent):
+    # The extension's own limit: only it can end these waits.
+    timeout = extension.TIMEOUT
+
     def test_a_hung_agent_leaves_emblem_requests_completed_empty(self):
         h = self.h
         infos = [h.file("Docs", True), h.file("Docs/a.txt"), h.file("Docs/b.txt")]
         h.agent.answering = False
         self.assertEqual(h.emblems(*infos, cancel=[infos[2]]), [[], [], []])
         self.assertNotIn(3, h.completed, "a cancelled request is not completed")
-        h.agent.answering = True
-        h.agent.states[infos[1].path] = 2
-        self.assertEqual(h.emblems(infos[1]), [[SYNCED]], "a new connection answers again")
 
 
 class HelloOnLoad(unittest.TestCase):

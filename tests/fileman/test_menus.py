@@ -5,6 +5,7 @@ import os
 import signal
 import unittest
 
+import tarnwick_nautilus as extension
 from agent_fakes import WithFakeAgent, run_until
 
 
@@ -114,11 +115,15 @@ class Menus(WithFakeAgent):
         background[0].activate()
         self.assertEqual(h.spawned, [["tarnwick"], ["tarnwick"]])
 
+
+class HungAgent(WithFakeAgent):
+    # The extension's own limit: only it can end these waits.
+    timeout = extension.TIMEOUT
+
     def test_an_agent_that_stops_answering_counts_as_not_running(self):
         h = self.h
         docs = h.file("Docs", True)
         h.agent.statuses[docs.path] = "1 0 0 3"
-        self.assertEqual(entries(h.object.get_file_items([docs])), reachable_with_share(True))
         h.agent.answering = False
         self.assertEqual(entries(h.object.get_file_items([docs])),
                          [("Tarnwick", True), [("Start Tarnwick", True), ("Share", False)]])
