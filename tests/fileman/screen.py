@@ -15,6 +15,17 @@ class Screen:
         at = (y * self.width + x) * 3
         return tuple(self.rgb[at:at + 3])
 
+    def find(self, colour):
+        """(x, y) of the first pixel of this colour, row by row."""
+        target, at = bytes(colour), 0
+        while True:
+            at = self.rgb.find(target, at)
+            if at < 0:
+                raise ValueError("no pixel of colour %r" % (colour,))
+            if at % 3 == 0:
+                return (at // 3) % self.width, (at // 3) // self.width
+            at += 1
+
     def count(self, colour):
         """How many pixels have exactly this colour."""
         target = bytes(colour)

@@ -103,6 +103,27 @@ class NautilusScreenshot(unittest.TestCase):
             os.makedirs(OUT, exist_ok=True)
             shots[0].save_png(os.path.join(OUT, "nautilus-emblems.png"))
 
+        # The context menu of Docs (selected by a click on its icon, left of its shared
+        # emblem), opened from the keyboard: it carries the "Tarnwick" submenu.
+        before = shots[0]
+        x, y = before.find(COLOURS[extension.EMBLEM_SHARED])
+        asked = len(self.agent.requests())
+        subprocess.run(["xdotool", "mousemove", str(x - 50), str(y + 40), "click", "1",
+                        "key", "shift+F10"], check=True, env=self.env)
+        wait_for(lambda: "pause-title" in self.agent.requests()[asked:], "the menu built")
+
+        # The menu is taller than the room below Docs in the window: it reaches the bare
+        # (black) screen below the window.
+        below = len(before.rgb.rstrip(b"\0")) // (3 * before.width) + 1
+
+        def menu_shown_and_still():
+            shots.insert(0, grab())
+            return (shots[0].rgb[below * 3 * before.width:].strip(b"\0") != b"" and
+                    shots[0].rgb == shots[1].rgb)
+
+        wait_for(menu_shown_and_still, "the menu drawn")
+        shots[0].save_png(os.path.join(OUT, "nautilus-context-menu.png"))
+
 
 if __name__ == "__main__":
     unittest.main()
