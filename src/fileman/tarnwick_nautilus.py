@@ -11,6 +11,7 @@ import logging
 import os
 import posixpath
 import re
+import select
 import socket
 import struct
 import time
@@ -198,6 +199,8 @@ class AgentConnection:
 
     def open(self, deadline):
         """The workspace folder; raises AgentUnreachable. None when the agent cannot tell."""
+        if self._sock is not None and not self._peer_alive():
+            self.close()  # the agent went away; one that has started since is found below
         if self._sock is None:
             sock = open_socket(self._path, max(deadline - time.monotonic(), 0.001))
             if sock is None:
@@ -210,6 +213,14 @@ class AgentConnection:
         """The values of the answer, None for an error or malformed answer."""
         self.open(deadline)
         return self._round_trip(deadline, verb, *arguments)
+
+    def _peer_alive(self):
+        # Nothing arrives here unasked, so a readable end-of-file means the agent has gone.
+        try:
+            readable, _, _ = select.select([self._sock], [], [], 0)
+            return not readable or self._sock.recv(1, socket.MSG_PEEK) != b""
+        except OSError:
+            return False
 
     def _round_trip(self, deadline, verb, *arguments):
         try:

@@ -2,6 +2,7 @@
 restarts or hangs."""
 
 import os
+import signal
 import unittest
 
 import tarnwick_nautilus as extension
@@ -83,6 +84,13 @@ class Emblems(WithFakeAgent):
         self.assertEqual(h.emblems(docs, a), [[NOT_SYNCED], [SYNCED]])
 
         h.agent.stop()
+        # Asked before the main loop has seen the agent go: the request is written to a closed
+        # connection, which must not end the process (SIGPIPE) as it would end Nautilus.
+        previous = signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        try:
+            self.assertEqual(h.emblems(a), [[]])
+        finally:
+            signal.signal(signal.SIGPIPE, previous)
         run_until(lambda: a.invalidated == 1, "shown emblems asked again")
         self.assertEqual(h.emblems(docs, a), [[], []])
 

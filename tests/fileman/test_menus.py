@@ -2,7 +2,6 @@
 with Nautilus's own menu items."""
 
 import os
-import signal
 import unittest
 
 import tarnwick_nautilus as extension
@@ -101,18 +100,18 @@ class Menus(WithFakeAgent):
         h.agent.statuses[docs.path] = "1 0 0 3"
         self.assertEqual(entries(h.object.get_file_items([docs])), reachable_with_share(True))
         h.agent.stop()
-        # As in Nautilus, a write to the agent that went away must not end the process.
-        previous = signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-        try:
-            items = h.object.get_file_items([docs])
-        finally:
-            signal.signal(signal.SIGPIPE, previous)
+        h.agent.start()
+        self.assertEqual(entries(h.object.get_file_items([docs])), reachable_with_share(True),
+                         "an agent started since the last menu answers the next one")
+        h.agent.stop()
+        # The folder shown is the workspace folder: nothing to ask but whether an agent runs.
+        background = h.object.get_background_items(h.file("", True))
+        self.assertEqual(entries(background), [("Start Tarnwick", True)])
+        background[0].activate()
+        items = h.object.get_file_items([docs])
         self.assertEqual(entries(items),
                          [("Tarnwick", True), [("Start Tarnwick", True), ("Share", False)]])
         find(items, "Start Tarnwick").activate()
-        background = h.object.get_background_items(docs)
-        self.assertEqual(entries(background), [("Start Tarnwick", True)])
-        background[0].activate()
         self.assertEqual(h.spawned, [["tarnwick"], ["tarnwick"]])
 
 
