@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 import tarnwick_nautilus as extension
-from agent_fakes import FakeAgent, wait_for
+from agent_fakes import FakeAgent, enc, wait_for
 from screen import grab
 
 SHIPPED = os.path.dirname(os.path.abspath(extension.__file__))
@@ -102,6 +102,19 @@ class NautilusScreenshot(unittest.TestCase):
         finally:
             os.makedirs(OUT, exist_ok=True)
             shots[0].save_png(os.path.join(OUT, "nautilus-emblems.png"))
+
+        # The agent tells draft.txt has finished: Nautilus asks again and shows it synced.
+        draft = os.path.join(self.workspace, "draft.txt")
+        syncing = shots[0].count(COLOURS[extension.EMBLEM_SYNCING])
+        self.agent.states[draft] = 2
+        self.agent.push("changed " + enc(draft))
+
+        def draft_synced():
+            shots.insert(0, grab())
+            return shots[0].count(COLOURS[extension.EMBLEM_SYNCING]) < syncing
+
+        wait_for(draft_synced, "draft.txt shown synced")
+        shots[0].save_png(os.path.join(OUT, "nautilus-emblems-changed.png"))
 
         # The context menu of Docs (selected by a click on its icon, left of its shared
         # emblem), opened from the keyboard: it carries the "Tarnwick" submenu.
