@@ -77,7 +77,7 @@ def normal_path(path):
     return normal
 
 
-def workspace_relative(root, path):
+def workspace_local_path(root, path):
     """The path below the workspace folder root, "" for root itself, None when outside.
 
     Inside means the workspace folder followed by "/", compared case-sensitively after
@@ -91,9 +91,9 @@ def workspace_relative(root, path):
     return path[len(prefix):] if path.startswith(prefix) else None
 
 
-def strictly_inside(root, path):
+def path_in_workspace_folder(root, path):
     """True for items below the workspace folder, not the folder itself."""
-    return bool(workspace_relative(root, path))
+    return bool(workspace_local_path(root, path))
 
 
 def local_path(file_info):
@@ -494,7 +494,7 @@ class TarnwickIntegration:
         root = self._subscription.workspace
         if values is None or len(values) != 1 or root is None:
             return
-        if workspace_relative(root, values[0]) is not None:
+        if workspace_local_path(root, values[0]) is not None:
             self._invalidate(Gio.File.new_for_path(values[0]).get_uri())
 
     def _refresh_all(self):
@@ -545,7 +545,7 @@ class TarnwickIntegration:
             self._answered.add(request.file_info.get_uri())
             request.answer([])
             return
-        relative = workspace_relative(root, path)
+        relative = workspace_local_path(root, path)
         if not relative:
             request.answer([])
             return
@@ -611,7 +611,7 @@ class TarnwickIntegration:
         if len(files) != 1 or root is None or not files[0].is_directory():
             return None
         path = local_path(files[0])
-        if path is None or not os.path.isdir(path) or not strictly_inside(root, path):
+        if path is None or not os.path.isdir(path) or not path_in_workspace_folder(root, path):
             return None
         status = parse_ints(self._connection.ask(deadline, "item-status", path), 4)
         if status is None or status[0] != 1 or status[3] not in (SHARE_TOP, SHARE_NONE):

@@ -28,12 +28,12 @@ class WorkspaceRule(unittest.TestCase):
         ]
         for path, relative, inside in rows:
             with self.subTest(path=path):
-                self.assertEqual(extension.workspace_relative(ROOT, path), relative)
-                self.assertEqual(extension.strictly_inside(ROOT, path), inside)
+                self.assertEqual(extension.workspace_local_path(ROOT, path), relative)
+                self.assertEqual(extension.path_in_workspace_folder(ROOT, path), inside)
 
     def test_a_workspace_given_unnormalised_is_compared_in_its_normal_form(self):
-        self.assertEqual(extension.workspace_relative(ROOT + "/", ROOT + "/x"), "x")
-        self.assertEqual(extension.workspace_relative("/home/ann/./Tarnwick", ROOT + "/x"), "x")
+        self.assertEqual(extension.workspace_local_path(ROOT + "/", ROOT + "/x"), "x")
+        self.assertEqual(extension.workspace_local_path("/home/ann/./Tarnwick", ROOT + "/x"), "x")
 
 
 class Lines(unittest.TestCase):
