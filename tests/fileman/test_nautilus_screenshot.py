@@ -58,6 +58,10 @@ class NautilusScreenshot(unittest.TestCase):
             self.agent.stop()
         shutil.rmtree(self.home)
 
+    def log(self):
+        with open(self.home + "/nautilus.log", errors="replace") as log:
+            return log.read()
+
     def test_the_workspace_shows_its_emblems(self):
         items = [
             # name, folder, sync state, item status
@@ -87,7 +91,7 @@ class NautilusScreenshot(unittest.TestCase):
         asked = {"sync-state " + os.path.join(self.workspace, name) for name, *_ in items}
         wait_for(lambda: asked <= set(self.agent.requests()) or self.nautilus.poll() is not None,
                  "Nautilus asking for every emblem")
-        self.assertIsNone(self.nautilus.poll(), open(self.home + "/nautilus.log").read())
+        self.assertIsNone(self.nautilus.poll(), self.log())
 
         shots = []
 
@@ -98,7 +102,7 @@ class NautilusScreenshot(unittest.TestCase):
         try:
             wait_for(every_emblem_drawn, "every emblem drawn")
         except AssertionError as failure:
-            raise AssertionError(open(self.home + "/nautilus.log").read()) from failure
+            raise AssertionError(self.log()) from failure
         finally:
             os.makedirs(OUT, exist_ok=True)
             shots[0].save_png(os.path.join(OUT, "nautilus-emblems.png"))
