@@ -1,6 +1,7 @@
 """The extension against the real agent program, offscreen in a temporary home: emblems and
 menus from its answers, none while it is stopped, and Start bringing it back."""
 
+import fcntl
 import os
 import shutil
 import socket
@@ -54,10 +55,25 @@ class WithTheRealAgent(unittest.TestCase):
         if self.started:
             wait_for(lambda: ask(self.socket, "workspace-path") is not None, "the started agent")
         if ask(self.socket, "quit") is not None:
-            wait_for(lambda: not os.path.exists(self.socket), "the agent gone")
+            wait_for(self.agent_gone, "the agent gone")
         os.environ.clear()
         os.environ.update(self.saved)
         shutil.rmtree(self.home)
+
+    def agent_gone(self):
+        """True once no agent holds the lock that one agent per user holds while it runs;
+        the one Start ran is not this process's child, so this is how its end shows."""
+        try:
+            fd = os.open(os.path.join(os.path.dirname(self.socket), "agent.lock"), os.O_RDWR)
+        except FileNotFoundError:
+            return True
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+        finally:
+            os.close(fd)
 
     def start_agent(self):
         with open(self.home + "/agent.err", "ab") as err:
