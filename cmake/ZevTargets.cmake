@@ -43,3 +43,41 @@ function(zev_add_tests)
     set_tests_properties(${folder}.${base} PROPERTIES LABELS "${label}" TIMEOUT 600)
   endforeach()
 endfunction()
+
+# Qt test programs: under the sanitizers, what Qt's libraries keep until exit is not
+# reported as a leak.
+set(ZEV_QT_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/agent/lsan.supp")
+
+# zev_offscreen_tests([ENVIRONMENT <NAME=value>...])
+# Runs every test program of the calling folder without a display.
+function(zev_offscreen_tests)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(environment "QT_QPA_PLATFORM=offscreen" "${ZEV_QT_LSAN}" ${ARG_ENVIRONMENT})
+  foreach(src IN LISTS sources)
+    get_filename_component(base "${src}" NAME_WE)
+    set_tests_properties(${folder}.${base} PROPERTIES ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
+
+# zev_add_screenshot_test(<test-name> <target> [SCREEN <WxHxD>] [LAUNCHER <command>...]
+#                         [ARGS <arguments>...] [ENVIRONMENT <NAME=value>...])
+# Runs <target> under a real X server (Xvfb); its pictures go to <build>/screenshots, out of
+# the sources. Left out where Xvfb is not installed.
+function(zev_add_screenshot_test name target)
+  cmake_parse_arguments(ARG "" "SCREEN" "LAUNCHER;ARGS;ENVIRONMENT" ${ARGN})
+  target_compile_definitions(${target} PRIVATE ZEV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    return()
+  endif()
+  set(screen)
+  if(ARG_SCREEN)
+    set(screen -s "-screen 0 ${ARG_SCREEN}")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${XVFB_RUN} -a ${screen} ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${ARG_ARGS})
+  set(environment "QT_QPA_PLATFORM=xcb" "${ZEV_QT_LSAN}" ${ARG_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES LABELS "xvfb" TIMEOUT 300 ENVIRONMENT "${environment}")
+endfunction()
