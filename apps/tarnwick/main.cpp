@@ -26,6 +26,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "synccontrol/SessionServiceFactory.h"
+#include "windows/autoupdate/AutoUpdateWindowController.h"
 #include "windows/login/AgentLoginWindowHost.h"
 #include "windows/login/LinuxLoginUXInterface.h"
 
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     return ZEV::LinuxLoginUXInterface::CreateInstance(
         boost::make_shared<ZEV::AgentLoginWindowHost>());
   };
+  parts.updateWindowFactory = &ZEV::AutoUpdateWindowController::Create;
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });
