@@ -27,6 +27,8 @@ class ICrossThreadMarshaller;
 //   then stateMutex_.
 // - lastBadInterval_ belongs to the update thread (or to the caller of
 //   GetUpdateIntervalMinutes while no thread runs).
+// - InstallUpdate and SetInstallEnvironment run on the main thread, which owns
+//   installEnvironment_.
 class LinuxAutoUpdateAgent : public IAutoUpdateAgent {
  public:
   static constexpr const wchar_t* kManifestName = L"ZevLinuxAgent";

@@ -75,7 +75,11 @@ std::wstring SystemError(const std::string& what) {
 UpdateInstaller::Environment UpdateInstaller::Environment::ForThisProcess() {
   Environment environment;
   environment.program = Resolved("/proc/self/exe");
-  environment.root = WideToUTF8(XdgFolders::DataHome()) + "/tarnwick-app";
+  try {
+    environment.root = WideToUTF8(XdgFolders::DataHome()) + "/tarnwick-app";
+  } catch (const std::exception&) {
+    // A data folder the agent cannot name holds no user installation of it either.
+  }
   environment.spawn = &DetachedProcess::Spawn;
   return environment;
 }
