@@ -28,6 +28,7 @@
 #include "synccontrol/SessionServiceFactory.h"
 #include "windows/flows/AgentWindowFlowServices.h"
 #include "windows/flows/AgentWindowFlows.h"
+#include "windows/autoupdate/AutoUpdateWindowController.h"
 #include "windows/login/AgentLoginWindowHost.h"
 #include "windows/login/LinuxLoginUXInterface.h"
 #include "windows/sharewindow/AgentShareWindowHost.h"
@@ -38,6 +39,15 @@ namespace {
 // A second start waits this long for the running agent's socket (the agent may still be
 // launching) before it gives up handing over.
 constexpr std::chrono::seconds kHandOverLimit(30);
+// A new version started by an update (--relaunch) waits this long for the agent that started
+// it to end.
+constexpr std::chrono::seconds kRelaunchLimit(30);
+constexpr const char* kRelaunchFlag = "--relaunch";
+
+bool WaitForRunningAgent(ZEV::InstanceLock& lock) {
+  std::cerr << "tarnwick: waiting for the running agent to end" << std::endl;
+  return lock.AcquireWithin(kRelaunchLimit);
+}
 
 void DelayLaunchAsAsked(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -50,10 +60,11 @@ void DelayLaunchAsAsked(int argc, char** argv) {
 
 void WarnAboutOtherArguments(const QStringList& arguments) {
   for (int i = 1; i < arguments.size(); ++i) {
-    if (arguments[i] != QStringLiteral("-D")) {
-      std::cerr << "tarnwick: ignoring command-line arguments other than -D" << std::endl;
+    if (arguments[i] != QStringLiteral("-D") && arguments[i] != QLatin1String(kRelaunchFlag)) {
+      std::cerr << "tarnwick: ignoring command-line arguments other than -D and --relaunch"
+                << std::endl;
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
-                   L"Ignoring command-line arguments other than -D");
+                   L"Ignoring command-line arguments other than -D and --relaunch");
       return;
     }
   }
@@ -77,7 +88,8 @@ int main(int argc, char** argv) {
   try {
     ZEV::AgentRuntimeFolder::Prepare();
     socketPath = ZEV::AgentRuntimeFolder::SocketPath();
-    if (!lock.TryAcquire()) {
+    const bool relaunch = QApplication::arguments().contains(QLatin1String(kRelaunchFlag));
+    if (!lock.TryAcquire() && !(relaunch && WaitForRunningAgent(lock))) {
       // One agent per user: hand over to the running one and leave it alone.
       if (!ZEV::AgentSocketClient::SendReopen(socketPath, kHandOverLimit)) {
         std::cerr << "tarnwick: another agent is running but did not answer" << std::endl;
@@ -102,6 +114,7 @@ int main(int argc, char** argv) {
   const auto windowFlows =
       boost::make_shared<ZEV::AgentWindowFlows>(boost::make_shared<ZEV::AgentWindowFlowServices>());
   parts.windowFlows = windowFlows;
+  parts.updateWindowFactory = &ZEV::AutoUpdateWindowController::Create;
   ZEV::Bootstrapper bootstrapper(parts);
   ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
   ZEV::TerminationSignals terminationSignals([&delegate] { delegate.QuitApplicaiton(0); });

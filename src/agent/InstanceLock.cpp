@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "agent/StartupProblem.h"
 #include "foundation/TextUtils.h"
@@ -34,6 +35,18 @@ bool InstanceLock::TryAcquire() {
     if (errno != EINTR) {
       throw StartupProblem(UTF8ToWide(mPath), UTF8ToWide(std::strerror(errno)));
     }
+  }
+  return true;
+}
+
+bool InstanceLock::AcquireWithin(std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!TryAcquire()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    // flock has no timed wait; the agent that holds the lock is on its way out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return true;
 }

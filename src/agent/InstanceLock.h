@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace ZEV {
@@ -19,6 +20,9 @@ class InstanceLock {
   // True when this object now holds the lock; false when another process holds it. Throws
   // StartupProblem when the lock file cannot be opened.
   bool TryAcquire();
+  // Tries again until the limit passes: a new version started by an update waits so for the
+  // agent that started it to end.
+  bool AcquireWithin(std::chrono::steady_clock::duration limit);
 
  private:
   std::string mPath;

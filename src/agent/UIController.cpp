@@ -11,12 +11,16 @@
 
 #include "agent/IAgentAlerts.h"
 #include "agent/IAgentWindowFlows.h"
+#include "agent/IAutoUpdateWindow.h"
 #include "agent/StartupProblem.h"
+#include "agent/UpdateNotificationListener.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "agent/notify/NotificationSynchronizationStatusListener.h"
 #include "agent/notify/RecentlyAddedFoldersController.h"
 #include "agent/syncstate/SystemTraySynchronizationListener.h"
 #include "agent/tray/StatusArea.h"
+#include "agent/update/IAutoUpdateAgent.h"
+#include "agent/update/UpdateInstaller.h"
 #include "events/ShellSynchronizationStatusListener.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/IConfiguration.h"
@@ -158,7 +162,10 @@ void UIController::Start() {
     preferences->SetSetting(L"hasInstalledSidebar", true);
   }
   if (!preferences->GetBoolSetting(L"hasInstalledUserLoginItem", false)) {
-    LinuxIntegrationUtils::addPathToLoginItems(ProgramPath(), L"Tarnwick Desktop App");
+    UpdateInstaller::Environment running = UpdateInstaller::Environment::ForThisProcess();
+    running.program = WideToUTF8(ProgramPath());
+    LinuxIntegrationUtils::addPathToLoginItems(UTF8ToWide(UpdateInstaller::LaunchPath(running)),
+                                               L"Tarnwick Desktop App");
     preferences->SetSetting(L"hasInstalledUserLoginItem", true);
   }
 
@@ -179,6 +186,11 @@ void UIController::Start() {
     controller->AddStatusListener(mShellStatusCache);
     controller->AddStatusListener(mTrayListener);
   }
+  mUpdateAgent = mParts.updateAgentFactory ? mParts.updateAgentFactory(mSession)
+                                           : IAutoUpdateAgent::CreateUpdateAgent(mSession);
+  mUpdateAgent->SetUpdateNotification(
+      boost::make_shared<UpdateNotificationListener>(boost::make_shared<StatusArea>()));
+  mUpdateAgent->Start();
   RecentlyAddedFoldersController::Instance()->Start();
 }
 
@@ -188,6 +200,11 @@ void UIController::Stop() {
   }
   RecentlyAddedFoldersController::Instance()->Stop();
   mSession->Stop();
+  if (mUpdateAgent) {
+    mUpdateAgent->Stop();
+  }
+  // The prompt goes with the agent.
+  mUpdateWindow.reset();
   if (const boost::shared_ptr<ISessionSynchronizationController> controller =
           mSession->GetSyncController()) {
     controller->RemoveStatusListener(mNotificationListener);
@@ -304,6 +321,36 @@ void UIController::WithWindowFlows(const wchar_t* name,
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, name);
   if (mParts.windowFlows) {
     call(*mParts.windowFlows);
+  }
+}
+
+void UIController::DoInstallUpdatePrompt() {
+  if (!mUpdateAgent) {
+    return;
+  }
+  const bool mandatory = mUpdateAgent->IsMandatory();
+  if (mandatory && mSession) {
+    mSession->SetStartSyncOnLogin(false);
+    mSession->Stop();
+  }
+  if (mUpdateWindow) {
+    return;
+  }
+  if (!mParts.updateWindowFactory) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kUpdate, L"An update is available; no prompt to show");
+    return;
+  }
+  mUpdateWindow = mParts.updateWindowFactory();
+  mUpdateWindow->run();
+  mUpdateWindow->setHelpAndReleaseNotesLocation(mUpdateAgent->GetUpdateReleaseNotesURL());
+  mUpdateWindow->setUpdateMessageAndManditory(mUpdateAgent->GetUpdateDescription(), mandatory);
+}
+
+void UIController::DoInstallUpdatePromptClosed() { mUpdateWindow.reset(); }
+
+void UIController::DoInstallUpdate() {
+  if (mUpdateAgent && (mUpdateAgent->InstallUpdate() || mUpdateAgent->IsMandatory())) {
+    Exit();
   }
 }
 

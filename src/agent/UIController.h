@@ -14,6 +14,8 @@ class DesktopOpener;
 class FolderSyncInfo;
 class IAgentAlerts;
 class IAgentWindowFlows;
+class IAutoUpdateAgent;
+class IAutoUpdateWindow;
 class ILoginUXInterface;
 class ISessionServiceFactory;
 class NotificationSynchronizationStatusListener;
@@ -22,7 +24,7 @@ class NotificationSynchronizationStatusListener;
 // background sign-in, status listeners) and stops it at quit, writes the start-up banner and
 // carries the dialogs the core asks for.
 //
-// Services that later parts of the agent provide join here as they land: the update agent.
+// It also runs the update agent and its prompt.
 //
 // Thread contract: as UIControllerCommon; main thread.
 class UIController : public UIControllerCommon {
@@ -36,6 +38,11 @@ class UIController : public UIControllerCommon {
     boost::function<boost::shared_ptr<ILoginUXInterface>()> loginWindowFactory;
     // The windows after sign-in and the what's-new page; empty: those calls are only logged.
     boost::shared_ptr<IAgentWindowFlows> windowFlows;
+    // Makes the update prompt (empty: an available update is only logged).
+    boost::function<boost::shared_ptr<IAutoUpdateWindow>()> updateWindowFactory;
+    // Makes the update agent for the session (empty: this platform's own).
+    boost::function<boost::shared_ptr<IAutoUpdateAgent>(boost::shared_ptr<Session>)>
+        updateAgentFactory;
   };
 
   explicit UIController(Parts parts);
@@ -77,6 +84,20 @@ class UIController : public UIControllerCommon {
   void ShowTutorialWindow();
   void TutorialWindowClosed();
 
+  // The update prompt, from the update listener: a mandatory update stops the session (and
+  // keeps it from synchronising at the next sign-in) even while a prompt is open; then a
+  // prompt opens unless one is.
+  void DoInstallUpdatePrompt();
+  // The prompt is gone: it is released, and the next check may open another.
+  void DoInstallUpdatePromptClosed();
+  // The prompt's install button: the agent ends when the update was installed, and also when
+  // a mandatory one could not be.
+  void DoInstallUpdate();
+  // Empty before Start.
+  boost::shared_ptr<IAutoUpdateAgent> GetUpdateAgent() const { return mUpdateAgent; }
+  // The open prompt; empty when none is.
+  boost::shared_ptr<IAutoUpdateWindow> GetUpdateWindow() const { return mUpdateWindow; }
+
   // The file manager's questions about an item: its folder codes, by absolute path, from the
   // local view and sync.db; its synchronisation state, by workspace-relative path, from the
   // status cache. Both throw when they cannot tell (before Start, unknown paths).
@@ -100,6 +121,8 @@ class UIController : public UIControllerCommon {
   boost::shared_ptr<DesktopOpener> mOpener;
   // Registered before the file manager's cache and the tray listener.
   boost::shared_ptr<NotificationSynchronizationStatusListener> mNotificationListener;
+  boost::shared_ptr<IAutoUpdateAgent> mUpdateAgent;
+  boost::shared_ptr<IAutoUpdateWindow> mUpdateWindow;
 };
 
 }  // namespace ZEV

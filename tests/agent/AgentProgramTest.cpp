@@ -18,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "agent/AgentRuntimeFolder.h"
+#include "agent/AgentSocketClient.h"
 #include "agent/InstanceLock.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/TextUtils.h"
@@ -177,6 +178,36 @@ TEST(AgentProgram, TarnwickctlReopensAndQuitsAndSubscribersHearTheEnd) {
   }
   ::close(subscriber);
   EXPECT_EQ(heard, "ok\nrefresh\n");
+}
+
+// A new version started by an update waits for the agent that started it to end, instead of
+// handing over to it, and then becomes the agent.
+TEST(AgentProgram, ARelaunchedStartWaitsForTheRunningAgentThenTakesOver) {
+  ZEVTest::TempHome home;
+  ZEVE2E::ChildProcess first;
+  StartAgent(home, "first", first);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+
+  ZEVE2E::ChildProcess second;
+  second.Start({ZEV_TARNWICK_PROGRAM, "--relaunch"}, home.Sub("second.out"),
+               home.Sub("second.err"));
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] {
+        return ZEVTest::ReadFile(home.Sub("second.err")).find("waiting for the running agent") !=
+                   std::string::npos ||
+               !second.Running();
+      },
+      kLimit));
+  ASSERT_TRUE(second.Running()) << ZEVTest::ReadFile(home.Sub("second.err"));
+
+  ASSERT_EQ(::kill(first.Pid(), SIGTERM), 0);
+  EXPECT_EQ(first.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("first.err"));
+  EXPECT_TRUE(ZEV::AgentSocketClient::SendReopen(ZEV::AgentRuntimeFolder::SocketPath(), kLimit))
+      << "the relaunched agent answers";
+  EXPECT_TRUE(second.Running()) << ZEVTest::ReadFile(home.Sub("second.err"));
+
+  ASSERT_EQ(::kill(second.Pid(), SIGTERM), 0);
+  EXPECT_EQ(second.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("second.err"));
 }
 
 }  // namespace

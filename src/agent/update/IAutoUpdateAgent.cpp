@@ -129,6 +129,11 @@ bool IAutoUpdateAgent::CurrentManifestIsMandatory() {
   return manifest_ && manifest_->ForceUpdate;
 }
 
+boost::shared_ptr<SUpdateManifest> IAutoUpdateAgent::CurrentManifest() {
+  boost::lock_guard<boost::mutex> lock(mutex_);
+  return manifest_;
+}
+
 void IAutoUpdateAgent::ProcessUpdate() {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kUpdate, L"IAutoUpdateAgent::ProcessUpdate");
   if (IsInhibited()) {

@@ -95,6 +95,9 @@ class IAutoUpdateAgent : public IProgressListener {
   boost::shared_ptr<IUpdateNotification> GetUpdateNotification() const { return notification_; }
   // The current manifest's mandatory flag, read under the lock (false without a manifest).
   bool CurrentManifestIsMandatory();
+  // The current manifest (empty before the first check), taken under the lock.
+  boost::shared_ptr<SUpdateManifest> CurrentManifest();
+  const UpdateSignatureVerifier& Verifier() const { return verifier_; }
   static std::wstring GetUpdatesFolder();
 
   std::atomic<bool> stopped_{true};

@@ -39,7 +39,8 @@ LinuxAutoUpdateAgent::LinuxAutoUpdateAgent(boost::shared_ptr<ILoginSession> sess
                                            const std::wstring& installedVersion,
                                            const std::string& publicKeyPem)
     : IAutoUpdateAgent(std::move(session), installedVersion, publicKeyPem),
-      marshaller_(ICrossThreadMarshaller::CreateInstance()) {
+      marshaller_(ICrossThreadMarshaller::CreateInstance()),
+      installEnvironment_(UpdateInstaller::Environment::ForThisProcess()) {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kUpdate,
                L"LinuxAutoUpdateAgent::LinuxAutoUpdateAgent()");
 }
@@ -94,7 +95,22 @@ bool LinuxAutoUpdateAgent::IsRunning() {
 
 bool LinuxAutoUpdateAgent::InstallUpdate() {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kUpdate, L"LinuxAutoUpdateAgent::InstallUpdate()");
-  return false;
+  try {
+    if (!IsUpdateAvailable()) {
+      return false;
+    }
+    const boost::shared_ptr<SUpdateManifest> manifest = CurrentManifest();
+    const std::wstring archive = GetInstallerPath(manifest->DownloadUrl, manifest->NewestVersion);
+    UpdateInstaller installer(Verifier(), installEnvironment_);
+    return installer.Install(WideToUTF8(archive), WideToUTF8(manifest->NewestVersion));
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate, L"The update is not installed: " << e);
+    return false;
+  }
+}
+
+void LinuxAutoUpdateAgent::SetInstallEnvironment(UpdateInstaller::Environment environment) {
+  installEnvironment_ = std::move(environment);
 }
 
 std::wstring LinuxAutoUpdateAgent::GetManifestName() { return kManifestName; }

@@ -9,6 +9,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "agent/update/IAutoUpdateAgent.h"
+#include "agent/update/UpdateInstaller.h"
 
 namespace ZEV {
 
@@ -26,6 +27,8 @@ class ICrossThreadMarshaller;
 //   then stateMutex_.
 // - lastBadInterval_ belongs to the update thread (or to the caller of
 //   GetUpdateIntervalMinutes while no thread runs).
+// - InstallUpdate and SetInstallEnvironment run on the main thread, which owns
+//   installEnvironment_.
 class LinuxAutoUpdateAgent : public IAutoUpdateAgent {
  public:
   static constexpr const wchar_t* kManifestName = L"ZevLinuxAgent";
@@ -45,8 +48,11 @@ class LinuxAutoUpdateAgent : public IAutoUpdateAgent {
   // next block. Nothing while stopped.
   void Stop() override;
   bool IsRunning();
-  // Installing comes with the packaging of updates; until then nothing is installed.
+  // Installs the downloaded archive of the available version into the user's installation
+  // and starts it (see UpdateInstaller); false when none is available or anything fails.
   bool InstallUpdate() override;
+  // Where the agent runs and how the new version starts; this process's own by default.
+  void SetInstallEnvironment(UpdateInstaller::Environment environment);
   void RemoveOldVersions(const std::wstring& installerPath) override;
   std::wstring GetManifestName() override;
 
@@ -66,6 +72,7 @@ class LinuxAutoUpdateAgent : public IAutoUpdateAgent {
   boost::condition_variable wakeUp_;
   boost::thread thread_;
   std::wstring lastBadInterval_;
+  UpdateInstaller::Environment installEnvironment_;
 };
 
 }  // namespace ZEV

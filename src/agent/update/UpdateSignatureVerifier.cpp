@@ -72,6 +72,14 @@ bool UpdateSignatureVerifier::Verify(const std::wstring& filePath,
   if (file.bad()) {
     return false;
   }
+  return VerifyContent(content, signature);
+}
+
+bool UpdateSignatureVerifier::VerifyContent(const std::string& content,
+                                            const std::string& signature) const {
+  if (!HasKey() || signature.size() != kEd25519SignatureSize) {
+    return false;
+  }
   const auto* der = reinterpret_cast<const unsigned char*>(publicKeyDer_.data());
   Key key(d2i_PUBKEY(nullptr, &der, static_cast<long>(publicKeyDer_.size())));
   std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());

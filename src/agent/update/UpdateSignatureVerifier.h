@@ -17,6 +17,8 @@ class UpdateSignatureVerifier {
   // True only when there is a key and `signature` (64 raw bytes) signs exactly the file's bytes.
   // A file that cannot be read fails the check.
   bool Verify(const std::wstring& filePath, const std::string& signature) const;
+  // The same check over bytes already read, so that what is checked is what is used.
+  bool VerifyContent(const std::string& content, const std::string& signature) const;
 
  private:
   std::string publicKeyDer_;  // SubjectPublicKeyInfo; empty: no key

@@ -5,10 +5,14 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <filesystem>
+
+#include "TestArchive.h"
 #include "UpdateAgentFixture.h"
 #include "agent/update/BuiltInUpdateKey.h"
 #include "foundation/Exceptions.h"
 #include "support/LogLines.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -202,6 +206,36 @@ TEST_F(AutoUpdateAgentTest, WithoutABuiltInKeyChecksRunButNothingIsDownloaded) {
   EXPECT_EQ(0u, server_->UpdateRequests().archive);
   EXPECT_EQ(L"<none>", Preference(ZEV::WS::kDownloadedVersion));
   EXPECT_TRUE(UpdatesEntries().empty());
+}
+
+// The agent installs the archive it downloaded and checked for the available version, and
+// nothing while no newer version is known.
+TEST_F(AutoUpdateAgentTest, InstallsTheDownloadedArchiveOfTheAvailableVersion) {
+  ZEVTest::TempDir installations;
+  const std::string root = std::filesystem::canonical(installations.Path()).string() + "/app";
+  std::filesystem::create_directories(root + "/1.0/bin");
+  WriteFile(root + "/1.0/bin/tarnwick", "old");
+  std::filesystem::create_symlink("1.0", root + "/current");
+  std::vector<std::vector<std::string>> spawned;
+  ZEV::UpdateInstaller::Environment environment;
+  environment.program = root + "/1.0/bin/tarnwick";
+  environment.root = root;
+  environment.spawn = [&spawned](const std::vector<std::string>& argv) {
+    spawned.push_back(argv);
+    return true;
+  };
+  auto& agent = MakeAgent();
+  agent.SetInstallEnvironment(environment);
+
+  EXPECT_FALSE(agent.InstallUpdate()) << "no newer version is known yet";
+  OfferArchive("2.0", ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "new", 0755)}));
+  agent.Check();
+  ASSERT_TRUE(agent.InstallUpdate());
+  EXPECT_EQ("2.0", std::filesystem::read_symlink(root + "/current").string());
+  EXPECT_EQ("new", ReadFile(root + "/current/bin/tarnwick"));
+  const std::vector<std::vector<std::string>> expected = {
+      {root + "/current/bin/tarnwick", "--relaunch"}};
+  EXPECT_EQ(expected, spawned);
 }
 
 }  // namespace

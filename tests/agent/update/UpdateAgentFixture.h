@@ -85,6 +85,17 @@ class UpdateAgentFixture : public CallFrameworkFixture {
     for (std::size_t i = 0; i < size; ++i) {
       content_[i] = static_cast<char>('a' + (i * 7 + version.size()) % 26);
     }
+    Publish(version, force, signature, std::move(downloadUrl));
+  }
+
+  // The server names `version` as the newest, with `content` as its signed archive.
+  void OfferArchive(const std::string& version, const std::string& content, bool force = false) {
+    content_ = content;
+    Publish(version, force, Signature::kGood, std::string());
+  }
+
+  void Publish(const std::string& version, bool force, Signature signature,
+               std::string downloadUrl) {
     ZEVRef::UpdateArchive archive;
     archive.name = kArchiveName;
     archive.content = content_;
