@@ -489,8 +489,23 @@ std::uint64_t FolderSynchronizationDelegate::GetBidirectionalFolderSynchronizati
       a |= FSA_DeleteRemoteFolder;
     }
   }
-  // 5. and 6. Moved and renamed: the local change wins.
-  if (local.IsMoved() && remoteExists) {
+  // 5. and 6. Moved and renamed: the local change wins. Moved on both sides
+  // into the same folder, the two moves are one: the record takes the new
+  // places as its last states, else no visit would carry the move out and
+  // the record would keep the old parent for good.
+  const auto movedToTheSameParent = [&] {
+    if (!local.IsMoved() || !remote.IsMoved()) {
+      return false;
+    }
+    FolderInformation localParent;
+    localParent.SetFolderID(local.GetCurrentFolder()->GetParentFolderID());
+    std::wstring correlatedID;
+    return mFolderSynchronizationDatabase->GetCorrelatedFolderID(localParent, correlatedID) &&
+           correlatedID == remote.GetCurrentFolder()->GetParentFolderID();
+  };
+  if (movedToTheSameParent()) {
+    a |= FSA_CorrelateFolders;
+  } else if (local.IsMoved() && remoteExists) {
     a |= FSA_MoveRemoteFolder;
   } else if (remote.IsMoved() && localExists) {
     a |= FSA_MoveLocalFolder;
