@@ -253,7 +253,16 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
       }
     }
   }
-  if (!endsHere) {
+  // A folder the server moved away from this parent while this disk lost it is
+  // met here only through its old local place: it is decided under its new
+  // server parent, and this parent's removal or record-only create must not
+  // reach it, or its record here is dropped and the next pass reads the
+  // server folder as deleted on this disk.
+  const FolderInformation* parentOnServer =
+      parent != nullptr ? parent->RemoteCheckpoint.GetCurrentFolder() : nullptr;
+  const bool serverCopyElsewhere = fl == nullptr && fr != nullptr && parentOnServer != nullptr &&
+                                   fr->GetParentFolderID() != parentOnServer->GetFolderID();
+  if (!endsHere && !serverCopyElsewhere) {
     // 2. A coercion of the parent reaches the children that are selected.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncCoersion) &&
         (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {

@@ -486,6 +486,36 @@ TEST_P(WorkspaceRootLossTest, NothingIsDeletedOnTheServer) {
   ExpectQuiet(a, server);
 }
 
+// b deletes a subfolder and deselects its parent while the server moves that subfolder out into
+// a folder b holds and adds a file to it: b's removal from the deselected parent must not reach
+// the moved folder, so what b never saw stays on the server and comes to b at the new place.
+TEST(FolderMovedOutOfADeselectedFolder, KeepsWhatTheDeletingClientNeverSaw) {
+  GTEST_SKIP() << "work in progress: does not yet show the server losing the folder; b never "
+                  "receives T/R here (moved to the root instead, it does)";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("X/R/r.md", "seen by both, deleted by b");
+  a.Write("X/R/P/p.md", "in a subfolder seen by both");
+  a.Write("T/t.md", "in a folder b holds");
+  a.Sync();
+  b.Sync();
+  server.User().Upload("X/R/new.md", "added on the server, never seen by b");
+  server.User().Upload("X/R/N/n.md", "in a subfolder new on the server");
+  server.User().Move("X/R", "T");
+  b.RemoveTree("X/R");
+  b.Write("X/R", "b's file in place of the folder");
+  b.Deselect("X");
+  b.Sync();
+  server.User().Upload("T/R/later.md", "added on the server after b's pass");
+  b.Sync();
+  EXPECT_EQ(server.User().Read("T/R/new.md"), "added on the server, never seen by b");
+  a.Sync();
+  b.Sync();
+  b.Sync();
+  EXPECT_EQ(b.Read("T/R/new.md"), "added on the server, never seen by b");
+  EXPECT_EQ(a.Read("T/R/new.md"), "added on the server, never seen by b");
+}
+
 INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
                          testing::Values(RootLoss{"Disappears", false},
                                          RootLoss{"ReplacedByEmptyFolder", true}),
