@@ -253,16 +253,22 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
       }
     }
   }
-  // A folder the server moved away from this parent while this disk lost it is
-  // met here only through its old local place: it is decided under its new
-  // server parent, and this parent's removal or record-only create must not
-  // reach it, or its record here is dropped and the next pass reads the
-  // server folder as deleted on this disk.
+  // A folder that has left this parent on both sides (moved away on the
+  // server; gone from this disk or moved elsewhere on it) is met here only
+  // through its old local place and is decided under its new parent. This
+  // parent's removal or record-only create must not reach it: the record
+  // would be dropped, or the folder removed from its new place, and the next
+  // pass would read the server folder as deleted on this disk.
+  const FolderInformation* parentOnDisk =
+      parent != nullptr ? parent->LocalCheckpoint.GetCurrentFolder() : nullptr;
   const FolderInformation* parentOnServer =
       parent != nullptr ? parent->RemoteCheckpoint.GetCurrentFolder() : nullptr;
-  const bool serverCopyElsewhere = fl == nullptr && fr != nullptr && parentOnServer != nullptr &&
-                                   fr->GetParentFolderID() != parentOnServer->GetFolderID();
-  if (!endsHere && !serverCopyElsewhere) {
+  const bool leftOnDisk = fl == nullptr || (parentOnDisk != nullptr &&
+                                            fl->GetParentFolderID() != parentOnDisk->GetFolderID());
+  const bool leftOnServer = fr != nullptr && parentOnServer != nullptr &&
+                            fr->GetParentFolderID() != parentOnServer->GetFolderID();
+  const bool leftThisParent = leftOnDisk && leftOnServer;
+  if (!endsHere && !leftThisParent) {
     // 2. A coercion of the parent reaches the children that are selected.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncCoersion) &&
         (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {

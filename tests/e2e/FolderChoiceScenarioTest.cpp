@@ -486,39 +486,52 @@ TEST_P(WorkspaceRootLossTest, NothingIsDeletedOnTheServer) {
   ExpectQuiet(a, server);
 }
 
-// b deletes a subfolder and deselects its parent while the server moves that subfolder out into
-// a folder b holds and adds a file to it: b's removal from the deselected parent must not reach
-// the moved folder, so what b never saw stays on the server and comes to b at the new place.
-TEST(FolderMovedOutOfADeselectedFolder, KeepsWhatTheDeletingClientNeverSaw) {
-  GTEST_SKIP() << "work in progress: does not yet show the server losing the folder; b never "
-                  "receives T/R here (moved to the root instead, it does)";
-  ScenarioServer server;
-  Client a(server), b(server);
-  a.Write("X/R/r.md", "seen by both, deleted by b");
-  a.Write("X/R/P/p.md", "in a subfolder seen by both");
-  a.Write("T/t.md", "in a folder b holds");
-  a.Sync();
-  b.Sync();
-  server.User().Upload("X/R/new.md", "added on the server, never seen by b");
-  server.User().Upload("X/R/N/n.md", "in a subfolder new on the server");
-  server.User().Move("X/R", "T");
-  b.RemoveTree("X/R");
-  b.Write("X/R", "b's file in place of the folder");
-  b.Deselect("X");
-  b.Sync();
-  server.User().Upload("T/R/later.md", "added on the server after b's pass");
-  b.Sync();
-  EXPECT_EQ(server.User().Read("T/R/new.md"), "added on the server, never seen by b");
-  a.Sync();
-  b.Sync();
-  b.Sync();
-  EXPECT_EQ(b.Read("T/R/new.md"), "added on the server, never seen by b");
-  EXPECT_EQ(a.Read("T/R/new.md"), "added on the server, never seen by b");
-}
-
 INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
                          testing::Values(RootLoss{"Disappears", false},
                                          RootLoss{"ReplacedByEmptyFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// b replaces a folder by a file and deselects its parent, while the server moves that folder
+// out (to the top, or into a folder b holds) and adds files to it. Rule: b's pass neither drops
+// the moved folder's record nor removes it from its new place with the deselected parent, so
+// what b never saw stays on the server and comes to b at the new place.
+struct MovedOut {
+  const char* name;
+  const char* destination;  // "" for the top
+};
+
+class FolderMovedOutOfADeselectedFolderTest : public testing::TestWithParam<MovedOut> {};
+
+TEST_P(FolderMovedOutOfADeselectedFolderTest, KeepsWhatTheDeletingClientNeverSaw) {
+  const std::string destination = GetParam().destination;
+  const std::string moved = destination.empty() ? "R" : destination + "/R";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("x/R/r.md", "seen by both, deleted by b");
+  a.Write("x/R/P/p.md", "in a subfolder seen by both");
+  a.Write("x/t.md", "stays in x");
+  a.Write("T/t.md", "in a folder b holds");
+  a.Sync();
+  b.Sync();
+  b.RemoveTree("x/R");
+  server.User().Upload("x/R/new.md", "added on the server, never seen by b");
+  server.User().Upload("x/R/N/n.md", "in a subfolder new on the server");
+  server.User().Move("x/R", destination);
+  b.Write("x/R", "b's file in place of the folder");
+  b.Deselect("x");
+  b.Sync();
+  a.Sync();
+  b.Sync();
+  EXPECT_EQ(server.User().Read(moved + "/new.md"), "added on the server, never seen by b");
+  EXPECT_EQ(server.User().Read(moved + "/N/n.md"), "in a subfolder new on the server");
+  EXPECT_EQ(b.Read(moved + "/new.md"), "added on the server, never seen by b");
+  EXPECT_EQ(b.Read(moved + "/N/n.md"), "in a subfolder new on the server");
+  ExpectConverged(a, b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, FolderMovedOutOfADeselectedFolderTest,
+                         testing::Values(MovedOut{"ToTheTop", ""},
+                                         MovedOut{"IntoAFolderHeldOnBothSides", "T"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A folder deselected on b whose removal from b's disk is held back for a pass while the server
