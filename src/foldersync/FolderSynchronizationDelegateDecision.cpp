@@ -253,7 +253,22 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
       }
     }
   }
-  if (!endsHere) {
+  // A folder that has left this parent on both sides (moved away on the
+  // server; gone from this disk or moved elsewhere on it) is met here only
+  // through its old local place and is decided under its new parent. This
+  // parent's removal or record-only create must not reach it: the record
+  // would be dropped, or the folder removed from its new place, and the next
+  // pass would read the server folder as deleted on this disk.
+  const FolderInformation* parentOnDisk =
+      parent != nullptr ? parent->LocalCheckpoint.GetCurrentFolder() : nullptr;
+  const FolderInformation* parentOnServer =
+      parent != nullptr ? parent->RemoteCheckpoint.GetCurrentFolder() : nullptr;
+  const bool leftOnDisk = fl == nullptr || (parentOnDisk != nullptr &&
+                                            fl->GetParentFolderID() != parentOnDisk->GetFolderID());
+  const bool leftOnServer = fr != nullptr && parentOnServer != nullptr &&
+                            fr->GetParentFolderID() != parentOnServer->GetFolderID();
+  const bool leftThisParent = leftOnDisk && leftOnServer;
+  if (!endsHere && !leftThisParent) {
     // 2. A coercion of the parent reaches the children that are selected.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncCoersion) &&
         (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {
@@ -489,8 +504,23 @@ std::uint64_t FolderSynchronizationDelegate::GetBidirectionalFolderSynchronizati
       a |= FSA_DeleteRemoteFolder;
     }
   }
-  // 5. and 6. Moved and renamed: the local change wins.
-  if (local.IsMoved() && remoteExists) {
+  // 5. and 6. Moved and renamed: the local change wins. Moved on both sides
+  // into the same folder, the two moves are one: the record takes the new
+  // places as its last states, else no visit would carry the move out and
+  // the record would keep the old parent for good.
+  const auto movedToTheSameParent = [&] {
+    if (!local.IsMoved() || !remote.IsMoved()) {
+      return false;
+    }
+    FolderInformation localParent;
+    localParent.SetFolderID(local.GetCurrentFolder()->GetParentFolderID());
+    std::wstring correlatedID;
+    return mFolderSynchronizationDatabase->GetCorrelatedFolderID(localParent, correlatedID) &&
+           correlatedID == remote.GetCurrentFolder()->GetParentFolderID();
+  };
+  if (movedToTheSameParent()) {
+    a |= FSA_CorrelateFolders;
+  } else if (local.IsMoved() && remoteExists) {
     a |= FSA_MoveRemoteFolder;
   } else if (remote.IsMoved() && localExists) {
     a |= FSA_MoveLocalFolder;

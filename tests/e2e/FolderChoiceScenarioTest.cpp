@@ -491,6 +491,49 @@ INSTANTIATE_TEST_SUITE_P(Roots, WorkspaceRootLossTest,
                                          RootLoss{"ReplacedByEmptyFolder", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// b replaces a folder by a file and deselects its parent, while the server moves that folder
+// out (to the top, or into a folder b holds) and adds files to it. Rule: b's pass neither drops
+// the moved folder's record nor removes it from its new place with the deselected parent, so
+// what b never saw stays on the server and comes to b at the new place.
+struct MovedOut {
+  const char* name;
+  const char* destination;  // "" for the top
+};
+
+class FolderMovedOutOfADeselectedFolderTest : public testing::TestWithParam<MovedOut> {};
+
+TEST_P(FolderMovedOutOfADeselectedFolderTest, KeepsWhatTheDeletingClientNeverSaw) {
+  const std::string destination = GetParam().destination;
+  const std::string moved = destination.empty() ? "R" : destination + "/R";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("x/R/r.md", "seen by both, deleted by b");
+  a.Write("x/R/P/p.md", "in a subfolder seen by both");
+  a.Write("x/t.md", "stays in x");
+  a.Write("T/t.md", "in a folder b holds");
+  a.Sync();
+  b.Sync();
+  b.RemoveTree("x/R");
+  server.User().Upload("x/R/new.md", "added on the server, never seen by b");
+  server.User().Upload("x/R/N/n.md", "in a subfolder new on the server");
+  server.User().Move("x/R", destination);
+  b.Write("x/R", "b's file in place of the folder");
+  b.Deselect("x");
+  b.Sync();
+  a.Sync();
+  b.Sync();
+  EXPECT_EQ(server.User().Read(moved + "/new.md"), "added on the server, never seen by b");
+  EXPECT_EQ(server.User().Read(moved + "/N/n.md"), "in a subfolder new on the server");
+  EXPECT_EQ(b.Read(moved + "/new.md"), "added on the server, never seen by b");
+  EXPECT_EQ(b.Read(moved + "/N/n.md"), "in a subfolder new on the server");
+  ExpectConverged(a, b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, FolderMovedOutOfADeselectedFolderTest,
+                         testing::Values(MovedOut{"ToTheTop", ""},
+                                         MovedOut{"IntoAFolderHeldOnBothSides", "T"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A folder deselected on b whose removal from b's disk is held back for a pass while the server
 // changes what it holds: a file b wrote into it just before cannot go up yet (the server refuses
 // its size), so the folder keeps a change and stays. Nothing the server holds may be lost, b's

@@ -398,12 +398,40 @@ TEST(MoveIntoFormerSubfolderTest, BothMovesReachTheServer) {
                    FaultMode::kNone);
 }
 
+// Both sides move D out of P to the top; a then removes P, and later takes D/S out of its
+// selection and back: D/S and what the server wrote in it come back to a.
+TEST(SameFolderMoveOnBothSidesTest, ASubfolderChosenAgainAfterTheOldParentGoes) {
+  RunTwoClientCase({"SameFolderMoveOnBothSidesThenSubfolderChosenAgain",
+                    [](Client& a, Client&, ScenarioServer&) {
+                      a.Write("P/D/d.txt", "in D, moved to the top");
+                      a.Write("P/p.txt", "in P");
+                    },
+                    [](Client& a, Client&, ScenarioServer& server) {
+                      a.Rename("P/D", "D");
+                      server.User().Move("P/D", "");
+                    },
+                    [](Client& a, Client& b, ScenarioServer& server) {
+                      server.User().MakeFolder("D/S");
+                      server.User().Upload("D/S/s.txt", "written in D/S by the server");
+                      a.Sync();
+                      a.RemoveTree("P");
+                      server.User().Upload("P/q.txt", "written in P by the server");
+                      a.Deselect("D/S");
+                      a.Sync();
+                      a.Select("D/S");
+                      a.Sync();
+                      b.Sync();
+                      a.Sync();
+                      EXPECT_EQ(a.Read("D/S/s.txt"), "written in D/S by the server");
+                      EXPECT_EQ(a.Read("D/d.txt"), "in D, moved to the top");
+                      ExpectConverged(a, b, server);
+                    }},
+                   FaultMode::kNone);
+}
+
 // Both sides move D out of P to the top, and the server then moves P into D. Rule: P follows
 // the server into D on every side, and a file written in D before the move goes up.
 TEST(SameFolderMoveOnBothSidesTest, ItsOldParentMovedIntoItOnTheServer) {
-  GTEST_SKIP() << "open: the first pass of a after the change fails with DeleteFolderError "
-                  "FILENOTFOUND; P, left by D on both sides and then moved into D on the "
-                  "server, is met both at the top and inside D in the walk";
   RunTwoClientCase({"SameFolderMoveOnBothSidesThenItsOldParentMovedIntoIt",
                     [](Client& a, Client&, ScenarioServer&) {
                       a.Write("P/D/d.txt", "in D, moved to the top");

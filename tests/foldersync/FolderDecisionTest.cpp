@@ -559,12 +559,21 @@ TEST_F(FolderDecisionTest, SelectionRules) {
   returning.toggle = true;
   ParentFacts notBack = returning;
   notBack.createFailed = true;
+  ParentFacts removedByTheUser = removing;
+  removedByTheUser.toggle = true;
   const St lc = L().LocalContent();
   Check({
       // A server move decided under the folder's old parent skips every
       // selection rule, even the parent's coercion.
       {"moved on the server to another parent", L(), L(), S().Parent(L"sOld"),
        S().Parent(L"sElsewhere"), ZEV::FSA_MoveLocalFolder, coercing},
+      // Gone from this parent on both sides: decided under its new parent,
+      // so this parent's removal and record-only create do not reach it.
+      {"removed parent, child gone here and moved away on the server", L(), kNone, S(),
+       S().Parent(L"sElsewhere"), kCreateLocal, removedByTheUser, false, Below::kDownloadNewFile,
+       kCreateLocal},
+      {"removed parent, child moved away on both sides", L(), L().Parent(L"Q"), S(),
+       S().Parent(L"sQ"), ZEV::FSA_MoveRemoteFolder, removedByTheUser},
       {"coerced parent, selected child", L(), L(), S(), S(), ZEV::FSA_SelectiveSyncCoersion,
        coercing},
       {"coerced parent, child switching on", L().Selected(false), L().Selected(false).Toggle(true),
@@ -790,6 +799,25 @@ TEST_F(FolderDecisionTest, TheDeletedServerFoldersRowGoesWhenTheFolderIsMadeAnew
   folderDelegate_->GetFolderSynchronizationActions(path, Folder(moved));
   FolderInformation stored;
   EXPECT_TRUE(database_->GetFolderInformation(L"sF", stored));
+}
+
+// Moved on both sides into folders that are one pair: the two moves are one,
+// so the record only takes the new places; the renames are still decided.
+TEST_F(FolderDecisionTest, MovedOnBothSidesIntoTheSameFolder) {
+  St q = L();
+  q.id = L"Q";
+  St sq = S();
+  sq.id = L"sQ";
+  database_->CorrelateFolders(Info(q), Info(sq));
+  Check({
+      {"same folder", L(), L().Parent(L"Q"), S(), S().Parent(L"sQ"), ZEV::FSA_CorrelateFolders},
+      {"same folder, renamed here", L(), L().Parent(L"Q").Name(L"A"), S(), S().Parent(L"sQ"),
+       ZEV::FSA_CorrelateFolders | ZEV::FSA_RenameRemoteFolder},
+      {"same folder, renamed on the server", L(), L().Parent(L"Q"), S(),
+       S().Parent(L"sQ").Name(L"B"), ZEV::FSA_CorrelateFolders | ZEV::FSA_RenameLocalFolder},
+      {"different folders: the local move", L(), L().Parent(L"Q"), S(), S().Parent(L"sOther"),
+       ZEV::FSA_MoveRemoteFolder},
+  });
 }
 
 TEST(TopLevelShareForPath, FindsTheNearestShareUpThePath) {
