@@ -19,11 +19,34 @@ namespace {
 using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
 using FolderMap = std::map<std::wstring, FolderPtr>;
 
-// Joins result into the record already in the map under the side's folder
-// ID, or enters result there; true when it joined.
-bool JoinOrEnter(FolderMap& map, const FolderCheckpoint& side, FolderPtr& result,
-                 const wchar_t* text) {
-  const std::wstring id = FolderSynchronizationDelegate::FolderMoveAnalysisCache::GetFolderID(side);
+struct FolderMaps {
+  FolderMap& local;
+  FolderMap& remote;
+};
+
+// The entries under which absorbed was entered name survivor instead: a
+// record entered by one stage and joined into another by the next would
+// otherwise stay behind as a stale half, which a later half of the same
+// folder would join and bring back into the tree as a second record.
+void Repoint(FolderMap& map, const FolderCheckpoint& side, const FolderPtr& absorbed,
+             const FolderPtr& survivor) {
+  for (const FolderInformation* state : {side.GetLastFolder(), side.GetCurrentFolder()}) {
+    if (state == nullptr) {
+      continue;
+    }
+    const auto found = map.find(state->GetFolderID());
+    if (found != map.end() && found->second == absorbed) {
+      found->second = survivor;
+    }
+  }
+}
+
+// Joins result into the record already in the side's map under the side's
+// folder ID, or enters result there; true when it joined.
+bool JoinOrEnter(const FolderMaps& maps, bool local, FolderPtr& result, const wchar_t* text) {
+  FolderMap& map = local ? maps.local : maps.remote;
+  const std::wstring id = FolderSynchronizationDelegate::FolderMoveAnalysisCache::GetFolderID(
+      local ? result->LocalCheckpoint : result->RemoteCheckpoint);
   const auto found = map.find(id);
   if (found == map.end()) {
     map.emplace(id, result);
@@ -34,7 +57,12 @@ bool JoinOrEnter(FolderMap& map, const FolderCheckpoint& side, FolderPtr& result
                     << L"Existing folder:" << std::endl
                     << found->second << L"with subfolder:" << std::endl
                     << result);
+  const FolderPtr absorbed = result;
   result = MergeFolders(found->second, result);
+  if (result != absorbed) {
+    Repoint(maps.local, absorbed->LocalCheckpoint, absorbed, result);
+    Repoint(maps.remote, absorbed->RemoteCheckpoint, absorbed, result);
+  }
   return true;
 }
 
@@ -70,19 +98,18 @@ FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(Fol
                                                                              bool serverParentMoved,
                                                                              bool& mergedByMove) {
   const char* const signature = __PRETTY_FUNCTION__;
+  const FolderMaps maps{LocalFolderMap, RemoteFolderMap};
   FolderPtr result = folder;
 
   // Moved explicitly: new on one side here, gone from that side elsewhere.
   Guarded(signature, L"Caught exception analyzing local folder moves", result, [&] {
     if (NewOrDeleted(result->LocalCheckpoint)) {
-      JoinOrEnter(LocalFolderMap, result->LocalCheckpoint, result,
-                  L"Local moved folder detected. Merging folders by name: ");
+      JoinOrEnter(maps, true, result, L"Local moved folder detected. Merging folders by name: ");
     }
   });
   Guarded(signature, L"Caught exception analyzing remote folder moves", result, [&] {
     if (NewOrDeleted(result->RemoteCheckpoint)) {
-      JoinOrEnter(RemoteFolderMap, result->RemoteCheckpoint, result,
-                  L"Remote moved folder detected. Merging folders by name: ");
+      JoinOrEnter(maps, false, result, L"Remote moved folder detected. Merging folders by name: ");
     }
   });
 
@@ -95,7 +122,7 @@ FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(Fol
 
   Guarded(signature, L"Caught exception analyzing implicit local folder moves", result, [&] {
     if (localParentMoved &&
-        JoinOrEnter(LocalFolderMap, result->LocalCheckpoint, result,
+        JoinOrEnter(maps, true, result,
                     L"Local implicit moved folder detected (parent moved). Merging folders by "
                     L"name: ")) {
       mergedByMove = true;
@@ -103,7 +130,7 @@ FolderSynchronizationDelegate::FolderMoveAnalysisCache::AnalyzePotentialMove(Fol
   });
   Guarded(signature, L"Caught exception analyzing implicit remote folder moves", result, [&] {
     if (serverParentMoved &&
-        JoinOrEnter(RemoteFolderMap, result->RemoteCheckpoint, result,
+        JoinOrEnter(maps, false, result,
                     L"Remote implicit moved folder detected (parent moved). Merging folders by "
                     L"name: ")) {
       mergedByMove = true;

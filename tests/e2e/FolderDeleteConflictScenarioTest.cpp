@@ -40,6 +40,42 @@ TwoClientCase MovedHereAndDeletedOnServer(const char* name, bool fileInItsPlace)
           }};
 }
 
+// a moves M out of X/N to the top and D out of M/P (and replaces M/P by a file where
+// parentReplaced is set) while b replaces D, still at its old place, by a file. D is walked
+// once under each place of the moved M; it stays one folder, deleted once on the server, and
+// b's file survives where b put it (beside a's file when P is a file now).
+TwoClientCase FolderMovedOutOfAMovedFolderWhileReplacedThere(const char* name,
+                                                             bool parentReplaced) {
+  return {name,
+          [](Client& a, Client&, ScenarioServer&) {
+            a.Write("X/N/M/P/D/f.txt", "seen by both, deleted by b");
+            a.Write("X/N/M/P/p.txt", "in P");
+          },
+          [parentReplaced](Client& a, Client& b, ScenarioServer&) {
+            b.RemoveTree("X/N/M/P/D");
+            b.Write("X/N/M/P/D", "b's file in place of D");
+            a.Rename("X/N/M", "M");
+            a.Rename("M/P/D", "M/D");
+            if (parentReplaced) {
+              a.RemoveTree("M/P");
+              a.Write("M/P", "a's file in place of P");
+            }
+          },
+          [parentReplaced](Client& a, Client& b, ScenarioServer&) {
+            for (Client* client : {&a, &b}) {
+              EXPECT_FALSE(client->Exists("M/D"));
+              EXPECT_FALSE(client->Exists("X/N/M"));
+              if (parentReplaced) {
+                EXPECT_EQ(client->Read("M/P"), "a's file in place of P");
+                EXPECT_EQ(client->Read("M/P (1)/D"), "b's file in place of D");
+              } else {
+                EXPECT_EQ(client->Read("M/P/D"), "b's file in place of D");
+                EXPECT_EQ(client->Read("M/P/p.txt"), "in P");
+              }
+            }
+          }};
+}
+
 const TwoClientCase kCases[] = {
     // A folder deleted on one side while the other adds a file in it: the added file survives
     // (with the folder it needs); what the deleting side saw goes.
@@ -70,6 +106,10 @@ const TwoClientCase kCases[] = {
      nullptr},
     MovedHereAndDeletedOnServer("FolderMovedLocallyAndDeletedOnServer", false),
     MovedHereAndDeletedOnServer("FolderMovedLocallyAndReplacedByAFileOnServer", true),
+    FolderMovedOutOfAMovedFolderWhileReplacedThere("FolderMovedOutOfAMovedFolderWhileReplacedThere",
+                                                   false),
+    FolderMovedOutOfAMovedFolderWhileReplacedThere(
+        "FolderMovedOutOfAMovedFolderAndItsParentReplacedWhileReplacedThere", true),
     // a deletes a folder while the server moves a file and a folder into it: what was moved in
     // survives, and the folder comes back on a to hold it (a pass that fails part-way may bring
     // back a's deleted file too: nothing is lost either way).

@@ -772,6 +772,34 @@ TEST(FolderMoveAnalysisCacheTest, JoinsTheHalvesAndOnlyImplicitJoinsKeepTheSecon
   }
 }
 
+// A folder the server moved away from a parent that it walks twice, and that is gone here: its
+// old place (gone on both sides) is entered by the local stage and joined into the record of
+// its new place by the server stage. Every later half of the folder joins that one record; none
+// brings the entered half back as a second record.
+TEST(FolderMoveAnalysisCacheTest, AHalfJoinedByTheServerStageLeavesNoStaleLocalEntry) {
+  FolderSynchronizationDelegate::FolderMoveAnalysisCache cache;
+  bool merged = false;
+  const FolderPtr newPlace = MoveRecord(L"", L"", L"", L"sM");
+  const FolderPtr offers[] = {
+      newPlace,
+      MoveRecord(L"P", L"", L"sP", L""),
+      newPlace,  // met again where the subtree is walked a second time
+      MoveRecord(L"P", L"", L"sP", L""),
+  };
+  for (const FolderPtr& offer : offers) {
+    EXPECT_EQ(newPlace, cache.AnalyzePotentialMove(offer, false, true, merged));
+    for (const auto* map : {&cache.LocalFolderMap, &cache.RemoteFolderMap}) {
+      for (const auto& [id, record] : *map) {
+        EXPECT_EQ(newPlace, record) << N(id) << " names another record";
+      }
+    }
+  }
+  ASSERT_NE(nullptr, newPlace->LocalCheckpoint.GetLastFolder());
+  EXPECT_EQ(nullptr, newPlace->LocalCheckpoint.GetCurrentFolder());
+  ASSERT_NE(nullptr, newPlace->RemoteCheckpoint.GetCurrentFolder());
+  EXPECT_EQ(L"sM", newPlace->RemoteCheckpoint.GetCurrentFolder()->GetParentFolderID());
+}
+
 // A record whose local side holds no state below a moved parent: the local
 // implicit stage fails on the missing ID, is logged, and the server stage
 // still runs.
