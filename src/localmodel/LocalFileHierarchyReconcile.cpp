@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include "foundation/AutoPool.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
@@ -52,6 +53,17 @@ bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring&
   return false;
 }
 
+// Whether another recorded item stands at a recorded item's path: the file
+// object there maps to another sync ID. One the map does not hold yet is
+// taken for no other item.
+bool IsTakenByAnother(LocalFileHierarchy& hierarchy, const std::wstring& syncID,
+                      const std::wstring& path) {
+  std::wstring idPath;
+  std::wstring foundID;
+  return hierarchy.GetMappingByFileObjectID(hierarchy.GetFileObjectID(path), idPath, foundID) &&
+         foundID != syncID;
+}
+
 // A folder that took a file's name is not the file: the file is gone. So is
 // a file whose name another recorded file took (the user deleted it and moved
 // or renamed another one to its name): the first pass found that one by its
@@ -68,13 +80,31 @@ bool IsFileGone(LocalFileHierarchy& hierarchy, const FileInformation& file,
   if (!ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path)) {
     return true;
   }
-  std::wstring idPath;
-  std::wstring syncID;
   try {
-    return hierarchy.GetMappingByFileObjectID(hierarchy.GetFileObjectID(path), idPath, syncID) &&
-           syncID != file.GetFileID();
+    return IsTakenByAnother(hierarchy, file.GetFileID(), path);
   } catch (const FileNotFoundException&) {
     return true;  // gone since the look above
+  }
+}
+
+// A file that took a folder's name is not the folder, nor is another folder
+// that did: one moved there, or one the user made again under the name after
+// renaming a folder above it (the first pass found it new, as the old ID path
+// no longer leads to it). Were the old record kept, two folders would stand
+// at one path, and what the server does to the old one would land in the new
+// one. A folder whose file object cannot be read is taken for still there:
+// recording it as deleted on a guess would give its content up.
+bool IsFolderGone(LocalFileHierarchy& hierarchy, const FolderInformation& folder,
+                  const std::wstring& path) {
+  if (!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) {
+    return true;
+  }
+  try {
+    return IsTakenByAnother(hierarchy, folder.GetFolderID(), path);
+  } catch (const LocalFileIOException&) {
+    return false;
+  } catch (const LocalFileAccessDeniedException&) {
+    return false;
   }
 }
 
@@ -294,7 +324,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   if (!IsExaminedForDeletions(folder, path)) {
     return;
   }
-  const bool gone = !ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path);
+  const bool gone = IsFolderGone(*this, folder, path);
   // A folder whose deselection is pending may be gone through its own removal,
   // cut short before the records took it, or through the user: either way
   // nothing of it is left here to synchronise, and what the server holds in it
@@ -307,7 +337,6 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
     DeselectGoneFolder(folder);
     return;
   }
-  // A file that took the folder's name is not the folder.
   std::wstring where = path;
   if (gone && !PutBackFolderHoldingDeselected(folder, where)) {
     ZEVLOG_WRITE(

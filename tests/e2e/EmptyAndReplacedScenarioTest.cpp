@@ -1,14 +1,34 @@
 // ctest-label: e2e
-// Empty files and folders, and a file and a folder trading places under one name or made under
-// one name on two sides.
+// Empty files and folders, a file and a folder trading places under one name or made under
+// one name on two sides, and a folder replaced by another of its name.
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "ScenarioRunner.h"
 
 namespace {
 
 using namespace ZEVE2E;
+
+// Every side holds `file` with `bytes` in `folder` or in a numbered twin of it ("Q (1)"): the
+// agent numbers a folder that goes up while the server still holds one of its name, and a
+// failed request may leave a name taken for a pass.
+void ExpectInFolderOrTwin(Client& a, Client& b, const std::string& folder, const std::string& file,
+                          const std::string& bytes) {
+  const std::regex pattern(folder + "( \\([0-9]+\\))?/" + file);
+  for (Client* client : {&a, &b}) {
+    std::string found;
+    for (const auto& entry : client->Tree()) {
+      if (std::regex_match(entry.first, pattern)) {
+        found = entry.first;
+      }
+    }
+    EXPECT_EQ(found.empty() ? std::string() : client->Read(found), bytes)
+        << Describe(client->Tree());
+  }
+}
 
 const TwoClientCase kCases[] = {
     {"EmptyFilesAndFolders", nullptr,
@@ -64,6 +84,71 @@ const TwoClientCase kCases[] = {
        b.Write("CN/same", "a file made by b");
      },
      nullptr},
+    // A folder the user deleted and made again under its old name, while its parent took a new
+    // name: the new folder is another folder, and the old one's record must not stay at its path
+    // (the server's edit below the old one would be fetched into a place that no longer holds it).
+    {"FolderReplacedByNewFolderUnderRenamedParent",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/Q/f.txt", "old"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Upload("P/Q/f.txt", "edited on the server");
+       a.Rename("P", "R");
+       a.RemoveTree("R/Q");
+       a.Write("R/Q/g.bin", "in the new folder");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       ExpectInFolderOrTwin(a, b, "R/Q", "f.txt", "edited on the server");
+       ExpectInFolderOrTwin(a, b, "R/Q", "g.bin", "in the new folder");
+     }},
+    // The same without the server's edit, without the parent's rename, and with the server
+    // deleting the old folder: the new folder's file survives each.
+    {"FolderReplacedByNewFolderUnderRenamedParentNoEdit",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/Q/f.txt", "old"); },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Rename("P", "R");
+       a.RemoveTree("R/Q");
+       a.Write("R/Q/g.bin", "in the new folder");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       ExpectInFolderOrTwin(a, b, "R/Q", "g.bin", "in the new folder");
+       EXPECT_FALSE(a.Exists("R/Q/f.txt"));
+     }},
+    {"FolderReplacedByNewFolderInPlace",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/Q/f.txt", "old"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Upload("P/Q/f.txt", "edited on the server");
+       a.RemoveTree("P/Q");
+       a.Write("P/Q/g.bin", "in the new folder");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       ExpectInFolderOrTwin(a, b, "P/Q", "f.txt", "edited on the server");
+       ExpectInFolderOrTwin(a, b, "P/Q", "g.bin", "in the new folder");
+     }},
+    {"FolderReplacedByNewFolderUnderRenamedParentDeletedOnServer",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/Q/f.txt", "old"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Delete("P/Q");
+       a.Rename("P", "R");
+       a.RemoveTree("R/Q");
+       a.Write("R/Q/g.bin", "in the new folder");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       ExpectInFolderOrTwin(a, b, "R/Q", "g.bin", "in the new folder");
+     }},
+    // Another folder moved into the place of a deleted one takes its name, not its record.
+    {"FolderReplacedByFolderMovedIn",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("M/Q/f.txt", "old");
+       a.Write("M/O/Q/h.txt", "in the folder moved in");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Upload("M/Q/f.txt", "edited on the server");
+       a.RemoveTree("M/Q");
+       a.Rename("M/O/Q", "M/Q");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       ExpectInFolderOrTwin(a, b, "M/Q", "f.txt", "edited on the server");
+       ExpectInFolderOrTwin(a, b, "M/Q", "h.txt", "in the folder moved in");
+     }},
     // A file made under the name of a folder this client does not hold: it goes up under a
     // numbered name beside the folder.
     {"FileMadeUnderNameOfFolderNotHeld",

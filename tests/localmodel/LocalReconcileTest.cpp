@@ -131,6 +131,36 @@ TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
        {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
         "Docs/a.txt", "Music", "readme.txt"},
        {}},
+      // A folder made again under the name of a deleted one is another folder when its parent
+      // was renamed meanwhile (the old ID path no longer leads to it), and so is one moved in:
+      // the old folder's row leaves, and no second row claims the name.
+      {"replace a folder by a new one under a renamed parent",
+       [](LocalReconcileTest& t) {
+         t.Rename("Docs", "Papers");
+         t.RemoveTree("Papers/Old");
+         t.MakeFolder("Papers/Old");
+         t.WriteFile("Papers/Old/n.txt", "n");
+       },
+       {"Music/", "Music/song.mp3", "Papers/", "Papers/Old/", "Papers/Old/n.txt", "Papers/a.txt",
+        "readme.txt"},
+       {{"Docs/", "Papers/"}, {"Docs/a.txt", "Papers/a.txt"}}},
+      {"delete a folder and move another to its name",
+       [](LocalReconcileTest& t) {
+         t.RemoveTree("Docs/Old");
+         t.Rename("Music", "Docs/Old");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/song.mp3", "Docs/a.txt", "readme.txt"},
+       {{"Music/", "Docs/Old/"}, {"Music/song.mp3", "Docs/Old/song.mp3"}}},
+      // Where the parent kept its name, the ID path hands the old folder's ID to the new one.
+      {"replace a folder by a new one in place",
+       [](LocalReconcileTest& t) {
+         t.RemoveTree("Docs/Old");
+         t.MakeFolder("Docs/Old");
+         t.WriteFile("Docs/Old/n.txt", "n");
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/n.txt", "Docs/a.txt", "Music/", "Music/song.mp3",
+        "readme.txt"},
+       {{"Docs/Old/", "Docs/Old/"}}},
       {"change only the letter case",
        [](LocalReconcileTest& t) {
          t.Rename("readme.txt", "README.txt");
@@ -175,6 +205,9 @@ TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
     for (const auto& kept : step.kept) {
       EXPECT_EQ(before.at(kept.first), after.at(kept.second)) << kept.first;
     }
+    // No two rows stand at one path (the top folder has a row of its own).
+    EXPECT_EQ(after.size() + 1,
+              Dump(lwvPath_, "Folders").size() + Dump(lwvPath_, "Files").size());
     // Rows of items that are gone leave the ID map with them.
     std::set<std::wstring> live;
     for (const auto& entry : after) {
