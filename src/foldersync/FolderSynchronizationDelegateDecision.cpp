@@ -197,14 +197,10 @@ std::uint64_t FolderSynchronizationDelegate::GetFolderSynchronizationActions(Fol
     // taken back, and the folder then follows the server's move where it has one.
     actions = Replace(actions, FSA_MoveRemoteFolder, FSA_MoveReadOnlyFolderBack);
   }
-  const FolderCheckpoint& local = folder->LocalCheckpoint;
-  const FolderCheckpoint& remote = folder->RemoteCheckpoint;
-  if (Has(actions, FSA_CreateRemoteFolder) && remote.IsDeleted() && local.FolderExists() &&
-      ContainsLocalChanges(*folder, path)) {
-    // The folder is made anew on the server; the correlation with the
-    // deleted server folder must not outlive this decision.
-    mFolderSynchronizationDatabase->RemoveFolder(remote.GetLastFolder()->GetFolderID());
-  }
+  // A folder made anew for a server folder that is gone keeps its pair with
+  // the gone one until the create is carried out (CreateRemoteFolder): the
+  // file half of the pass still reads what the gone folder held, so its
+  // unchanged files follow the server's delete.
   // The exit line shows the set stored in the record, not the new one.
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kSyncEngine,
                L"Exit GetFolderSynchronizationActions for " << folder->LogSyncActions());

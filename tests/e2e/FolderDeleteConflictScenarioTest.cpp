@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ScenarioRunner.h"
 #include "support/WaitFor.h"
@@ -76,6 +78,51 @@ TwoClientCase FolderMovedOutOfAMovedFolderWhileReplacedThere(const char* name,
           }};
 }
 
+// Every path of a tree whose file holds `bytes`.
+std::vector<std::string> PathsHolding(const WorkspaceTree& tree, const std::string& bytes) {
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : tree) {
+    if (!entry.folder && entry.md5 == Md5Hex(bytes)) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+const char kUnchanged[] = "seen by both, unchanged, deleted by the server";
+const char kUnchangedBelow[] = "seen by both in a subfolder, deleted by the server";
+const char kBeforeEdit[] = "seen by both, then edited by a";
+const char kEdited[] = "edited by a in the folder the server deleted";
+
+// The server deletes a folder while `add` adds to a's copy (and b's, where the row says so): the
+// folder comes back holding only what was added or edited, each once; what nobody changed
+// follows the server's delete, never comes back and is never carried twice.
+TwoClientCase AddedToAServerDeletedFolder(const char* name,
+                                          std::function<void(Client& a, Client& b)> add,
+                                          std::vector<std::string> added) {
+  return {name,
+          [](Client& a, Client&, ScenarioServer&) {
+            a.Write("FD/keep.txt", kUnchanged);
+            a.Write("FD/old/o.txt", kUnchangedBelow);
+            a.Write("FD/edit.txt", kBeforeEdit);
+          },
+          [add](Client& a, Client& b, ScenarioServer& server) {
+            server.User().Delete("FD");
+            add(a, b);
+          },
+          [added](Client& a, Client& b, ScenarioServer& server) {
+            for (const WorkspaceTree& tree : {a.Tree(), b.Tree(), server.Tree()}) {
+              SCOPED_TRACE(Describe(tree));
+              for (const char* gone : {kUnchanged, kUnchangedBelow, kBeforeEdit}) {
+                EXPECT_EQ(PathsHolding(tree, gone), std::vector<std::string>()) << gone;
+              }
+              for (const std::string& bytes : added) {
+                EXPECT_EQ(PathsHolding(tree, bytes).size(), 1u) << bytes;
+              }
+            }
+          }};
+}
+
 const TwoClientCase kCases[] = {
     // A folder deleted on one side while the other adds a file in it: the added file survives
     // (with the folder it needs); what the deleting side saw goes.
@@ -104,6 +151,33 @@ const TwoClientCase kCases[] = {
        a.Write("FD/new.txt", "added by a must survive");
      },
      nullptr},
+    // The folder comes back for what was added in it, in the folder half of the pass (a folder
+    // made inside) or in the file half (files alone, the control row).
+    AddedToAServerDeletedFolder(
+        "ServerDeletedFolderHoldsANewFolder",
+        [](Client& a, Client&) { a.Write("FD/Sub/new.txt", "new in a new folder on a"); },
+        {"new in a new folder on a"}),
+    AddedToAServerDeletedFolder("ServerDeletedFolderHoldsANewEmptyFolder",
+                                [](Client& a, Client&) { a.MakeFolder("FD/Empty"); }, {}),
+    AddedToAServerDeletedFolder(
+        "ServerDeletedFolderHoldsANewFolderAndAnEdit",
+        [](Client& a, Client&) {
+          a.Write("FD/Sub/new.txt", "new in a new folder on a");
+          a.Write("FD/edit.txt", kEdited);
+        },
+        {"new in a new folder on a", kEdited}),
+    AddedToAServerDeletedFolder(
+        "ServerDeletedFolderHoldsAnEdit",
+        [](Client& a, Client&) { a.Write("FD/edit.txt", kEdited); }, {kEdited}),
+    // Both clients add a folder and b makes the folder anew first: a's comes back beside it.
+    AddedToAServerDeletedFolder(
+        "ServerDeletedFolderHoldsNewFoldersOnBothClients",
+        [](Client& a, Client& b) {
+          a.Write("FD/SubA/x.txt", "new in a new folder on a");
+          b.Write("FD/SubB/y.txt", "new in a new folder on b");
+          b.Sync();
+        },
+        {"new in a new folder on a", "new in a new folder on b"}),
     MovedHereAndDeletedOnServer("FolderMovedLocallyAndDeletedOnServer", false),
     MovedHereAndDeletedOnServer("FolderMovedLocallyAndReplacedByAFileOnServer", true),
     FolderMovedOutOfAMovedFolderWhileReplacedThere("FolderMovedOutOfAMovedFolderWhileReplacedThere",

@@ -765,18 +765,20 @@ TEST_F(FolderDecisionTest, TheRootRecordHasNoParent) {
   EXPECT_TRUE(empty.empty());
 }
 
-TEST_F(FolderDecisionTest, TheDeletedServerFoldersRowGoesWhenTheFolderIsMadeAnew) {
+// The decision to make a folder anew for a deleted server folder leaves the
+// pair with the deleted one in place: the file half of the pass still reads
+// what it held (the create replaces the pair when it is carried out).
+TEST_F(FolderDecisionTest, TheDeletedServerFoldersRowOutlivesTheDecisionToMakeItAnew) {
   struct Row {
     const char* name;
     bool containsChanges;
     Below below;
     Bits expected;
-    bool rowRemoved;
   };
   const Row rows[] = {
-      {"changes inside", true, Below::kNothing, kCreateRemote, true},
-      {"empty folder made inside", false, Below::kNewLocalChild, kCreateRemote, true},
-      {"nothing inside", false, Below::kNothing, kDeleteLocal, false},
+      {"changes inside", true, Below::kNothing, kCreateRemote},
+      {"empty folder made inside", false, Below::kNewLocalChild, kCreateRemote},
+      {"nothing inside", false, Below::kNothing, kDeleteLocal},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -787,18 +789,10 @@ TEST_F(FolderDecisionTest, TheDeletedServerFoldersRowGoesWhenTheFolderIsMadeAnew
     c.containsChanges = row.containsChanges;
     FolderPath path{ParentRecord({})};
     EXPECT_EQ(row.expected, folderDelegate_->GetFolderSynchronizationActions(path, Folder(c)));
-    // The correlation goes: the server row and, with it, its local partner.
     FolderInformation stored;
-    EXPECT_EQ(!row.rowRemoved, database_->GetFolderInformation(L"sF", stored));
-    EXPECT_EQ(!row.rowRemoved, database_->GetFolderInformation(L"F", stored));
+    EXPECT_TRUE(database_->GetFolderInformation(L"sF", stored));
+    EXPECT_TRUE(database_->GetFolderInformation(L"F", stored));
   }
-  // Not for a server folder that is still there.
-  Case moved{"", L(), L().Parent(L"Q"), S(), S(), ZEV::FSA_MoveRemoteFolder};
-  moved.containsChanges = true;
-  FolderPath path{ParentRecord({})};
-  folderDelegate_->GetFolderSynchronizationActions(path, Folder(moved));
-  FolderInformation stored;
-  EXPECT_TRUE(database_->GetFolderInformation(L"sF", stored));
 }
 
 // Moved on both sides into folders that are one pair: the two moves are one,
