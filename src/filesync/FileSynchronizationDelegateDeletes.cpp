@@ -54,13 +54,14 @@ bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& path, FilePtr file
 
     frame.Listener()->BeforeDeleteFile(folder, file, kRemoteToLocal);
     ExceptionGenerator::Instance()->GenException(kGenDeleteLocalFile, localFile.GetFileName());
-    // A folder chosen again may still stand on the disk with its files (its
-    // removal may have been held back or cut short): there the delete is
-    // carried out as in any synchronised folder, or the file would stay
-    // behind and go up again as new.
+    // Only a folder off the disk has nothing to delete there. A folder whose
+    // deselect waits for the end of the pass, or one chosen again while its
+    // removal was held back, still stands with its files: the delete is
+    // carried out as in any synchronised folder, since the folder's removal
+    // may be held back or cut short and the file would then stay behind and
+    // go up again as new.
     const FolderCheckpoint& parent = folder->LocalCheckpoint;
-    if ((!parent.IsSelectedForSync() && !parent.IsScheduledForSelectiveSync()) ||
-        parent.IsScheduledForNotSelectiveSync()) {
+    if (!parent.IsSelectedForSync() && !parent.IsScheduledForSelectiveSync()) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected parent folder not selected for sync. Coersing DeleteLocalFile to "
                    L"SeFiledelete operation."

@@ -126,51 +126,64 @@ TEST_F(FileDeleteTest, AFileEditedAfterTheScanSurvivesAServerDeletion) {
   EXPECT_EQ("edited after the scan", ReadLocal("e.txt"));
 }
 
-// In a folder that is not synchronised, or is about to stop being so, a
-// server deletion only makes the local view forget the file.
+// In a folder off the disk (not selected), a server deletion only makes the
+// local view forget the file.
 TEST_F(FileDeleteTest, InAFolderNotSelectedTheDiskFileStays) {
-  struct Row {
-    const char* name;
-    bool selected;
-    bool toggle;
-  };
-  int n = 0;
-  for (const Row& r :
-       {Row{"not selected", false, false}, Row{"selected, about to be deselected", true, true}}) {
-    SCOPED_TRACE(r.name);
-    listener_->events.clear();
-    const std::string name = "s" + std::to_string(++n) + ".txt";
-    const Pair pair = SynchronizedPair(name, "kept bytes");
-    DeleteByOtherClient(pair.remote);
-    const auto root = RootRecordWithSelection(r.selected, r.toggle);
-    const auto file = Record(&pair.local, &pair.local, &pair.remote, nullptr);
-    ZEV::FolderPath path{root};
-
-    EXPECT_TRUE(delegate_->DeleteLocalFile(path, file));
-    EXPECT_EQ("kept bytes", ReadLocal(name));
-    EXPECT_FALSE(HasRow(pair.local.GetFileID()));
-    EXPECT_FALSE(HasRow(pair.remote.GetFileID()));
-    EXPECT_ANY_THROW(local_->GetFileInformationByID(pair.local.GetFileID()));
-    EXPECT_TRUE(file->IsClear());
-    EXPECT_EQ((Events{"BeforeDeleteFile(1)", "AfterDeleteFile(1)"}), listener_->FileEvents());
-  }
-}
-
-// A folder chosen again while it still stands on the disk (its removal was
-// held back): a server deletion removes the disk file as in any synchronised
-// folder, else it would go up again as a new file.
-TEST_F(FileDeleteTest, InAFolderChosenAgainTheDiskFileGoes) {
-  const Pair pair = SynchronizedPair("c.txt", "deleted on the server");
+  const Pair pair = SynchronizedPair("s.txt", "kept bytes");
   DeleteByOtherClient(pair.remote);
-  const auto root = RootRecordWithSelection(false, true);
+  const auto root = RootRecordWithSelection(false, false);
   const auto file = Record(&pair.local, &pair.local, &pair.remote, nullptr);
   ZEV::FolderPath path{root};
 
   EXPECT_TRUE(delegate_->DeleteLocalFile(path, file));
-  EXPECT_FALSE(LocalExists("c.txt"));
+  EXPECT_EQ("kept bytes", ReadLocal("s.txt"));
   EXPECT_FALSE(HasRow(pair.local.GetFileID()));
+  EXPECT_FALSE(HasRow(pair.remote.GetFileID()));
   EXPECT_ANY_THROW(local_->GetFileInformationByID(pair.local.GetFileID()));
   EXPECT_TRUE(file->IsClear());
+  EXPECT_EQ((Events{"BeforeDeleteFile(1)", "AfterDeleteFile(1)"}), listener_->FileEvents());
+}
+
+// A folder that still stands on the disk, whether its deselect waits for the
+// end of the pass or it was chosen again while its removal was held back: a
+// server deletion removes the disk file as in any synchronised folder, else
+// the file stays behind when the folder's removal does not come, and goes up
+// again as new. A file edited since the scan is still refused and kept.
+TEST_F(FileDeleteTest, InAFolderStillOnTheDiskTheDiskFileGoes) {
+  struct Row {
+    const char* name;
+    bool selected;
+    bool toggle;
+    bool editedAfterScan;
+  };
+  int n = 0;
+  for (const Row& r : {Row{"chosen again", false, true, false},
+                       Row{"about to be deselected", true, true, false},
+                       Row{"about to be deselected, edited after the scan", true, true, true}}) {
+    SCOPED_TRACE(r.name);
+    const std::string name = "c" + std::to_string(++n) + ".txt";
+    const Pair pair = SynchronizedPair(name, "deleted on the server");
+    DeleteByOtherClient(pair.remote);
+    if (r.editedAfterScan) {
+      WriteLocal(name, "edited after the scan");
+    }
+    const auto root = RootRecordWithSelection(r.selected, r.toggle);
+    const auto file = Record(&pair.local, &pair.local, &pair.remote, nullptr);
+    ZEV::FolderPath path{root};
+
+    EXPECT_NE(r.editedAfterScan, delegate_->DeleteLocalFile(path, file));
+    if (r.editedAfterScan) {
+      EXPECT_EQ("edited after the scan", ReadLocal(name));
+      EXPECT_TRUE(HasRow(pair.local.GetFileID()));
+      EXPECT_NO_THROW(local_->GetFileInformationByID(pair.local.GetFileID()));
+    } else {
+      EXPECT_FALSE(LocalExists(name));
+      EXPECT_FALSE(HasRow(pair.local.GetFileID()));
+      EXPECT_FALSE(HasRow(pair.remote.GetFileID()));
+      EXPECT_ANY_THROW(local_->GetFileInformationByID(pair.local.GetFileID()));
+      EXPECT_TRUE(file->IsClear());
+    }
+  }
 }
 
 // The pass's count of HTTP 500 answers: nine only fail their files, the
