@@ -141,6 +141,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 600008 over 60 steps: each client moved one of two folders into the other.
 // Seed 2000040 over 60 steps: a file deleted here and another moved to its name, while the server
 // deleted the first too.
+// Seed 4300006 over 60 steps: a file of a deselected folder whose server pair went when its parent,
+// deleted on the server, was made there again for a new local folder.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -148,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{160048, 60}, FixedSeed{130003, 60},
                                          FixedSeed{60000, 60}, FixedSeed{170020, 60},
                                          FixedSeed{90024, 60}, FixedSeed{600006, 60},
-                                         FixedSeed{600008, 60}, FixedSeed{2000040, 60}));
+                                         FixedSeed{600008, 60}, FixedSeed{2000040, 60},
+                                         FixedSeed{4300006, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
