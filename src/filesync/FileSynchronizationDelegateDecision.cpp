@@ -6,6 +6,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/LocalFileHierarchyOpsSupport.h"
 
 namespace ZEV {
 
@@ -313,11 +314,17 @@ std::uint64_t FileSynchronizationDelegate::GetReadOnlyFileSynchronizationActions
                                    : Replace(a, FSA_DeleteRemoteFile, FSA_RedownloadFile);
   }
   // 5. Uploads: never for local content; where the server cannot take them,
-  // the file is kept as local content.
+  // the file is kept as local content. A record without content (a file of a
+  // deselected folder) that the server has neither now nor at the last pass
+  // has nothing to upload: it is a file the server lost, only forgotten here.
   const std::uint64_t kUploads = FSA_UploadNewFile | FSA_UploadModifiedFile |
                                  FSA_UploadDownloadNewConflict | FSA_UploadDownloadExistingConflict;
   if ((a & kUploads) != 0) {
-    if (file->IsLocalContent()) {
+    const FileInformation* local = file->Local.GetCurrentFile();
+    if (local != nullptr && IsContentLess(*local) && file->Remote.GetCurrentFile() == nullptr &&
+        file->Remote.GetLastFile() == nullptr) {
+      a = FSA_DeleteLocalFile;
+    } else if (file->IsLocalContent()) {
       a = 0;
     } else if (facts.folderReadOnly) {
       a = (a & ~kUploads) | FSA_SetFileLocalContent;

@@ -439,6 +439,61 @@ TEST(DeselectedFolderTest, ServerReplacesAFileByAFolderBelowAFolderMovedHere) {
   EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
 }
 
+// a deselects a folder, so a keeps its files as records without content; b then deletes the
+// folder's parent, and before its next pass a's user writes a new file into that parent (into a
+// new folder, or straight into it), and may choose the deselected folder again. Rule: the parent
+// comes back on the server to hold the new file; the deselected folder and its files, which the
+// server no longer has and a never held, are only forgotten: nothing of theirs is uploaded and
+// no pass fails over them.
+struct GoneWhileDeselected {
+  const char* name;
+  const char* newFile;
+  bool selectedAgain;
+};
+
+class DeselectedFolderGoneFromTheServerTest : public testing::TestWithParam<GoneWhileDeselected> {
+};
+
+TEST_P(DeselectedFolderGoneFromTheServerTest, ItsFilesAreForgottenNotUploaded) {
+  const GoneWhileDeselected& row = GetParam();
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/Sub/s.txt", "in a folder a deselects, deleted by b");
+  a.Write("P/p.txt", "deleted by b");
+  a.Sync();
+  b.Sync();
+  a.Deselect("P/Sub");
+  a.Sync();
+  ASSERT_FALSE(a.Exists("P/Sub"));
+  b.RemoveTree("P");
+  b.Sync();
+  ASSERT_FALSE(server.User().Find("P"));
+
+  a.Write(row.newFile, "written by a into the folder b deleted");
+  if (row.selectedAgain) {
+    a.Select("P/Sub");
+  }
+  const PassResult pass = a.Sync();
+  EXPECT_EQ(pass.errors, 0) << pass;
+  EXPECT_EQ(server.User().Read(row.newFile), "written by a into the folder b deleted");
+  EXPECT_FALSE(server.User().Find("P/Sub/s.txt"));
+  ExpectQuiet(a, server);
+  b.Sync();
+  EXPECT_EQ(b.Read(row.newFile), "written by a into the folder b deleted");
+  EXPECT_FALSE(a.Exists("P/Sub/s.txt"));
+  EXPECT_FALSE(b.Exists("P/Sub/s.txt"));
+  ExpectConverged(a, b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DeselectedFolderGoneFromTheServerTest,
+    testing::Values(GoneWhileDeselected{"NewFolderInTheParent", "P/New/n.txt", false},
+                    GoneWhileDeselected{"NewFolderInTheParentAndSelectedAgain", "P/New/n.txt",
+                                        true},
+                    GoneWhileDeselected{"NewFileInTheParent", "P/n.txt", false},
+                    GoneWhileDeselected{"NewFileInTheParentAndSelectedAgain", "P/n.txt", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
 // every file. Rule: the agent refuses every pass until the workspace is back, so nothing is

@@ -143,6 +143,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // deleted the first too.
 // Seed 2700008 over 60 steps: a folder moved out of a folder the server moved, while the other
 // client replaced it by a file; it was planned twice and deleted twice on the server.
+// Seed 4300006 over 60 steps: a file of a deselected folder whose server pair went when its parent,
+// deleted on the server, was made there again for a new local folder.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{60000, 60}, FixedSeed{170020, 60},
                                          FixedSeed{90024, 60}, FixedSeed{600006, 60},
                                          FixedSeed{600008, 60}, FixedSeed{2000040, 60},
-                                         FixedSeed{2700008, 60}));
+                                         FixedSeed{2700008, 60},
+                                         FixedSeed{4300006, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -54,6 +54,14 @@ St Capable() {
   s.capabilities = 1;
   return s;
 }
+// The record of a file whose content the workspace does not hold (a file of a
+// deselected folder).
+St ContentLess() {
+  St s;
+  s.version = L"0";
+  s.contentMissing = true;
+  return s;
+}
 St LocalContentState() {
   St s;
   s.localContent = true;
@@ -320,6 +328,13 @@ TEST_F(FileDecisionTest, ReadOnlyLayer) {
        Base(), Base(), LocalContentFolder(), 0},
       {"local-content file moved within local content", MovedTo(L"G"), LocalContentState(), Base(),
        Base(), LocalContentFolder(), 0x100000},
+      // A record without content that the server has lost has nothing to upload.
+      {"record without content on neither server side", kNone, ContentLess(), kNone, kNone,
+       FolderFacts(), 0x40},
+      {"record without content on neither server side, read-only folder", kNone, ContentLess(),
+       kNone, kNone, ReadOnlyFolder(), 0x40},
+      {"new file with content on neither server side", kNone, Base(), kNone, kNone, FolderFacts(),
+       0x4},
       {"vanished local-content file", lc, kNone, Base(), Base(), FolderFacts(), 0x80000},
       {"vanished local-content file in a folder being deleted", lc, kNone, Base(), Base(),
        WithActions(0x8), 0x80},
@@ -372,6 +387,15 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
       {"local delete in a folder being selected", Base(), kNone, Base(), Base(), selecting, 0x2000},
       {"server delete in a folder being selected", metadataOnly, metadataOnly, metadataOnly, kNone,
        selecting, 0x40},
+      // The server lost the file and the record of its last state went with its folder's: it is
+      // forgotten, neither uploaded nor fetched.
+      {"record without content, on neither server side, in a folder being selected", kNone,
+       [&] {
+         St s = metadataOnly;
+         s.version = L"0";
+         return s;
+       }(),
+       kNone, kNone, selecting, 0x40},
       {"nothing changed in an ordinary folder", Base(), Base(), Base(), Base(), FolderFacts(), 0},
   };
   for (const LayerCase& c : cases) {
