@@ -6,13 +6,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "ScenarioRunner.h"
+#include "support/WaitFor.h"
 
 namespace {
 
 using namespace ZEVE2E;
+namespace fs = std::filesystem;
 
 // The check of a row whose folder b deselected: b holds it no more, and once b selects it
 // again, it holds what it kept at `path` and every side agrees.
@@ -334,18 +337,22 @@ TEST(DeselectedFolderTest, EditInAFolderLeavingTheDiskThatTheServerReplacesByAFi
   EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
 }
 
-// a and b both hold F with f.txt and g.txt; `before` runs on them, then b deselects F and
-// writes a file into it that the server refuses for its size, so that F's removal from b's disk
-// is held back. Answers the server's usual limits, for the caller to set back.
-ZEVRef::ServerLimits HoldBackRemovalOfF(Client& a, Client& b, ScenarioServer& server,
-                                        const std::function<void()>& before) {
+// a and b both hold F with f.txt and g.txt.
+void HoldFOnBoth(Client& a, Client& b) {
   a.Sync();
   b.Sync();
   a.Write("F/f.txt", "first version, seen by both");
   a.Write("F/g.txt", "seen by both");
   a.Sync();
   b.Sync();
+}
 
+// a and b both hold F with f.txt and g.txt; `before` runs on them, then b deselects F and
+// writes a file into it that the server refuses for its size, so that F's removal from b's disk
+// is held back. Answers the server's usual limits, for the caller to set back.
+ZEVRef::ServerLimits HoldBackRemovalOfF(Client& a, Client& b, ScenarioServer& server,
+                                        const std::function<void()>& before) {
+  HoldFOnBoth(a, b);
   before();
   b.Deselect("F");
   b.Write("F/big.bin", std::string(4096, 'b'));
@@ -407,6 +414,87 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "in the server's folder");
                                            EXPECT_EQ(b.FilesIn("F").size(), 2u);
                                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// b deselects a folder, and before the pass that takes it off b's disk the server deletes a
+// file b holds in it, or puts a folder of the file's name in its place. That pass is cut short
+// (b is killed, or the folder's removal is held back by a file b wrote into it that cannot go
+// up yet), and b's user may choose the folder again. Rule: the file the server deleted comes
+// back nowhere, under its name or as a copy, and no later pass fails over it.
+struct DeleteBeforeCutShortRemoval {
+  const char* name;
+  bool folderInItsPlace;
+  bool killed;  // else the removal is held back
+  bool chosenAgain;
+};
+void PrintTo(const DeleteBeforeCutShortRemoval& row, std::ostream* out) { *out << row.name; }
+
+class DeleteBeforeCutShortRemovalTest
+    : public testing::TestWithParam<DeleteBeforeCutShortRemoval> {};
+
+TEST_P(DeleteBeforeCutShortRemovalTest, TheDeletedFileStaysDeleted) {
+  const DeleteBeforeCutShortRemoval& row = GetParam();
+  ScenarioServer server;
+  Client a(server), b(server);
+  std::set<std::string> expected = {"F", "F/g.txt"};
+  const auto change = [&] {
+    server.User().Delete("F/f.txt");
+    if (row.folderInItsPlace) {
+      server.User().Upload("F/f.txt/in.txt", "in the server's folder");
+      expected.insert({"F/f.txt", "F/f.txt/in.txt"});
+    }
+  };
+  const auto deletedFileOnB = [&] { return fs::is_regular_file(b.Abs("F/f.txt")); };
+
+  if (row.killed) {
+    HoldFOnBoth(a, b);
+    change();
+    b.Deselect("F");
+    // b is held in the download of a file new to the folder, after the server's delete.
+    server.User().Upload("F/r.txt", "new on the server");
+    expected.insert("F/r.txt");
+    server.Delay("/files", "GET", 1, 60000);
+    b.StartSync();
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !b.Running(); },
+                                 std::chrono::minutes(2)));
+    b.Kill();
+    server.ClearFaults();
+  } else {
+    const ZEVRef::ServerLimits usual = HoldBackRemovalOfF(a, b, server, change);
+    expected.insert("F/big.bin");
+    EXPECT_FALSE(deletedFileOnB());
+    // A second pass with the removal still held back must not send the file up again.
+    EXPECT_FALSE(b.TrySync().Succeeded());
+    EXPECT_TRUE(b.Exists("F/g.txt")) << "the folder's removal was not held back";
+    EXPECT_FALSE(deletedFileOnB());
+    server.Ref().SetLimits(usual);
+  }
+
+  if (row.chosenAgain) {
+    b.Select("F");
+  }
+  b.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+  std::set<std::string> onServer;
+  for (const auto& [path, entry] : server.Tree()) {
+    onServer.insert(path);
+  }
+  EXPECT_EQ(onServer, expected);
+  EXPECT_FALSE(deletedFileOnB());
+  EXPECT_EQ(b.Exists("F"), row.chosenAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DeleteBeforeCutShortRemovalTest,
+    testing::Values(
+        DeleteBeforeCutShortRemoval{"KilledServerDeletes", false, true, false},
+        DeleteBeforeCutShortRemoval{"KilledServerPutsAFolderChosenAgain", true, true, true},
+        DeleteBeforeCutShortRemoval{"KilledServerPutsAFolderStaysDeselected", true, true, false},
+        DeleteBeforeCutShortRemoval{"HeldServerDeletes", false, false, false},
+        DeleteBeforeCutShortRemoval{"HeldServerPutsAFolderChosenAgain", true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The user deselects a folder and moves its parent; before the next pass the server replaces a
