@@ -215,6 +215,37 @@ bool IsToggled(const FolderInformation& folder) {
 
 const wchar_t* Bit(bool value) { return value ? L"1" : L"0"; }
 
+// Whether the folder and every folder above it on the walk are held, with no
+// selection change pending.
+bool HeldAndSettled(const FolderPath& path) {
+  for (const auto& folder : path) {
+    const FolderInformation* local = folder->LocalCheckpoint.GetCurrentFolder();
+    if (local == nullptr || !local->IsSelectedForSync() || IsToggled(*local)) {
+      return false;
+    }
+  }
+  return !path.empty();
+}
+
+// A record without content in a held folder whose file the server has. A
+// server move out of a folder not held gives the record its new folder and
+// commits that before the fetch of the same pass; a fetch that failed, or a
+// process killed between the two, leaves it so with nothing else to differ.
+bool AwaitsItsContent(const FolderPath& path, const SynchronizedFile& file, std::uint64_t actions) {
+  const std::uint64_t kDecidedElsewhere =
+      FSA_DownloadNewFile | FSA_DownloadModifiedFile | FSA_RedownloadFile |
+      FSA_SelectiveSyncFileDownload | FSA_DeleteLocalFile | FSA_MoveLocalFile;
+  const FileInformation* local = file.Local.GetCurrentFile();
+  if ((actions & kDecidedElsewhere) != 0 || local == nullptr || !IsContentLess(*local) ||
+      local->IsLocalContent() || file.IsLocalContent() || file.Remote.GetCurrentFile() == nullptr ||
+      !HeldAndSettled(path)) {
+    return false;
+  }
+  const FolderInformation* folder = path.back()->LocalCheckpoint.GetCurrentFolder();
+  return !path.back()->IsReadOnly() && !folder->IsLocalContent() &&
+         local->GetFolderID() == folder->GetFolderID();
+}
+
 ZEVLOG::Level LevelFor(std::uint64_t actions) {
   return actions != 0 ? ZEVLOG::kVerbose : ZEVLOG::kDebugLevel;
 }
@@ -389,6 +420,8 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
       if (contentMissing && !movedElsewhere && (a & FSA_DeleteLocalFile) == 0) {
         a |= FSA_SelectiveSyncFileDownload;
       }
+    } else if (AwaitsItsContent(path, *file, a)) {
+      a |= FSA_SelectiveSyncFileDownload;
     }
     // A file of a folder whose deselection is pending that is missing on
     // the disk was deleted by the user: the folder stands there until its

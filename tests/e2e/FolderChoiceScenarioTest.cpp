@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -580,6 +581,63 @@ INSTANTIATE_TEST_SUITE_P(
                                         true},
                     GoneWhileDeselected{"NewFileInTheParent", "P/n.txt", false},
                     GoneWhileDeselected{"NewFileInTheParentAndSelectedAgain", "P/n.txt", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// b writes a file into a folder a has deselected, so a keeps it as a record without content; the
+// server then moves it into a folder a holds. a's pass gives the record its new folder and then
+// fetches the content, but that fetch fails or a is killed at it. Rule: a later pass fetches the
+// file, the record standing in a held folder without content is not settled.
+struct MovedInThenFetchCut {
+  const char* name;
+  // Runs a's pass that takes the move and cuts its fetch of the file.
+  std::function<void(Client& a, ScenarioServer& server)> cutTheFetch;
+};
+
+const std::chrono::minutes kFetchWaitLimit(2);
+
+class FileMovedIntoAHeldFolderTest : public testing::TestWithParam<MovedInThenFetchCut> {};
+
+TEST_P(FileMovedIntoAHeldFolderTest, ArrivesAfterAFetchCutShort) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("Sel/keep.txt", "stays in the folder a deselects");
+  a.Write("T/t.txt", "in a folder a holds");
+  a.Sync();
+  b.Sync();
+  a.Deselect("Sel");
+  a.Sync();
+  b.Write("Sel/f.txt", "written by b while a does not hold Sel");
+  b.Sync();
+  a.Sync();
+  ASSERT_FALSE(a.Exists("Sel"));
+  server.User().Move("Sel/f.txt", "T");
+
+  GetParam().cutTheFetch(a, server);
+  server.ClearFaults();
+  a.Sync();
+  EXPECT_EQ(a.Read("T/f.txt"), "written by b while a does not hold Sel");
+  EXPECT_EQ(server.User().Read("T/f.txt"), "written by b while a does not hold Sel");
+  ExpectQuiet(a, server);
+  b.Sync();
+  ExpectConverged(a, b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, FileMovedIntoAHeldFolderTest,
+    testing::Values(MovedInThenFetchCut{"FetchFails",
+                                        [](Client& a, ScenarioServer& server) {
+                                          server.FailWithStatus("/files", "GET", 8, 500);
+                                          a.TrySync();
+                                        }},
+                    MovedInThenFetchCut{"KilledDuringTheFetch",
+                                        [](Client& a, ScenarioServer& server) {
+                                          server.Delay("/files", "GET", 1, 60000);
+                                          a.StartSync();
+                                          ASSERT_TRUE(ZEVTest::WaitFor(
+                                              [&] { return server.RequestsHeld() > 0; },
+                                              kFetchWaitLimit));
+                                          a.Kill();
+                                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted

@@ -363,6 +363,8 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
   selecting.localID = sel.GetFolderID();
   FolderFacts deselecting;  // selected, stopping in this pass
   deselecting.toggle = L"1";
+  FolderFacts notHeld;  // deselected earlier
+  notHeld.selected = L"0";
 
   auto state = [](const FileInformation& real, bool missing) {
     St s;
@@ -397,6 +399,25 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
        }(),
        kNone, kNone, selecting, 0x40},
       {"nothing changed in an ordinary folder", Base(), Base(), Base(), Base(), FolderFacts(), 0},
+      // A record without content left in a held folder (its fetch was cut after a server move
+      // gave it this folder) is fetched; not where its folder's selection is changing, nor in a
+      // folder the server does not let it write or one kept as local content.
+      {"record without content in a held folder", ContentLess(), ContentLess(), Base(), Base(),
+       FolderFacts(), 0x2000},
+      {"record without content, modified on the server, in a held folder", ContentLess(),
+       ContentLess(), Base(), Modified(), FolderFacts(), 0x2},
+      {"record without content in a folder being deselected", ContentLess(), ContentLess(),
+       Base(), Base(), deselecting, 0},
+      {"record without content in a folder not held", ContentLess(), ContentLess(), Base(),
+       Base(), notHeld, 0},
+      {"record without content in a read-only folder", ContentLess(), ContentLess(), Base(),
+       Base(), ReadOnlyFolder(), 0},
+      {"record without content in a local-content folder", ContentLess(), ContentLess(), Base(),
+       Base(), LocalContentFolder(), 0},
+      {"record without content the server lost, in a held folder", ContentLess(), ContentLess(),
+       Base(), kNone, FolderFacts(), 0x40},
+      {"record without content, on neither server side, in a held folder", kNone, ContentLess(),
+       kNone, kNone, FolderFacts(), 0x40},
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(c.name);
