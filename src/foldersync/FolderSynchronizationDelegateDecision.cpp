@@ -265,9 +265,11 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
                             fr->GetParentFolderID() != parentOnServer->GetFolderID();
   const bool leftThisParent = leftOnDisk && leftOnServer;
   if (!endsHere && !leftThisParent) {
-    // 2. A coercion of the parent reaches the children that are selected.
+    // 2. A coercion of the parent reaches the selected children still under
+    // it on this disk. One gone from the disk has nothing to coerce (it goes
+    // by its own delete); one moved elsewhere on it is decided there.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncCoersion) &&
-        (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {
+        !leftOnDisk && (local.IsSelectedForSync() || local.IsScheduledForSelectiveSync())) {
       a |= FSA_SelectiveSyncCoersion;
     }
     // 3. A removal of the parent reaches the children kept on the server. A

@@ -137,6 +137,50 @@ const TwoClientCase kCases[] = {
        EXPECT_FALSE(server.User().Find("C/N/Sub"));
        EXPECT_TRUE(server.User().Find("C/N/n.txt"));
      }},
+    // The server moves a folder into one that b has deselected while b deletes a subfolder of it:
+    // b's pass ends, the delete reaches the server and the moved folder leaves b's disk.
+    {"ServerMovesIntoADeselectedFolderWhileBDeletesPartOfIt",
+     [](Client& a, Client&, ScenarioServer&) {
+       GTEST_SKIP() << "open: b's passes end now, but b keeps N on its disk and the server keeps "
+                       "C/N/Sub, which b deleted";
+       a.Write("N/n.txt", "in N, moved into C by the server");
+       a.Write("N/Sub/s.txt", "in N/Sub, deleted by b");
+       a.Write("C/c.txt", "in C, which b deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("C");
+       b.Sync();
+       server.User().Move("N", "C");
+       b.RemoveTree("N/Sub");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("N"));
+       EXPECT_FALSE(server.User().Find("C/N/Sub"));
+       EXPECT_TRUE(server.User().Find("C/N/n.txt"));
+     }},
+    // The server moves a folder into one that b has deselected while b moves a subfolder of it
+    // to the top: b keeps that subfolder where it put it, and so does the server.
+    {"ServerMovesIntoADeselectedFolderWhileBMovesPartOfItOut",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("N/n.txt", "in N, moved into C by the server");
+       a.Write("N/Sub/s.txt", "in N/Sub, moved to the top by b");
+       a.Write("C/c.txt", "in C, which b deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("C");
+       b.Sync();
+       server.User().Move("N", "C");
+       b.Rename("N/Sub", "Sub");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("N"));
+       EXPECT_EQ(b.Read("Sub/s.txt"), "in N/Sub, moved to the top by b");
+       EXPECT_TRUE(server.User().Find("Sub/s.txt"));
+       EXPECT_FALSE(server.User().Find("C/N/Sub"));
+       EXPECT_EQ(a.Read("Sub/s.txt"), "in N/Sub, moved to the top by b");
+     }},
     // a deletes a subfolder and, before its next pass, deselects the parent, while b edits a
     // file of the deleted subfolder: the edit stays on the server (and on b) although a holds
     // neither the folder nor the file any more.

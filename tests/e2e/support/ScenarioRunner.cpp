@@ -17,7 +17,8 @@ void RunTwoClientCase(const TwoClientCase& c, FaultMode mode) {
     a.Sync();
     ExpectConverged(a, b, server);
   }
-  if (testing::Test::HasFailure()) {
+  // A case set aside (skipped in `arrange`) goes no further.
+  if (testing::Test::HasFailure() || testing::Test::IsSkipped()) {
     return;
   }
   c.change(a, b, server);
