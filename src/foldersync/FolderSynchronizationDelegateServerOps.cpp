@@ -125,6 +125,15 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
   sheet.testPoint = kGenCreateRemoteFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
+    // Made anew for a server folder that is gone: the pair with the gone
+    // folder goes here, once the file half of the pass has read what it
+    // held, and before the new pair is written, since its removal takes the
+    // local partner's row along.
+    if (run.Get(State::kRemoteCurrent) == nullptr) {
+      if (const FolderInformation* gone = run.Get(State::kRemoteLast)) {
+        mFolderSynchronizationDatabase->RemoveFolder(gone->GetFolderID());
+      }
+    }
     std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
     const FolderInformation parent = run.Need(State::kParentRemoteCurrent);
     const FolderInformation created = WhenNameTaken(
@@ -136,15 +145,6 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
           name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
           return mDestinationHierarchy->CreateFolder(parent, name);
         });
-    // Made anew for a server folder that is gone: the pair with the gone
-    // folder goes only now that the new one exists (a failed create leaves
-    // the pass to be decided again as it was), and before the new pair is
-    // written, since its removal takes the local partner's row along.
-    if (run.Get(State::kRemoteCurrent) == nullptr) {
-      if (const FolderInformation* gone = run.Get(State::kRemoteLast)) {
-        mFolderSynchronizationDatabase->RemoveFolder(gone->GetFolderID());
-      }
-    }
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
   };
