@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 #include "ScenarioRunner.h"
 
@@ -12,16 +13,38 @@ namespace {
 
 using namespace ZEVE2E;
 
+// Whether `path` is `folder`/`file` or the same in a numbered twin of the folder ("Q (1)/file").
+bool InFolderOrTwin(const std::string& path, const std::string& folder, const std::string& file) {
+  const std::string tail = "/" + file;
+  if (path.size() < folder.size() + tail.size() || path.compare(0, folder.size(), folder) != 0 ||
+      path.compare(path.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string middle =
+      path.substr(folder.size(), path.size() - folder.size() - tail.size());
+  if (middle.empty()) {
+    return true;
+  }
+  if (middle.size() < 4 || middle.compare(0, 2, " (") != 0 || middle.back() != ')') {
+    return false;
+  }
+  for (std::size_t i = 2; i + 1 < middle.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(middle[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every side holds `file` with `bytes` in `folder` or in a numbered twin of it ("Q (1)"): the
 // agent numbers a folder that goes up while the server still holds one of its name, and a
 // failed request may leave a name taken for a pass.
 void ExpectInFolderOrTwin(Client& a, Client& b, const std::string& folder, const std::string& file,
                           const std::string& bytes) {
-  const std::regex pattern(folder + "( \\([0-9]+\\))?/" + file);
   for (Client* client : {&a, &b}) {
     std::string found;
     for (const auto& entry : client->Tree()) {
-      if (std::regex_match(entry.first, pattern)) {
+      if (InFolderOrTwin(entry.first, folder, file)) {
         found = entry.first;
       }
     }

@@ -145,6 +145,14 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // client replaced it by a file; it was planned twice and deleted twice on the server.
 // Seed 4300006 over 60 steps: a file of a deselected folder whose server pair went when its parent,
 // deleted on the server, was made there again for a new local folder.
+// Seed 3100017 over 60 steps: a folder moved on both sides into the same folder.
+// Seed 3200000 over 60 steps: a folder the server moved out of a folder being deselected here.
+// Seed 2400013 over 60 steps: a file the server deleted in a folder being deselected, left on the
+// disk by a pass cut short.
+// Seed 6000018 over 60 steps: a folder the server deleted, holding a new local folder.
+// Seed 6000053 over 60 steps: a file without content moved by the server into a held folder, its
+// download failing.
+// Seed 6100004 over 60 steps: a folder replaced by a new folder of its name under a renamed parent.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -154,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{90024, 60}, FixedSeed{600006, 60},
                                          FixedSeed{600008, 60}, FixedSeed{2000040, 60},
                                          FixedSeed{2700008, 60},
-                                         FixedSeed{4300006, 60}));
+                                         FixedSeed{4300006, 60}, FixedSeed{3100017, 60},
+                                         FixedSeed{3200000, 60}, FixedSeed{2400013, 60},
+                                         FixedSeed{6000018, 60}, FixedSeed{6000053, 60},
+                                         FixedSeed{6100004, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
