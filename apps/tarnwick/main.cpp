@@ -84,7 +84,12 @@ int main(int argc, char** argv) {
 
   const auto alerts = boost::make_shared<ZEV::QtAgentAlerts>();
   std::string socketPath;
-  ZEV::InstanceLock lock(ZEV::AgentRuntimeFolder::LockFilePath());
+  // Held until the process is gone, not until main returns: databases that live in singletons
+  // close after main, and an agent that waits for this lock (a relaunch after an update) must
+  // not open them while they are still closing. The kernel drops the lock at the very end.
+  static ZEV::InstanceLock* const heldLock =
+      new ZEV::InstanceLock(ZEV::AgentRuntimeFolder::LockFilePath());
+  ZEV::InstanceLock& lock = *heldLock;
   try {
     ZEV::AgentRuntimeFolder::Prepare();
     socketPath = ZEV::AgentRuntimeFolder::SocketPath();
