@@ -40,14 +40,15 @@ const std::uint64_t kServerPlacementBits = FSA_RenameLocalFile | FSA_MoveLocalFi
                                            FSA_SelectiveSyncFileDelete;
 
 // Records two identical files as synchronised; nothing is transferred. Only
-// the content is settled: a rename or move the server made still follows.
+// the content is settled: the stored server name and folder stay as they were,
+// so a rename or move the server made still follows, each step recorded only
+// once done (a placement still pending is decided again after each of them).
 void CorrelateIdentical(FileSynchronizationDelegate& delegate,
                         IFileSynchronizationDatabase& database, const FileActionFrame& frame,
                         FolderPath& path, const FileSynchronizationDelegate::FilePtr& file,
                         bool isNew) {
   const std::uint64_t placement = file->SyncActions & kServerPlacementBits;
-  file->Local.SetLastFile(file->Local.GetCurrentFile());
-  file->Remote.SetLastFile(file->Remote.GetCurrentFile());
+  file->OnContentCorrelated();
   database.CorrelateFiles(*file->Local.GetLastFile(), *file->Remote.GetLastFile());
   file->SyncActions = delegate.GetFileSynchronizationActions(path, file) | placement;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,

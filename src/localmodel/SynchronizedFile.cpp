@@ -195,6 +195,17 @@ void SynchronizedFile::OnLocalFileSetCapabilitiesComplete(const FileInformation&
   SetCapabilitiesOfState(Local, kCurrentState, capabilities);
 }
 
+void SynchronizedFile::OnContentCorrelated() {
+  RequireStates(L"OnContentCorrelated", kLocalCurrent | kRemoteCurrent);
+  FileInformation newRemoteLast(*Remote.GetCurrentFile());
+  if (const FileInformation* oldRemoteLast = Remote.GetLastFile()) {
+    newRemoteLast.SetFileName(oldRemoteLast->GetFileName());
+    newRemoteLast.SetFolderID(oldRemoteLast->GetFolderID());
+  }
+  Local.SetLastFile(Local.GetCurrentFile());
+  Remote.SetLastFile(&newRemoteLast);
+}
+
 void SynchronizedFile::OnLocalRenameComplete(const std::wstring& name,
                                              const FileInformation& localFile) {
   RequireStates(L"OnLocalRenameComplete", kLocalLast | kRemoteLast | kRemoteCurrent);

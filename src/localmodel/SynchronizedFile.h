@@ -63,6 +63,11 @@ class SynchronizedFile {
   // where present; local Last is kept.
   virtual void OnLocalFileSetCapabilitiesComplete(const FileInformation& localFile,
                                                   std::uint32_t capabilities);
+  // Both sides hold the same content. Requires local Current and remote
+  // Current. Local Last becomes local Current; remote Last becomes remote
+  // Current but keeps the earlier remote Last's name and folder when there was
+  // one, so a rename or move the server made is still to be carried out.
+  virtual void OnContentCorrelated();
   // Requires local Last, remote Last and remote Current.
   virtual void OnLocalRenameComplete(const std::wstring& name, const FileInformation& localFile);
   // Requires remote Last, local Last and local Current.

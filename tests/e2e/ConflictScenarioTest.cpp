@@ -63,6 +63,26 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(client->Exists("C/doc.txt"));
        }
      }},
+    // Both a rename and a move are still to be carried out here once the content is settled.
+    {"MovedAndRenamedOnServerModifiedAlikeOnBothSides",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("C/doc.txt", "the common ancestor");
+       a.Write("C/Sub/stays.txt", "in the folder the file moves into");
+     },
+     [](Client& a, Client&, ScenarioServer& server) {
+       server.User().Move("C/doc.txt", "C/Sub");
+       server.User().Rename("C/Sub/doc.txt", "renamed.txt");
+       server.User().Upload("C/Sub/renamed.txt", "the same new words on both sides");
+       server.User().Upload("news.txt", "a file to fetch, for the faults to strike");
+       a.Write("C/doc.txt", "the same new words on both sides");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("C/Sub/renamed.txt"), "the same new words on both sides");
+         EXPECT_FALSE(client->Exists("C/doc.txt"));
+         EXPECT_FALSE(client->Exists("C/renamed.txt"));
+       }
+     }},
 };
 
 class ConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};

@@ -129,6 +129,14 @@ TEST(SynchronizedFileTest, CompletionOperationsMoveTheCheckpoints) {
        kNoRemote,
        [&](SynchronizedFile& f) { f.OnLocalFileSetCapabilitiesComplete(downloaded, 1); },
        {L"L1|fL|old.txt|0", L"L1|fL2|new.txt|1", L"-", L"-"}},
+      {"content correlated keeps the remote name and folder",
+       nullptr,
+       [](SynchronizedFile& f) { f.OnContentCorrelated(); },
+       {L"L1|fL2|new.txt|0", L"L1|fL2|new.txt|0", L"R1|fR|old.txt|0", L"R1|fR2|srv.txt|0"}},
+      {"content correlated for a new file",
+       kNoRemoteLast,
+       [](SynchronizedFile& f) { f.OnContentCorrelated(); },
+       {L"L1|fL2|new.txt|0", L"L1|fL2|new.txt|0", L"R1|fR2|srv.txt|0", L"R1|fR2|srv.txt|0"}},
       {"local rename",
        nullptr,
        [](SynchronizedFile& f) {
@@ -214,6 +222,7 @@ TEST(SynchronizedFileTest, CompletionWithoutARequiredStateThrowsAndChangesNothin
   const Operation localMoveBack = [&](SynchronizedFile& f) { f.OnLocalMoveBackComplete(record); };
   const Operation localSetParent = [&](SynchronizedFile& f) { f.OnLocalSetParentComplete(record); };
   const Operation remoteMove = [&](SynchronizedFile& f) { f.OnRemoteMoveComplete(record); };
+  const Operation contentCorrelated = [](SynchronizedFile& f) { f.OnContentCorrelated(); };
 
   const MissingStateCase cases[] = {
       {"move local content, no local current", noLocalCurrent, moveLocalContent},
@@ -232,6 +241,8 @@ TEST(SynchronizedFileTest, CompletionWithoutARequiredStateThrowsAndChangesNothin
       {"remote move, no remote last", kNoRemoteLast, remoteMove},
       {"remote move, no local last", noLocalLast, remoteMove},
       {"remote move, no local current", noLocalCurrent, remoteMove},
+      {"content correlated, no local current", noLocalCurrent, contentCorrelated},
+      {"content correlated, no remote current", noRemoteCurrent, contentCorrelated},
   };
   for (const MissingStateCase& c : cases) {
     SCOPED_TRACE(c.name);
