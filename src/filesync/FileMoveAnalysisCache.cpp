@@ -28,7 +28,7 @@ bool IsOneSided(const FileCheckpoint& checkpoint) {
 
 // The first record offered under an ID keeps the key; every later one is
 // merged into it. A record merged into another is superseded by it: every key
-// that named it names the survivor from then on.
+// that named it, and every record it superseded, names the survivor from then on.
 FilePtr Offer(FileSynchronizationDelegate::FileMoveAnalysisCache& cache, FileMap& map,
               const FileCheckpoint& side, const FilePtr& result) {
   const std::wstring id = FileSynchronizationDelegate::FileMoveAnalysisCache::GetFileID(side);
@@ -46,7 +46,12 @@ FilePtr Offer(FileSynchronizationDelegate::FileMoveAnalysisCache& cache, FileMap
         }
       }
     }
-    cache.Superseded.insert(result);
+    for (auto& entry : cache.Superseded) {
+      if (entry.second == result) {
+        entry.second = survivor;
+      }
+    }
+    cache.Superseded[result] = survivor;
   }
   return survivor;
 }

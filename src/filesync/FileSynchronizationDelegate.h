@@ -55,11 +55,12 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
 
     std::map<std::wstring, FilePtr> LocalFileMap;
     std::map<std::wstring, FilePtr> RemoteFileMap;
-    // Records that were merged into another one, which now stands for their file: the two
-    // halves of a file moved on both sides can meet in two different records (the local
-    // half in one, the server half in another). A record here may already stand in a
-    // folder's Files and must leave it, or its partial states would be acted on.
-    std::set<FilePtr> Superseded;
+    // Records that were merged into another one, each with the record that now stands for
+    // their file: the two halves of a file moved on both sides can meet in two different
+    // records (the local half in one, the server half in another). A record here may
+    // already stand in a folder's Files: its survivor takes its place there, or its partial
+    // states would be acted on, and the folder that is to run the file's moves would lack it.
+    std::map<FilePtr, FilePtr> Superseded;
   };
 
   // Note the order: the database comes before the folder delegate.

@@ -115,15 +115,29 @@ std::vector<FilePtr> PairStates(FolderStates& states, IFileSynchronizationDataba
 }
 
 // Takes the records that another record has superseded out of every folder's Files.
-void DropSuperseded(const FolderPtr& folder, const std::set<FilePtr>& superseded,
+void DropSuperseded(const FolderPtr& folder, const std::map<FilePtr, FilePtr>& superseded,
                     std::set<const SynchronizedFolder*>& seen) {
   if (!folder || !seen.insert(folder.get()).second) {
     return;
   }
-  std::vector<FilePtr>& files = folder->Files;
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [&](const FilePtr& file) { return superseded.count(file) != 0; }),
-              files.end());
+  // A superseded record gives its place to its survivor, once per folder: a
+  // file moved to different places on both sides may have its local current
+  // state only in the record superseded here, and its local move is run from
+  // this folder alone.
+  std::vector<FilePtr> kept;
+  for (const FilePtr& file : folder->Files) {
+    const auto found = superseded.find(file);
+    if (found == superseded.end()) {
+      kept.push_back(file);
+      continue;
+    }
+    const FilePtr& survivor = found->second;
+    if (std::find(folder->Files.begin(), folder->Files.end(), survivor) == folder->Files.end() &&
+        std::find(kept.begin(), kept.end(), survivor) == kept.end()) {
+      kept.push_back(survivor);
+    }
+  }
+  folder->Files.swap(kept);
   for (const FolderPtr& subfolder : folder->Subfolders) {
     DropSuperseded(subfolder, superseded, seen);
   }

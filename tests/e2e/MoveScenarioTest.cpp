@@ -304,6 +304,46 @@ const TwoClientCase kCases[] = {
          }
        }
      }},
+    // The server moves a file to the top while b moves it into P, with or without new content
+    // from the server: b's place stands and the server's content comes there. The file then
+    // lies in three folders at once (the top and P before S in the walk), and must still be
+    // moved and brought up to date.
+    {"FileMovedToDifferentPlacesOnBothSides",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "in P");
+       a.Write("S/f.txt", "first");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       server.User().Upload("S/f.txt", "changed on the server");
+       server.User().Move("S/f.txt", "");
+       b.Rename("S/f.txt", "P/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(server.User().Read("P/f.txt"), "changed on the server");
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("P/f.txt"), "changed on the server");
+         EXPECT_FALSE(client->Exists("f.txt"));
+         EXPECT_FALSE(client->Exists("S/f.txt"));
+       }
+     }},
+    {"FileMovedToDifferentPlacesOnBothSidesUnchanged",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "in P");
+       a.Write("S/f.txt", "moved to the top by the server, into P by b");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       server.User().Move("S/f.txt", "");
+       server.User().Upload("news.txt", "a file to fetch, for the faults to strike");
+       b.Rename("S/f.txt", "P/f.txt");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(server.User().Read("P/f.txt"), "moved to the top by the server, into P by b");
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("P/f.txt"), "moved to the top by the server, into P by b");
+         EXPECT_FALSE(client->Exists("f.txt"));
+         EXPECT_FALSE(client->Exists("S/f.txt"));
+       }
+     }},
     // Each side moves one of two folders into the other, which together would put each inside
     // itself. Rule: the move that reaches the server first stands; the other side takes its own
     // move back and follows it, and both folders keep what they hold.

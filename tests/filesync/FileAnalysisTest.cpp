@@ -248,6 +248,50 @@ TEST_F(FileAnalysisTest, AMovedFileIsOneRecordInBothFolders) {
   }
 }
 
+// A file in S moved to the top on the server and into P on disk lies in three
+// folders: the record that ends up holding both halves must stand in P, which
+// holds its local current state and so runs the server move, whichever of P
+// and S the walk meets first.
+TEST_F(FileAnalysisTest, AFileMovedToDifferentPlacesOnBothSidesStandsWhereItsMoveRuns) {
+  MakeDelegate();
+  for (const bool newFolderFirst : {true, false}) {
+    SCOPED_TRACE(newFolderFirst ? "P walked first" : "S walked first");
+    const std::string dir = newFolderFirst ? "apart1" : "apart2";
+    MakeLocalFolder(dir);
+    MakeLocalFolder(dir + "/P");
+    MakeLocalFolder(dir + "/S");
+    const FolderInformation server = MakeServerFolder(ServerRoot(), dir);
+    const FolderInformation serverP = MakeServerFolder(server, "P");
+    const FolderInformation serverS = MakeServerFolder(server, "S");
+    WriteLocal(dir + "/S/f.txt", "moving");
+    Upload(serverS, "f.txt", "moving");
+    Refresh();
+    Correlate(LocalFile(dir + "/S/f.txt"), ServerFile(serverS, "f.txt"));
+    const FolderPtr top = SyncedFolder(dir, server);
+    const FolderPtr p = SyncedFolder(dir + "/P", serverP);
+    const FolderPtr s = SyncedFolder(dir + "/S", serverS);
+    top->Subfolders = newFolderFirst ? std::vector<FolderPtr>{p, s} : std::vector<FolderPtr>{s, p};
+    api_->MoveServerFile(ServerFile(serverS, "f.txt"), server);
+    MoveLocal(dir + "/S/f.txt", dir + "/P/f.txt");
+    Refresh();
+
+    FolderPath path{top};
+    delegate_->AnalyzeFiles(path);
+    for (const FolderPtr& folder : {top, p, s}) {
+      ASSERT_EQ(1u, folder->Files.size()) << ::testing::PrintToString(FilesOf(folder));
+    }
+    const FilePtr file = p->Files[0];
+    EXPECT_EQ(file, top->Files[0]);
+    EXPECT_EQ(file, s->Files[0]);
+    for (const ZEV::FileCheckpoint* side : {&file->Local, &file->Remote}) {
+      ASSERT_TRUE(side->GetLastFile() && side->GetCurrentFile());
+    }
+    EXPECT_EQ(LocalFolder(dir + "/P").GetFolderID(), file->Local.GetCurrentFile()->GetFolderID());
+    FolderPath toP{top, p};
+    EXPECT_NE(0u, delegate_->GetFileSynchronizationActions(toP, file) & ZEV::FSA_MoveRemoteFile);
+  }
+}
+
 // Below "t": A/B/C holds a new local file; D a file deleted locally; E an
 // unchanged file; X a locally modified file while X was deleted on the
 // server; Y an unchanged file while Y was deleted on the server; F nothing,

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,7 +207,8 @@ TEST(FileMoveAnalysisCacheTest, JoinsHalvesAndRegistersRecordsBelowMovedFolders)
 
 // A file moved the same way on both sides, its new folder walked first: the local half and
 // the server half each start a record there; the old folder's record joins the first, then the
-// second. One record holds every state, and the other is superseded, keyed nowhere.
+// second. One record holds every state, and the others are superseded, keyed nowhere, each
+// naming that one (the old record was first merged into the local half).
 TEST(FileMoveAnalysisCacheTest, HalvesMetInTwoRecordsLeaveOneStandingForTheFile) {
   Cache cache;
   const FilePtr localHalf = Make({kNo, L"L1@Q", kNo, kNo});
@@ -220,7 +221,8 @@ TEST(FileMoveAnalysisCacheTest, HalvesMetInTwoRecordsLeaveOneStandingForTheFile)
   EXPECT_EQ(Text(Rec{L"L1@P", L"L1@Q", L"R1@P", L"R1@Q"}), Text(returned));
   EXPECT_EQ(returned, cache.LocalFileMap.at(L"L1"));
   EXPECT_EQ(returned, cache.RemoteFileMap.at(L"R1"));
-  EXPECT_EQ(std::set<FilePtr>({localHalf, old}), cache.Superseded);
+  EXPECT_EQ((std::map<FilePtr, FilePtr>{{localHalf, returned}, {old, returned}}),
+            cache.Superseded);
 }
 
 TEST(FileMoveAnalysisCacheTest, AnIDIsTheCurrentStatesElseTheLastStates) {
