@@ -65,6 +65,17 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   FileInformation FinalizeUpload(const FileInformation& file, const FolderInformation* serverFolder,
                                  const FileInformation* serverFile,
                                  const IWorkspaceTransferAPI::FTFUploadResult& result);
+  // A new upload slot and job (posted before any byte moves) for the file's current content.
+  boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> UploadAfresh(
+      const std::wstring& jobID, EFileSynchronizationAction action, const FileInformation& file,
+      const FolderInformation* serverFolder, const FileInformation* serverFile,
+      IProgressListener* listener, JobPtr& job);
+  // FinalizeUpload; a failure removes the job before it goes on.
+  FileInformation FinalizeUploadJob(const FileInformation& file,
+                                    const FolderInformation* serverFolder,
+                                    const FileInformation* serverFile,
+                                    const IWorkspaceTransferAPI::FTFUploadResult& result,
+                                    JobPtr& job);
   // The error check (a file in skip mode is refused here) and the stored
   // job, kept only when it fits the request and its temporary file is there.
   JobPtr StartTransfer(const std::wstring& jobID, EFileSynchronizationAction action, bool& hadError,

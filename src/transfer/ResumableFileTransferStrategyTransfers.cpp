@@ -12,6 +12,8 @@ using ZEV::operator<<;
 
 namespace {
 const wchar_t* NewOrExisting(bool isNew) { return isNew ? L"new" : L"existing"; }
+// The server's error for an upload batch it does not know: finalised already, or expired.
+const unsigned int kUnknownUploadBatch = 16100;
 }  // namespace
 
 FileInformation ResumableFileTransferStrategy::UploadNewFile(const FileInformation& file,
@@ -58,7 +60,8 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   FileInformation result;
   try {
     boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> uploaded;
-    if (job) {
+    const bool resumed = job != nullptr;
+    if (resumed) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                    L"Resuming upload of " << NewOrExisting(isNew) << L" file: " << localPath);
       boost::shared_ptr<IFileInputStream> stream =
@@ -80,41 +83,22 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
         throw;
       }
     } else {
-      const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
-      boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
-          mWorkspaceAPI->StartFTFUpload(folderID, file.GetFileName(), file.GetFileSize());
-      boost::shared_ptr<IFileInputStream> stream =
-          mLocalHierarchy->CreateInputStreamFromFileInfo(file);
-      job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, file, *serverFolder,
-                                                        params->BatchID, params->UploadURL)
-                  : boost::make_shared<FileTransferJob>(jobID, action, file, *serverFile,
-                                                        params->BatchID, params->UploadURL);
-      job->TempFile = stream->GetFilePath();
-      // Posted before any byte moves, so that a later pass, also after a
-      // restart, resumes from the copy.
-      mJobDatabase->PostJob(*job);
-      uploaded = mWorkspaceAPI->FTFUploadData(*params, file.GetFileName(), stream.get(),
-                                              file.GetFileSize(), listener, false);
+      uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
     }
     try {
-      result = FinalizeUpload(file, serverFolder, serverFile, *uploaded);
-    } catch (const ApplicationException& e) {
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
-                   L"Application exception during upload finalize" << e);
-      CleanupJob(job);
-      job.reset();
-      throw;
-    } catch (const std::exception& e) {
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
-                   L"Standard exception during upload finalize" << e);
-      CleanupJob(job);
-      job.reset();
-      throw;
-    } catch (...) {
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception during upload finalize");
-      CleanupJob(job);
-      job.reset();
-      throw;
+      result = FinalizeUploadJob(file, serverFolder, serverFile, *uploaded, job);
+    } catch (const ServerException& e) {
+      // A pass cut short after it sent the finalise leaves the job behind although the server
+      // took the batch (or the batch outlived its lifetime): the job can never finish, and
+      // only a fresh upload of the file brings it to the server.
+      if (!resumed || e.GetTAPIErrorCode() != kUnknownUploadBatch) {
+        throw;
+      }
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                   L"The server no longer knows the resumed upload's batch; uploading afresh: "
+                       << localPath);
+      uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
+      result = FinalizeUploadJob(file, serverFolder, serverFile, *uploaded, job);
     }
   } catch (...) {
     HandleUploadFailure(jobID, action, job);
@@ -122,6 +106,56 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   }
   CompleteTransfer(job, jobID, hadError);
   return result;
+}
+
+boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult>
+ResumableFileTransferStrategy::UploadAfresh(const std::wstring& jobID,
+                                            EFileSynchronizationAction action,
+                                            const FileInformation& file,
+                                            const FolderInformation* serverFolder,
+                                            const FileInformation* serverFile,
+                                            IProgressListener* listener, JobPtr& job) {
+  const bool isNew = serverFile == nullptr;
+  const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
+  boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
+      mWorkspaceAPI->StartFTFUpload(folderID, file.GetFileName(), file.GetFileSize());
+  boost::shared_ptr<IFileInputStream> stream = mLocalHierarchy->CreateInputStreamFromFileInfo(file);
+  job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, file, *serverFolder,
+                                                    params->BatchID, params->UploadURL)
+              : boost::make_shared<FileTransferJob>(jobID, action, file, *serverFile,
+                                                    params->BatchID, params->UploadURL);
+  job->TempFile = stream->GetFilePath();
+  // Posted before any byte moves, so that a later pass, also after a
+  // restart, resumes from the copy.
+  mJobDatabase->PostJob(*job);
+  return mWorkspaceAPI->FTFUploadData(*params, file.GetFileName(), stream.get(), file.GetFileSize(),
+                                      listener, false);
+}
+
+FileInformation ResumableFileTransferStrategy::FinalizeUploadJob(
+    const FileInformation& file, const FolderInformation* serverFolder,
+    const FileInformation* serverFile, const IWorkspaceTransferAPI::FTFUploadResult& uploaded,
+    JobPtr& job) {
+  try {
+    return FinalizeUpload(file, serverFolder, serverFile, uploaded);
+  } catch (const ApplicationException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Application exception during upload finalize" << e);
+    CleanupJob(job);
+    job.reset();
+    throw;
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Standard exception during upload finalize" << e);
+    CleanupJob(job);
+    job.reset();
+    throw;
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception during upload finalize");
+    CleanupJob(job);
+    job.reset();
+    throw;
+  }
 }
 
 ResumableFileTransferStrategy::JobPtr ResumableFileTransferStrategy::StartTransfer(

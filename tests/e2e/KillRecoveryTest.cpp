@@ -99,6 +99,48 @@ TEST_P(KillRecoveryTest, KilledClientCarriesOnFromItsDatabases) {
   ExpectQuiet(b, server);
 }
 
+// Kills the client's pass at the first request below `pathPrefix` with `method`, which the server
+// holds a moment and then carries out all the same.
+void KillAtHeldRequest(Client& client, ScenarioServer& server, const std::string& pathPrefix,
+                       const std::string& method) {
+  server.Delay(pathPrefix, method, 1, 2000);
+  client.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0; }, kWaitLimit));
+  client.Kill();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() == 0; }, kWaitLimit));
+  server.ClearFaults();
+}
+
+// a is killed while it sends a new file's bytes, and again, resuming, while the server holds the
+// finalise, which the server then carries out: a never learns of the server file, and its job
+// holds a batch the server has taken. Another program deletes the server file. a's next pass
+// uploads the file, still on its disk, again: the spent batch gives way to a fresh upload.
+TEST(KillRecoveryTest, UploadWhoseFinaliseLandedAfterTheKillIsUploadedAgain) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  const std::string bytes = Bytes(256 << 10, 3);
+  a.Write("K/draft.bin", bytes);
+
+  KillAtHeldRequest(a, server, "/xmlupload", "POST");
+  // Resuming, the pass opens no upload slot: its first POST below /files is the finalise.
+  KillAtHeldRequest(a, server, "/files", "POST");
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server.User().Find("K/draft.bin").has_value(); }, kWaitLimit));
+  server.User().Delete("K/draft.bin");
+
+  const PassResult pass = a.TrySync();
+  EXPECT_TRUE(pass.Succeeded()) << pass;
+  EXPECT_EQ(bytes, a.Read("K/draft.bin"));
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(bytes, server.User().Read("K/draft.bin"));
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, KillRecoveryTest,
                          testing::Values(KillMoment{"DuringUpload", DuringUpload},
                                          KillMoment{"DuringDownloadFinalisation",

@@ -265,6 +265,52 @@ TEST_F(StrategyTest, ServerErrorCode16151RemovesTheUploadJobUncounted) {
   EXPECT_EQ(0, JobDB()->GetErrorCount(file.GetFileID()));
 }
 
+// The server no longer knows the batch of an upload job (it finalised the
+// batch for a pass cut short before the answer): a resumed job gives way to
+// a fresh upload of the file in the same call; an upload that was not
+// resumed is not repeated.
+TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyWhenResumed) {
+  struct Case {
+    const char* name;
+    bool resumed;
+    bool modified;
+  };
+  const Case cases[] = {{"new file, resumed", true, false},
+                        {"changed file, resumed", true, true},
+                        {"new file, not resumed", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api_->slotsOpened = 0;
+    api_->batches.clear();
+    api_->spent.clear();
+    const FileInformation file = LocalFile(std::string(c.name) + ".txt", kContent);
+    const FileInformation server = ServerFile(L"s-" + W(c.name), "older content");
+    auto upload = [&] {
+      return c.modified ? S().UploadUpdatedFile(file, server, nullptr)
+                        : S().UploadNewFile(file, ServerFolder(), nullptr);
+    };
+    api_->spent.insert(L"batch-1");
+    if (c.resumed) {
+      api_->failAfter = 10;
+      EXPECT_THROW(upload(), FileTransferException);
+      api_->failAfter = std::string::npos;
+    }
+    const std::wstring temp = c.resumed ? JobDB()->FindJob(file.GetFileID())->TempFile : L"";
+    if (c.resumed) {
+      const FileInformation uploaded = upload();
+      EXPECT_EQ(2, api_->slotsOpened);
+      EXPECT_EQ(kContent, api_->files.at(uploaded.GetFileID()));
+      EXPECT_EQ(0, JobDB()->GetErrorCount(file.GetFileID()));
+      EXPECT_FALSE(fs::exists(N(temp)));
+    } else {
+      EXPECT_THROW(upload(), ZEV::ServerException);
+      EXPECT_EQ(1, api_->slotsOpened);
+      EXPECT_EQ(1, JobDB()->GetErrorCount(file.GetFileID()));
+    }
+    EXPECT_FALSE(JobDB()->FindJob(file.GetFileID()));
+  }
+}
+
 // The temporary file holds more than the server file: the server answers
 // 416; the job goes and the failure counts twice (resume step and table).
 TEST_F(StrategyTest, HTTP416WhileResumingADownloadRemovesTheJob) {

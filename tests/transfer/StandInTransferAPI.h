@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -30,6 +31,7 @@ class StandInTransferAPI : public ZEV::IWorkspaceTransferAPI {
   int slotsOpened = 0;
   std::map<std::wstring, std::string> batches;  // batch ID -> bytes received
   std::map<std::wstring, std::string> files;    // server file ID -> content
+  std::set<std::wstring> spent;  // finalised batches: finalising one again is refused
 
   boost::shared_ptr<FTFUploadParams> StartFTFUpload(const std::wstring&, const std::wstring&,
                                                     std::uint64_t) override {
@@ -70,6 +72,7 @@ class StandInTransferAPI : public ZEV::IWorkspaceTransferAPI {
                                                 std::uint64_t creationTime,
                                                 std::uint64_t modificationTime, const std::wstring&,
                                                 const std::wstring& batchID) override {
+    Spend(batchID);
     ZEV::FileInformation record;
     record.SetFileID(L"server-" + batchID);
     record.SetFolderID(folder.GetFolderID());
@@ -87,6 +90,7 @@ class StandInTransferAPI : public ZEV::IWorkspaceTransferAPI {
                                                 std::uint64_t fileSize, std::uint64_t,
                                                 std::uint64_t modificationTime, const std::wstring&,
                                                 const std::wstring& batchID) override {
+    Spend(batchID);
     ZEV::FileInformation record = file;
     record.SetFileSize(fileSize);
     record.SetLastModified(modificationTime);
@@ -122,6 +126,12 @@ class StandInTransferAPI : public ZEV::IWorkspaceTransferAPI {
   }
 
  private:
+  // As the server: a batch is finalised once; afterwards it is unknown (404, 16100).
+  void Spend(const std::wstring& batchID) {
+    if (!spent.insert(batchID).second) {
+      throw ZEV::ServerException(404, 16100, L"no such upload", L"", 404, L"Not Found");
+    }
+  }
   void RunFault() {
     if (failNow) {
       failNow();
