@@ -266,10 +266,11 @@ TEST_F(StrategyTest, ServerErrorCode16151RemovesTheUploadJobUncounted) {
 }
 
 // The server no longer knows the batch of an upload job (it finalised the
-// batch for a pass cut short before the answer): a resumed job gives way to
-// a fresh upload of the file in the same call; an upload that was not
-// resumed is not repeated.
-TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyWhenResumed) {
+// batch for a pass cut short before the answer): a resumed job of a new file
+// gives way to a fresh upload in the same call; an upload that was not
+// resumed is not repeated, nor is a changed file's (its update may have
+// landed, and the next pass compares it anew).
+TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyANewFileResumed) {
   struct Case {
     const char* name;
     bool resumed;
@@ -296,7 +297,7 @@ TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyWhenResumed) {
       api_->failAfter = std::string::npos;
     }
     const std::wstring temp = c.resumed ? JobDB()->FindJob(file.GetFileID())->TempFile : L"";
-    if (c.resumed) {
+    if (c.resumed && !c.modified) {
       const FileInformation uploaded = upload();
       EXPECT_EQ(2, api_->slotsOpened);
       EXPECT_EQ(kContent, api_->files.at(uploaded.GetFileID()));
@@ -306,6 +307,7 @@ TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyWhenResumed) {
       EXPECT_THROW(upload(), ZEV::ServerException);
       EXPECT_EQ(1, api_->slotsOpened);
       EXPECT_EQ(1, JobDB()->GetErrorCount(file.GetFileID()));
+      EXPECT_FALSE(fs::exists(N(temp)));
     }
     EXPECT_FALSE(JobDB()->FindJob(file.GetFileID()));
   }
