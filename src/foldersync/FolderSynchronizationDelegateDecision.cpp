@@ -475,9 +475,12 @@ std::uint64_t FolderSynchronizationDelegate::GetBidirectionalFolderSynchronizati
     a |= FSA_CreateRemoteFolder;
   }
   // 3. Gone from the server: the local folder goes too, unless it holds
-  // changes, which are then carried to a new server folder.
+  // changes, which are then carried to a new server folder. A folder not
+  // selected for sync is not on this disk, so nothing of it here could carry
+  // a change: it is only forgotten (a server move out of it still reads as a
+  // change below it, and would bring the deleted folder back).
   if (localExists && (remote.IsDeleted() || HasNeither(remote))) {
-    if (ContainsLocalChanges(*folder, path)) {
+    if (local.IsSelectedForSync() && ContainsLocalChanges(*folder, path)) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected contained non delete changes. Coersing FSA_DeleteLocalFolder to "
                    L"FSA_CreateRemoteFolder. "

@@ -627,6 +627,60 @@ INSTANTIATE_TEST_SUITE_P(
                     GoneWhileDeselected{"NewFileInTheParentAndSelectedAgain", "P/n.txt", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// b deselects a folder; the server then moves a file out of it into a folder b holds, deletes
+// the folder, and may make a new folder of the same name; b may choose the old one again before
+// its next pass. Rule: the file moved out reaches b, and the deleted folder, which is not on b's
+// disk, is only forgotten: it is not made again on the server, and no pass fails over its name.
+// (Only b is judged: a, which held the folder, brings it back empty, taking the move out of it
+// for a change of its own.)
+struct DeletedWhileDeselected {
+  const char* name;
+  bool sameNameAgain;
+  bool selectedAgain;
+};
+
+class DeselectedFolderDeletedOnTheServerTest
+    : public testing::TestWithParam<DeletedWhileDeselected> {};
+
+TEST_P(DeselectedFolderDeletedOnTheServerTest, IsForgottenNotMadeAgain) {
+  const DeletedWhileDeselected& row = GetParam();
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("D/m.txt", "moved out of D by the server");
+  a.Write("D/d.txt", "deleted with D by the server");
+  a.Write("T/t.txt", "in a folder both hold");
+  a.Sync();
+  b.Sync();
+  b.Deselect("D");
+  b.Sync();
+  ASSERT_FALSE(b.Exists("D"));
+  server.User().Move("D/m.txt", "T");
+  server.User().Delete("D");
+  if (row.sameNameAgain) {
+    server.User().Upload("D/n.txt", "in a new folder of the old name");
+  }
+  if (row.selectedAgain) {
+    b.Select("D");
+  }
+
+  const PassResult pass = b.Sync();
+  EXPECT_EQ(pass.errors, 0) << pass;
+  EXPECT_EQ(b.Read("T/m.txt"), "moved out of D by the server");
+  EXPECT_EQ(server.User().Find("D").has_value(), row.sameNameAgain);
+  EXPECT_FALSE(server.User().Find("D (1)"));
+  // b no longer keeps the old folder deselected: a new one of that name is a folder like any.
+  EXPECT_EQ(Describe(b.Tree()), Describe(server.Tree()));
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DeselectedFolderDeletedOnTheServerTest,
+    testing::Values(DeletedWhileDeselected{"Deleted", false, false},
+                    DeletedWhileDeselected{"DeletedAndSelectedAgain", false, true},
+                    DeletedWhileDeselected{"NameTakenAgain", true, false},
+                    DeletedWhileDeselected{"NameTakenAgainAndSelectedAgain", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // b writes a file into a folder a has deselected, so a keeps it as a record without content; the
 // server then moves it into a folder a holds. a's pass gives the record its new folder and then
 // fetches the content, but that fetch fails or a is killed at it. Rule: a later pass fetches the

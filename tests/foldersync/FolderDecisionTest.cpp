@@ -607,6 +607,14 @@ TEST_F(FolderDecisionTest, SelectionRules) {
        ZEV::FSA_SelectiveSyncCreate | ZEV::FSA_SelectiveSyncCreateCommit},
       {"switched on here, gone from the server", L().Selected(false),
        L().Selected(false).Toggle(true), S(), kNone, kDeleteLocal},
+      // Changes below a folder gone from the server bring it back only where it
+      // is on this disk: a folder not selected holds nothing here to carry up.
+      {"switched off here, gone from the server, changes inside", L(), L().Toggle(true), S(),
+       kNone, kCreateRemote | ZEV::FSA_SelectiveSyncDelete, {}, true},
+      {"unselected, gone from the server, changes inside", L().Selected(false),
+       L().Selected(false), S(), kNone, kDeleteLocal, {}, true},
+      {"switched on here, gone from the server, changes inside", L().Selected(false),
+       L().Selected(false).Toggle(true), S(), kNone, kDeleteLocal, {}, true},
       // New on the server under a parent that is not synchronised: a create
       // the first time, only recorded from the second decision on.
       {"new under an unselected parent, first decision", kNone, kNone, kNone, S(),
