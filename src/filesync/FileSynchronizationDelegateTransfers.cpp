@@ -181,9 +181,13 @@ bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& path, FilePtr f
     frame.Listener()->BeforeUploadFile(folder, file, false);
     ExceptionGenerator::Instance()->GenException(kGenUploadModifiedFile, localFile.GetFileName());
     AbortingProgressListener progress(mAbortCheck);
-    // The revision the upload replaces is the one last synchronised.
+    // The revision the upload replaces is the one last synchronised; its
+    // upload slot is asked in the folder holding the file now, as the one it
+    // was synchronised in may be gone from the server.
+    FileInformation replaced = *file->Remote.GetLastFile();
+    replaced.SetFolderID(serverCurrent.GetFolderID());
     const FileInformation uploaded =
-        mTransferStrategy->UploadUpdatedFile(localFile, *file->Remote.GetLastFile(), &progress);
+        mTransferStrategy->UploadUpdatedFile(localFile, replaced, &progress);
 
     const bool versionConflict = uploaded.GetFileID() != serverCurrent.GetFileID();
     const FileInformation otherVersion =

@@ -157,6 +157,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // finalise; the file, deleted on the server meanwhile, was finalised again with the spent batch.
 // Seed 7200013 over 60 steps: a deselected folder the server deleted after moving a file out of
 // it, chosen again while the other client made a folder of its name.
+// Seed 8200031 over 60 steps: a file edited here that the server moved out of a folder it then
+// deleted.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{3200000, 60}, FixedSeed{2400013, 60},
                                          FixedSeed{6000018, 60}, FixedSeed{6000053, 60},
                                          FixedSeed{6100004, 60}, FixedSeed{6200052, 60},
-                                         FixedSeed{7200013, 60}));
+                                         FixedSeed{7200013, 60}, FixedSeed{8200031, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -104,6 +104,30 @@ TEST_F(FileTransferTest, AnUploadOverAChangedServerCopyKeepsBothVersionsOnBothSi
   ExpectAllPaired(root);
 }
 
+// The server moved the file out of the folder it was synchronised in and deleted
+// that folder; the local edit still goes up, into the file where it is now.
+TEST_F(FileTransferTest, AnEditGoesUpWhenTheFolderItWasSynchronisedInIsGone) {
+  const Pair pair = SynchronizedPair("a.txt", "first bytes");
+  const ZEVRefTest::Tree made = client_->SendXml(
+      "POST", "/folders/", ZEVRefTest::Form({{"parentid", "0"}, {"name", "Gone"}}));
+  const std::string goneId = made.get<std::string>("folder.<xmlattr>.id", "");
+  ASSERT_FALSE(goneId.empty());
+  ASSERT_EQ(200, client_->Send("DELETE", "/folders/" + goneId)->status);
+  // What sync.db holds after the server's move: the file was last seen in the
+  // folder now gone, and is at the top now.
+  FileInformation last = pair.remote;
+  last.SetFolderID(W(goneId));
+  WriteLocal("a.txt", "the local edit, longer");
+  const FileInformation edited = ScanLocal("a.txt");
+  const auto root = RootRecord();
+  root->Files.push_back(Record(&pair.local, &edited, &last, &pair.remote));
+
+  EXPECT_TRUE(Walk(root));
+  const Contents expected = {{"a.txt", "the local edit, longer"}};
+  EXPECT_EQ(expected, ServerContents());
+  EXPECT_EQ(expected, LocalContents());
+}
+
 // A new local file whose name the server's folder holds in another letter case
 // (the disk tells them apart, the server does not) goes up under a free name.
 TEST_F(FileTransferTest, ANewFileNamedAsAServerFileButForCaseTakesAFreeName) {
