@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "foldersync/LocalFolderAncestry.h"
 #include "foldersync/TopLevelShare.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
@@ -280,6 +281,16 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
         !Has(a, FSA_SetFolderLocalContent | FSA_DeleteLocalFolder) &&
         !folder->IsLocalContent()) {
       a |= FSA_SelectiveSyncDelete;
+    }
+    // 3a. A server move into a parent that leaves this disk while it still
+    // stands inside the moved folder here (its own move out only changes its
+    // record, after its removal): the folder cannot go into its own subfolder,
+    // and it leaves the disk with the parent anyway, so only its record
+    // follows.
+    if (Has(a, FSA_MoveLocalFolder) && Has(a, FSA_SelectiveSyncDelete) && fl != nullptr &&
+        parentOnDisk != nullptr &&
+        IsBelowOnDisk(mSourceHierarchy.get(), *parentOnDisk, fl->GetFolderID())) {
+      a = Replace(a, FSA_MoveLocalFolder, FSA_SelectiveSyncSetFolderParent);
     }
     // 4. The user's own switch of this folder.
     if (local.HasSelectiveSyncChanged()) {

@@ -7,6 +7,7 @@
 
 #include "foldersync/FolderPathStep.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
+#include "foldersync/LocalFolderAncestry.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 
@@ -172,8 +173,14 @@ bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path,
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {
+  // A record met again below itself (a folder swapped with its subfolder
+  // is held by both) keeps the decision made under its own parent, whose
+  // visit is still running: decided under the child it would lose its
+  // removal.
   auto decide = [&](const FolderPtr& child) {
-    child->SyncActions = GetFolderSynchronizationActions(path, child);
+    if (!IsOnFolderPath(path, child)) {
+      child->SyncActions = GetFolderSynchronizationActions(path, child);
+    }
     return true;
   };
   return VisitChildrenMarkingFailures(
@@ -186,6 +193,19 @@ bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {
           return;
         }
         LogActions(L"Detected FSA_SelectiveSyncDelete action for :", *child);
+        // Its place on the disk still holds the parent it is removed under:
+        // taking it off would take the parent along, past the parent's own
+        // guard. It waits for a later pass, when the parent has gone and it
+        // stands on its own; no failure, so the parent may go now.
+        const FolderInformation* parentHere =
+            path[path.size() - 2]->LocalCheckpoint.GetCurrentFolder();
+        const FolderInformation* here = child->LocalCheckpoint.GetCurrentFolder();
+        if (parentHere != nullptr && here != nullptr &&
+            IsBelowOnDisk(mSourceHierarchy.get(), *parentHere, here->GetFolderID())) {
+          LogActions(L"Removal waits for the parent it holds on the disk:", *child);
+          child->SyncSucceeded = false;
+          return;
+        }
         if (!CanRemoveFolder(path)) {
           result = false;
           return;

@@ -16,6 +16,7 @@
 #include "localmodel/IFileHierarchy.h"
 #include "localmodel/ILocalFileHierarchy.h"
 #include "serverapi/IFileSynchronizationContext.h"
+#include "synccontrol/FolderTreeRelease.h"
 #include "transfer/IFileTransferStrategy.h"
 
 namespace ZEV {
@@ -184,6 +185,7 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   useDeltasSetting = BoolPreference(L"UseDeltas");
 
   FolderPath folders = FolderDelegate->AnalyzeFolders();
+  const FolderTreeRelease release(folders);
   if (forceFull && FileDelegate) {
     SynchronizationContext->GetFileTransferStrategy()->ResetFileTracking();
   }

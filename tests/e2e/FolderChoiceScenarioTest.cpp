@@ -901,4 +901,73 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// b deselects C, a subfolder of N, and before b's next pass the server swaps the two: C goes
+// to the top and N into C. C stays inside N on b's disk until its removal, so N must not be
+// moved into it there (a folder into its own subfolder); N follows C off b's disk, and nothing
+// b wrote meanwhile is lost.
+struct SwappedWhileLeaving {
+  const char* name;
+  const char* deselected;              // where C stands in N
+  std::function<void(Client& b)> onB;  // b's own change before its pass (may be empty)
+  std::function<void(ScenarioServer& server)> check = nullptr;
+};
+void PrintTo(const SwappedWhileLeaving& row, std::ostream* out) { *out << row.name; }
+
+class SwappedWhileLeavingTest : public testing::TestWithParam<SwappedWhileLeaving> {};
+
+TEST_P(SwappedWhileLeavingTest, BothLeaveTheDiskAndNothingIsLost) {
+  const std::string deselected = GetParam().deselected;
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("N/n.txt", "in N, which the server moves into C");
+  a.Write("N/Sub/s.txt", "in a subfolder of N");
+  a.Write(deselected + "/c.txt", "in C, which b deselects");
+  a.Sync();
+  b.Sync();
+  b.Deselect(deselected);
+  if (GetParam().onB) {
+    GetParam().onB(b);
+  }
+  server.User().Move(deselected, "");
+  server.User().Move("N", "C");
+  b.Sync();
+  b.Sync();
+  EXPECT_FALSE(b.Exists("C"));
+  EXPECT_FALSE(b.Exists("N"));
+  EXPECT_EQ(server.User().Read("C/N/n.txt"), "in N, which the server moves into C");
+  EXPECT_EQ(server.User().Read("C/N/Sub/s.txt"), "in a subfolder of N");
+  if (GetParam().check) {
+    GetParam().check(server);
+  }
+  a.Sync();
+  b.Select("C");
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(b.Read("C/N/n.txt"), "in N, which the server moves into C");
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SwappedWhileLeavingTest,
+    testing::Values(
+        SwappedWhileLeaving{"NothingElse", "N/C", nullptr,
+                            [](ScenarioServer& server) {
+                              EXPECT_EQ(server.User().Read("C/c.txt"), "in C, which b deselects");
+                            }},
+        SwappedWhileLeaving{"DeeperInN", "N/Sub/C", nullptr,
+                            [](ScenarioServer& server) {
+                              EXPECT_EQ(server.User().Read("C/c.txt"), "in C, which b deselects");
+                            }},
+        SwappedWhileLeaving{"BWritesIntoN", "N/C",
+                            [](Client& b) { b.Write("N/b.txt", "written by b"); },
+                            [](ScenarioServer& server) {
+                              EXPECT_EQ(server.User().Read("C/N/b.txt"), "written by b");
+                            }},
+        SwappedWhileLeaving{
+            "BEditsInC", "N/C", [](Client& b) { b.Write("N/C/c.txt", "b's edit"); },
+            [](ScenarioServer& server) { EXPECT_EQ(server.User().Read("C/c.txt"), "b's edit"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

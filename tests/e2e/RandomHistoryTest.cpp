@@ -159,6 +159,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // it, chosen again while the other client made a folder of its name.
 // Seed 8200031 over 60 steps: a file edited here that the server moved out of a folder it then
 // deleted.
+// Seed 5300009 over 60 steps: a folder deselected here that the server swapped with its parent; the
+// parent was moved into it on the disk, into its own subfolder.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -172,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{3200000, 60}, FixedSeed{2400013, 60},
                                          FixedSeed{6000018, 60}, FixedSeed{6000053, 60},
                                          FixedSeed{6100004, 60}, FixedSeed{6200052, 60},
-                                         FixedSeed{7200013, 60}, FixedSeed{8200031, 60}));
+                                         FixedSeed{7200013, 60}, FixedSeed{8200031, 60},
+                                         FixedSeed{5300009, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

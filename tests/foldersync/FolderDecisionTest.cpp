@@ -120,12 +120,13 @@ struct ParentFacts {
   bool toggle = false;
   bool createFailed = false;
   FolderInformation::SharedFlags serverShared = FolderInformation::NotShared;
+  std::wstring localParent = L"R";
 };
 
 FolderPtr ParentRecord(const ParentFacts& facts) {
   St local;
   local.id = L"P";
-  local.parent = L"R";
+  local.parent = facts.localParent;
   local.localContent = facts.localContent;
   local.selected = facts.selected;
   local.toggle = facts.toggle;
@@ -544,6 +545,34 @@ TEST_F(FolderDecisionTest, ServerMovesAndSelection) {
     EXPECT_EQ(1u, log.Containing(expectedLine).size()) << expectedLine;
   }
   logger->SetOverride(previous);
+}
+
+// A server move into a parent that is switching off here: kept, unless the
+// parent still stands inside the moved folder on this disk (the two were
+// swapped on the server), where only the record may follow.
+TEST_F(FolderDecisionTest, ServerMoveIntoARemovedParent) {
+  const Bits kBits = ZEV::FSA_MoveLocalFolder | ZEV::FSA_SelectiveSyncSetFolderParent |
+                     ZEV::FSA_SelectiveSyncDelete;
+  const struct {
+    const char* name;
+    std::wstring parentHere;
+    Bits expected;
+  } rows[] = {
+      {"parent elsewhere here", L"R", ZEV::FSA_MoveLocalFolder | ZEV::FSA_SelectiveSyncDelete},
+      {"parent inside the folder here", L"F",
+       ZEV::FSA_SelectiveSyncSetFolderParent | ZEV::FSA_SelectiveSyncDelete},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ParentFacts facts;
+    facts.actions = ZEV::FSA_SelectiveSyncDelete;
+    facts.toggle = true;
+    facts.localParent = row.parentHere;
+    FolderPath path{ParentRecord(facts)};
+    const St local = L().Parent(L"Top");
+    EXPECT_EQ(row.expected, kBits & folderDelegate_->GetFolderSynchronizationActions(
+                                        path, Record(local, local, S().Parent(L"sOld"), S())));
+  }
 }
 
 TEST_F(FolderDecisionTest, SelectionRules) {
