@@ -120,6 +120,40 @@ void ReplaceRecordedFile(LocalFileHierarchy& hierarchy, const FileInformation& r
   }
 }
 
+std::wstring FreeNameBeside(const std::wstring& destination) {
+  const std::wstring result = ZEVFS::ConstructAvailableFilename(
+      ZEVFS::GetParentPath(destination), ZEVFS::GetFileName(destination), L"");
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"[LWV] Download new file operation. Destination file exists. File conflict. "
+               L"Renaming destination file path:  "
+                   << result);
+  return result;
+}
+
+void MoveToFreeName(LocalFileHierarchy& hierarchy, const std::wstring& tempPath,
+                    const std::wstring& freePath, const char* signature) {
+  try {
+    // Never over a file that took the free name since it was chosen.
+    MoveIntoPlace(hierarchy, tempPath, freePath, false);
+  } catch (const LocalFileIOException& e) {
+    if (!IsExistsError(e)) {
+      throw;
+    }
+    ThrowTransferConflict(FileTransferException::FileNameConflict, L"FileNameConflict", signature);
+  }
+}
+
+// Whether the local view holds the recorded file without content: the agent
+// never put it on this disk, or took it off with its folder. A file at its
+// path then is another one, which its own record takes to the server.
+bool IsRecordedWithoutContent(LocalFileHierarchy& hierarchy, const FileInformation& recorded) {
+  try {
+    return IsContentLess(hierarchy.GetFileInformationByID(recorded.GetFileID()));
+  } catch (const FileNotFoundException&) {
+    return false;
+  }
+}
+
 // Download into a new file; the path the file went to.
 std::wstring PlaceNewFile(LocalFileHierarchy& hierarchy, bool renameOnConflict,
                           const std::wstring& tempPath, const std::wstring& destination,
@@ -134,34 +168,31 @@ std::wstring PlaceNewFile(LocalFileHierarchy& hierarchy, bool renameOnConflict,
       ThrowTransferConflict(FileTransferException::FileNameConflict, L"FileNameConflict",
                             signature);
     }
-    result = ZEVFS::ConstructAvailableFilename(ZEVFS::GetParentPath(destination),
-                                               ZEVFS::GetFileName(destination), L"");
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"[LWV] Download new file operation. Destination file exists. File conflict. "
-                 L"Renaming destination file path:  "
-                     << result);
+    result = FreeNameBeside(destination);
   }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"[LWV] Download new file operation. Moving temp file. From: "
                    << tempPath << L"  To: " << result);
   InjectFault(kGenFileDownloadMoveTempFileError, ZEVFS::GetFileName(destination));
-  try {
-    // Never over a file that took the free name since it was chosen.
-    MoveIntoPlace(hierarchy, tempPath, result, false);
-  } catch (const LocalFileIOException& e) {
-    if (!IsExistsError(e)) {
-      throw;
-    }
-    ThrowTransferConflict(FileTransferException::FileNameConflict, L"FileNameConflict", signature);
-  }
+  MoveToFreeName(hierarchy, tempPath, result, signature);
   CorrectDuplicateFileObjectID(hierarchy, result);
   return result;
 }
 
-// Download of a changed file, whose last-synchronised record is `recorded`.
-void PlaceChangedFile(LocalFileHierarchy& hierarchy, const FileInformation& recorded,
-                      const std::wstring& tempPath, const std::wstring& destination,
-                      const char* signature) {
+// Download of a changed file, whose last-synchronised record is `recorded`;
+// the path the file went to.
+std::wstring PlaceChangedFile(LocalFileHierarchy& hierarchy, const FileInformation& recorded,
+                              const std::wstring& tempPath, const std::wstring& destination,
+                              const char* signature) {
+  if (ZEVFS::FileExists(destination) && IsRecordedWithoutContent(hierarchy, recorded) &&
+      hierarchy.GetFileInformationForPath(destination).GetFileID() != recorded.GetFileID()) {
+    // Nothing of the recorded file is on the disk to be changed: it comes
+    // down as a new file would, beside the other one.
+    const std::wstring result = FreeNameBeside(destination);
+    MoveToFreeName(hierarchy, tempPath, result, signature);
+    hierarchy.LinkLWVIDWithFSID(recorded.GetFileID(), result);
+    return result;
+  }
   if (!ZEVFS::FileExists(destination)) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"[LWV] Re-download modified file operation. Destination file doesn't exist. "
@@ -178,7 +209,7 @@ void PlaceChangedFile(LocalFileHierarchy& hierarchy, const FileInformation& reco
                             signature);
     }
     hierarchy.LinkLWVIDWithFSID(recorded.GetFileID(), destination);
-    return;
+    return destination;
   }
   const FileInformation current = hierarchy.GetFileInformationForPath(destination);
   if (current.GetFileID() != recorded.GetFileID() ||
@@ -196,6 +227,7 @@ void PlaceChangedFile(LocalFileHierarchy& hierarchy, const FileInformation& reco
                L"Copying temp file to destination file. From: "
                    << tempPath << L"  To: " << destination);
   ReplaceRecordedFile(hierarchy, recorded, tempPath, destination, signature);
+  return destination;
 }
 
 }  // namespace
@@ -220,7 +252,8 @@ std::wstring LocalFileHierarchy::FinalizeFileDownload(
       result =
           PlaceNewFile(*this, mRenameOnConflict, tempPath, destinationPath, __PRETTY_FUNCTION__);
     } else {
-      PlaceChangedFile(*this, *recordedLocalFile, tempPath, destinationPath, __PRETTY_FUNCTION__);
+      result = PlaceChangedFile(*this, *recordedLocalFile, tempPath, destinationPath,
+                                __PRETTY_FUNCTION__);
     }
 
     const FolderInformation parent = GetFolderInformationForPath(ZEVFS::GetParentPath(result));

@@ -684,12 +684,29 @@ INSTANTIATE_TEST_SUITE_P(
 // b writes a file into a folder a has deselected, so a keeps it as a record without content; the
 // server then moves it into a folder a holds. a's pass gives the record its new folder and then
 // fetches the content, but that fetch fails or a is killed at it. Rule: a later pass fetches the
-// file, the record standing in a held folder without content is not settled.
+// file, the record standing in a held folder without content is not settled. When a's user
+// writes a new file of that name there before the later pass, the pass keeps both files and
+// does not fail: nothing of the record was on the disk to be changed.
 struct MovedInThenFetchCut {
   const char* name;
   // Runs a's pass that takes the move and cuts its fetch of the file.
   std::function<void(Client& a, ScenarioServer& server)> cutTheFetch;
+  bool userWritesTheName = false;
 };
+
+const char kServersContent[] = "written by b while a does not hold Sel";
+const char kUsersContent[] = "a's own new file, written where the fetch was cut";
+
+// The contents of the files directly in T, whatever their names.
+std::multiset<std::string> ContentsInT(const WorkspaceTree& tree) {
+  std::multiset<std::string> md5s;
+  for (const auto& [path, entry] : tree) {
+    if (!entry.folder && path.rfind("T/", 0) == 0 && path.find('/', 2) == std::string::npos) {
+      md5s.insert(entry.md5);
+    }
+  }
+  return md5s;
+}
 
 const std::chrono::minutes kFetchWaitLimit(2);
 
@@ -704,7 +721,7 @@ TEST_P(FileMovedIntoAHeldFolderTest, ArrivesAfterAFetchCutShort) {
   b.Sync();
   a.Deselect("Sel");
   a.Sync();
-  b.Write("Sel/f.txt", "written by b while a does not hold Sel");
+  b.Write("Sel/f.txt", kServersContent);
   b.Sync();
   a.Sync();
   ASSERT_FALSE(a.Exists("Sel"));
@@ -712,9 +729,19 @@ TEST_P(FileMovedIntoAHeldFolderTest, ArrivesAfterAFetchCutShort) {
 
   GetParam().cutTheFetch(a, server);
   server.ClearFaults();
-  a.Sync();
-  EXPECT_EQ(a.Read("T/f.txt"), "written by b while a does not hold Sel");
-  EXPECT_EQ(server.User().Read("T/f.txt"), "written by b while a does not hold Sel");
+  if (GetParam().userWritesTheName) {
+    a.Write("T/f.txt", kUsersContent);
+    const PassResult pass = a.TrySync();
+    EXPECT_TRUE(pass.Succeeded()) << pass;
+    const std::multiset<std::string> both = {Md5Hex("in a folder a holds"),
+                                             Md5Hex(kServersContent), Md5Hex(kUsersContent)};
+    EXPECT_EQ(ContentsInT(a.Tree()), both);
+    EXPECT_EQ(ContentsInT(server.Tree()), both);
+  } else {
+    a.Sync();
+    EXPECT_EQ(a.Read("T/f.txt"), kServersContent);
+    EXPECT_EQ(server.User().Read("T/f.txt"), kServersContent);
+  }
   ExpectQuiet(a, server);
   b.Sync();
   ExpectConverged(a, b, server);
@@ -735,7 +762,13 @@ INSTANTIATE_TEST_SUITE_P(
                                               [&] { return server.RequestsHeld() > 0; },
                                               kFetchWaitLimit));
                                           a.Kill();
-                                        }}),
+                                        }},
+                    MovedInThenFetchCut{"FetchFailsThenTheUserWritesTheName",
+                                        [](Client& a, ScenarioServer& server) {
+                                          server.FailWithStatus("/files", "GET", 8, 500);
+                                          a.TrySync();
+                                        },
+                                        true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted

@@ -211,6 +211,27 @@ TEST_F(FinalizeTest, StaleDestinationIsAVersionConflictAndKeepsTheEdit) {
   }
 }
 
+// A record the local view holds without content (its file was never put on
+// this disk) has nothing at its path to protect: a file the user made there
+// since is another one, which stays, and the download lands beside it under
+// the record's sync ID.
+TEST_F(FinalizeTest, RecordWithoutContentLandsBesideAnotherFileOfItsName) {
+  Reconcile();
+  FileInformation server;
+  server.SetFileID(L"server-id");
+  server.SetFileName(L"f.txt");
+  server.SetFileSize(6);
+  const FileInformation recorded = H().SetNewFile(server, Root());
+  WriteFile("f.txt", "the user's new file");
+  Reconcile();
+
+  EXPECT_EQ(WAbs("f (1).txt"), Finalize(&recorded, 6, Downloaded("f.txt", "server"), "f.txt"));
+  EXPECT_EQ("the user's new file", ReadFile("f.txt"));
+  EXPECT_EQ("server", ReadFile("f (1).txt"));
+  EXPECT_EQ(recorded.GetFileID(), File("f (1).txt").GetFileID());
+  EXPECT_NE(recorded.GetFileID(), File("f.txt").GetFileID());
+}
+
 TEST_F(FinalizeTest, SizeMismatchDeletesTheTemporaryFileAndTouchesNothing) {
   WriteFile("doc.txt", "version 1");
   Reconcile();
