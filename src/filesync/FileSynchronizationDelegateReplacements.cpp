@@ -4,7 +4,9 @@
 // folder another name). The file's delete, decided anyway for this pass, goes
 // first. And a file made here under the name of a server folder that stays
 // (each side made one under that name, or the folder is not chosen for this
-// disk) goes up under a numbered name, as a conflict copy does.
+// disk) goes up under a numbered name, as a conflict copy does; where that
+// folder is chosen again for this disk, the file steps aside before the
+// folder is put back in its place.
 
 #include "filesync/FileActionFrame.h"
 #include "filesync/FileSynchronizationDelegate.h"
@@ -67,6 +69,19 @@ bool ServerFolderHoldsName(const SynchronizedFolder& folder, const std::wstring&
   return false;
 }
 
+// Whether a child of folder, chosen again for this disk, is to be put back
+// there under its local `name`.
+bool ChosenFolderTakesName(const SynchronizedFolder& folder, const std::wstring& name) {
+  for (const FolderPtr& child : folder.Subfolders) {
+    const FolderInformation* local = child->LocalCheckpoint.GetCurrentFolder();
+    if (local != nullptr && (child->SyncActions & FSA_SelectiveSyncCreate) != 0 &&
+        SameName(local->GetFolderName(), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool PathBeingDeleted(const FolderPath& path) {
   for (const FolderPtr& element : path) {
     if ((element->SyncActions & (FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder)) != 0) {
@@ -106,6 +121,13 @@ bool FileSynchronizationDelegate::DeleteFilesReplacedByFolders(FolderPath& path)
       remove = &FileSynchronizationDelegate::DeleteLocalFile;
     }
     if (remove == nullptr) {
+      if ((actions & FSA_UploadNewFile) != 0 && localFile != nullptr &&
+          ChosenFolderTakesName(*folder, localFile->GetFileName())) {
+        file->SyncActions = actions;
+        if (!RenameNewFileAside(path, file)) {
+          result = false;
+        }
+      }
       continue;
     }
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
@@ -133,7 +155,8 @@ bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr f
   const FolderInformation* localFolder = folder->LocalCheckpoint.GetCurrentFolder();
   const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder();
   if (local == nullptr || localFolder == nullptr || serverFolder == nullptr ||
-      !ServerFolderHoldsName(*folder, local->GetFileName())) {
+      (!ServerFolderHoldsName(*folder, local->GetFileName()) &&
+       !ChosenFolderTakesName(*folder, local->GetFileName()))) {
     return true;
   }
   ZEVLOG_WRITE(

@@ -26,7 +26,8 @@ class IFileSynchronizationDelegate {
   virtual void AnalyzeFiles(FolderPath& path) = 0;
   // Before the folder changes: deletes the files that a folder new on the
   // same side replaces under the same name, whose create would otherwise find
-  // the name taken. False when one failed.
+  // the name taken, and renames aside the new files whose name a folder
+  // chosen again for this disk takes back. False when one failed.
   virtual bool DeleteFilesReplacedByFolders(FolderPath& path) = 0;
   // Runs the file actions of the tree; false when one failed or a folder was
   // skipped.

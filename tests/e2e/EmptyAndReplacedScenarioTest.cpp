@@ -186,6 +186,23 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("NH/held (1)"), "a file a made where the folder it dropped stands");
        EXPECT_EQ(b.Read("NH/held/h.txt"), "in a folder a drops");
      }},
+    // The same, with the folder chosen again before the next pass: the file steps aside before
+    // the folder is put back in its place, and that pass succeeds.
+    {"FileMadeUnderNameOfFolderChosenAgain",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("NR/held/h.txt", "in a folder a drops"); },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Deselect("NR/held");
+       a.Sync();
+       a.Write("NR/held", "a file a made where the folder it dropped stands");
+       a.Select("NR/held");
+       a.Sync();
+       a.Write("NR/later/l.txt", "for the pass that meets the fault");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       EXPECT_EQ(a.Read("NR/held (1)"), "a file a made where the folder it dropped stands");
+       EXPECT_EQ(b.Read("NR/held (1)"), "a file a made where the folder it dropped stands");
+       EXPECT_EQ(a.Read("NR/held/h.txt"), "in a folder a drops");
+     }},
 };
 
 class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientParam> {};

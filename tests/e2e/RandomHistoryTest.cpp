@@ -163,6 +163,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // parent was moved into it on the disk, into its own subfolder.
 // Seed 8200008 over 60 steps: a file without content moved by the server into a held folder, its
 // download failing, and a new local file of its name written before the next pass.
+// Seed 8200094 over 60 steps: a file made under the name of a deselected folder, chosen again
+// before the next pass.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -178,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{6100004, 60}, FixedSeed{6200052, 60},
                                          FixedSeed{7200013, 60}, FixedSeed{8200031, 60},
                                          FixedSeed{5300009, 60},
-                                         FixedSeed{8200008, 60}));
+                                         FixedSeed{8200008, 60},
+                                         FixedSeed{8200094, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
