@@ -246,6 +246,16 @@ bool AwaitsItsContent(const FolderPath& path, const SynchronizedFile& file, std:
          local->GetFolderID() == folder->GetFolderID();
 }
 
+// A record the user deleted in another folder, which the server moved into this one: its
+// content is not missing through a selection but deleted, and the delete wins over the move
+// as it does in the folder it was deleted in, whichever of the two the walk reaches first. A
+// fetch by the record would put it back where it was deleted, at odds with the server.
+bool DeletedInAnotherFolder(const SynchronizedFile& file, const FolderInformation* folder) {
+  const FileInformation* localLast = file.Local.GetLastFile();
+  return file.Local.GetCurrentFile() == nullptr && localLast != nullptr && folder != nullptr &&
+         localLast->GetFolderID() != folder->GetFolderID();
+}
+
 ZEVLOG::Level LevelFor(std::uint64_t actions) {
   return actions != 0 ? ZEVLOG::kVerbose : ZEVLOG::kDebugLevel;
 }
@@ -417,7 +427,8 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
         const FileInformation now = mLocalHierarchy->GetFileInformationByID(local->GetFileID());
         movedElsewhere = now.GetFolderID() != folderLocal->GetFolderID();
       }
-      if (contentMissing && !movedElsewhere && (a & FSA_DeleteLocalFile) == 0) {
+      if (contentMissing && !movedElsewhere && (a & FSA_DeleteLocalFile) == 0 &&
+          !DeletedInAnotherFolder(*file, folderLocal)) {
         a |= FSA_SelectiveSyncFileDownload;
       }
     } else if (AwaitsItsContent(path, *file, a)) {

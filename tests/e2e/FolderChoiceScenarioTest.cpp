@@ -291,6 +291,38 @@ const TwoClientCase kCases[] = {
        ExpectConverged(a, b, server);
        EXPECT_EQ(a.Read("C/P/n.md"), "moved by the server into C/P");
      }},
+    // The server moves files into a folder b deselected while b deletes them where b holds
+    // them, and b selects that folder again in the same pass. Rule: a delete wins over a move
+    // made meanwhile on the other side, also into a folder chosen again; it never comes back
+    // where it was deleted. Several source folders, as the walk reaches folders in any order.
+    {"ServerMovesFilesIntoAFolderSelectedAgainWhileDeletedWhereHeld",
+     [](Client& a, Client&, ScenarioServer&) {
+       for (const char* held : {"K1", "K2", "K3"}) {
+         a.Write(std::string(held) + "/" + held + ".txt", std::string("deleted in ") + held);
+       }
+       a.Write("Chosen/c.txt", "in a folder b deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("Chosen");
+       b.Sync();
+       for (const char* held : {"K1", "K2", "K3"}) {
+         const std::string path = std::string(held) + "/" + held + ".txt";
+         server.Ledger().Forget(b.Tree().at(path).md5);
+         server.User().Move(path, "Chosen");
+         b.Remove(path);
+       }
+       b.Select("Chosen");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       for (const char* held : {"K1", "K2", "K3"}) {
+         const std::string name = std::string(held) + ".txt";
+         EXPECT_FALSE(b.Exists(std::string(held) + "/" + name));
+         EXPECT_FALSE(b.Exists("Chosen/" + name));
+         EXPECT_FALSE(server.User().Find("Chosen/" + name));
+       }
+       EXPECT_EQ(b.Read("Chosen/c.txt"), "in a folder b deselects");
+     }},
     // A folder another account shares read-only: what the owner puts there reaches both
     // clients; a file written into it on a client cannot go up and stays on that client.
     {"ReadOnlySharedFolder",

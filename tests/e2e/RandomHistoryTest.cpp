@@ -165,6 +165,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // download failing, and a new local file of its name written before the next pass.
 // Seed 8200094 over 60 steps: a file made under the name of a deselected folder, chosen again
 // before the next pass.
+// Seed 8200066 over 60 steps: a file deleted here in a held folder while the server moved it into a
+// folder selected again in the same pass.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -181,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{7200013, 60}, FixedSeed{8200031, 60},
                                          FixedSeed{5300009, 60},
                                          FixedSeed{8200008, 60},
-                                         FixedSeed{8200094, 60}));
+                                         FixedSeed{8200094, 60},
+                                         FixedSeed{8200066, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

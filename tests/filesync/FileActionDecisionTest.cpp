@@ -376,6 +376,8 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
   const St metadataOnly = state(inSel, true);
   const St withContent = state(inSel, false);
   const St elsewhere = state(inOther, true);
+  St deletedInSel = Base();
+  deletedInSel.folder = sel.GetFolderID();
   const LayerCase cases[] = {
       // The folder stands on the disk until its removal: the user deleted the file.
       {"local delete in a folder being deselected", Base(), kNone, Base(), Base(), deselecting,
@@ -386,7 +388,11 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
        withContent, selecting, 0},
       {"metadata-only file now held by another folder", elsewhere, elsewhere, elsewhere, elsewhere,
        selecting, 0},
-      {"local delete in a folder being selected", Base(), kNone, Base(), Base(), selecting, 0x2000},
+      {"local delete in a folder being selected", deletedInSel, kNone, Base(), Base(), selecting,
+       0x2000},
+      // Deleted by the user where it was held while the server moved it here: the delete wins.
+      {"local delete elsewhere of a file the server moved into a folder being selected", Base(),
+       kNone, MovedTo(L"K"), Base(), selecting, 0x80},
       {"server delete in a folder being selected", metadataOnly, metadataOnly, metadataOnly, kNone,
        selecting, 0x40},
       // The server lost the file and the record of its last state went with its folder's: it is
