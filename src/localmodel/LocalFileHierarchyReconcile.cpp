@@ -374,11 +374,21 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
 
 namespace {
 
-bool HoldsDeselectedFolder(LocalFileHierarchy& hierarchy, const FolderInformation& folder) {
+// Whether the folder holds, at any depth, what its user never had on this disk: a deselected
+// folder, or a file record without content (a file the server moved in whose fetch has not
+// happened yet). Deleting the folder is no delete of those.
+bool HoldsWhatTheDiskNeverHad(LocalFileHierarchy& hierarchy, const FolderInformation& folder) {
+  std::vector<FileInformation> files;
+  hierarchy.GetFiles(folder, files);
+  for (const FileInformation& file : files) {
+    if (IsContentLess(file)) {
+      return true;
+    }
+  }
   std::vector<FolderInformation> subfolders;
   hierarchy.GetSubfolders(folder, subfolders);
   for (const FolderInformation& subfolder : subfolders) {
-    if (!subfolder.IsSelectedForSync() || HoldsDeselectedFolder(hierarchy, subfolder)) {
+    if (!subfolder.IsSelectedForSync() || HoldsWhatTheDiskNeverHad(hierarchy, subfolder)) {
       return true;
     }
   }
@@ -388,13 +398,14 @@ bool HoldsDeselectedFolder(LocalFileHierarchy& hierarchy, const FolderInformatio
 }  // namespace
 
 // The user deleted what the disk showed of the folder. Recording the folder as
-// deleted would delete it on the server with the deselected folders below
-// it, whose content the user never had here; so it comes back empty, its
+// deleted would delete it on the server with the deselected folders and the
+// files without content below it, which the user never had here; so it comes
+// back empty, its
 // files and other folders are found deleted one by one, and only those
 // deletes reach the server.
 bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation& folder,
                                                         std::wstring& path) {
-  if (!HoldsDeselectedFolder(*this, folder)) {
+  if (!HoldsWhatTheDiskNeverHad(*this, folder)) {
     return false;
   }
   const std::wstring parentPath = ZEVFS::GetParentPath(path);
@@ -422,8 +433,8 @@ bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation&
     return false;
   }
   ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
-               L"[LWV] Folder deleted on disk holds folders not selected for sync; putting it "
-               L"back to keep them: "
+               L"[LWV] Folder deleted on disk holds folders not selected for sync or files "
+               L"not yet fetched; putting it back to keep them: "
                    << path << L"  " << &folder);
   return true;
 }

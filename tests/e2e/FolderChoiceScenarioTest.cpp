@@ -803,6 +803,39 @@ INSTANTIATE_TEST_SUITE_P(
                                         true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// a selects a folder again and is killed in that pass after it made a folder the server added
+// there but before the choice took, so that folder stands recorded as held while its parent is
+// not yet. a's user then deletes the parent on disk, and the server moves a file a held into the
+// new folder. Rule: the file a never saw there stays on the server and comes to a.
+TEST(DeselectedFolderTest, FileMovedIntoAFolderMadeByAKilledPassThatTheUserDeleted) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("d/P/f.txt", "in a folder a deselects and selects again");
+  a.Sync();
+  b.Sync();
+  a.Deselect("d");
+  a.Sync();
+  a.Select("d");
+  server.User().MakeFolder("d/C");
+  a.Write("u.txt", "the upload a's pass is killed at");
+  server.Delay("/xmlupload", "POST", 1, 60000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0; }, kFetchWaitLimit));
+  a.Kill();
+  server.ClearFaults();
+  ASSERT_TRUE(a.Exists("d/C")) << "the killed pass did not make the new folder";
+  a.RemoveTree("d");
+  server.User().Move("d/P/f.txt", "d/C");
+
+  a.TrySync();
+  a.TrySync();
+  EXPECT_EQ(server.User().Read("d/C/f.txt"), "in a folder a deselects and selects again");
+  a.Sync();
+  EXPECT_EQ(a.Read("d/C/f.txt"), "in a folder a deselects and selects again");
+  b.Sync();
+  ExpectConverged(a, b, server);
+}
+
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting
 // every file. Rule: the agent refuses every pass until the workspace is back, so nothing is

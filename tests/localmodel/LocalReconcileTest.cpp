@@ -12,6 +12,7 @@
 #include "foundation/NamedLock.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localmodel/LocalFileHierarchyNames.h"
+#include "localmodel/LocalFileHierarchyOpsSupport.h"
 #include "localmodel/LocalHierarchyFixture.h"
 
 namespace {
@@ -411,6 +412,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DeletedHoldingDeselected{"Gone", nullptr, "Docs"},
                     DeletedHoldingDeselected{"FileTookItsName", "a file in its place", "Docs (1)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder the user deleted that holds a file record without content (a file whose fetch has not
+// happened yet, never on this disk): it comes back empty down to that record, which stays; what
+// the user had of the folder is recorded as deleted.
+TEST_F(LocalReconcileTest, DeletedFolderHoldingAFileNotYetFetchedComesBackEmpty) {
+  MakeTree();
+  Update();
+  const auto before = LWVTree();
+  ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+  ZEV::FileInformation awaited = LWVFile(before.at("Docs/Old/b.txt"));
+  ZEV::MakeContentLess(awaited);
+  lwv.UpdateFile(awaited);
+  RemoveTree("Docs");
+  Update();
+
+  EXPECT_EQ((Paths{"Docs/", "Docs/Old/", "Docs/Old/b.txt", "Music/", "Music/song.mp3",
+                   "readme.txt"}),
+            LWVPaths());
+  const auto after = LWVTree();
+  EXPECT_EQ(before.at("Docs/Old/"), after.at("Docs/Old/"));
+  EXPECT_EQ(before.at("Docs/Old/b.txt"), after.at("Docs/Old/b.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/Docs/Old"));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/Docs/Old/b.txt"));
+  Update();
+  EXPECT_EQ(after, LWVTree());
+}
 
 TEST_F(LocalReconcileTest, WorkspaceOwnerAppliesAndEmptiesTheSchedule) {
   MakeTree();
