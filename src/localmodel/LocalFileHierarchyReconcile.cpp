@@ -400,9 +400,8 @@ bool HoldsWhatTheDiskNeverHad(LocalFileHierarchy& hierarchy, const FolderInforma
 // The user deleted what the disk showed of the folder. Recording the folder as
 // deleted would delete it on the server with the deselected folders and the
 // files without content below it, which the user never had here; so it comes
-// back empty, its
-// files and other folders are found deleted one by one, and only those
-// deletes reach the server.
+// back empty, its files and other folders are found deleted one by one, and
+// only those deletes reach the server.
 bool LocalFileHierarchy::PutBackFolderHoldingDeselected(const FolderInformation& folder,
                                                         std::wstring& path) {
   if (!HoldsWhatTheDiskNeverHad(*this, folder)) {
