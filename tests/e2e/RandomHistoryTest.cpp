@@ -153,6 +153,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 6000053 over 60 steps: a file without content moved by the server into a held folder, its
 // download failing.
 // Seed 6100004 over 60 steps: a folder replaced by a new folder of its name under a renamed parent.
+// Seed 9100000 over 60 steps: a folder the server deleted and made again, put aside here for a
+// new file in its subfolder; the subfolder made again at the old path took the old one's ID.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{4300006, 60}, FixedSeed{3100017, 60},
                                          FixedSeed{3200000, 60}, FixedSeed{2400013, 60},
                                          FixedSeed{6000018, 60}, FixedSeed{6000053, 60},
-                                         FixedSeed{6100004, 60}));
+                                         FixedSeed{6100004, 60}, FixedSeed{9100000, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
