@@ -221,6 +221,9 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // Ties a sync ID decided elsewhere to the disk item at the path; joins the
   // caller's ID-map transaction and opens none of its own.
   void LinkLWVIDWithFSID(const std::wstring& lwvID, const std::wstring& path);
+  // Rewrites the ID paths of the known folders below a folder the agent has
+  // just renamed or moved; joins the caller's ID-map transaction.
+  void RefreshSubfolderIDPaths(const std::wstring& folderPath);
   // Deletes the ID-map row of the sync ID, in a transaction that joins an
   // open one.
   void RemoveID(const std::wstring& syncID);

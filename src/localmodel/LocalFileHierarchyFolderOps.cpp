@@ -151,6 +151,7 @@ FolderInformation LocalFileHierarchy::RenameFolder(const FolderInformation& fold
       ZEVFS::SetFilesysFolderReadOnlyState(newPath, true);
     }
   }
+  RefreshSubfolderIDPaths(newPath);
   FolderInformation record = ReconcileFolderInformationForPath(newPath, L"", true);
   transactions.Commit();
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"[LWV] RenameFolder succeeded: " << &record);
@@ -178,6 +179,7 @@ FolderInformation LocalFileHierarchy::MoveFolder(const FolderInformation& folder
                  L"[LWV] Moving folder. From: " << oldPath << L"  To: " << newPath);
     ZEVFS::MoveFolder(oldPath, newPath);
   }
+  RefreshSubfolderIDPaths(newPath);
   FolderInformation record = ReconcileFolderInformationForPath(newPath, L"", true);
   transactions.Commit();
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"[LWV] MoveFolder succeeded: " << &record);
@@ -210,6 +212,9 @@ FolderInformation LocalFileHierarchy::SetFolderLocalContent(const FolderInformat
     ZEVFS::RenameFolder(oldPath, newPath);
   }
   LinkLWVIDWithFSID(record.GetFolderID(), newPath);
+  if (newPath != oldPath) {
+    RefreshSubfolderIDPaths(newPath);
+  }
   record.SetFolderName(name);
   record.SetLocalContent(localContent);
   mLWVDatabase->UpdateFolder(record);

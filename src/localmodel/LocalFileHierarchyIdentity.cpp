@@ -1,5 +1,8 @@
 // Sync IDs, ID paths and the path arithmetic of the local hierarchy.
 
+#include <vector>
+
+#include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/IPreferences.h"
@@ -102,6 +105,33 @@ std::wstring LocalFileHierarchy::GetFileIDPath(const std::wstring& path) {
 void LocalFileHierarchy::LinkLWVIDWithFSID(const std::wstring& lwvID, const std::wstring& path) {
   const std::wstring fileObjectID = GetFileObjectID(path);
   mIDDatabase->CreateGUIDMap(lwvID, fileObjectID, GetFileIDPath(path));
+}
+
+// A folder's ID path is its workspace path, so the rows of its subfolders
+// go stale when it moves. Left stale, a folder later made at an old path in
+// the same pass would be given the sync ID of the subfolder that lived there.
+void LocalFileHierarchy::RefreshSubfolderIDPaths(const std::wstring& folderPath) {
+  std::vector<ZEVFS::FileSystemObject> entries;
+  ZEVFS::GetFolderContents(folderPath, entries, ZEVFS::IteratorFlags::kExcludeFiles);
+  for (const ZEVFS::FileSystemObject& entry : entries) {
+    if (!entry.isDirectory) {
+      continue;
+    }
+    const std::wstring path = ZEVFS::AppendPath(folderPath, entry.name);
+    std::wstring fileObjectID;
+    try {
+      fileObjectID = LocalFileID::ForPath(path);
+    } catch (const FileNotFoundException&) {
+      continue;  // gone meanwhile; the next scan settles it
+    }
+    std::wstring syncID;
+    std::wstring storedPath;
+    const std::wstring idPath = GetRelativePath(path);
+    if (mIDDatabase->GetGUIDWithFileID(fileObjectID, syncID, storedPath) && storedPath != idPath) {
+      mIDDatabase->UpdateGUIDMap(syncID, fileObjectID, idPath);
+    }
+    RefreshSubfolderIDPaths(path);
+  }
 }
 
 void LocalFileHierarchy::RemoveID(const std::wstring& syncID) {

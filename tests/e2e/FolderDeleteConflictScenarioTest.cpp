@@ -290,6 +290,40 @@ INSTANTIATE_TEST_SUITE_P(FolderDeleteConflicts, FolderDeleteConflictScenarioTest
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
 
+// The server deletes a folder and makes a new one of that name holding a subfolder of the old
+// one's name, while a adds a file in the old subfolder. a's pass puts its folder aside under a
+// free name and makes the new one where it was: the old subfolder keeps its identity apart from
+// the new one, so a's file is uploaded from where it now is, in that same pass, and what nobody
+// changed follows the server's delete.
+TEST(FolderRemadeOnServerTest, FileAddedInTheOldSubfolderUploadsFromWhereItWasPutAside) {
+  const std::string kOld = "seen by both, deleted by the server";
+  const std::string kTheirs = "new on the server in a new P/S";
+  const std::string kAdded = "added by a in the folder the server deleted";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("P/S/old.txt", kOld);
+  a.Sync();
+  b.Sync();
+  server.User().Delete("P");
+  server.User().Upload("P/S/theirs.txt", kTheirs);
+  a.Write("P/S/new.txt", kAdded);
+  const PassResult pass = a.TrySync();
+  EXPECT_TRUE(pass.Succeeded()) << pass.err;
+  a.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  for (const WorkspaceTree& tree : {a.Tree(), b.Tree(), server.Tree()}) {
+    SCOPED_TRACE(Describe(tree));
+    EXPECT_EQ(PathsHolding(tree, kOld), std::vector<std::string>());
+    EXPECT_EQ(PathsHolding(tree, kTheirs).size(), 1u);
+    EXPECT_EQ(PathsHolding(tree, kAdded), std::vector<std::string>{"P (1)/S/new.txt"});
+  }
+}
+
 // b's user edits a file of a folder that a has deleted while b's pass that learns of the delete
 // runs: the server holds one request of that pass and the edit lands meanwhile. Whenever it
 // lands, the edit survives on every side (the folder comes back with it).

@@ -167,6 +167,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // before the next pass.
 // Seed 8200066 over 60 steps: a file deleted here in a held folder while the server moved it into a
 // folder selected again in the same pass.
+// Seed 9100000 over 60 steps: a folder the server deleted and made again, put aside here for a
+// new file in its subfolder; the subfolder made again at the old path took the old one's ID.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -184,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{5300009, 60},
                                          FixedSeed{8200008, 60},
                                          FixedSeed{8200094, 60},
-                                         FixedSeed{8200066, 60}));
+                                         FixedSeed{8200066, 60},
+                                         FixedSeed{9100000, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -224,6 +224,47 @@ TEST_F(FolderOpsTest, RenameAndMoveLeaveTheRightRows) {
   EXPECT_EQ(File("B/Taken (1)/a.txt").GetFolderID(), a.GetFolderID());
 }
 
+// A folder made at the old path of a subfolder of a folder just renamed or moved is a new folder:
+// it never takes the sync ID of the subfolder that lived there.
+TEST_F(FolderOpsTest, AFolderMadeWhereAMovedSubfolderWasGetsItsOwnID) {
+  using Relocate = FolderInformation (*)(ZEV::LocalFileHierarchy&, const FolderInformation&,
+                                         const FolderInformation&);
+  const std::pair<const char*, Relocate> cases[] = {
+      {"A (1)/S/T",
+       [](ZEV::LocalFileHierarchy& h, const FolderInformation& a, const FolderInformation&) {
+         return h.RenameFolder(a, L"A (1)");
+       }},
+      {"B/A/S/T",
+       [](ZEV::LocalFileHierarchy& h, const FolderInformation& a, const FolderInformation& b) {
+         return h.MoveFolder(a, b);
+       }},
+      {"A (Local Content 1)/S/T",
+       [](ZEV::LocalFileHierarchy& h, const FolderInformation& a, const FolderInformation&) {
+         return h.SetFolderLocalContent(a, true);
+       }},
+  };
+  for (const auto& [movedPath, relocate] : cases) {
+    SCOPED_TRACE(movedPath);
+    for (const char* folder : {"A", "A/S", "A/S/T", "B"}) {
+      MakeFolder(folder);
+    }
+    Update();
+    const std::wstring deepID = Folder("A/S/T").GetFolderID();
+    relocate(Hierarchy(), Folder("A"), Folder("B"));
+    const FolderInformation a = Hierarchy().CreateFolder(Root(), L"A");
+    const FolderInformation s = Hierarchy().CreateFolder(a, L"S");
+    const FolderInformation t = Hierarchy().CreateFolder(s, L"T");
+    EXPECT_NE(deepID, t.GetFolderID());
+    EXPECT_EQ(deepID, Folder(movedPath).GetFolderID());
+    EXPECT_EQ(t.GetFolderID(), Folder("A/S/T").GetFolderID());
+    fs::remove_all(Abs("A"));
+    fs::remove_all(Abs("B"));
+    fs::remove_all(Abs("A (1)"));
+    fs::remove_all(Abs("A (Local Content 1)"));
+    Update();
+  }
+}
+
 TEST_F(FolderOpsTest, ReadOnlyFolderIsLockedAgainUnderItsNewNameButNotAtItsNewPlace) {
   MakeFolder("RO");
   MakeFolder("Dest");
