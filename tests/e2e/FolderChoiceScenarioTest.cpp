@@ -931,6 +931,34 @@ INSTANTIATE_TEST_SUITE_P(Destinations, FolderMovedOutOfADeselectedFolderTest,
                                          MovedOut{"IntoAFolderHeldOnBothSides", "T"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// b deselects a folder and, before b's next pass, the server moves a subfolder of it out into a
+// folder b holds. Rule: the moved folder arrives at its new place with its files; b removes
+// only the part that stays in the deselected folder.
+TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBeforeThePass) {
+  GTEST_SKIP() << "open: the moved folder inherits the pending deselection, is removed from the "
+                  "disk and stays deselected at its new place";
+  const std::string destination = GetParam().destination;
+  const std::string moved = destination.empty() ? "R" : destination + "/R";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("x/R/r.md", "seen by both, in the folder the server moves out");
+  a.Write("x/t.md", "stays in x");
+  a.Write("T/t.md", "in a folder b holds");
+  a.Sync();
+  b.Sync();
+  b.Deselect("x");
+  server.User().Move("x/R", destination);
+  b.Sync();
+  // The pass that takes the move may leave the fetch to the next one, but no later pass fails.
+  const PassResult pass = b.TrySync();
+  EXPECT_EQ(pass.errors, 0) << pass;
+  EXPECT_FALSE(b.Exists("x"));
+  EXPECT_EQ(b.Read(moved + "/r.md"), "seen by both, in the folder the server moves out");
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+}
+
 // A folder deselected on b whose removal from b's disk is held back for a pass while the server
 // changes what it holds: a file b wrote into it just before cannot go up yet (the server refuses
 // its size), so the folder keeps a change and stays. Nothing the server holds may be lost, b's
