@@ -141,20 +141,9 @@ FileInformation ResumableFileTransferStrategy::FinalizeUploadJob(
     JobPtr& job) {
   try {
     return FinalizeUpload(file, serverFolder, serverFile, uploaded);
-  } catch (const ApplicationException& e) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
-                 L"Application exception during upload finalize" << e);
-    CleanupJob(job);
-    job.reset();
-    throw;
-  } catch (const std::exception& e) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
-                 L"Standard exception during upload finalize" << e);
-    CleanupJob(job);
-    job.reset();
-    throw;
   } catch (...) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"unknown exception during upload finalize");
+    // The job is spent whatever failed; the caller logs and sorts the failure itself.
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Exception during upload finalize");
     CleanupJob(job);
     job.reset();
     throw;
