@@ -90,6 +90,29 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("Sel/New/deep/n.txt"), "added on the server while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
+    // b deselects a subfolder, then its parent, and chooses the subfolder again while the parent
+    // is still deselected; the server deletes a file of the subfolder meanwhile. Rule: as the
+    // folder tree does, the parent comes back with it, and no pass fails over the delete.
+    {"SubfolderChosenAgainBelowADeselectedParent",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("D/d.txt", "in the parent b deselects");
+       a.Write("D/x/f.txt", "in the subfolder b chooses again");
+       a.Write("D/x/g.txt", "deleted on the server while b does not hold it");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("D/x");
+       b.Deselect("D");
+       b.Sync();
+       EXPECT_FALSE(b.Exists("D"));
+       server.User().Delete("D/x/g.txt");
+       b.Select("D/x");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       EXPECT_EQ(b.Read("D/x/f.txt"), "in the subfolder b chooses again");
+       EXPECT_EQ(b.Read("D/d.txt"), "in the parent b deselects");
+       EXPECT_FALSE(b.Exists("D/x/g.txt"));
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.

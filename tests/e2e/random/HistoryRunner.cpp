@@ -320,7 +320,10 @@ class Run {
         everDeselected_ = true;
         return Caught([&] { client.Deselect(step.path); }).empty();
       case StepKind::kReselect:
-        if (!client.Deselected().count(step.path)) {
+        // Below a folder still deselected it would bring that folder back with it, but not the
+        // folder's other subfolders, which the client's records could not follow.
+        if (!client.Deselected().count(step.path) ||
+            (!Parent(step.path).empty() && Deselected(client, Parent(step.path)))) {
           return false;
         }
         // The folder may have gone or been renamed since; then it cannot be chosen by this name.

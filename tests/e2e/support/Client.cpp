@@ -161,7 +161,10 @@ void Client::Select(const std::string& folder) {
   Start({"select", folder});
   const PassResult result = Finish();
   EXPECT_EQ(result.exitCode, 0) << "select " << folder << ": " << result;
-  deselected_.erase(folder);
+  for (auto it = deselected_.begin(); it != deselected_.end();) {
+    it = IsAtOrBelow(folder, *it) || IsAtOrBelow(*it, folder) ? deselected_.erase(it)
+                                                              : std::next(it);
+  }
 }
 
 }  // namespace ZEVE2E

@@ -71,7 +71,9 @@ class Client {
   bool Running() { return process_.Running(); }
   pid_t Pid() const { return process_.Pid(); }
 
-  // Selective sync of a top-level or nested folder; takes effect at the next pass.
+  // Selective sync of a top-level or nested folder; takes effect at the next pass. Choosing a
+  // folder chooses what is below it and, as the folder tree does, its parents; any other
+  // subfolder of a deselected parent stays off the disk untracked here: choose that parent first.
   void Deselect(const std::string& folder);
   void Select(const std::string& folder);
   const std::set<std::string>& Deselected() const { return deselected_; }

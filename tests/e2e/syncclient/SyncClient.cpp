@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "PassSummaryListener.h"
 #include "SyncClientAppManager.h"
@@ -41,9 +42,11 @@ void SetEnvironment(const char* name, const fs::path& value) {
   ::setenv(name, value.c_str(), 1);
 }
 
-// Every folder of the selective-sync tree with the given path, or none.
-boost::shared_ptr<ZEV::SyncSelectFolderInfo> FindFolder(
+// The folders of the selective-sync tree from the top-level one down to the one with the given
+// path, or none.
+std::vector<boost::shared_ptr<ZEV::SyncSelectFolderInfo>> FindChain(
     const boost::shared_ptr<ZEV::SyncSelectFolderInfo>& root, const std::string& path) {
+  std::vector<boost::shared_ptr<ZEV::SyncSelectFolderInfo>> chain;
   boost::shared_ptr<ZEV::SyncSelectFolderInfo> node = root;
   for (const fs::path& part : fs::path(path).relative_path()) {
     if (part.empty() || part == ".") {
@@ -58,11 +61,12 @@ boost::shared_ptr<ZEV::SyncSelectFolderInfo> FindFolder(
       }
     }
     if (!next) {
-      return nullptr;
+      return {};
     }
     node = next;
+    chain.push_back(node);
   }
-  return node == root ? nullptr : node;
+  return chain;
 }
 
 // As a check box of the tree: the folder and everything below it.
@@ -227,13 +231,20 @@ int SyncClient::Select(const std::string& folder, bool selected) {
     return 1;
   }
   const auto tree = ZEV::SyncSelectTreeSource::GetFullWorkspace(session_);
-  const auto node = FindFolder(tree, folder);
-  if (!node) {
+  const auto chain = FindChain(tree, folder);
+  if (chain.empty()) {
     std::cerr << "tarnwick-syncclient: no folder " << folder << " in the workspace" << std::endl;
     Shutdown();
     return 1;
   }
-  SetSynced(node, selected);
+  SetSynced(chain.back(), selected);
+  if (selected) {
+    // The tree shows a folder with a chosen subfolder as chosen or mixed, and keeps it selected
+    // either way: its parents come with it, their other subfolders stay as they are.
+    for (auto parent = chain.begin(); parent + 1 != chain.end(); ++parent) {
+      (*parent)->SetIsSynced(true);
+    }
+  }
   ZEV::SyncSelectTreeSource::WriteChangesToDB(tree, session_);
   Shutdown();
   return 0;
