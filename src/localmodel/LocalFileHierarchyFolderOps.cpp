@@ -92,6 +92,19 @@ FolderInformation LocalFileHierarchy::PutFolder(const FolderInformation& parent,
     return record;
   }
 
+  // The pass walks the server's tree, so a folder the server moved can be put
+  // at its recorded place before the folder holding it there is. That holder
+  // is put first under its own sync ID: made as a bare intermediate it would
+  // get a new one, and its own put would then meet a stranger in its place.
+  const std::wstring& topID = mTopLevelFolder.GetFolderID();
+  if (folder.GetParentFolderID() != topID && !ZEVFS::FolderExists(ZEVFS::GetParentPath(path))) {
+    const FolderInformation holder = GetFolderInformationByID(folder.GetParentFolderID());
+    PutFolder(holder.GetParentFolderID() == topID
+                  ? mTopLevelFolder
+                  : GetFolderInformationByID(holder.GetParentFolderID()),
+              holder);
+  }
+
   const std::wstring parentPath = GetPathForFolder(parent);
   try {
     LocalOpTransactions transactions(mLWVDatabase.get(), mIDDatabase.get());

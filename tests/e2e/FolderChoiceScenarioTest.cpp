@@ -113,6 +113,35 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("D/d.txt"), "in the parent b deselects");
        EXPECT_FALSE(b.Exists("D/x/g.txt"));
      }},
+    // While b does not hold Sel, the server swaps two folders between the siblings P and x, so
+    // that whichever sibling b meets first when it selects Sel again, a folder is made back
+    // under the other before that one is: each sibling must still come back as itself, not as
+    // a second folder "x (1)" or "P (1)".
+    {"FoldersSwappedBetweenSiblingsWhileDeselected",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("Sel/P/p.txt", "stays in P");
+       a.Write("Sel/P/ToX/t.txt", "moved from P to x by the server");
+       a.Write("Sel/x/x.txt", "stays in x");
+       a.Write("Sel/x/ToP/t.txt", "moved from x to P by the server");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("Sel");
+       b.Sync();
+       server.User().Move("Sel/x/ToP", "Sel/P");
+       server.User().Move("Sel/P/ToX", "Sel/x");
+       b.Select("Sel");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("Sel/P/p.txt"), "stays in P");
+       EXPECT_EQ(b.Read("Sel/x/x.txt"), "stays in x");
+       EXPECT_EQ(b.Read("Sel/P/ToP/t.txt"), "moved from x to P by the server");
+       EXPECT_EQ(b.Read("Sel/x/ToX/t.txt"), "moved from P to x by the server");
+       for (const char* twin : {"Sel/P (1)", "Sel/x (1)"}) {
+         EXPECT_FALSE(b.Exists(twin)) << twin;
+         EXPECT_FALSE(server.User().Find(twin)) << twin;
+       }
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.

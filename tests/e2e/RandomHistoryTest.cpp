@@ -171,6 +171,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // new file in its subfolder; the subfolder made again at the old path took the old one's ID.
 // Seed 10100002 over 60 steps: a subfolder chosen again while its parent stayed deselected, a
 // choice the folder tree never makes; the subfolder was put on the disk without its parent.
+// Seed 11000008 over 60 steps: a folder the server moved out of a deselected folder into an
+// earlier sibling, chosen again; the folder it left was first made under a new ID and then put
+// aside as a twin.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -190,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{8200094, 60},
                                          FixedSeed{8200066, 60},
                                          FixedSeed{9100000, 60},
-                                         FixedSeed{10100002, 60}));
+                                         FixedSeed{10100002, 60},
+                                         FixedSeed{11000008, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

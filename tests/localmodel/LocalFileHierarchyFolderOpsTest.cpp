@@ -147,6 +147,25 @@ TEST_F(FolderOpsTest, PutFolderCreatesMissingFoldersAndKeepsTheRecordedIDs) {
   EXPECT_EQ(child.GetFolderID(), Hierarchy().PutFolder(parent, child).GetFolderID());
 }
 
+TEST_F(FolderOpsTest, PutFolderBeforeItsMissingHoldersMakesThemUnderTheirOwnIDs) {
+  const FolderInformation outer = RecordFolderRow(Root(), L"P");
+  const FolderInformation holder = RecordFolderRow(outer, L"x");
+  const FolderInformation child = RecordFolderRow(holder, L"Q");
+  MakeFolder("Other");
+  Update();
+  const FolderInformation elsewhere = Folder("Other");
+
+  // Put under another parent, as for a folder the server moved away.
+  EXPECT_EQ(child.GetFolderID(), Hierarchy().PutFolder(elsewhere, child).GetFolderID());
+  EXPECT_EQ(outer.GetFolderID(), Folder("P").GetFolderID());
+  EXPECT_EQ(holder.GetFolderID(), Folder("P/x").GetFolderID());
+
+  // The holders' own puts that follow only reconcile them.
+  EXPECT_EQ(outer.GetFolderID(), Hierarchy().PutFolder(Root(), outer).GetFolderID());
+  EXPECT_EQ(holder.GetFolderID(), Hierarchy().PutFolder(outer, holder).GetFolderID());
+  EXPECT_EQ(std::set<std::string>({"Other", "P", "P/x", "P/x/Q"}), TreeOf(root_));
+}
+
 TEST_F(FolderOpsTest, PutFolderOverAnotherFolderIsAConflictAndChangesNothing) {
   const FolderInformation recorded = RecordFolderRow(Root(), L"Same");
   MakeFolder("Same");
