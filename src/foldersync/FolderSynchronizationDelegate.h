@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -192,6 +193,9 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   boost::shared_ptr<IAbortOperationCheck> mAbortCheck;
   boost::shared_ptr<IFolderSynchronizationDatabase> mFolderSynchronizationDatabase;
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
+  // Local IDs of the folders that this pass set leaving the disk (a server
+  // move into a folder not synchronised here), after the scan.
+  std::set<std::wstring> mLeftTheSelectionThisPass;
 };
 
 }  // namespace ZEV

@@ -147,6 +147,7 @@ FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::Correlat
 }
 
 FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
+  mLeftTheSelectionThisPass.clear();
   FolderPtr root = GetRootFolder();
   boost::shared_ptr<FolderMoveAnalysisCache> moveCache = CreateFolderMoveAnalysisCache();
   FolderPath path{root};

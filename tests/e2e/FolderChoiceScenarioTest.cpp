@@ -193,8 +193,6 @@ const TwoClientCase kCases[] = {
     // b's pass ends, the delete reaches the server and the moved folder leaves b's disk.
     {"ServerMovesIntoADeselectedFolderWhileBDeletesPartOfIt",
      [](Client& a, Client&, ScenarioServer&) {
-       GTEST_SKIP() << "open: b's passes end now, but b keeps N on its disk and the server keeps "
-                       "C/N/Sub, which b deleted";
        a.Write("N/n.txt", "in N, moved into C by the server");
        a.Write("N/Sub/s.txt", "in N/Sub, deleted by b");
        a.Write("C/c.txt", "in C, which b deselects");
@@ -202,8 +200,8 @@ const TwoClientCase kCases[] = {
      [](Client& a, Client& b, ScenarioServer& server) {
        b.Deselect("C");
        b.Sync();
-       server.User().Move("N", "C");
        b.RemoveTree("N/Sub");
+       server.User().Move("N", "C");
        a.Write("Other/o.txt", "written on a for the same pass");
      },
      [](Client&, Client& b, ScenarioServer& server) {
@@ -404,6 +402,26 @@ TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(Ge
 INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
+
+// b deselects a folder and, before the pass that removes it, deletes a subfolder of it: b's
+// records then read as those that a removal cut short after the subfolder left the disk leaves
+// behind. Rule: a folder that may have left the disk only by its removal is never deleted on
+// the server; the other client keeps it too.
+TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingStaysOnTheServer) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/S/s.txt", "in P/S, gone from b's disk while P leaves it");
+  a.Write("P/p.txt", "in P, which b deselects");
+  a.Sync();
+  b.Sync();
+  b.Deselect("P");
+  b.RemoveTree("P/S");
+  b.TrySync();
+  b.TrySync();
+  a.Sync();
+  EXPECT_TRUE(server.User().Find("P/S/s.txt"));
+  EXPECT_EQ(a.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
+}
 
 // The user replaces a folder that holds a folder deselected on this client with a file of the
 // same name. Rule: the file keeps the name; the folder, which must stay to hold what this client

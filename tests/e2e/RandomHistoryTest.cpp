@@ -174,6 +174,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 11000008 over 60 steps: a folder the server moved out of a deselected folder into an
 // earlier sibling, chosen again; the folder it left was first made under a new ID and then put
 // aside as a twin.
+// Seed 6000040 over 60 steps: a folder the server moved into a folder deselected here, while the
+// user deleted a subfolder of it here; neither the delete nor the removal was carried out.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -194,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{8200066, 60},
                                          FixedSeed{9100000, 60},
                                          FixedSeed{10100002, 60},
-                                         FixedSeed{11000008, 60}));
+                                         FixedSeed{11000008, 60},
+                                         FixedSeed{6000040, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
