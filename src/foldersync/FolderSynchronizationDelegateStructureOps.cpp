@@ -226,8 +226,11 @@ bool FolderSynchronizationDelegate::DeleteLocalFolder(FolderPath& path, FolderPt
   sheet.work = [this](Frame::Run& run) {
     const FolderInformation local = run.Need(State::kLocalCurrent);
     // The hierarchy's delete keeps what the user would lose: a folder holding
-    // content never synchronised or edited since goes to the trash.
-    if (run.folder->LocalCheckpoint.IsSelectedForSync()) {
+    // content never synchronised or edited since goes to the trash. Only the
+    // records go of a folder not on the disk: what stands at its path is not
+    // its content. One whose deselection was taken back is still there, and
+    // left behind its content would go up again as new.
+    if (run.folder->LocalCheckpoint.IsHeldOnDisk()) {
       mSourceHierarchy->DeleteFolder(local);
     } else {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,

@@ -101,6 +101,14 @@ bool FolderCheckpoint::HasSelectiveSyncChanged() const {
   return wasSelected != IsSelectedForSync();
 }
 
+bool FolderCheckpoint::IsHeldOnDisk() const {
+  if (IsSelectedForSync()) {
+    return true;
+  }
+  const FolderInformation* last = GetLastFolder();
+  return IsScheduledForSelectiveSync() && last != nullptr && last->IsSelectedForSync();
+}
+
 bool FolderCheckpoint::IsChanged() const {
   return IsMoved() || IsDeleted() || IsNew() || IsRenamed() || HasSizeChanged() ||
          HasReadOnlyChanged() || HasShareFlagChanged() || HasTypeChanged() ||

@@ -52,6 +52,11 @@ class FolderCheckpoint {
   // A user's switch to synchronised waits for this pass.
   bool IsScheduledForSelectiveSync() const;
   bool HasSelectiveSyncChanged() const;
+  // Whether the folder's synchronised copy stands on the disk: selected, or a
+  // deselection taken back before a pass carried it out (taking it back turns
+  // SELECTED off with a switch to selected pending, while the last pass still
+  // left the folder selected).
+  bool IsHeldOnDisk() const;
   bool IsChanged() const;
 
  private:

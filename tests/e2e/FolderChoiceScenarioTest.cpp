@@ -1029,6 +1029,35 @@ TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBefore
   ExpectQuiet(b, server);
 }
 
+// b deselects a folder, and before b's pass the server moves a subfolder of it out, into which b
+// has just written a file: the folder's removal from b's disk waits. b's user then chooses the
+// folder again, and a deletes it. Rule: the delete reaches b, which held the folder all along;
+// nothing of it comes back on the server.
+TEST(DeselectionTakenBackTest, FolderDeletedElsewhereLeavesTheDisk) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("x/f.md", "seen by both, deleted by a");
+  a.Write("x/R/r.md", "in the subfolder the server moves out");
+  a.Sync();
+  b.Sync();
+  b.Write("x/R/n.md", "written by b into the subfolder");
+  b.Deselect("x");
+  server.User().Move("x/R", "");
+  a.Sync();
+  b.Sync();
+  ASSERT_TRUE(b.Exists("x/f.md")) << "the folder's removal did not wait";
+  b.Select("x");
+  a.RemoveTree("x");
+  a.Sync();
+  b.Sync();
+  b.Sync();
+  a.Sync();
+  EXPECT_FALSE(server.User().Find("x"));
+  EXPECT_FALSE(b.Exists("x"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+}
+
 // A folder deselected on b whose removal from b's disk is held back for a pass while the server
 // changes what it holds: a file b wrote into it just before cannot go up yet (the server refuses
 // its size), so the folder keeps a change and stays. Nothing the server holds may be lost, b's

@@ -176,6 +176,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // aside as a twin.
 // Seed 6000040 over 60 steps: a folder the server moved into a folder deselected here, while the
 // user deleted a subfolder of it here; neither the delete nor the removal was carried out.
+// Seed 12000040 over 60 steps: a folder whose deselection was taken back before it was carried
+// out, deleted by the other client; its content came back on the server as new.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -197,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{9100000, 60},
                                          FixedSeed{10100002, 60},
                                          FixedSeed{11000008, 60},
-                                         FixedSeed{6000040, 60}));
+                                         FixedSeed{6000040, 60},
+                                         FixedSeed{9100000, 60}
+FixedSeed{12000040, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -202,3 +202,29 @@ TEST(FolderCheckpointTest, CopyAndAssignmentAreDeep) {
 }
 
 }  // namespace
+
+// Where the synchronised copy of a folder stands on the disk: a deselection taken back before a
+// pass carried it out leaves SELECTED off with a switch on pending, the copy still in place.
+TEST(FolderCheckpointTest, HeldOnDisk) {
+  const auto none = std::nullopt;
+  const struct {
+    const char* name;
+    std::optional<FolderInformation> last;
+    std::optional<FolderInformation> current;
+    bool held;
+  } cases[] = {
+      {"selected", Folder(), Folder(), true},
+      {"deselection pending", Folder(), Folder(kToggled), true},
+      {"deselection taken back", Folder(), Folder(Both(kNotSelected, kToggled)), true},
+      {"deselected, chosen again", Folder(kNotSelected), Folder(Both(kNotSelected, kToggled)),
+       false},
+      {"new, chosen", none, Folder(Both(kNotSelected, kToggled)), false},
+      {"deselected", Folder(), Folder(kNotSelected), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FolderCheckpoint checkpoint(c.last ? &*c.last : nullptr,
+                                      c.current ? &*c.current : nullptr);
+    EXPECT_EQ(c.held, checkpoint.IsHeldOnDisk());
+  }
+}
