@@ -70,12 +70,18 @@ bool ServerFolderHoldsName(const SynchronizedFolder& folder, const std::wstring&
 }
 
 // Whether a child of folder, chosen again for this disk, is to be put back
-// there under its local `name`.
+// there under `name`. A folder renamed on the server while it was not held
+// takes the rename before it is put back, so it comes under the server's name.
 bool ChosenFolderTakesName(const SynchronizedFolder& folder, const std::wstring& name) {
   for (const FolderPtr& child : folder.Subfolders) {
     const FolderInformation* local = child->LocalCheckpoint.GetCurrentFolder();
-    if (local != nullptr && (child->SyncActions & FSA_SelectiveSyncCreate) != 0 &&
-        SameName(local->GetFolderName(), name)) {
+    if (local == nullptr || (child->SyncActions & FSA_SelectiveSyncCreate) == 0) {
+      continue;
+    }
+    const FolderInformation* server = child->RemoteCheckpoint.GetCurrentFolder();
+    const FolderInformation& putAs =
+        (child->SyncActions & FSA_RenameLocalFolder) != 0 && server != nullptr ? *server : *local;
+    if (SameName(putAs.GetFolderName(), name)) {
       return true;
     }
   }

@@ -203,6 +203,25 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("NR/held (1)"), "a file a made where the folder it dropped stands");
        EXPECT_EQ(a.Read("NR/held/h.txt"), "in a folder a drops");
      }},
+    // The same, with the folder renamed on the server while not held, and the file made under its
+    // new name: the folder comes back under that name, so the file steps aside from it.
+    {"FileMadeUnderNewNameOfFolderChosenAgain",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("NN/held/h.txt", "in a folder a drops"); },
+     [](Client& a, Client&, ScenarioServer& server) {
+       a.Deselect("NN/held");
+       a.Sync();
+       server.User().Rename("NN/held", "renamed");
+       a.Write("NN/renamed", "a file a made under the folder's new name");
+       a.Select("NN/held");
+       a.Sync();
+       a.Write("NN/later/l.txt", "for the pass that meets the fault");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       EXPECT_EQ(a.Read("NN/renamed (1)"), "a file a made under the folder's new name");
+       EXPECT_EQ(b.Read("NN/renamed (1)"), "a file a made under the folder's new name");
+       EXPECT_EQ(a.Read("NN/renamed/h.txt"), "in a folder a drops");
+       EXPECT_FALSE(a.Exists("NN/held"));
+     }},
 };
 
 class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientParam> {};

@@ -178,6 +178,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // user deleted a subfolder of it here; neither the delete nor the removal was carried out.
 // Seed 12000040 over 60 steps: a folder whose deselection was taken back before it was carried
 // out, deleted by the other client; its content came back on the server as new.
+// Seed 12200074 over 60 steps: a file made under the new name the server gave a deselected folder,
+// chosen again by its old name before the next pass.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -201,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{11000008, 60},
                                          FixedSeed{6000040, 60},
                                          FixedSeed{9100000, 60}
-FixedSeed{12000040, 60}));
+FixedSeed{12000040, 60},
+                                         FixedSeed{9100000, 60}
+FixedSeed{12200074, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
