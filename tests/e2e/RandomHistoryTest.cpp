@@ -202,10 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{10100002, 60},
                                          FixedSeed{11000008, 60},
                                          FixedSeed{6000040, 60},
-                                         FixedSeed{9100000, 60}
-FixedSeed{12000040, 60},
-                                         FixedSeed{9100000, 60}
-FixedSeed{12200074, 60}));
+                                         FixedSeed{12000040, 60},
+                                         FixedSeed{12200074, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
