@@ -18,6 +18,13 @@ void CorrelateLastStates(IFolderSynchronizationDatabase& database,
 void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
                           const SynchronizedFolder& folder);
 
+// Removes the row of a server folder that is gone, its counterpart and the
+// subtrees of both, but not the rows of the folders below the record that the
+// server still has (moved out before the delete): those pairs and their files
+// stay as they were, for their own operations to carry on from.
+void RemoveGoneServerRow(IFolderSynchronizationDatabase& database, const std::wstring& goneID,
+                         const SynchronizedFolder& folder);
+
 // Removes the rows of the record's local and server last states, where they
 // exist.
 void RemoveLastRows(IFolderSynchronizationDatabase& database, const SynchronizedFolder& folder);

@@ -128,10 +128,11 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
     // Made anew for a server folder that is gone: the pair with the gone
     // folder goes here, once the file half of the pass has read what it
     // held, and before the new pair is written, since its removal takes the
-    // local partner's row along.
+    // local partner's row along. A subfolder the server moved out first
+    // keeps its rows: its move comes later in the pass.
     if (run.Get(State::kRemoteCurrent) == nullptr) {
       if (const FolderInformation* gone = run.Get(State::kRemoteLast)) {
-        mFolderSynchronizationDatabase->RemoveFolder(gone->GetFolderID());
+        RemoveGoneServerRow(*mFolderSynchronizationDatabase, gone->GetFolderID(), *run.folder);
       }
     }
     std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();

@@ -324,6 +324,40 @@ TEST(FolderRemadeOnServerTest, FileAddedInTheOldSubfolderUploadsFromWhereItWasPu
   }
 }
 
+// The server moves a folder out of one that it then deletes, while a adds a folder in the
+// deleted one. a's pass makes the deleted one anew and moves the other out after it: the moved
+// folder keeps the pairs of its files, so a file of it that b renames before a passes again is
+// renamed on a too, never uploaded again under its old name beside the renamed one.
+TEST(FolderRemadeOnServerTest, FolderMovedOutOfItKeepsItsFilesPaired) {
+  const std::string kRenamed = "renamed by b once the folder is out";
+  const std::string kKept = "in the folder the server moves out";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("P/Sub/old name.txt", kRenamed);
+  a.Write("P/Sub/keep.txt", kKept);
+  a.Sync();
+  b.Sync();
+  server.User().Move("P/Sub", "");
+  server.User().Delete("P");
+  a.Write("P/New/n.txt", "added by a in the folder the server deleted");
+  const PassResult pass = a.TrySync();
+  EXPECT_TRUE(pass.Succeeded()) << pass.err;
+  b.Sync();
+  b.Rename("Sub/old name.txt", "Sub/new name.txt");
+  b.Sync();
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  for (const WorkspaceTree& tree : {a.Tree(), b.Tree(), server.Tree()}) {
+    SCOPED_TRACE(Describe(tree));
+    EXPECT_EQ(PathsHolding(tree, kRenamed), std::vector<std::string>{"Sub/new name.txt"});
+    EXPECT_EQ(PathsHolding(tree, kKept), std::vector<std::string>{"Sub/keep.txt"});
+  }
+}
+
 // b's user edits a file of a folder that a has deleted while b's pass that learns of the delete
 // runs: the server holds one request of that pass and the edit lands meanwhile. Whenever it
 // lands, the edit survives on every side (the folder comes back with it).

@@ -180,6 +180,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // out, deleted by the other client; its content came back on the server as new.
 // Seed 12200074 over 60 steps: a file made under the new name the server gave a deselected folder,
 // chosen again by its old name before the next pass.
+// Seed 12300022 over 60 steps: a folder the server moved out of a folder it then deleted, made
+// again here for a new local folder; the moved folder's files lost their pairs.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{11000008, 60},
                                          FixedSeed{6000040, 60},
                                          FixedSeed{12000040, 60},
-                                         FixedSeed{12200074, 60}));
+                                         FixedSeed{12200074, 60},
+                                         FixedSeed{12300022, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -341,12 +341,21 @@ std::vector<OperationRow> OperationRows() {
 }
 
 // A folder made anew for a server folder that is gone takes the place of the
-// gone one in sync.db.
+// gone one in sync.db. The pair of a subfolder gone with it goes too; that of
+// one the server moved out first stays as it was, for its move to carry on.
 TEST_F(ServerFolderOpsTest, AFolderMadeAnewReplacesThePairOfTheGoneServerFolder) {
   const FolderPtr folder = Paired(L"Gone", top_);
+  const FolderPtr goneWithIt = Paired(L"In", folder);
+  const FolderPtr movedOut = Paired(L"Out", folder);
   const std::wstring goneID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  const std::wstring inID = goneWithIt->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  const std::wstring outID = movedOut->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  const FolderInformation out = server_hierarchy_->MoveFolder(
+      *movedOut->RemoteCheckpoint.GetCurrentFolder(), *top_->RemoteCheckpoint.GetCurrentFolder());
+  movedOut->RemoteCheckpoint.SetCurrentFolder(&out);
   server_hierarchy_->DeleteFolder(*folder->RemoteCheckpoint.GetCurrentFolder());
   folder->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  goneWithIt->RemoteCheckpoint.SetCurrentFolder(nullptr);
   FolderPath path{top_};
   ASSERT_TRUE(delegate_->CreateRemoteFolder(path, folder));
   const std::wstring madeID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
@@ -354,6 +363,14 @@ TEST_F(ServerFolderOpsTest, AFolderMadeAnewReplacesThePairOfTheGoneServerFolder)
   EXPECT_EQ(N(madeID), Partner(L"LGone"));
   EXPECT_EQ("LGone", Partner(madeID));
   EXPECT_EQ("-", Partner(goneID));
+  EXPECT_EQ("-", Partner(inID));
+  EXPECT_EQ("-", Partner(L"LIn"));
+  EXPECT_EQ(N(outID), Partner(L"LOut"));
+  FolderInformation row;
+  ASSERT_TRUE(database_->GetFolderInformation(outID, row));
+  EXPECT_EQ(goneID, row.GetParentFolderID());
+  ASSERT_TRUE(database_->GetFolderInformation(L"LOut", row));
+  EXPECT_EQ(L"LGone", row.GetParentFolderID());
 }
 
 TEST_F(ServerFolderOpsTest, FailuresEndTheOperationOrThePassByKind) {
