@@ -182,6 +182,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // chosen again by its old name before the next pass.
 // Seed 12300022 over 60 steps: a folder the server moved out of a folder it then deleted, made
 // again here for a new local folder; the moved folder's files lost their pairs.
+// Seed 12300074 over 60 steps: a folder the other client moved out of a folder deselected here
+// before the next pass; it left the disk with the deselected one and stayed deselected.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -206,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{6000040, 60},
                                          FixedSeed{12000040, 60},
                                          FixedSeed{12200074, 60},
-                                         FixedSeed{12300022, 60}));
+                                         FixedSeed{12300022, 60},
+                                         FixedSeed{12300074, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
