@@ -169,6 +169,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // folder selected again in the same pass.
 // Seed 9100000 over 60 steps: a folder the server deleted and made again, put aside here for a
 // new file in its subfolder; the subfolder made again at the old path took the old one's ID.
+// Seed 12300034 over 60 steps: a folder moved out of a folder then removed here, whose server
+// move failed once while the server's new content brought the old parent back.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -187,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{8200008, 60},
                                          FixedSeed{8200094, 60},
                                          FixedSeed{8200066, 60},
-                                         FixedSeed{9100000, 60}));
+                                         FixedSeed{9100000, 60},
+                                         FixedSeed{12300034, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
