@@ -47,16 +47,65 @@ void CorrelateLastStates(IFolderSynchronizationDatabase& database,
   database.CorrelateFolders(*local, *server);
 }
 
+namespace {
+
+bool StandsLocally(IFolderHierarchy& localHierarchy, const std::wstring& folderID) {
+  try {
+    localHierarchy.GetFolderInformationByID(folderID);
+    return true;
+  } catch (const FileNotFoundException&) {
+    return false;
+  } catch (const MethodNotSupportedException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
-                          const SynchronizedFolder& folder) {
+                          IFolderHierarchy& localHierarchy, const SynchronizedFolder& folder,
+                          const std::wstring& newLocalID) {
   if (const FolderInformation* current = folder.LocalCheckpoint.GetCurrentFolder()) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Removing local current folder from sync database:" << current);
     database.RemoveFolder(folder.LocalCheckpoint.GetFolderID());
-  } else if (const FolderInformation* last = folder.LocalCheckpoint.GetLastFolder()) {
+    return;
+  }
+  const FolderInformation* last = folder.LocalCheckpoint.GetLastFolder();
+  if (last == nullptr) {
+    return;
+  }
+  // A subfolder moved out before this folder was removed still stands elsewhere, and its move
+  // may not have reached the server yet (a failed call): the removal below would take its rows
+  // with it, and the next pass would send it up as a new folder beside the server's own. Its
+  // rows are lifted out of both subtrees first and put back under the folder's new local ID.
+  std::vector<FolderInformation> children;
+  database.GetChildFolders(last->GetFolderID(), children);
+  std::vector<FolderInformation> detachedServerRows;
+  for (const FolderInformation& child : children) {
+    if (!StandsLocally(localHierarchy, child.GetFolderID())) {
+      continue;
+    }
+    std::wstring serverID;
+    FolderInformation server;
+    const bool hasServer = database.GetCorrelatedFolderID(child, serverID) &&
+                           !serverID.empty() && database.GetFolderInformation(serverID, server);
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                 L"Removing local last folder from sync database:" << last);
-    database.RemoveFolder(last->GetFolderID());
+                 L"Keeping the rows of a subfolder moved out of a removed folder:" << &child);
+    FolderInformation lifted = child;
+    lifted.SetParentFolderID(newLocalID);
+    database.UpdateFolder(lifted);
+    if (hasServer) {
+      detachedServerRows.push_back(server);
+      server.SetParentFolderID(L"");
+      database.UpdateFolder(server);
+    }
+  }
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Removing local last folder from sync database:" << last);
+  database.RemoveFolder(last->GetFolderID());
+  for (const FolderInformation& server : detachedServerRows) {
+    database.UpdateFolder(server);
   }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "localdb/IFolderSynchronizationDatabase.h"
+#include "localmodel/IFolderHierarchy.h"
 #include "localmodel/SynchronizedFolder.h"
 
 namespace ZEV {
@@ -13,10 +16,13 @@ namespace ZEV {
 void CorrelateLastStates(IFolderSynchronizationDatabase& database,
                          const SynchronizedFolder& folder);
 
-// Before a record takes a new local folder: removes the row of the local
-// folder it stood for until now (its current one, else its last one), if any.
+// Before a record takes a new local folder (newLocalID): removes the row of the
+// local folder it stood for until now (its current one, else its last one), if
+// any. Removing a last row keeps the rows of its subfolders that still stand in
+// localHierarchy (moved out of it), their local row then under newLocalID.
 void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
-                          const SynchronizedFolder& folder);
+                          IFolderHierarchy& localHierarchy, const SynchronizedFolder& folder,
+                          const std::wstring& newLocalID);
 
 // Removes the row of a server folder that is gone, its counterpart and the
 // subtrees of both, but not the rows of the folders below the record that the

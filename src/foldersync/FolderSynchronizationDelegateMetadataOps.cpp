@@ -170,7 +170,8 @@ bool FolderSynchronizationDelegate::SetNewFolder(FolderPath& path, FolderPtr fol
     const FolderInformation made =
         mSourceHierarchy->SetNewFolder(run.Need(State::kParentLocalCurrent), name);
     DatabaseTransaction transaction(mFolderSynchronizationDatabase.get());
-    RemoveFormerLocalRow(*mFolderSynchronizationDatabase, *run.folder);
+    RemoveFormerLocalRow(*mFolderSynchronizationDatabase, *mSourceHierarchy, *run.folder,
+                         made.GetFolderID());
     run.folder->OnSetNewFolderComplete(name, made);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
     transaction.Commit();

@@ -146,7 +146,8 @@ bool FolderSynchronizationDelegate::CreateLocalFolder(FolderPath& path, FolderPt
     const FolderInformation created =
         mSourceHierarchy->CreateFolder(run.Need(State::kParentLocalCurrent), name);
     DatabaseTransaction transaction(mFolderSynchronizationDatabase.get());
-    RemoveFormerLocalRow(*mFolderSynchronizationDatabase, *run.folder);
+    RemoveFormerLocalRow(*mFolderSynchronizationDatabase, *mSourceHierarchy, *run.folder,
+                         created.GetFolderID());
     run.folder->OnLocalCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
     transaction.Commit();

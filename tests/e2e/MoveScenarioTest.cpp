@@ -493,4 +493,35 @@ TEST(SameFolderMoveOnBothSidesTest, ItsOldParentMovedIntoItOnTheServer) {
                    FaultMode::kNone);
 }
 
+// a moves D out of P and then removes P, while the server writes in P: P comes back to a.
+// Rule: when the move of D fails once on the server, bringing P back keeps what a knows of D,
+// so the next pass moves D on the server instead of sending a copy of it up.
+TEST(FolderMovedOutOfARemovedParentTest, AFailedMoveIsTakenAgainNotCopied) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/D/d.txt", "in D, moved to the top by a");
+  a.Write("P/p.txt", "in P");
+  a.Sync();
+  b.Sync();
+  a.Rename("P/D", "D");
+  a.RemoveTree("P");
+  server.User().Upload("P/q.txt", "written in P by the server");
+  server.FailWithStatus("/folders", "PUT", 1, 500);
+  a.TrySync();
+  server.ClearFaults();
+  for (int pass = 0; pass < 2; ++pass) {
+    a.Sync();
+    b.Sync();
+  }
+  EXPECT_EQ(server.User().Read("D/d.txt"), "in D, moved to the top by a");
+  EXPECT_EQ(server.User().Read("P/q.txt"), "written in P by the server");
+  EXPECT_FALSE(server.User().Find("P/D").has_value());
+  for (Client* client : {&a, &b}) {
+    EXPECT_EQ(client->Read("D/d.txt"), "in D, moved to the top by a");
+    EXPECT_EQ(client->Read("P/q.txt"), "written in P by the server");
+    EXPECT_FALSE(client->Exists("P/D"));
+  }
+  ExpectConverged(a, b, server);
+}
+
 }  // namespace

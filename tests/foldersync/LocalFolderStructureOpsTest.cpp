@@ -287,6 +287,37 @@ TEST_F(LocalFolderStructureOpsTest, CreatePairsTheNewFolderAndDropsTheRowOfTheFo
   }
 }
 
+// The user moved D out of P and removed P; P comes back from the server while D's move has not
+// reached it yet. D's rows stay (its local row under the new P), a removed subfolder's go.
+TEST_F(LocalFolderStructureOpsTest, CreateKeepsTheRowsOfASubfolderMovedOutOfTheFolderItReplaces) {
+  MakeFolder("D");
+  local_->Update(nullptr, false);
+  const FolderInformation moved = Disk("D");
+  const FolderInformation formerLocal = State(L"formerP", L"x", L"P");
+  const FolderInformation server = State(L"sP", L"s0", L"P");
+  database_->CorrelateFolders(formerLocal, server);
+  FolderInformation movedLast = moved;
+  movedLast.SetParentFolderID(L"formerP");
+  database_->CorrelateFolders(movedLast, State(L"sD", L"sP", L"D"));
+  database_->CorrelateFolders(State(L"gone", L"formerP", L"G"), State(L"sG", L"sP", L"G"));
+  const FolderPtr folder = Record(&formerLocal, nullptr, nullptr, &server);
+  FolderPath path{top_};
+  ASSERT_TRUE(delegate_->CreateLocalFolder(path, folder));
+
+  const FolderInformation made = Disk("P");
+  EXPECT_EQ("sP", Partner(made.GetFolderID()));
+  EXPECT_EQ("-", Partner(L"formerP"));
+  EXPECT_EQ("sD", Partner(moved.GetFolderID()));
+  EXPECT_EQ(N(moved.GetFolderID()), Partner(L"sD"));
+  FolderInformation row;
+  ASSERT_TRUE(database_->GetFolderInformation(moved.GetFolderID(), row));
+  EXPECT_EQ(made.GetFolderID(), row.GetParentFolderID());
+  ASSERT_TRUE(database_->GetFolderInformation(L"sD", row));
+  EXPECT_EQ(L"sP", row.GetParentFolderID());
+  EXPECT_EQ("-", Partner(L"gone"));
+  EXPECT_EQ("-", Partner(L"sG"));
+}
+
 TEST_F(LocalFolderStructureOpsTest, RenameTakesTheServerNameOrAsCloseAsTheDiskAllows) {
   struct Case {
     const char* name;
