@@ -33,6 +33,21 @@ void CollectRowsStillOnServer(IFolderSynchronizationDatabase& database,
   }
 }
 
+// Removing a row takes every row below it along (the database's triggers).
+// Each kept row hangs on itself meanwhile, out of the removal's reach, and is
+// then written back as given.
+void RemoveRowKeeping(IFolderSynchronizationDatabase& database, const std::wstring& rowID,
+                      const std::vector<FolderInformation>& kept) {
+  for (FolderInformation row : kept) {
+    row.SetParentFolderID(row.GetFolderID());
+    database.UpdateFolder(row);
+  }
+  database.RemoveFolder(rowID);
+  for (const FolderInformation& row : kept) {
+    database.UpdateFolder(row);
+  }
+}
+
 }  // namespace
 
 void CorrelateLastStates(IFolderSynchronizationDatabase& database,
@@ -81,32 +96,26 @@ void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
   // rows are lifted out of both subtrees first and put back under the folder's new local ID.
   std::vector<FolderInformation> children;
   database.GetChildFolders(last->GetFolderID(), children);
-  std::vector<FolderInformation> detachedServerRows;
+  std::vector<FolderInformation> kept;
   for (const FolderInformation& child : children) {
     if (!StandsLocally(localHierarchy, child.GetFolderID())) {
       continue;
     }
-    std::wstring serverID;
-    FolderInformation server;
-    const bool hasServer = database.GetCorrelatedFolderID(child, serverID) &&
-                           !serverID.empty() && database.GetFolderInformation(serverID, server);
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Keeping the rows of a subfolder moved out of a removed folder:" << &child);
     FolderInformation lifted = child;
     lifted.SetParentFolderID(newLocalID);
-    database.UpdateFolder(lifted);
-    if (hasServer) {
-      detachedServerRows.push_back(server);
-      server.SetParentFolderID(L"");
-      database.UpdateFolder(server);
+    kept.push_back(lifted);
+    std::wstring serverID;
+    FolderInformation server;
+    if (database.GetCorrelatedFolderID(child, serverID) && !serverID.empty() &&
+        database.GetFolderInformation(serverID, server)) {
+      kept.push_back(server);
     }
   }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Removing local last folder from sync database:" << last);
-  database.RemoveFolder(last->GetFolderID());
-  for (const FolderInformation& server : detachedServerRows) {
-    database.UpdateFolder(server);
-  }
+  RemoveRowKeeping(database, last->GetFolderID(), kept);
 }
 
 void RemoveGoneServerRow(IFolderSynchronizationDatabase& database, const std::wstring& goneID,
@@ -114,18 +123,11 @@ void RemoveGoneServerRow(IFolderSynchronizationDatabase& database, const std::ws
   std::vector<FolderInformation> kept;
   CollectRowsStillOnServer(database, folder, kept);
   DatabaseTransaction transaction(&database);
-  // The removal takes every row under a removed one: a kept row hangs on
-  // itself meanwhile, out of its reach, and then goes back where it was.
-  for (FolderInformation row : kept) {
+  for (const FolderInformation& row : kept) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Keeping the row of a folder the server still has:" << &row);
-    row.SetParentFolderID(row.GetFolderID());
-    database.UpdateFolder(row);
   }
-  database.RemoveFolder(goneID);
-  for (const FolderInformation& row : kept) {
-    database.UpdateFolder(row);
-  }
+  RemoveRowKeeping(database, goneID, kept);
   transaction.Commit();
 }
 
