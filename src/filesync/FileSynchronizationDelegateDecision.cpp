@@ -246,14 +246,22 @@ bool AwaitsItsContent(const FolderPath& path, const SynchronizedFile& file, std:
          local->GetFolderID() == folder->GetFolderID();
 }
 
-// A record the user deleted in another folder, which the server moved into this one: its
-// content is not missing through a selection but deleted, and the delete wins over the move
-// as it does in the folder it was deleted in, whichever of the two the walk reaches first. A
-// fetch by the record would put it back where it was deleted, at odds with the server.
-bool DeletedInAnotherFolder(const SynchronizedFile& file, const FolderInformation* folder) {
+// Whether the file has left this folder on this disk: it stands in another
+// folder now, or the user deleted it where it was last seen, in another folder
+// that the server moved it out of into this one (the delete wins over the move
+// as it does there, whichever of the two the walk reaches first). A fetch by
+// the record would put it back where the user took it away.
+bool LeftThisFolderHere(ILocalFileHierarchy& hierarchy, const SynchronizedFile& file,
+                        const FolderInformation* folder) {
+  if (folder == nullptr) {
+    return false;
+  }
+  if (const FileInformation* local = file.Local.GetCurrentFile()) {
+    return hierarchy.GetFileInformationByID(local->GetFileID()).GetFolderID() !=
+           folder->GetFolderID();
+  }
   const FileInformation* localLast = file.Local.GetLastFile();
-  return file.Local.GetCurrentFile() == nullptr && localLast != nullptr && folder != nullptr &&
-         localLast->GetFolderID() != folder->GetFolderID();
+  return localLast != nullptr && localLast->GetFolderID() != folder->GetFolderID();
 }
 
 ZEVLOG::Level LevelFor(std::uint64_t actions) {
@@ -422,13 +430,8 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
 
   if (!moveAway) {
     if (folder.LocalCheckpoint.IsScheduledForSelectiveSync()) {
-      bool movedElsewhere = false;
-      if (local != nullptr && folderLocal != nullptr) {
-        const FileInformation now = mLocalHierarchy->GetFileInformationByID(local->GetFileID());
-        movedElsewhere = now.GetFolderID() != folderLocal->GetFolderID();
-      }
-      if (contentMissing && !movedElsewhere && (a & FSA_DeleteLocalFile) == 0 &&
-          !DeletedInAnotherFolder(*file, folderLocal)) {
+      const bool leftHere = LeftThisFolderHere(*mLocalHierarchy, *file, folderLocal);
+      if (contentMissing && !leftHere && (a & FSA_DeleteLocalFile) == 0) {
         a |= FSA_SelectiveSyncFileDownload;
       }
     } else if (AwaitsItsContent(path, *file, a)) {
