@@ -91,7 +91,10 @@ bool FolderSynchronizationDelegate::RenameLocalFolder(FolderPath& path, FolderPt
     const std::wstring name = run.Need(State::kRemoteCurrent).GetFolderName();
     const FolderInformation local = run.Need(State::kLocalCurrent);
     FolderInformation renamed;
-    if (run.folder->LocalCheckpoint.IsSelectedForSync()) {
+    // One whose deselection was taken back still stands on the disk: renamed
+    // in its record only, it would stay behind under its old name and go up
+    // again as a new folder.
+    if (run.folder->LocalCheckpoint.IsHeldOnDisk()) {
       renamed = mSourceHierarchy->RenameFolder(local, name);
     } else {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,

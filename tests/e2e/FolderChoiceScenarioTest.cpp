@@ -1031,12 +1031,9 @@ TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBefore
 
 // b deselects a folder, and before b's pass the server moves a subfolder of it out, into which b
 // has just written a file: the folder's removal from b's disk waits. b's user then chooses the
-// folder again, and a deletes it. Rule: the delete reaches b, which held the folder all along;
-// nothing of it comes back on the server.
-TEST(DeselectionTakenBackTest, FolderDeletedElsewhereLeavesTheDisk) {
-  ScenarioServer server;
-  Client a(server), b(server);
-  a.Write("x/f.md", "seen by both, deleted by a");
+// folder again.
+void HoldBackDeselectionAndTakeItBack(Client& a, Client& b, ScenarioServer& server) {
+  a.Write("x/f.md", "seen by both");
   a.Write("x/R/r.md", "in the subfolder the server moves out");
   a.Sync();
   b.Sync();
@@ -1047,6 +1044,14 @@ TEST(DeselectionTakenBackTest, FolderDeletedElsewhereLeavesTheDisk) {
   b.Sync();
   ASSERT_TRUE(b.Exists("x/f.md")) << "the folder's removal did not wait";
   b.Select("x");
+}
+
+// Then a deletes the folder. Rule: the delete reaches b, which held the folder all along;
+// nothing of it comes back on the server.
+TEST(DeselectionTakenBackTest, FolderDeletedElsewhereLeavesTheDisk) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  ASSERT_NO_FATAL_FAILURE(HoldBackDeselectionAndTakeItBack(a, b, server));
   a.RemoveTree("x");
   a.Sync();
   b.Sync();
@@ -1054,6 +1059,26 @@ TEST(DeselectionTakenBackTest, FolderDeletedElsewhereLeavesTheDisk) {
   a.Sync();
   EXPECT_FALSE(server.User().Find("x"));
   EXPECT_FALSE(b.Exists("x"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+}
+
+// Then the server renames the folder and a file in it. Rule: b renames the folder it held all
+// along on its disk; the file is there once, under its new name, on every side.
+TEST(DeselectionTakenBackTest, FolderRenamedOnTheServerIsRenamedOnTheDisk) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  ASSERT_NO_FATAL_FAILURE(HoldBackDeselectionAndTakeItBack(a, b, server));
+  server.User().Rename("x", "y");
+  server.User().Rename("y/f.md", "g.md");
+  b.Sync();
+  b.Sync();
+  a.Sync();
+  EXPECT_FALSE(server.User().Find("x"));
+  EXPECT_FALSE(server.User().Find("y/f.md"));
+  EXPECT_EQ(server.User().Read("y/g.md"), "seen by both");
+  EXPECT_FALSE(b.Exists("x"));
+  EXPECT_EQ(b.Read("y/g.md"), "seen by both");
   ExpectConverged(a, b, server);
   ExpectQuiet(b, server);
 }

@@ -325,6 +325,9 @@ TEST_F(LocalFolderStructureOpsTest, RenameTakesTheServerNameOrAsCloseAsTheDiskAl
     bool selected;
     std::string expectedOnDisk;  // empty: the disk keeps the old name
     bool renameOnServer;
+    // Its deselection taken back before a pass carried it out: SELECTED off
+    // with a switch on pending, while the folder still stands on the disk.
+    bool takenBack = false;
   };
   MakeFolder("Taken");
   local_->Update(nullptr, false);
@@ -334,6 +337,7 @@ TEST_F(LocalFolderStructureOpsTest, RenameTakesTheServerNameOrAsCloseAsTheDiskAl
       {"a name the disk cannot hold", L"What?", true, "What-", true},
       {"a name a sibling holds", L"Taken", true, "", true},
       {"a folder not selected for sync", L"ViewOnly", false, "", false},
+      {"a deselection taken back", L"Back", true, "Back", false, true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -342,6 +346,12 @@ TEST_F(LocalFolderStructureOpsTest, RenameTakesTheServerNameOrAsCloseAsTheDiskAl
     FolderPtr folder;
     if (c.selected) {
       folder = Synced(old, top_);
+      if (c.takenBack) {
+        FolderInformation back = *folder->LocalCheckpoint.GetCurrentFolder();
+        back.SetSelectedForSync(false);
+        back.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, ZEV::FOLDER_PROP_TRUE);
+        folder->LocalCheckpoint.SetCurrentFolder(&back);
+      }
     } else {
       const FolderInformation row = RecordFolderRow(Disk(""), W(old));
       const FolderInformation server = State(L"s" + row.GetFolderID(), L"s0", W(old));
@@ -360,6 +370,7 @@ TEST_F(LocalFolderStructureOpsTest, RenameTakesTheServerNameOrAsCloseAsTheDiskAl
     if (!c.expectedOnDisk.empty()) {
       EXPECT_EQ(c.expectedOnDisk, N(now.GetFolderName()));
       EXPECT_TRUE(Exists(c.expectedOnDisk));
+      EXPECT_EQ(c.expectedOnDisk == old, Exists(old));
     } else if (c.selected) {
       EXPECT_NE(c.serverName, now.GetFolderName());
       EXPECT_TRUE(Exists(N(now.GetFolderName())));
