@@ -1,10 +1,12 @@
 #include "foldersync/FolderOperationRows.h"
 
+#include <map>
 #include <vector>
 
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
+#include "localdb/IFileSynchronizationDatabase.h"
 
 namespace ZEV {
 
@@ -128,6 +130,53 @@ void RemoveGoneServerRow(IFolderSynchronizationDatabase& database, const std::ws
                  L"Keeping the row of a folder the server still has:" << &row);
   }
   RemoveRowKeeping(database, goneID, kept);
+  transaction.Commit();
+}
+
+FilePairRows ReadFilePairs(IFolderSynchronizationDatabase& database, const std::wstring& localID,
+                           const std::wstring& serverID) {
+  FilePairRows pairs;
+  auto* files = dynamic_cast<IFileSynchronizationDatabase*>(&database);
+  if (files == nullptr) {
+    return pairs;
+  }
+  std::vector<FileInformation> local;
+  std::vector<FileInformation> server;
+  DatabaseTransaction transaction(files);
+  files->GetFilesInFolder(localID, local);
+  files->GetFilesInFolder(serverID, server);
+  transaction.Commit();
+  std::map<std::wstring, const FileInformation*> serverByID;
+  for (const FileInformation& row : server) {
+    serverByID[row.GetFileID()] = &row;
+  }
+  for (const FileInformation& row : local) {
+    std::wstring correlatedID;
+    if (!files->GetCorrelatedFileID(row, correlatedID)) {
+      continue;
+    }
+    const auto found = serverByID.find(correlatedID);
+    if (found != serverByID.end()) {
+      pairs.emplace_back(row, *found->second);
+    }
+  }
+  return pairs;
+}
+
+void WriteFilePairs(IFolderSynchronizationDatabase& database, const FilePairRows& pairs,
+                    const std::wstring& localID, const std::wstring& serverID) {
+  auto* files = dynamic_cast<IFileSynchronizationDatabase*>(&database);
+  if (files == nullptr || pairs.empty()) {
+    return;
+  }
+  DatabaseTransaction transaction(files);
+  for (auto [local, server] : pairs) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"Keeping the pair of a file under the folder's new pair:" << &local);
+    local.SetFolderID(localID);
+    server.SetFolderID(serverID);
+    files->CorrelateFiles(local, server);
+  }
   transaction.Commit();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "localdb/IFolderSynchronizationDatabase.h"
+#include "localmodel/FileInformation.h"
 #include "localmodel/IFolderHierarchy.h"
 #include "localmodel/SynchronizedFolder.h"
 
@@ -30,6 +33,19 @@ void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
 // stay as they were, for their own operations to carry on from.
 void RemoveGoneServerRow(IFolderSynchronizationDatabase& database, const std::wstring& goneID,
                          const SynchronizedFolder& folder);
+
+// The file pairs recorded under a folder pair, each as its local row and its
+// server row. Empty where the database holds no files.
+typedef std::vector<std::pair<FileInformation, FileInformation>> FilePairRows;
+
+// Reads the pairs whose local row is under localID and whose server row is
+// under serverID.
+FilePairRows ReadFilePairs(IFolderSynchronizationDatabase& database, const std::wstring& localID,
+                           const std::wstring& serverID);
+
+// Writes the pairs back under the folder pair localID and serverID.
+void WriteFilePairs(IFolderSynchronizationDatabase& database, const FilePairRows& pairs,
+                    const std::wstring& localID, const std::wstring& serverID);
 
 // Removes the rows of the record's local and server last states, where they
 // exist.

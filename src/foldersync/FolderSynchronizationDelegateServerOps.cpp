@@ -129,9 +129,17 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
     // folder goes here, once the file half of the pass has read what it
     // held, and before the new pair is written, since its removal takes the
     // local partner's row along. A subfolder the server moved out first
-    // keeps its rows: its move comes later in the pass.
+    // keeps its rows: its move comes later in the pass. The file pairs go
+    // along too, and come back under the new pair: a pass that ends before
+    // its file half must leave the next one to see the server's delete of
+    // what nobody changed, not files new here to send up again.
+    FilePairRows filePairs;
     if (run.Get(State::kRemoteCurrent) == nullptr) {
       if (const FolderInformation* gone = run.Get(State::kRemoteLast)) {
+        if (const FolderInformation* localLast = run.Get(State::kLocalLast)) {
+          filePairs = ReadFilePairs(*mFolderSynchronizationDatabase, localLast->GetFolderID(),
+                                    gone->GetFolderID());
+        }
         RemoveGoneServerRow(*mFolderSynchronizationDatabase, gone->GetFolderID(), *run.folder);
       }
     }
@@ -148,6 +156,9 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
         });
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
+    WriteFilePairs(*mFolderSynchronizationDatabase, filePairs,
+                   run.folder->LocalCheckpoint.GetLastFolder()->GetFolderID(),
+                   created.GetFolderID());
   };
   sheet.recompute = false;
   sheet.successText = L"Creating remote folder Success: ";

@@ -358,6 +358,60 @@ TEST(FolderRemadeOnServerTest, FolderMovedOutOfItKeepsItsFilesPaired) {
   }
 }
 
+// The server deletes a folder (and puts a file in its place, where the row says so) while a adds
+// a file in it. a's pass makes the folder anew on the server and is killed in its file half, at
+// the upload of a file new at the top, before it reaches the folder's files: the next pass still
+// knows what the deleted folder held, so what nobody changed follows the server's delete instead
+// of going up again as new (a second client doing the same would carry it twice).
+struct KilledRemake {
+  const char* name;
+  bool fileInItsPlace;
+};
+void PrintTo(const KilledRemake& row, std::ostream* out) { *out << row.name; }
+
+class KilledRemakeTest : public testing::TestWithParam<KilledRemake> {};
+
+TEST_P(KilledRemakeTest, WhatNobodyChangedFollowsTheServerDelete) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  a.Write("FD/keep.txt", kUnchanged);
+  a.Sync();
+  b.Sync();
+  server.User().Delete("FD");
+  if (GetParam().fileInItsPlace) {
+    server.User().Upload("FD", "a file in place of the folder");
+  }
+  const std::string kAdded = "added by a in the folder the server deleted";
+  a.Write("FD/added.txt", kAdded);
+  a.Write("top.txt", "new at the top, its upload held");
+  server.Delay("/xmlupload", "POST", 1, 60000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !a.Running(); },
+                               std::chrono::minutes(2)));
+  ASSERT_TRUE(a.Running()) << "the pass ended before the held request";
+  a.Kill();
+  server.ClearFaults();
+  ASSERT_TRUE(server.User().Find(GetParam().fileInItsPlace ? "FD (1)" : "FD"))
+      << "the killed pass did not make the folder anew";
+  a.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  for (const WorkspaceTree& tree : {a.Tree(), b.Tree(), server.Tree()}) {
+    SCOPED_TRACE(Describe(tree));
+    EXPECT_EQ(PathsHolding(tree, kUnchanged), std::vector<std::string>());
+    EXPECT_EQ(PathsHolding(tree, kAdded).size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KilledRemakeTest,
+    testing::Values(KilledRemake{"Deleted", false}, KilledRemake{"ReplacedByAFile", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // b's user edits a file of a folder that a has deleted while b's pass that learns of the delete
 // runs: the server holds one request of that pass and the edit lands meanwhile. Whenever it
 // lands, the edit survives on every side (the folder comes back with it).
@@ -405,3 +459,4 @@ INSTANTIATE_TEST_SUITE_P(Moments, EditDuringFolderDeleteTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+

@@ -186,6 +186,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // move failed once while the server's new content brought the old parent back.
 // Seed 15000039 over 60 steps: a folder whose deselection was taken back before it was carried
 // out, renamed by the other client; it stayed here under its old name and went up again as new.
+// Seed 15200043 over 60 steps: a folder the server replaced by a file, put aside on both clients
+// for a new file in it; each pass was killed before its file half and sent the unchanged file up.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -212,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{12200074, 60},
                                          FixedSeed{12300022, 60},
                                          FixedSeed{12300034, 60},
-                                         FixedSeed{15000039, 60}));
+                                         FixedSeed{15000039, 60},
+                                         FixedSeed{15200043, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

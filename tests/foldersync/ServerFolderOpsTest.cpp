@@ -373,6 +373,34 @@ TEST_F(ServerFolderOpsTest, AFolderMadeAnewReplacesThePairOfTheGoneServerFolder)
   EXPECT_EQ(L"LGone", row.GetParentFolderID());
 }
 
+// The file pairs of the gone folder come back under the new pair: a pass that
+// ends before its file half leaves the next one to read them there.
+TEST_F(ServerFolderOpsTest, AFolderMadeAnewKeepsTheFilePairsOfTheGoneServerFolder) {
+  const FolderPtr folder = Paired(L"Gone", top_);
+  const std::wstring goneID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  ZEV::FileInformation local;
+  local.SetFileID(L"Lkeep");
+  local.SetFolderID(L"LGone");
+  local.SetFileName(L"keep.txt");
+  ZEV::FileInformation server = local;
+  server.SetFileID(L"Skeep");
+  server.SetFolderID(goneID);
+  database_->CorrelateFiles(local, server);
+  server_hierarchy_->DeleteFolder(*folder->RemoteCheckpoint.GetCurrentFolder());
+  folder->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  FolderPath path{top_};
+  ASSERT_TRUE(delegate_->CreateRemoteFolder(path, folder));
+  const std::wstring madeID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  ZEV::FileInformation row;
+  ASSERT_TRUE(database_->GetFileInformation(L"Skeep", row));
+  EXPECT_EQ(N(madeID), N(row.GetFolderID()));
+  ASSERT_TRUE(database_->GetFileInformation(L"Lkeep", row));
+  EXPECT_EQ("LGone", N(row.GetFolderID()));
+  std::wstring partner;
+  ASSERT_TRUE(database_->GetCorrelatedFileID(local, partner));
+  EXPECT_EQ("Skeep", N(partner));
+}
+
 TEST_F(ServerFolderOpsTest, FailuresEndTheOperationOrThePassByKind) {
   enum class Outcome { kFalse, kRethrown };
   struct Fault {
