@@ -293,6 +293,13 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // Pass 3 helper for a folder leaving the disk that is already gone: records
   // the removal of it and of every folder below it as done.
   void DeselectGoneFolder(const FolderInformation& folder);
+  // Pass 3 helper: the path of a folder below a folder chosen again whose
+  // choice is not committed yet, else empty.
+  std::wstring PathBelowFolderChosenAgain(const FolderInformation& folder);
+  // Pass 3 helper for the subtree of a folder below (or being) a folder chosen
+  // again, at `path`: a selected folder with nothing at its path is made part
+  // of the choice again, so that the pass puts it back.
+  void RejoinPutBack(const FolderInformation& folder, const std::wstring& path);
   // Disk records of the syncable files, respectively subfolders, of a folder.
   void GetFilesInFileSystem(const FolderInformation& folder, std::vector<FileInformation>& out);
   void GetSubfoldersInFileSystem(const FolderInformation& folder,

@@ -53,6 +53,12 @@ bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring&
   return false;
 }
 
+// A folder chosen again whose choice is not committed yet: the pass puts it back.
+bool IsChosenAgain(const FolderInformation& folder) {
+  return !folder.IsSelectedForSync() &&
+         folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
+}
+
 // Whether another recorded item stands at a recorded item's path: the file
 // object there maps to another sync ID. One the map does not hold yet is
 // taken for no other item.
@@ -286,7 +292,54 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const LocalReconcilePass& pa
     const std::wstring& parentPath = examinedPath(folder.GetParentFolderID());
     if (!parentPath.empty()) {
       ReconcileFileSystemDeletes(folder, parentPath + L"/" + folder.GetFolderName(), abortCheck);
+    } else {
+      const std::wstring path = PathBelowFolderChosenAgain(folder);
+      if (!path.empty()) {
+        RejoinPutBack(folder, path);
+      }
     }
+  }
+}
+
+std::wstring LocalFileHierarchy::PathBelowFolderChosenAgain(const FolderInformation& folder) {
+  std::vector<FolderInformation> chain;
+  try {
+    GetPathToFolder(folder, chain);
+  } catch (const FileNotFoundException&) {
+    return std::wstring();
+  }
+  std::wstring path = mRootPath;
+  bool below = false;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    below = below || (i + 1 < chain.size() && IsChosenAgain(chain[i]));
+    path += L"/" + chain[i].GetFolderName();
+  }
+  return below ? path : std::wstring();
+}
+
+// A killed pass that was putting back a folder chosen again may have made,
+// inside it, folders new on the server, recorded as selected. The deletes
+// there wait for the choice to be committed, so one the user removed since
+// would stay recorded as on the disk: nothing would make it again, and what
+// the server moves into it would be fetched into a folder that is not there.
+// With nothing at its place it rejoins the choice, and the pass puts it back
+// with the rest; the server keeps it either way.
+void LocalFileHierarchy::RejoinPutBack(const FolderInformation& folder, const std::wstring& path) {
+  if (folder.IsSelectedForSync() &&
+      folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) != FOLDER_PROP_TRUE &&
+      !ZEVFS::FileExists(path)) {
+    FolderInformation rejoined = folder;
+    rejoined.SetSelectedForSync(false);
+    rejoined.SetExtendedProperty(FOLDER_TOGGLE_SELECTED, FOLDER_PROP_TRUE);
+    mLWVDatabase->UpdateFolder(rejoined);
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"Folder made inside a folder chosen again is gone; it is put back with it: "
+                     << path << L"  " << &rejoined);
+  }
+  std::vector<FolderInformation> subfolders;
+  GetSubfolders(folder, subfolders);
+  for (const FolderInformation& subfolder : subfolders) {
+    RejoinPutBack(subfolder, path + L"/" + subfolder.GetFolderName());
   }
 }
 
@@ -322,6 +375,9 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
                                                     IAbortOperationCheck* abortCheck) {
   CheckAborted(abortCheck);
   if (!IsExaminedForDeletions(folder, path)) {
+    if (IsChosenAgain(folder)) {
+      RejoinPutBack(folder, path);
+    }
     return;
   }
   const bool gone = IsFolderGone(*this, folder, path);

@@ -873,13 +873,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// a selects a folder again and is killed in that pass after it made a folder the server added
-// there but before the choice took, so that folder stands recorded as held while its parent is
-// not yet. a's user then deletes the parent on disk, and the server moves a file a held into the
-// new folder. Rule: the file a never saw there stays on the server and comes to a.
-TEST(DeselectedFolderTest, FileMovedIntoAFolderMadeByAKilledPassThatTheUserDeleted) {
-  ScenarioServer server;
-  Client a(server), b(server);
+// a selects "d" again and is killed in that pass after it made "d/C", which the server added
+// there, but before the choice took; "d/P/f.txt" is on the server and on b.
+void KillPassPuttingBackAfterItMadeAServerFolder(Client& a, Client& b, ScenarioServer& server) {
   a.Write("d/P/f.txt", "in a folder a deselects and selects again");
   a.Sync();
   b.Sync();
@@ -894,6 +890,16 @@ TEST(DeselectedFolderTest, FileMovedIntoAFolderMadeByAKilledPassThatTheUserDelet
   a.Kill();
   server.ClearFaults();
   ASSERT_TRUE(a.Exists("d/C")) << "the killed pass did not make the new folder";
+}
+
+// a selects a folder again and is killed in that pass after it made a folder the server added
+// there but before the choice took, so that folder stands recorded as held while its parent is
+// not yet. a's user then deletes the parent on disk, and the server moves a file a held into the
+// new folder. Rule: the file a never saw there stays on the server and comes to a.
+TEST(DeselectedFolderTest, FileMovedIntoAFolderMadeByAKilledPassThatTheUserDeleted) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  ASSERT_NO_FATAL_FAILURE(KillPassPuttingBackAfterItMadeAServerFolder(a, b, server));
   a.RemoveTree("d");
   server.User().Move("d/P/f.txt", "d/C");
 
@@ -905,6 +911,37 @@ TEST(DeselectedFolderTest, FileMovedIntoAFolderMadeByAKilledPassThatTheUserDelet
   b.Sync();
   ExpectConverged(a, b, server);
 }
+
+// A pass that puts back a folder chosen again is killed after it made a folder new on the server
+// inside it; the user then removes that folder, or the whole folder chosen again, and the server
+// moves a file into it. Rule: the next pass puts the removed folder back with the rest and fetches
+// the file into it; no pass fails and the server keeps everything.
+struct RemovedAfterKilledPutBack {
+  const char* name;
+  const char* removed;
+};
+
+class RemovedAfterKilledPutBackTest : public testing::TestWithParam<RemovedAfterKilledPutBack> {};
+
+TEST_P(RemovedAfterKilledPutBackTest, ComesBackWithWhatTheServerMovedIn) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  ASSERT_NO_FATAL_FAILURE(KillPassPuttingBackAfterItMadeAServerFolder(a, b, server));
+  a.RemoveTree(GetParam().removed);
+  server.User().Move("d/P/f.txt", "d/C");
+
+  a.Sync();
+  EXPECT_EQ(a.Read("d/C/f.txt"), "in a folder a deselects and selects again");
+  EXPECT_EQ(server.User().Read("d/C/f.txt"), "in a folder a deselects and selects again");
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removed, RemovedAfterKilledPutBackTest,
+                         testing::Values(RemovedAfterKilledPutBack{"TheFolderChosenAgain", "d"},
+                                         RemovedAfterKilledPutBack{"TheFolderThePassMade", "d/C"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The workspace root vanishes under a client that has synchronised (moved away, or an unmounted
 // volume that leaves an empty mount point): the client must not take that for the user deleting

@@ -188,6 +188,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // out, renamed by the other client; it stayed here under its old name and went up again as new.
 // Seed 15200043 over 60 steps: a folder the server replaced by a file, put aside on both clients
 // for a new file in it; each pass was killed before its file half and sent the unchanged file up.
+// Seed 9100012 over 60 steps: a folder made by a killed pass inside a folder chosen again, removed
+// here with it before the server moved a file into it; the fetch found no folder to go into.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -215,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{12300022, 60},
                                          FixedSeed{12300034, 60},
                                          FixedSeed{15000039, 60},
-                                         FixedSeed{15200043, 60}));
+                                         FixedSeed{15200043, 60},
+                                         FixedSeed{9100012, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

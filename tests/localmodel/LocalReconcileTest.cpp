@@ -359,6 +359,56 @@ TEST_F(LocalReconcileTest, FoldersNotSelectedAreNotExaminedForDeletions) {
   EXPECT_EQ(kTree, LWVPaths());
 }
 
+// A folder chosen again whose put-back a killed pass cut short: the pass made a selected folder
+// inside it. When the user removed that folder (or the whole folder chosen again), it rejoins the
+// choice so that the next pass puts it back; nothing is recorded as deleted. One still on the
+// disk stays as it is.
+struct MadeInsideAChoice {
+  const char* name;
+  const char* removed;  // null: nothing removed
+  const wchar_t* wantSelected;
+  const wchar_t* wantToggle;
+};
+
+class FolderMadeInsideAFolderChosenAgainTest
+    : public LocalReconcileTest,
+      public testing::WithParamInterface<MadeInsideAChoice> {};
+
+TEST_P(FolderMadeInsideAFolderChosenAgainTest, RejoinsTheChoiceWhenGone) {
+  MakeTree();
+  Update();
+  const auto tree = LWVTree();
+  ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+  FolderInformation docs = LWVFolder(tree.at("Docs/"));
+  docs.SetSelectedForSync(false);
+  docs.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"1");  // ("0", "1"): chosen again
+  lwv.UpdateFolder(docs);
+  FolderInformation old = LWVFolder(tree.at("Docs/Old/"));
+  old.SetSelectedForSync(false);
+  lwv.UpdateFolder(old);
+  if (GetParam().removed != nullptr) {
+    RemoveTree(GetParam().removed);
+  }
+  Update();
+
+  EXPECT_EQ(kTree, LWVPaths());
+  const auto after = LWVTree();
+  const FolderInformation deep = LWVFolder(after.at("Docs/Old/Deep/"));
+  EXPECT_EQ(GetParam().wantSelected, deep.GetExtendedProperty(ZEV::FOLDER_SELECTED));
+  EXPECT_EQ(GetParam().wantToggle, deep.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED));
+  EXPECT_NE(L"1",
+            LWVFolder(after.at("Docs/Old/")).GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED));
+  Update();
+  EXPECT_EQ(after, LWVTree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderMadeInsideAFolderChosenAgainTest,
+    testing::Values(MadeInsideAChoice{"ChosenAgainFolderRemoved", "Docs", L"0", L"1"},
+                    MadeInsideAChoice{"MadeFolderRemoved", "Docs/Old/Deep", L"0", L"1"},
+                    MadeInsideAChoice{"NothingRemoved", nullptr, L"1", L"0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A folder the user deleted that holds a folder not selected for sync (content this disk never
 // held): it comes back empty under its sync ID with the chain down to that folder; what the user
 // deleted of it is recorded as deleted, and the deselected folder's row stays. When the user put
