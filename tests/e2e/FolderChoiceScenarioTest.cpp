@@ -403,13 +403,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
 
-// b deselects a folder and, before the pass that removes it, deletes a subfolder of it: b's
-// records then read as those that a removal cut short after the subfolder left the disk leaves
-// behind. Rule: a folder that may have left the disk only by its removal is never deleted on
-// the server; the other client keeps it too.
-TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingStaysOnTheServer) {
-  ScenarioServer server;
-  Client a(server), b(server);
+// b deselects P and deletes P/S before the pass that removes P; b then passes twice.
+void DeselectAndDeleteASubfolderBeforeThePass(Client& a, Client& b) {
   a.Write("P/S/s.txt", "in P/S, gone from b's disk while P leaves it");
   a.Write("P/p.txt", "in P, which b deselects");
   a.Sync();
@@ -418,9 +413,38 @@ TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingStaysOnTheServer)
   b.RemoveTree("P/S");
   b.TrySync();
   b.TrySync();
+}
+
+// b deselects a folder and, before the pass that removes it, deletes a subfolder of it: b's
+// records then read as those that a removal cut short after the subfolder left the disk leaves
+// behind. Rule: a folder that may have left the disk only by its removal is never deleted on
+// the server; the other client keeps it too.
+TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingStaysOnTheServer) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  DeselectAndDeleteASubfolderBeforeThePass(a, b);
   a.Sync();
   EXPECT_TRUE(server.User().Find("P/S/s.txt"));
   EXPECT_EQ(a.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
+}
+
+// As above, but b takes P back afterwards. Rule: P's removal ends (P leaves b's disk), and once
+// chosen again P comes back whole, with the subfolder the server kept.
+TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingComesBackWithIt) {
+  GTEST_SKIP() << "open: S holds its server delete and the removal, neither guard admits it, P "
+                  "never leaves b's disk, and choosing P again sends the held delete to the server";
+  ScenarioServer server;
+  Client a(server), b(server);
+  DeselectAndDeleteASubfolderBeforeThePass(a, b);
+  EXPECT_FALSE(b.Exists("P"));
+  EXPECT_TRUE(server.User().Find("P/S/s.txt"));
+  b.Select("P");
+  b.Sync();
+  EXPECT_TRUE(server.User().Find("P/S/s.txt"));
+  a.Sync();
+  EXPECT_EQ(b.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
 }
 
 // The user replaces a folder that holds a folder deselected on this client with a file of the
