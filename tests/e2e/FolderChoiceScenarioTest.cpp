@@ -1005,13 +1005,12 @@ INSTANTIATE_TEST_SUITE_P(Destinations, FolderMovedOutOfADeselectedFolderTest,
 // folder b holds. Rule: the moved folder arrives at its new place with its files; b removes
 // only the part that stays in the deselected folder.
 TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBeforeThePass) {
-  GTEST_SKIP() << "open: the moved folder inherits the pending deselection, is removed from the "
-                  "disk and stays deselected at its new place";
   const std::string destination = GetParam().destination;
   const std::string moved = destination.empty() ? "R" : destination + "/R";
   ScenarioServer server;
   Client a(server), b(server);
   a.Write("x/R/r.md", "seen by both, in the folder the server moves out");
+  a.Write("x/R/P/p.md", "in a subfolder of the moved folder");
   a.Write("x/t.md", "stays in x");
   a.Write("T/t.md", "in a folder b holds");
   a.Sync();
@@ -1024,6 +1023,7 @@ TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBefore
   EXPECT_EQ(pass.errors, 0) << pass;
   EXPECT_FALSE(b.Exists("x"));
   EXPECT_EQ(b.Read(moved + "/r.md"), "seen by both, in the folder the server moves out");
+  EXPECT_EQ(b.Read(moved + "/P/p.md"), "in a subfolder of the moved folder");
   a.Sync();
   ExpectConverged(a, b, server);
   ExpectQuiet(b, server);
