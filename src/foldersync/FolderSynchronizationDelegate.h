@@ -112,6 +112,13 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
                                           bool localParentMoved, bool serverParentMoved);
   virtual bool AnalyseTLSFolderMoves(FolderPath& path, bool sharedAncestor, bool pendingMove);
   virtual void CommitFolderCoersions(FolderPath& path);
+  // Whether folder, met under its new server parent (the path's last record),
+  // was moved by the server out of a folder being deselected here into one
+  // this disk holds, and carries that deselection only from its old place.
+  bool InheritsDeselectionItLeft(const FolderPath& path, const SynchronizedFolder& folder);
+  // Takes the pending deselection off folder and the part of its subtree
+  // that shares it; false when folder's own record could not be changed.
+  bool KeepOnDisk(FolderPath& path, const FolderPtr& folder);
   // A new record with empty checkpoints.
   virtual FolderPtr CreateSynchronizedFolder();
   // A new, empty move cache for one analysis.

@@ -29,6 +29,10 @@ using NameIndex = std::map<std::wstring, FolderPtr, IsCaseInsensitiveLessThan>;
 
 using PathStep = FolderPathStep;
 
+bool IsPendingSwitch(const FolderInformation& folder) {
+  return folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
+}
+
 // The record of the index under id, or a new one appended to all (and
 // entered in the index when enter is set).
 FolderPtr FoundOrAppended(std::map<std::wstring, FolderPtr>& index, const std::wstring& id,
@@ -447,6 +451,13 @@ void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& path) {
     }
     // Decided again on the complete tree, top-down; coerced bottom-up.
     child->SyncActions = GetFolderSynchronizationActions(path, child);
+    // The user dropped the folder the server moved this one out of, not this
+    // one: it keeps its files and follows the move. Kept before its subtree
+    // is decided, so that no part of it is removed from the disk. Should the
+    // pass stop before the move, the next one finds a plain server move.
+    if (InheritsDeselectionItLeft(path, *child) && KeepOnDisk(path, child)) {
+      child->SyncActions = GetFolderSynchronizationActions(path, child);
+    }
     {
       PathStep step(path, child);
       CommitFolderCoersions(path);
@@ -459,6 +470,56 @@ void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& path) {
       throw RestartSyncException();
     }
   }
+}
+
+bool FolderSynchronizationDelegate::InheritsDeselectionItLeft(const FolderPath& path,
+                                                              const SynchronizedFolder& folder) {
+  if (path.empty() || !path.back() ||
+      (folder.SyncActions & FSA_SelectiveSyncSetFolderParent) == 0 ||
+      !folder.LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
+    return false;
+  }
+  const SynchronizedFolder& parent = *path.back();
+  const FolderInformation* fl = folder.LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* fr = folder.RemoteCheckpoint.GetCurrentFolder();
+  const FolderInformation* pl = parent.LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* pr = parent.RemoteCheckpoint.GetCurrentFolder();
+  if (fl == nullptr || fr == nullptr || pl == nullptr || pr == nullptr ||
+      fr->GetParentFolderID() != pr->GetFolderID() ||
+      fl->GetParentFolderID() == pl->GetFolderID() || !pl->IsSelectedForSync() ||
+      IsPendingSwitch(*pl)) {
+    return false;
+  }
+  try {
+    const FolderInformation left =
+        mSourceHierarchy->GetFolderInformationByID(fl->GetParentFolderID());
+    return left.IsSelectedForSync() && IsPendingSwitch(left);
+  } catch (const ApplicationException&) {
+    return false;
+  }
+}
+
+bool FolderSynchronizationDelegate::KeepOnDisk(FolderPath& path, const FolderPtr& folder) {
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Keeping folder moved by the server out of a deselected folder: "
+                   << folder->LogSyncActions());
+  if (!CoerseLocalFolderToSelectSync(path, folder)) {
+    return false;
+  }
+  // A subfolder that cannot be kept leaves the disk, as it would have before.
+  const FolderInformation* kept = folder->LocalCheckpoint.GetCurrentFolder();
+  PathStep step(path, folder);
+  const std::vector<FolderPtr> children = folder->Subfolders;
+  for (const FolderPtr& child : children) {
+    const FolderInformation* local = child->LocalCheckpoint.GetCurrentFolder();
+    if (IsOnFolderPath(path, child) || local == nullptr || kept == nullptr ||
+        local->GetParentFolderID() != kept->GetFolderID() ||
+        !child->LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
+      continue;
+    }
+    KeepOnDisk(path, child);
+  }
+  return true;
 }
 
 }  // namespace ZEV

@@ -40,6 +40,19 @@ void DiscardFolderTree(UnrecordedContent found, const std::wstring& path, const 
   ZEVFS::DeleteFolder(path);
 }
 
+// Refuses an operation that would take a file or folder made or changed
+// since the scan off the disk (found is what FindUnrecordedContent reports).
+void RefuseOverPendingChange(UnrecordedContent found, const std::wstring& path,
+                             const wchar_t* refusal) {
+  if (found != UnrecordedContent::kPendingChange) {
+    return;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+               refusal << L": it holds a file or folder made or changed since the last pass: "
+                       << path);
+  ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
+}
+
 }  // namespace
 
 void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
@@ -63,13 +76,7 @@ void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
       // the folder stays with its records, and the next pass finds the change
       // and keeps the folder on both sides.
       const UnrecordedContent found = FindUnrecordedContent(*this, recorded, path);
-      if (found == UnrecordedContent::kPendingChange) {
-        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                     L"[LWV] DeleteFolder: not deleting the folder: it holds a file or folder "
-                     L"made or changed since the last pass: "
-                         << path);
-        ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
-      }
+      RefuseOverPendingChange(found, path, L"[LWV] DeleteFolder: not deleting the folder");
       ReadOnlyFolderChainHandler unlocked(path, *this);
       DiscardFolderTree(found, path, L"[LWV] DeleteFolder",
                         L"[LWV] Deleting folder in file system: ");
@@ -90,13 +97,18 @@ FolderInformation LocalFileHierarchy::RemoveFolder(const FolderInformation& /*pa
 
   LocalOpTransactions transactions(mLWVDatabase.get(), mIDDatabase.get());
   if (ZEVFS::FolderExists(path)) {
+    // A file made or changed since the scan is known to no side yet: as for
+    // a delete, the removal is refused, and the folder keeps its records and
+    // its pending deselection until a later pass has sent the file up.
+    const UnrecordedContent found = FindUnrecordedContent(*this, recorded, path);
+    RefuseOverPendingChange(found, path, L"[LWV] RemoveFolder: not removing the folder");
     ReadOnlyFolderChainHandler unlocked(path, *this);
     if (IPreferences::Instance()->GetBoolSetting(Debug::kAtomicFolderDelete, true)) {
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"[LWV] RemoveFolder. Atomically deleting folder: " << path);
       ZEVFS::DeleteFolderViaTrash(path);
     } else {
-      DiscardFolderTree(FindUnrecordedContent(*this, recorded, path), path, L"[LWV] RemoveFolder",
+      DiscardFolderTree(found, path, L"[LWV] RemoveFolder",
                         L"[LWV] RemoveFolder. Non-atomically deleting folder: ");
     }
   }

@@ -1066,13 +1066,12 @@ INSTANTIATE_TEST_SUITE_P(Destinations, FolderMovedOutOfADeselectedFolderTest,
 // folder b holds. Rule: the moved folder arrives at its new place with its files; b removes
 // only the part that stays in the deselected folder.
 TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBeforeThePass) {
-  GTEST_SKIP() << "open: the moved folder inherits the pending deselection, is removed from the "
-                  "disk and stays deselected at its new place";
   const std::string destination = GetParam().destination;
   const std::string moved = destination.empty() ? "R" : destination + "/R";
   ScenarioServer server;
   Client a(server), b(server);
   a.Write("x/R/r.md", "seen by both, in the folder the server moves out");
+  a.Write("x/R/P/p.md", "in a subfolder of the moved folder");
   a.Write("x/t.md", "stays in x");
   a.Write("T/t.md", "in a folder b holds");
   a.Sync();
@@ -1085,14 +1084,74 @@ TEST_P(FolderMovedOutOfADeselectedFolderTest, ArrivesWithItsFilesWhenMovedBefore
   EXPECT_EQ(pass.errors, 0) << pass;
   EXPECT_FALSE(b.Exists("x"));
   EXPECT_EQ(b.Read(moved + "/r.md"), "seen by both, in the folder the server moves out");
+  EXPECT_EQ(b.Read(moved + "/P/p.md"), "in a subfolder of the moved folder");
   a.Sync();
   ExpectConverged(a, b, server);
   ExpectQuiet(b, server);
 }
 
+// b's user deselects a folder and writes a file into a folder that b's pass removes from the disk
+// with it, while that pass runs (the server holds a download of it). In one case the file goes
+// into the deselected folder itself; in the other into a subfolder b's user had moved out of it
+// to the top just before, while the server moved another subfolder out, which b keeps. Rule: the
+// removal leaves that folder on the disk until a later pass has sent the file up; the file
+// reaches the server and a. (Whether b keeps the moved-out subfolder afterwards is not checked
+// here: it carries the deselection of the folder it left.)
+struct WrittenDuringRemoval {
+  const char* name;
+  const char* movedOutHere;  // the subfolder b's user moves to the top first; empty: none
+  const char* written;       // the file b's user writes while the pass runs
+};
+void PrintTo(const WrittenDuringRemoval& place, std::ostream* out) { *out << place.name; }
+
+class WrittenDuringRemovalTest : public testing::TestWithParam<WrittenDuringRemoval> {};
+
+TEST_P(WrittenDuringRemovalTest, TheFileReachesTheServer) {
+  const std::string movedOutHere = GetParam().movedOutHere;
+  const std::string written = GetParam().written;
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("D/d.md", "seen by both, in the folder b deselects");
+  a.Write("D/x/f.md", "seen by both, in a subfolder");
+  a.Write("D/M/m.md", "seen by both, in the subfolder the server moves out");
+  a.Write("T/t.md", "in a folder b holds");
+  a.Sync();
+  b.Sync();
+  if (!movedOutHere.empty()) {
+    b.Rename("D/" + movedOutHere, movedOutHere);
+    server.User().Move("D/M", "");
+  }
+  b.Deselect("D");
+  server.User().Upload("T/s.md", "new on the server: b downloads it after its scan");
+  server.Delay("/files/", "GET", 1, 3000);
+  b.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !b.Running(); },
+                               std::chrono::minutes(2)));
+  b.Write(written, "written by b while its pass runs");
+  b.FinishSync();
+  b.Sync();
+  b.Sync();
+  a.Sync();
+  EXPECT_EQ(server.User().Read(written), "written by b while its pass runs");
+  EXPECT_EQ(a.Read(written), "written by b while its pass runs");
+  if (movedOutHere.empty()) {
+    ExpectConverged(a, b, server);
+  } else {
+    EXPECT_EQ(b.Read("M/m.md"), "seen by both, in the subfolder the server moves out");
+  }
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WrittenDuringRemovalTest,
+    testing::Values(WrittenDuringRemoval{"IntoTheDeselectedFolder", "", "D/late.md"},
+                    WrittenDuringRemoval{"IntoASubfolderMovedOutBeforeTheDeselect", "x",
+                                         "x/late.md"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // b deselects a folder, and before b's pass the server moves a subfolder of it out, into which b
-// has just written a file: the folder's removal from b's disk waits. b's user then chooses the
-// folder again.
+// has just written a file; b's pass stops (killed while it sends that file) before the folder
+// leaves b's disk. b's user then chooses the folder again.
 void HoldBackDeselectionAndTakeItBack(Client& a, Client& b, ScenarioServer& server) {
   a.Write("x/f.md", "seen by both");
   a.Write("x/R/r.md", "in the subfolder the server moves out");
@@ -1102,8 +1161,15 @@ void HoldBackDeselectionAndTakeItBack(Client& a, Client& b, ScenarioServer& serv
   b.Deselect("x");
   server.User().Move("x/R", "");
   a.Sync();
-  b.Sync();
-  ASSERT_TRUE(b.Exists("x/f.md")) << "the folder's removal did not wait";
+  server.Delay("/xmlupload", "POST", 1, 2000);
+  b.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !b.Running(); },
+                               std::chrono::minutes(2)));
+  b.Kill();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() == 0; },
+                               std::chrono::minutes(2)));
+  server.ClearFaults();
+  ASSERT_TRUE(b.Exists("x/f.md")) << "the folder left the disk before its removal was due";
   b.Select("x");
 }
 

@@ -182,6 +182,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // chosen again by its old name before the next pass.
 // Seed 12300022 over 60 steps: a folder the server moved out of a folder it then deleted, made
 // again here for a new local folder; the moved folder's files lost their pairs.
+// Seed 12300074 over 60 steps: a folder the other client moved out of a folder deselected here
+// before the next pass; it left the disk with the deselected one and stayed deselected.
 // Seed 12300034 over 60 steps: a folder moved out of a folder then removed here, whose server
 // move failed once while the server's new content brought the old parent back.
 // Seed 15000039 over 60 steps: a folder whose deselection was taken back before it was carried
@@ -218,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{12300034, 60},
                                          FixedSeed{15000039, 60},
                                          FixedSeed{15200043, 60},
-                                         FixedSeed{9100012, 60}));
+                                         FixedSeed{9100012, 60},
+                                         FixedSeed{12300074, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -347,7 +347,7 @@ TEST_F(FolderOpsTest, NonAtomicRemovalDeletesRecordedContentButTrashesUnknownCon
   MakeFolder("Mixed");
   WriteFile("Mixed/k.txt", "k");
   Update();
-  WriteFile("Mixed/new.txt", "written after the last pass");
+  WriteFile("Mixed/.notes", "never synchronised");
 
   Hierarchy().RemoveFolder(Root(), Folder("Known"));
   Hierarchy().RemoveFolder(Root(), Folder("Mixed"));
@@ -357,6 +357,28 @@ TEST_F(FolderOpsTest, NonAtomicRemovalDeletesRecordedContentButTrashesUnknownCon
   EXPECT_FALSE(Exists("Mixed"));
   EXPECT_FALSE(Trashed("Known"));
   EXPECT_TRUE(Trashed("Mixed"));
+}
+
+// A file written after the last pass is known to no side: the removal is refused, atomic or not,
+// and the folder stays with its records and its pending deselection for the next pass.
+TEST_F(FolderOpsTest, RemoveFolderRefusesAFolderChangedSinceThePass) {
+  for (const bool atomic : {true, false}) {
+    SCOPED_TRACE(atomic ? "atomic" : "non-atomic");
+    const std::string name = atomic ? "Atomic" : "NonAtomic";
+    ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kAtomicFolderDelete, atomic);
+    MakeFolder(name);
+    WriteFile(name + "/k.txt", "k");
+    Update();
+    const FolderInformation folder = Folder(name);
+    WriteFile(name + "/new.txt", "written after the last pass");
+
+    EXPECT_THROW(Hierarchy().RemoveFolder(Root(), folder), ZEV::LocalFileConflictException);
+    ZEV::IPreferences::Instance()->DeleteSetting(ZEV::Debug::kAtomicFolderDelete);
+
+    EXPECT_TRUE(Exists(name + "/new.txt"));
+    EXPECT_FALSE(Trashed(name));
+    EXPECT_TRUE(LWVFolder(folder.GetFolderID()).IsSelectedForSync());
+  }
 }
 
 // A server delete destroys only what the records hold: what the agent never synchronises goes to
