@@ -40,6 +40,24 @@ void DiscardFolderTree(UnrecordedContent found, const std::wstring& path, const 
   ZEVFS::DeleteFolder(path);
 }
 
+// What FindUnrecordedContent reports for the folder tree at the path; refused
+// (LocalFileConflictException) when it holds a file or folder made or changed
+// since the scan (the pass may run for a while after it): that change has not
+// reached the server yet, and the folder stays for the next pass to take it up.
+UnrecordedContent RefuseOverPendingChange(LocalFileHierarchy& hierarchy,
+                                          const FolderInformation& recorded,
+                                          const std::wstring& path, const wchar_t* operation) {
+  const UnrecordedContent found = FindUnrecordedContent(hierarchy, recorded, path);
+  if (found == UnrecordedContent::kPendingChange) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+                 operation << L": not taking the folder off the disk: it holds a file or folder "
+                              L"made or changed since the last pass: "
+                           << path);
+    ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
+  }
+  return found;
+}
+
 }  // namespace
 
 void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
@@ -58,18 +76,11 @@ void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
                    L"leaving it alone: "
                        << path);
     } else {
-      // A file the user made or changed in the folder since the scan (the
-      // pass may run for a while after it) outweighs the other side's delete:
-      // the folder stays with its records, and the next pass finds the change
-      // and keeps the folder on both sides.
-      const UnrecordedContent found = FindUnrecordedContent(*this, recorded, path);
-      if (found == UnrecordedContent::kPendingChange) {
-        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                     L"[LWV] DeleteFolder: not deleting the folder: it holds a file or folder "
-                     L"made or changed since the last pass: "
-                         << path);
-        ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
-      }
+      // A file the user made or changed in the folder since the scan
+      // outweighs the other side's delete: the folder stays with its records,
+      // and the next pass finds the change and keeps the folder on both sides.
+      const UnrecordedContent found =
+          RefuseOverPendingChange(*this, recorded, path, L"[LWV] DeleteFolder");
       ReadOnlyFolderChainHandler unlocked(path, *this);
       DiscardFolderTree(found, path, L"[LWV] DeleteFolder",
                         L"[LWV] Deleting folder in file system: ");
@@ -90,13 +101,18 @@ FolderInformation LocalFileHierarchy::RemoveFolder(const FolderInformation& /*pa
 
   LocalOpTransactions transactions(mLWVDatabase.get(), mIDDatabase.get());
   if (ZEVFS::FolderExists(path)) {
+    // A file the user made or changed in the folder since the scan would
+    // leave the disk before it reached the server: the folder waits with its
+    // records and its pending deselection, and leaves in a later pass.
+    const UnrecordedContent found =
+        RefuseOverPendingChange(*this, recorded, path, L"[LWV] RemoveFolder");
     ReadOnlyFolderChainHandler unlocked(path, *this);
     if (IPreferences::Instance()->GetBoolSetting(Debug::kAtomicFolderDelete, true)) {
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"[LWV] RemoveFolder. Atomically deleting folder: " << path);
       ZEVFS::DeleteFolderViaTrash(path);
     } else {
-      DiscardFolderTree(FindUnrecordedContent(*this, recorded, path), path, L"[LWV] RemoveFolder",
+      DiscardFolderTree(found, path, L"[LWV] RemoveFolder",
                         L"[LWV] RemoveFolder. Non-atomically deleting folder: ");
     }
   }
