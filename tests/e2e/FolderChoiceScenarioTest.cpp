@@ -1347,4 +1347,61 @@ INSTANTIATE_TEST_SUITE_P(
             [](ScenarioServer& server) { EXPECT_EQ(server.User().Read("C/c.txt"), "b's edit"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// a's pass takes M off a's disk (a deselected it, or the server moved it into a folder a does
+// not hold), and while the pass runs, after its scan, a's user writes a new file into M. Rule:
+// M stays until a later pass has sent the file up; then it leaves the disk, and the file is on
+// the server and reaches b.
+struct LeavesWhileWritten {
+  const char* name;
+  std::function<void(Client& a, ScenarioServer& server)> change;
+  const char* onServer;  // where the new file ends up
+};
+void PrintTo(const LeavesWhileWritten& row, std::ostream* out) { *out << row.name; }
+
+class LeavesWhileWrittenTest : public testing::TestWithParam<LeavesWhileWritten> {};
+
+TEST_P(LeavesWhileWrittenTest, TheNewFileReachesTheServer) {
+  const LeavesWhileWritten& row = GetParam();
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("M/m.txt", "seen by both");
+  a.Write("C/c.txt", "in a folder a deselects");
+  a.Sync();
+  b.Sync();
+  a.Deselect("C");
+  a.Sync();
+  row.change(a, server);
+  // The pass is held where it makes this folder on the server: after its scan, before it
+  // takes M off the disk.
+  a.MakeFolder("New");
+  server.Delay("/folders", "POST", 1, 3000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !a.Running(); },
+                               std::chrono::minutes(2)));
+  a.Write("M/late.txt", "written on a while its pass takes M off the disk");
+  server.Ledger().Renamed("M/late.txt", row.onServer);  // for the server's move
+  a.FinishSync();
+  a.Sync();
+  a.Sync();
+  b.Sync();
+  EXPECT_FALSE(a.Exists("M"));
+  EXPECT_EQ(server.User().Read(row.onServer), "written on a while its pass takes M off the disk");
+  EXPECT_EQ(b.Read(row.onServer), "written on a while its pass takes M off the disk");
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LeavesWhileWrittenTest,
+    testing::Values(LeavesWhileWritten{"DeselectedHere",
+                                       [](Client& a, ScenarioServer&) { a.Deselect("M"); },
+                                       "M/late.txt"},
+                    LeavesWhileWritten{"MovedByTheServerIntoADeselectedFolder",
+                                       [](Client&, ScenarioServer& server) {
+                                         server.User().Move("M", "C");
+                                       },
+                                       "C/M/late.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

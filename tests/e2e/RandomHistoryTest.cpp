@@ -192,6 +192,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // for a new file in it; each pass was killed before its file half and sent the unchanged file up.
 // Seed 9100012 over 60 steps: a folder made by a killed pass inside a folder chosen again, removed
 // here with it before the server moved a file into it; the fetch found no folder to go into.
+// Seed 14100060 over 60 steps: a file written during a pass into a folder the server had moved
+// into a folder deselected here; the folder left the disk with the file before it went up.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -221,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{15000039, 60},
                                          FixedSeed{15200043, 60},
                                          FixedSeed{9100012, 60},
-                                         FixedSeed{12300074, 60}));
+                                         FixedSeed{12300074, 60},
+                                         FixedSeed{14100060, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -381,6 +381,54 @@ TEST_F(FolderOpsTest, RemoveFolderRefusesAFolderChangedSinceThePass) {
   }
 }
 
+// A folder with a file and a subfolder holding another, for the next pass to record.
+void MakeKnownTree(FolderOpsTest& t, const std::string& name) {
+  t.MakeFolder(name);
+  t.MakeFolder(name + "/Sub");
+  t.WriteFile(name + "/k.txt", "known");
+  t.WriteFile(name + "/Sub/s.txt", "sub");
+}
+
+// A deselected folder leaves the disk through the trash, but not over a file or folder made or
+// changed since the last pass, which has not gone up yet: the removal is refused and the folder
+// stays with its records, still selected, for the next pass to send it up.
+TEST_F(FolderOpsTest, RemoveFolderWaitsForWhatHasNotGoneUp) {
+  struct Case {
+    std::string name;
+    void (*changeAfterPass)(FolderOpsTest&, const std::string&);
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Recorded", [](FolderOpsTest&, const std::string&) {}, false},
+      {"Hidden", [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/.notes", "mine"); },
+       false},
+      {"NewFile",
+       [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/Sub/new.txt", "new"); },
+       true},
+      {"NewFolder", [](FolderOpsTest& t, const std::string& f) { t.MakeFolder(f + "/Fresh"); },
+       true},
+      {"Edited",
+       [](FolderOpsTest& t, const std::string& f) { t.WriteFile(f + "/k.txt", "edited!"); }, true},
+  };
+  for (const Case& c : cases) {
+    MakeKnownTree(*this, c.name);
+  }
+  Update();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FolderInformation folder = Folder(c.name);
+    c.changeAfterPass(*this, c.name);
+    if (c.refused) {
+      EXPECT_THROW(Hierarchy().RemoveFolder(Root(), folder), ZEV::LocalFileConflictException);
+    } else {
+      Hierarchy().RemoveFolder(Root(), folder);
+    }
+    EXPECT_EQ(c.refused, Exists(c.name + "/Sub/s.txt"));
+    EXPECT_EQ(!c.refused, Trashed(c.name));
+    EXPECT_EQ(c.refused, LWVFolder(folder.GetFolderID()).IsSelectedForSync());
+  }
+}
+
 // A server delete destroys only what the records hold: what the agent never synchronises goes to
 // the trash with the folder, and a file or folder made or changed since the last pass refuses the
 // delete, so that the next pass finds it and the folder stays on both sides.
@@ -416,10 +464,7 @@ TEST_F(FolderOpsTest, DeleteFolderDestroysOnlyWhatTheRecordsHold) {
        kRefused},
   };
   for (const Case& c : cases) {
-    MakeFolder(c.name);
-    MakeFolder(c.name + "/Sub");
-    WriteFile(c.name + "/k.txt", "known");
-    WriteFile(c.name + "/Sub/s.txt", "sub");
+    MakeKnownTree(*this, c.name);
   }
   Update();
   for (const Case& c : cases) {
