@@ -238,7 +238,20 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     if (holds(FSA_RenameRemoteFolder)) {
       RenameRemoteFolder(path, child) ? remoteComplete() : fail();
     }
-    if (holds(FSA_SelectiveSyncCreate)) {
+    bool put = holds(FSA_SelectiveSyncCreate);
+    // A folder chosen again while the server moved it, and not on this disk: only its record
+    // follows the move, so that it is put at its new place. Put at its old place, it could meet
+    // a folder of its name there, and the move would then carry that stranger away.
+    if (put && holds(FSA_MoveLocalFolder) && !child->LocalCheckpoint.IsHeldOnDisk()) {
+      child->SyncActions &= ~static_cast<std::uint64_t>(FSA_MoveLocalFolder);
+      if (SetLocalFolderParent(path, child)) {
+        followingRename();
+      } else {
+        createFailed();
+        put = false;
+      }
+    }
+    if (put) {
       PutLocalFolder(path, child) ? metadata() : createFailed();
     }
     if (holds(FSA_SelectiveSyncSetFolderParent) && !holds(FSA_SelectiveSyncDelete)) {

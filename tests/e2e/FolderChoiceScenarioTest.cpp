@@ -142,6 +142,29 @@ const TwoClientCase kCases[] = {
          EXPECT_FALSE(server.User().Find(twin)) << twin;
        }
      }},
+    // While b does not hold R, the server renames it to M and moves it into P, and b's user makes
+    // a folder of that new name where R stood. Rule: when b selects R again it comes back at its
+    // new place, and b's own folder M stays where the user made it, with what it holds.
+    {"SelectedAgainAfterAServerMoveOntoANameTakenAtItsOldPlace",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("R/r.txt", "in a folder b deselects");
+       a.Write("P/p.txt", "in the folder the server moves R into");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("R");
+       b.Sync();
+       server.User().Rename("R", "M");
+       server.User().Move("M", "P");
+       b.Write("M/own.txt", "b's own folder of the name the server gave R");
+       b.Select("R");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("P/M/r.txt"), "in a folder b deselects");
+       EXPECT_EQ(b.Read("M/own.txt"), "b's own folder of the name the server gave R");
+       EXPECT_FALSE(b.Exists("P/M/own.txt"));
+       EXPECT_EQ(server.User().Read("M/own.txt"), "b's own folder of the name the server gave R");
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.

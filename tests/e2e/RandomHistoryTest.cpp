@@ -194,6 +194,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // here with it before the server moved a file into it; the fetch found no folder to go into.
 // Seed 14100060 over 60 steps: a file written during a pass into a folder the server had moved
 // into a folder deselected here; the folder left the disk with the file before it went up.
+// Seed 17100013 over 60 steps: a folder chosen again after the server renamed and moved it, while
+// the user made a folder of its new name at its old place; it was put there and moved that away.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -224,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{15200043, 60},
                                          FixedSeed{9100012, 60},
                                          FixedSeed{12300074, 60},
-                                         FixedSeed{14100060, 60}));
+                                         FixedSeed{14100060, 60},
+                                         FixedSeed{17100013, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -72,6 +72,8 @@ class ScriptedDelegate : public ZEV::FolderSynchronizationDelegate {
   SCRIPTED(SetTypeLocalFolder)
   SCRIPTED(SetShareLocalFolder)
   SCRIPTED(SetSizeLocalFolder)
+  SCRIPTED(PutLocalFolder)
+  SCRIPTED(SetLocalFolderParent)
 #undef SCRIPTED
 
  private:
@@ -240,6 +242,48 @@ TEST_F(FolderPhaseDriverTest, MoveIsCarriedOutAtItsNewParentOnly) {
   FolderPath path{root_};
   EXPECT_TRUE(delegate_->SynchronizeFolderChanges(path, 0));
   EXPECT_EQ((std::vector<std::string>{"MoveRemoteFolder:X@P2"}), delegate_->calls);
+}
+
+// A folder chosen again that the server moved and that is not on the disk: its record follows
+// the move and it is put at its new place, never at its old one (where a folder of its name may
+// stand, which the move would then carry away). A failed record move puts nothing. One whose
+// deselection was taken back still stands on the disk and is put and moved there as before.
+TEST_F(FolderPhaseDriverTest, FolderChosenAgainAfterAServerMoveIsPutAtItsNewPlace) {
+  const struct {
+    bool heldOnDisk;
+    bool parentSetFails;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {false, false, {"SetLocalFolderParent:X@P2", "PutLocalFolder:X@P2"}},
+      {false, true, {"SetLocalFolderParent:X@P2"}},
+      {true, false, {"PutLocalFolder:X@P2"}},
+  };
+  for (const auto& row : rows) {
+    SetUp();
+    FolderPtr oldParent = Child(root_, "P1");
+    FolderPtr newParent = Child(root_, "P2");
+    FolderPtr moved = Record("X", "P1");
+    FolderInformation local = *moved->LocalCheckpoint.GetCurrentFolder();
+    local.SetSelectedForSync(false);
+    if (!row.heldOnDisk) {
+      moved->LocalCheckpoint.SetLastFolder(&local);
+    }
+    local.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, ZEV::FOLDER_PROP_TRUE);
+    moved->LocalCheckpoint.SetCurrentFolder(&local);
+    const FolderInformation serverSide = State("SX", "X", "SP2");
+    moved->RemoteCheckpoint.SetCurrentFolder(&serverSide);
+    oldParent->Subfolders.push_back(moved);
+    newParent->Subfolders.push_back(moved);
+    delegate_->bits["X"] = ZEV::FSA_SelectiveSyncCreate | ZEV::FSA_MoveLocalFolder;
+    if (row.parentSetFails) {
+      delegate_->failing.insert("X");
+    }
+
+    FolderPath path{root_};
+    EXPECT_EQ(!row.parentSetFails, delegate_->SynchronizeFolderChanges(path, 0));
+    EXPECT_EQ(row.calls, delegate_->calls);
+    EXPECT_EQ(row.parentSetFails, moved->CreateFailed);
+  }
 }
 
 TEST_F(FolderPhaseDriverTest, ServerMoveIntoFolderBeingDeletedLocallyBecomesDeletes) {
