@@ -196,6 +196,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // into a folder deselected here; the folder left the disk with the file before it went up.
 // Seed 17100013 over 60 steps: a folder chosen again after the server renamed and moved it, while
 // the user made a folder of its new name at its old place; it was put there and moved that away.
+// Seed 17000026 over 60 steps: a folder the other client moved out of a folder deselected here,
+// with its subfolders; they left the disk with the deselected one and stayed deselected.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -227,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{9100012, 60},
                                          FixedSeed{12300074, 60},
                                          FixedSeed{14100060, 60},
-                                         FixedSeed{17100013, 60}));
+                                         FixedSeed{17100013, 60},
+                                         FixedSeed{17000026, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
