@@ -184,6 +184,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // again here for a new local folder; the moved folder's files lost their pairs.
 // Seed 12300034 over 60 steps: a folder moved out of a folder then removed here, whose server
 // move failed once while the server's new content brought the old parent back.
+// Seed 15100028 over 60 steps: a subfolder deleted here before its parent's deselection took
+// effect held both its delete and the parent's removal; the parent never left the disk.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{12000040, 60},
                                          FixedSeed{12200074, 60},
                                          FixedSeed{12300022, 60},
-                                         FixedSeed{12300034, 60}));
+                                         FixedSeed{12300034, 60},
+                                         FixedSeed{15100028, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
