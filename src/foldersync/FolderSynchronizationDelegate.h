@@ -200,8 +200,9 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   boost::shared_ptr<IAbortOperationCheck> mAbortCheck;
   boost::shared_ptr<IFolderSynchronizationDatabase> mFolderSynchronizationDatabase;
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
-  // Local IDs of the folders that this pass set leaving the disk (a server
-  // move into a folder not synchronised here), after the scan.
+  // Local IDs of the folders that this pass set leaving the disk after the
+  // scan: a deselection the user scheduled, or a server move into a folder
+  // not synchronised here.
   std::set<std::wstring> mLeftTheSelectionThisPass;
 };
 

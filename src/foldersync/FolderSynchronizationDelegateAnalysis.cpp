@@ -151,7 +151,7 @@ FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::Correlat
 }
 
 FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
-  mLeftTheSelectionThisPass.clear();
+  mLeftTheSelectionThisPass = mSourceHierarchy->GetFoldersSetLeavingByLastUpdate();
   FolderPtr root = GetRootFolder();
   boost::shared_ptr<FolderMoveAnalysisCache> moveCache = CreateFolderMoveAnalysisCache();
   FolderPath path{root};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ class IFolderHierarchy {
                                          const std::wstring& newName) = 0;
   virtual FolderInformation MoveFolder(const FolderInformation& folder,
                                        const FolderInformation& newParent) = 0;
+
+  // The folders that the last Update set leaving this side: a deselection the
+  // user scheduled, taken in after that Update looked for deletes. A side
+  // that keeps no selection sets none.
+  virtual std::set<std::wstring> GetFoldersSetLeavingByLastUpdate() { return {}; }
 
   virtual FolderInformation SetFolderLocalContent(const FolderInformation& /*folder*/,
                                                   bool /*localContent*/) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // ---- IFolderHierarchy ----------------------------------------------------
   // The reconciliation of the disk with the LWV (LocalFileHierarchyReconcile).
   bool Update(IAbortOperationCheck* abortCheck, bool useChangeList) override;
+  std::set<std::wstring> GetFoldersSetLeavingByLastUpdate() override;
   FolderInformation GetTopLevelFolder() override;
   void GetSubfolders(const FolderInformation& folder,
                      std::vector<FolderInformation>& subfolders) override;
@@ -369,6 +371,9 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // longer carries it was replaced (or its volume unmounted).
   std::wstring mRootObjectID;
   bool mWorkspaceOwner = false;
+  // The folders whose scheduled deselection the last Update took in (the
+  // pass's thread only).
+  std::set<std::wstring> mSetLeavingByLastUpdate;
   boost::shared_ptr<ZEVSyncMutex> mSystemMutex;
 };
 

@@ -119,8 +119,13 @@ bool IsFolderGone(LocalFileHierarchy& hierarchy, const FolderInformation& folder
 bool LocalFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool /*useChangeList*/) {
   AutoPool pool;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Reconciling file system with LWV...");
+  mSetLeavingByLastUpdate.clear();
   ReconcileFileSystemWithLWV(mTopLevelFolder, mRootPath, abortCheck);
   return true;
+}
+
+std::set<std::wstring> LocalFileHierarchy::GetFoldersSetLeavingByLastUpdate() {
+  return mSetLeavingByLastUpdate;
 }
 
 void LocalFileHierarchy::CheckWorkspaceRoot(const std::wstring& rootPath) {
@@ -233,6 +238,11 @@ void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {
     } else {
       folder.SetExtendedProperty(FOLDER_TOGGLE_SELECTED,
                                  selected != wanted ? FOLDER_PROP_TRUE : FOLDER_PROP_FALSE);
+      // Selected in full up to now: what this update found gone below it,
+      // the user deleted (no removal of it can have run yet).
+      if (selected && !wanted) {
+        mSetLeavingByLastUpdate.insert(folder.GetFolderID());
+      }
     }
     mLWVDatabase->UpdateFolder(folder);
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,

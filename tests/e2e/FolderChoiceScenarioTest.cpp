@@ -426,48 +426,56 @@ INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
                          testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
                          CaseAndFaultName);
 
-// b deselects P and deletes P/S before the pass that removes P; b then passes twice.
-void DeselectAndDeleteASubfolderBeforeThePass(Client& a, Client& b) {
+// a holds P with p.txt and P/S with s.txt, and b has them too.
+void HoldPAndItsSubfolder(Client& a, Client& b) {
   a.Write("P/S/s.txt", "in P/S, gone from b's disk while P leaves it");
   a.Write("P/p.txt", "in P, which b deselects");
   a.Sync();
   b.Sync();
+}
+
+// b deselects P and deletes P/S before its next pass: the deselection takes effect in that pass,
+// after the scan, so S went while P was still selected in full and no removal of P had begun: the
+// user deleted it. Rule: the delete reaches the server, P then leaves b's disk, and once chosen
+// again P comes back without S on every side.
+TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffectIsDeleted) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  HoldPAndItsSubfolder(a, b);
   b.Deselect("P");
   b.RemoveTree("P/S");
   b.TrySync();
   b.TrySync();
+  EXPECT_FALSE(b.Exists("P"));
+  EXPECT_FALSE(server.User().Find("P/S"));
+  EXPECT_TRUE(server.User().Find("P/p.txt"));
+  b.Select("P");
+  b.Sync();
+  a.Sync();
+  EXPECT_EQ(b.Read("P/p.txt"), "in P, which b deselects");
+  EXPECT_FALSE(b.Exists("P/S"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
 }
 
-// b deselects a folder and, before the pass that removes it, deletes a subfolder of it: b's
-// records then read as those that a removal cut short after the subfolder left the disk leaves
-// behind. Rule: a folder that may have left the disk only by its removal is never deleted on
-// the server; the other client keeps it too.
+// b's pass that takes in the deselection of P is killed before it removes P, and b then deletes
+// P/S: b's records read as those that a removal cut short after S left the disk leaves behind.
+// Rule: a folder that may have left the disk only by its removal is never deleted on the
+// server; the other client keeps it too.
 TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingStaysOnTheServer) {
   ScenarioServer server;
   Client a(server), b(server);
-  DeselectAndDeleteASubfolderBeforeThePass(a, b);
+  HoldPAndItsSubfolder(a, b);
+  b.Deselect("P");
+  b.Write("b.txt", "an upload that holds b's pass until it is killed");
+  KillAtHeldRequest(b, server, "/xmlupload", "POST");
+  EXPECT_TRUE(b.Exists("P/S/s.txt"));
+  b.RemoveTree("P/S");
+  b.TrySync();
+  b.TrySync();
   a.Sync();
   EXPECT_TRUE(server.User().Find("P/S/s.txt"));
   EXPECT_EQ(a.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
-}
-
-// As above, but b takes P back afterwards. Rule: P's removal ends (P leaves b's disk), and once
-// chosen again P comes back whole, with the subfolder the server kept.
-TEST(DeselectedFolderTest, SubfolderGoneWhileItsParentIsLeavingComesBackWithIt) {
-  GTEST_SKIP() << "open: S holds its server delete and the removal, neither guard admits it, P "
-                  "never leaves b's disk, and choosing P again sends the held delete to the server";
-  ScenarioServer server;
-  Client a(server), b(server);
-  DeselectAndDeleteASubfolderBeforeThePass(a, b);
-  EXPECT_FALSE(b.Exists("P"));
-  EXPECT_TRUE(server.User().Find("P/S/s.txt"));
-  b.Select("P");
-  b.Sync();
-  EXPECT_TRUE(server.User().Find("P/S/s.txt"));
-  a.Sync();
-  EXPECT_EQ(b.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
-  ExpectConverged(a, b, server);
-  ExpectQuiet(b, server);
 }
 
 // The user replaces a folder that holds a folder deselected on this client with a file of the

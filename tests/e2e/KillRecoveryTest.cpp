@@ -99,18 +99,6 @@ TEST_P(KillRecoveryTest, KilledClientCarriesOnFromItsDatabases) {
   ExpectQuiet(b, server);
 }
 
-// Kills the client's pass at the first request below `pathPrefix` with `method`, which the server
-// holds a moment and then carries out all the same.
-void KillAtHeldRequest(Client& client, ScenarioServer& server, const std::string& pathPrefix,
-                       const std::string& method) {
-  server.Delay(pathPrefix, method, 1, 2000);
-  client.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0; }, kWaitLimit));
-  client.Kill();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() == 0; }, kWaitLimit));
-  server.ClearFaults();
-}
-
 // a is killed while it sends a new file's bytes, and again, resuming, while the server holds the
 // finalise, which the server then carries out: a never learns of the server file, and its job
 // holds a batch the server has taken. Another program deletes the server file. a's next pass

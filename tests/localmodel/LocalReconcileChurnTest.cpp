@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <set>
+#include <string>
 
 #include "localdb/LocalFileID.h"
 #include "localdb/RecordPropertyNames.h"
@@ -255,6 +257,12 @@ TEST_F(LocalReconcileChurnTest, FolderDeletedBeforeItsDeselectionTakesEffect) {
   const ZEV::FolderInformation parent = LWVFolder(LWVTree().at("Parent/"));
   EXPECT_TRUE(parent.IsSelectedForSync());
   EXPECT_EQ(ZEV::FOLDER_PROP_TRUE, parent.GetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED));
+  // The parent began to leave in this update, after the look for deletes; in the next one its
+  // deselection is one from before.
+  EXPECT_EQ(std::set<std::wstring>{parent.GetFolderID()},
+            Hierarchy().GetFoldersSetLeavingByLastUpdate());
+  Update();
+  EXPECT_TRUE(Hierarchy().GetFoldersSetLeavingByLastUpdate().empty());
 }
 
 }  // namespace

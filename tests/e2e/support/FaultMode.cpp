@@ -69,4 +69,15 @@ PassResult PassWithFault(Client& client, ScenarioServer& server, FaultMode mode)
   return result;
 }
 
+void KillAtHeldRequest(Client& client, ScenarioServer& server, const std::string& pathPrefix,
+                       const std::string& method) {
+  const std::chrono::minutes limit(2);
+  server.Delay(pathPrefix, method, 1, 2000);
+  client.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0; }, limit));
+  client.Kill();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() == 0; }, limit));
+  server.ClearFaults();
+}
+
 }  // namespace ZEVE2E

@@ -27,4 +27,9 @@ inline std::ostream& operator<<(std::ostream& out, FaultMode mode) {
 // afterwards. Fails the test when the fault found no request to strike.
 PassResult PassWithFault(Client& client, ScenarioServer& server, FaultMode mode);
 
+// Kills the client's pass at the first request below `pathPrefix` with `method`, which the server
+// holds a moment and then carries out all the same.
+void KillAtHeldRequest(Client& client, ScenarioServer& server, const std::string& pathPrefix,
+                       const std::string& method);
+
 }  // namespace ZEVE2E
