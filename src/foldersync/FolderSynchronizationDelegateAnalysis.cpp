@@ -54,6 +54,26 @@ void LogSize(const wchar_t* text, std::size_t size) {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug, text << size);
 }
 
+// A folder the user made where a folder chosen again is to come back goes up
+// first: it then yields the name (it is new, the server holds the name) and
+// the folder coming back finds its place free, instead of meeting a stranger
+// there and having its subfolders put inside the user's folder.
+void PutNewFoldersBeforeThoseChosenAgainInTheirPlace(std::vector<FolderPtr>& subfolders) {
+  NameIndex comingBack;
+  for (const FolderPtr& record : subfolders) {
+    if ((record->SyncActions & FSA_SelectiveSyncCreate) != 0) {
+      comingBack.emplace(record->GetFolderName(), record);
+    }
+  }
+  if (comingBack.empty()) {
+    return;
+  }
+  std::stable_partition(subfolders.begin(), subfolders.end(), [&](const FolderPtr& record) {
+    return (record->SyncActions & FSA_CreateRemoteFolder) != 0 &&
+           comingBack.count(record->GetFolderName()) != 0;
+  });
+}
+
 // Every folder from child down to the end of path is inside itself. Where the loop joins a move
 // made here with one made on the server, neither can be carried out as it stands; the moves of
 // one side alone are carried out one after the other by the walk.
@@ -352,6 +372,7 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     }
   }
   transaction.Commit();
+  PutNewFoldersBeforeThoseChosenAgainInTheirPlace(parent->Subfolders);
   LogSize(L"parentFolder->Subfolders contents size = ", parent->Subfolders.size());
 
   for (std::size_t index = 0; index < parent->Subfolders.size(); ++index) {

@@ -165,6 +165,41 @@ const TwoClientCase kCases[] = {
        EXPECT_FALSE(b.Exists("P/M/own.txt"));
        EXPECT_EQ(server.User().Read("M/own.txt"), "b's own folder of the name the server gave R");
      }},
+    // b selects R again and, before b's next pass brings it back, b's user makes a folder of
+    // that name in its place. Rule: R comes back whole at its place; b's own folder yields the
+    // name, as a new folder does to one the server holds, and keeps what it holds.
+    {"SelectedAgainWhileTheUserMakesAFolderInItsPlace",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/R/r.txt", "in a folder b deselects"); },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Deselect("P/R");
+       b.Sync();
+       b.Select("P/R");
+       b.Write("P/R/own.txt", "b's own folder where R stood");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("P/R/r.txt"), "in a folder b deselects");
+       EXPECT_FALSE(b.Exists("P/R/own.txt"));
+       EXPECT_EQ(b.Read("P/R (1)/own.txt"), "b's own folder where R stood");
+       EXPECT_EQ(server.User().Read("P/R (1)/own.txt"), "b's own folder where R stood");
+     }},
+    // The same, with the server renaming the folder that holds both before b's pass, and the
+    // user's folder empty.
+    {"SelectedAgainWhileTheUserMakesAFolderInItsPlaceAndTheServerRenamesTheirParent",
+     [](Client& a, Client&, ScenarioServer&) { a.Write("P/R/r.txt", "in a folder b deselects"); },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("P/R");
+       b.Sync();
+       server.User().Rename("P", "Q");
+       b.Select("P/R");
+       b.MakeFolder("P/R");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("Q/R/r.txt"), "in a folder b deselects");
+       EXPECT_TRUE(b.Exists("Q/R (1)"));
+       EXPECT_TRUE(server.User().Find("Q/R (1)"));
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.
