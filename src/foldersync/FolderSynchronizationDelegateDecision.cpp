@@ -501,9 +501,11 @@ std::uint64_t FolderSynchronizationDelegate::GetBidirectionalFolderSynchronizati
   // changes, which are then carried to a new server folder. A folder not
   // selected for sync is not on this disk, so nothing of it here could carry
   // a change: it is only forgotten (a server move out of it still reads as a
-  // change below it, and would bring the deleted folder back).
+  // change below it, and would bring the deleted folder back). One chosen
+  // again before its removal was carried out still stands here, with the
+  // files that held the removal back: it counts as on the disk.
   if (localExists && (remote.IsDeleted() || HasNeither(remote))) {
-    if (local.IsSelectedForSync() && ContainsLocalChanges(*folder, path)) {
+    if (local.IsHeldOnDisk() && ContainsLocalChanges(*folder, path)) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Detected contained non delete changes. Coersing FSA_DeleteLocalFolder to "
                    L"FSA_CreateRemoteFolder. "

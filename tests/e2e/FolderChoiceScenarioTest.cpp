@@ -653,6 +653,29 @@ INSTANTIATE_TEST_SUITE_P(
                                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// b deselects a folder whose removal from its disk is held back by a file b wrote into it, the
+// server deletes the whole folder, and b's user chooses it again. Rule: b's new file is not lost
+// for want of its folder: the folder comes back on the server to hold it, the files the server
+// deleted do not, and no pass fails for ever.
+TEST(DeselectedFolderTest, ChosenAgainWhileHeldAfterTheServerDeletedItKeepsTheHeldFile) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  const ZEVRef::ServerLimits usual = HoldBackRemovalOfF(a, b, server, [] {});
+  ASSERT_TRUE(b.Exists("F/big.bin")) << "the folder's removal was not held back";
+  server.User().Delete("F");
+  server.Ref().SetLimits(usual);
+  a.Sync();
+
+  b.Select("F");
+  b.Sync();
+  a.Sync();
+  EXPECT_EQ(server.User().Read("F/big.bin"), std::string(4096, 'b'));
+  EXPECT_FALSE(server.User().Find("F/f.txt"));
+  EXPECT_FALSE(server.User().Find("F/g.txt"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+}
+
 // b deselects a folder, and before the pass that takes it off b's disk the server deletes a
 // file b holds in it, or puts a folder of the file's name in its place. That pass is cut short
 // (b is killed, or the folder's removal is held back by a file b wrote into it that cannot go

@@ -202,6 +202,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // effect held both its delete and the parent's removal; the parent never left the disk.
 // Seed 18200003 over 60 steps: a folder chosen again while the user made a folder of its name in
 // its place; its put met the user's folder and its subfolders went into that one.
+// Seed 19100026 over 60 steps: a folder chosen again while its removal was held back by a new
+// file, after the server deleted it; the folder was dropped and the file never went up.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -236,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{17100013, 60},
                                          FixedSeed{17000026, 60},
                                          FixedSeed{15100028, 60},
-                                         FixedSeed{18200003, 60}));
+                                         FixedSeed{18200003, 60},
+                                         FixedSeed{19100026, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

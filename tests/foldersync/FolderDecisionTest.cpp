@@ -650,6 +650,8 @@ TEST_F(FolderDecisionTest, SelectionRules) {
        L().Selected(false), S(), kNone, kDeleteLocal, {}, true},
       {"switched on here, gone from the server, changes inside", L().Selected(false),
        L().Selected(false).Toggle(true), S(), kNone, kDeleteLocal, {}, true},
+      {"chosen again before its removal, gone from the server, changes inside", L(),
+       L().Selected(false).Toggle(true), S(), kNone, kCreateRemote, {}, true},
       // New on the server under a parent that is not synchronised: a create
       // the first time, only recorded from the second decision on.
       {"new under an unselected parent, first decision", kNone, kNone, kNone, S(),
