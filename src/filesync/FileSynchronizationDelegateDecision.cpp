@@ -209,10 +209,6 @@ std::uint64_t ApplyMoveRow(std::uint64_t actions, const MoveRow& row, bool conte
   return actions;
 }
 
-bool IsToggled(const FolderInformation& folder) {
-  return folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
-}
-
 const wchar_t* Bit(bool value) { return value ? L"1" : L"0"; }
 
 // Whether the folder and every folder above it on the walk are held, with no
@@ -220,7 +216,7 @@ const wchar_t* Bit(bool value) { return value ? L"1" : L"0"; }
 bool HeldAndSettled(const FolderPath& path) {
   for (const auto& folder : path) {
     const FolderInformation* local = folder->LocalCheckpoint.GetCurrentFolder();
-    if (local == nullptr || !local->IsSelectedForSync() || IsToggled(*local)) {
+    if (local == nullptr || !local->IsSelectedForSync() || local->IsSelectionSwitchPending()) {
       return false;
     }
   }
@@ -454,9 +450,9 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
       const FolderInformation source =
           mLocalHierarchy->GetFolderInformationByID(local->GetFolderID());
       const bool srcSelected = source.IsSelectedForSync();
-      const bool srcTransition = IsToggled(source);
+      const bool srcTransition = source.IsSelectionSwitchPending();
       const bool destSelected = folderLocal != nullptr && folderLocal->IsSelectedForSync();
-      const bool destTransition = folderLocal != nullptr && IsToggled(*folderLocal);
+      const bool destTransition = folderLocal != nullptr && folderLocal->IsSelectionSwitchPending();
       ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kSyncEngine,
                    L"Analyzing remote selective sync moves. srcSelected("
                        << Bit(srcSelected) << L"),SrcTransition(" << Bit(srcTransition)

@@ -29,10 +29,6 @@ using NameIndex = std::map<std::wstring, FolderPtr, IsCaseInsensitiveLessThan>;
 
 using PathStep = FolderPathStep;
 
-bool IsPendingSwitch(const FolderInformation& folder) {
-  return folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
-}
-
 // The record of the index under id, or a new one appended to all (and
 // entered in the index when enter is set).
 FolderPtr FoundOrAppended(std::map<std::wstring, FolderPtr>& index, const std::wstring& id,
@@ -508,13 +504,13 @@ bool FolderSynchronizationDelegate::InheritsDeselectionItLeft(const FolderPath& 
   if (fl == nullptr || fr == nullptr || pl == nullptr || pr == nullptr ||
       fr->GetParentFolderID() != pr->GetFolderID() ||
       fl->GetParentFolderID() == pl->GetFolderID() || !pl->IsSelectedForSync() ||
-      IsPendingSwitch(*pl)) {
+      pl->IsSelectionSwitchPending()) {
     return false;
   }
   try {
     const FolderInformation left =
         mSourceHierarchy->GetFolderInformationByID(fl->GetParentFolderID());
-    return left.IsSelectedForSync() && IsPendingSwitch(left);
+    return left.IsSelectedForSync() && left.IsSelectionSwitchPending();
   } catch (const ApplicationException&) {
     return false;
   }

@@ -183,10 +183,6 @@ const MoveOutcome kSelectiveMoveTable[16] = {
     /* 1 1 1 1 */ kSetParent,
 };
 
-bool InTransition(const FolderInformation& folder) {
-  return folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
-}
-
 }  // namespace
 
 std::uint64_t FolderSynchronizationDelegate::GetFolderSynchronizationActions(FolderPath& path,
@@ -232,9 +228,9 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
       endsHere = true;
     } else {
       const bool srcSelected = fl->IsSelectedForSync();
-      const bool srcTransition = InTransition(*fl);
+      const bool srcTransition = fl->IsSelectionSwitchPending();
       const bool destSelected = pl->IsSelectedForSync();
-      const bool destTransition = InTransition(*pl);
+      const bool destTransition = pl->IsSelectionSwitchPending();
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"Analyzing remote selective sync moves. srcSelected("
                        << Bit(srcSelected) << L"),SrcTransition(" << Bit(srcTransition)

@@ -9,8 +9,7 @@ namespace ZEV {
 // "SELECTED" is the selection in force and "TOGGLESELECTED" is "1" while a
 // switch of it is pending, so the wanted one is their exclusive-or.
 inline bool WantedSelection(const FolderInformation& folder) {
-  const bool pendingSwitch = folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
-  return folder.IsSelectedForSync() != pendingSwitch;
+  return folder.IsSelectedForSync() != folder.IsSelectionSwitchPending();
 }
 
 }  // namespace ZEV

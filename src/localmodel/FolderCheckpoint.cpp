@@ -74,8 +74,7 @@ bool FolderCheckpoint::IsSelectedForSync() const {
 
 bool FolderCheckpoint::IsToggleScheduled() const {
   const FolderInformation* current = GetCurrentFolder();
-  return current != nullptr &&
-         current->GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
+  return current != nullptr && current->IsSelectionSwitchPending();
 }
 
 bool FolderCheckpoint::IsScheduledForNotSelectiveSync() const {

@@ -102,6 +102,12 @@ class FolderInformation {
     SetExtendedProperty(FOLDER_SELECTED, selected ? FOLDER_PROP_TRUE : FOLDER_PROP_FALSE);
   }
 
+  // "TOGGLESELECTED": a switch of the committed selection is pending, to be
+  // carried out by the next pass. True only for exactly "1".
+  bool IsSelectionSwitchPending() const {
+    return GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
+  }
+
   // True only for exactly "1".
   bool IsLocalContent() const {
     return GetExtendedProperty(FOLDER_LOCAL_CONTENT) == FOLDER_PROP_TRUE;

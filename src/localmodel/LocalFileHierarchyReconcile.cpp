@@ -55,8 +55,7 @@ bool IsExaminedForDeletions(const FolderInformation& folder, const std::wstring&
 
 // A folder chosen again whose choice is not committed yet: the pass puts it back.
 bool IsChosenAgain(const FolderInformation& folder) {
-  return !folder.IsSelectedForSync() &&
-         folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE;
+  return !folder.IsSelectedForSync() && folder.IsSelectionSwitchPending();
 }
 
 // Whether another recorded item stands at a recorded item's path: the file
@@ -226,7 +225,7 @@ void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {
     }
     const bool wanted = entry.Selected;
     const bool selected = folder.IsSelectedForSync();
-    if (folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
+    if (folder.IsSelectionSwitchPending()) {
       // A change is pending: the effective selection is !selected. Undo the
       // pending change by flipping SELECTED when the wanted state is the
       // committed one.
@@ -335,8 +334,7 @@ std::wstring LocalFileHierarchy::PathBelowFolderChosenAgain(const FolderInformat
 // With nothing at its place it rejoins the choice, and the pass puts it back
 // with the rest; the server keeps it either way.
 void LocalFileHierarchy::RejoinPutBack(const FolderInformation& folder, const std::wstring& path) {
-  if (folder.IsSelectedForSync() &&
-      folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) != FOLDER_PROP_TRUE &&
+  if (folder.IsSelectedForSync() && !folder.IsSelectionSwitchPending() &&
       !ZEVFS::FileExists(path)) {
     FolderInformation rejoined = folder;
     rejoined.SetSelectedForSync(false);
@@ -396,7 +394,7 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
   // nothing of it is left here to synchronise, and what the server holds in it
   // stays there. Its removal is recorded as done, so that no disk operation is
   // planned inside it.
-  if (gone && folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE) {
+  if (gone && folder.IsSelectionSwitchPending()) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"Folder leaving the disk is gone. Recording its removal for "
                      << path << L"  " << &folder);

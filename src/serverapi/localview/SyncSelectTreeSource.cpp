@@ -4,6 +4,7 @@
 #include "foundation/FileSystemPaths.h"
 #include "foundation/IConfiguration.h"
 #include "localdb/RecordPropertyNames.h"
+#include "localdb/SelectionState.h"
 #include "localmodel/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 
@@ -41,11 +42,7 @@ boost::shared_ptr<SyncSelectFolderInfo> SyncSelectTreeSource::CreateChild(
     FolderInformation& folder, const boost::shared_ptr<ILocalFileHierarchy>& local,
     const std::wstring& parentPath, const std::map<std::wstring, bool>& scheduled) {
   const auto entry = scheduled.find(folder.GetFolderID());
-  const bool synced =
-      entry != scheduled.end()
-          ? entry->second
-          : folder.IsSelectedForSync() !=
-                (folder.GetExtendedProperty(FOLDER_TOGGLE_SELECTED) == FOLDER_PROP_TRUE);
+  const bool synced = entry != scheduled.end() ? entry->second : WantedSelection(folder);
   const bool hasLocalFileContent =
       folder.IsReadOnly() && CheckIfFolderHasLocalFileContent(local, folder);
   const boost::shared_ptr<SyncSelectFolderInfo> node(new SyncSelectFolderInfo(
