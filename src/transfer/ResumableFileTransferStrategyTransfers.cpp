@@ -90,11 +90,13 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
     } catch (const ServerException& e) {
       // A pass cut short after it sent the finalise leaves the job behind although the server
       // took the batch (or the batch outlived its lifetime): the job can never finish, and
-      // only a fresh upload of the file brings it to the server. Only a new file goes up
-      // again here: should its first finalise have landed, the server refuses the name; a
-      // changed file's update may have landed too, and a fresh one, based on the revision
-      // before it, would be kept as a second copy. The next pass compares that file anew.
-      if (!resumed || !isNew || e.GetTAPIErrorCode() != kUnknownUploadBatch) {
+      // only a fresh upload of the file brings it to the server. Should a new file's first
+      // finalise have landed, the server refuses the name. A changed file's update that landed
+      // in place met this pass as the same bytes on both sides and was not sent again; one
+      // that comes here was kept as a file of its own (the server's revision had moved on) or
+      // not at all, so the fresh one, on the same revision, at worst adds a copy of the same
+      // bytes: failing instead would leave the file to the next pass, which adds that copy too.
+      if (!resumed || e.GetTAPIErrorCode() != kUnknownUploadBatch) {
         throw;
       }
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,

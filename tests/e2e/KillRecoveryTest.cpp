@@ -129,6 +129,42 @@ TEST(KillRecoveryTest, UploadWhoseFinaliseLandedAfterTheKillIsUploadedAgain) {
   ExpectQuiet(b, server);
 }
 
+// b changes a file that another program changes on the server meanwhile, and is killed while the
+// server holds the finalise of b's upload, which the server then carries out: as its revision has
+// moved on, it keeps b's version as a second file beside its own. b never learns of it, and its
+// job holds a batch the server has taken. b's next pass finds the batch spent and uploads the file
+// afresh, keeping every version, instead of failing.
+TEST(KillRecoveryTest, ChangedFileWhoseFinaliseLandedAsACopyAfterTheKillIsUploadedAgain) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("K/notes.md", "first version");
+  a.Sync();
+  b.Sync();
+  server.User().Upload("K/notes.md", "changed on the server");
+  b.Write("K/notes.md", "changed on b");
+
+  KillAtHeldRequest(b, server, "/files", "PUT");
+  const auto holdsBsVersion = [&] {
+    for (const auto& [path, entry] : server.Tree()) {
+      if (entry.md5 == Md5Hex("changed on b")) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(ZEVTest::WaitFor(holdsBsVersion, kWaitLimit));
+
+  const PassResult pass = b.TrySync();
+  EXPECT_TRUE(pass.Succeeded()) << pass;
+  a.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ("changed on the server", server.User().Read("K/notes.md"));
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, KillRecoveryTest,
                          testing::Values(KillMoment{"DuringUpload", DuringUpload},
                                          KillMoment{"DuringDownloadFinalisation",

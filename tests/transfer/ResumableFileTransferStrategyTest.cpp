@@ -266,11 +266,10 @@ TEST_F(StrategyTest, ServerErrorCode16151RemovesTheUploadJobUncounted) {
 }
 
 // The server no longer knows the batch of an upload job (it finalised the
-// batch for a pass cut short before the answer): a resumed job of a new file
-// gives way to a fresh upload in the same call; an upload that was not
-// resumed is not repeated, nor is a changed file's (its update may have
-// landed, and the next pass compares it anew).
-TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyANewFileResumed) {
+// batch for a pass cut short before the answer): a resumed job, of a new or a
+// changed file, gives way to a fresh upload in the same call; an upload that
+// was not resumed is not repeated.
+TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyWhenResumed) {
   struct Case {
     const char* name;
     bool resumed;
@@ -278,7 +277,8 @@ TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyANewFileResumed) {
   };
   const Case cases[] = {{"new file, resumed", true, false},
                         {"changed file, resumed", true, true},
-                        {"new file, not resumed", false, false}};
+                        {"new file, not resumed", false, false},
+                        {"changed file, not resumed", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     api_->slotsOpened = 0;
@@ -297,7 +297,7 @@ TEST_F(StrategyTest, FinaliseOfASpentBatchUploadsAfreshOnlyANewFileResumed) {
       api_->failAfter = std::string::npos;
     }
     const std::wstring temp = c.resumed ? JobDB()->FindJob(file.GetFileID())->TempFile : L"";
-    if (c.resumed && !c.modified) {
+    if (c.resumed) {
       const FileInformation uploaded = upload();
       EXPECT_EQ(2, api_->slotsOpened);
       EXPECT_EQ(kContent, api_->files.at(uploaded.GetFileID()));
