@@ -50,22 +50,25 @@ void LogSize(const wchar_t* text, std::size_t size) {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDebug, text << size);
 }
 
-// A folder the user made where a folder chosen again is to come back goes up
-// first: it then yields the name (it is new, the server holds the name) and
-// the folder coming back finds its place free, instead of meeting a stranger
-// there and having its subfolders put inside the user's folder.
+// A folder the user made or moved where a folder chosen again is to come back
+// goes up first: it then yields the name (the server holds it) and the folder
+// coming back finds its place free, instead of meeting a stranger there and
+// having its subfolders put inside the user's folder. The folder comes back
+// under the server's name, which a server rename may have changed.
 void PutNewFoldersBeforeThoseChosenAgainInTheirPlace(std::vector<FolderPtr>& subfolders) {
   NameIndex comingBack;
   for (const FolderPtr& record : subfolders) {
     if ((record->SyncActions & FSA_SelectiveSyncCreate) != 0) {
-      comingBack.emplace(record->GetFolderName(), record);
+      const FolderInformation* server = record->RemoteCheckpoint.GetCurrentFolder();
+      comingBack.emplace(server != nullptr ? server->GetFolderName() : record->GetFolderName(),
+                         record);
     }
   }
   if (comingBack.empty()) {
     return;
   }
   std::stable_partition(subfolders.begin(), subfolders.end(), [&](const FolderPtr& record) {
-    return (record->SyncActions & FSA_CreateRemoteFolder) != 0 &&
+    return (record->SyncActions & (FSA_CreateRemoteFolder | FSA_MoveRemoteFolder)) != 0 &&
            comingBack.count(record->GetFolderName()) != 0;
   });
 }

@@ -200,6 +200,29 @@ const TwoClientCase kCases[] = {
        EXPECT_TRUE(b.Exists("Q/R (1)"));
        EXPECT_TRUE(server.User().Find("Q/R (1)"));
      }},
+    // The server renames a folder b deselected and selects again, and b's user moves a folder of
+    // that new name into the same parent. Rule: the folder comes back under the server's name;
+    // the moved one yields the name, as a folder new there does, and keeps what it holds.
+    {"SelectedAgainUnderTheNameOfAFolderTheUserMovesThere",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("B/r.txt", "in a folder b deselects");
+       a.Write("P/p.txt", "beside the folder b's user moves");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       // Made after B reached b, so that b lists B first and meets it first in the pass.
+       b.Write("P/N/c.txt", "in the folder b's user moves");
+       b.Deselect("B");
+       b.Sync();
+       b.Select("B");
+       server.User().Rename("B", "N");
+       b.Rename("P/N", "N");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("N/r.txt"), "in a folder b deselects");
+       EXPECT_EQ(b.Read("N (1)/c.txt"), "in the folder b's user moves");
+       EXPECT_EQ(server.User().Read("N (1)/c.txt"), "in the folder b's user moves");
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.
