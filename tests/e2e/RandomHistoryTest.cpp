@@ -204,6 +204,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // its place; its put met the user's folder and its subfolders went into that one.
 // Seed 19100026 over 60 steps: a folder chosen again while its removal was held back by a new
 // file, after the server deleted it; the folder was dropped and the file never went up.
+// Seed 21200076 over 60 steps: a folder chosen again that the server moved to the name of a file
+// it renamed; the folder was put back while the file still held that name here.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -239,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{17000026, 60},
                                          FixedSeed{15100028, 60},
                                          FixedSeed{18200003, 60},
-                                         FixedSeed{19100026, 60}));
+                                         FixedSeed{19100026, 60},
+                                         FixedSeed{21200076, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
