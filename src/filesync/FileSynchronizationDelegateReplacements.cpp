@@ -6,7 +6,9 @@
 // (each side made one under that name, or the folder is not chosen for this
 // disk) goes up under a numbered name, as a conflict copy does; where that
 // folder is chosen again for this disk, the file steps aside before the
-// folder is put back in its place.
+// folder is put back in its place. A file the server renamed away from the
+// name of a folder chosen again takes its new name here before the folder
+// is put back, for the same reason.
 
 #include "filesync/FileActionFrame.h"
 #include "filesync/FileSynchronizationDelegate.h"
@@ -88,6 +90,16 @@ bool ChosenFolderTakesName(const SynchronizedFolder& folder, const std::wstring&
   return false;
 }
 
+// Whether the local rename of a file whose actions are `actions` may run
+// before the folder changes: a rename from the server that no other action
+// of the record has to precede. The content goes either way afterwards under
+// the new name.
+bool LocalRenameMayGoFirst(std::uint64_t actions) {
+  const std::uint64_t alongside = FSA_UploadModifiedFile | FSA_DownloadModifiedFile;
+  return (actions & FSA_RenameLocalFile) != 0 &&
+         (actions & ~(FSA_RenameLocalFile | alongside)) == 0;
+}
+
 bool PathBeingDeleted(const FolderPath& path) {
   for (const FolderPtr& element : path) {
     if ((element->SyncActions & (FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder)) != 0) {
@@ -131,6 +143,16 @@ bool FileSynchronizationDelegate::DeleteFilesReplacedByFolders(FolderPath& path)
           ChosenFolderTakesName(*folder, localFile->GetFileName())) {
         file->SyncActions = actions;
         if (!RenameNewFileAside(path, file)) {
+          result = false;
+        }
+      } else if (LocalRenameMayGoFirst(actions) && localFile != nullptr && serverFile != nullptr &&
+                 !SameName(localFile->GetFileName(), serverFile->GetFileName()) &&
+                 ChosenFolderTakesName(*folder, localFile->GetFileName())) {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                     L"=== Renaming file ahead of the folder chosen again that takes its name "
+                         << file);
+        file->SyncActions = actions;
+        if (!RenameLocalFile(path, file)) {
           result = false;
         }
       }

@@ -27,7 +27,8 @@ class IFileSynchronizationDelegate {
   // Before the folder changes: deletes the files that a folder new on the
   // same side replaces under the same name, whose create would otherwise find
   // the name taken, and renames aside the new files whose name a folder
-  // chosen again for this disk takes back. False when one failed.
+  // chosen again for this disk takes back; a file the server renamed away
+  // from such a name takes its new name first. False when one failed.
   virtual bool DeleteFilesReplacedByFolders(FolderPath& path) = 0;
   // Runs the file actions of the tree; false when one failed or a folder was
   // skipped.

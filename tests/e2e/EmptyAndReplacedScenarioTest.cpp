@@ -53,6 +53,37 @@ void ExpectInFolderOrTwin(Client& a, Client& b, const std::string& folder, const
   }
 }
 
+// A file both sides hold, renamed on the server, while the server moves a folder a chose again to
+// the file's old name: the file takes its new name before the folder is put back in its place, and
+// that pass succeeds. With `edit`, a edits the file meanwhile. (b moves the folder before it renames
+// the file, so its disk may number the folder.)
+TwoClientCase RenamedFromNameOfFolderChosenAgain(const char* name, const std::string& top,
+                                                 const std::string& edit) {
+  const std::string bytes = edit.empty() ? "a file the server renames" : edit;
+  return {name,
+          [top](Client& a, Client&, ScenarioServer&) {
+            a.Write(top + "/doc", "a file the server renames");
+            a.Write(top + "/in/doc/h.txt", "in a folder a drops");
+          },
+          [top, edit](Client& a, Client&, ScenarioServer& server) {
+            a.Deselect(top + "/in/doc");
+            a.Sync();
+            a.Select(top + "/in/doc");
+            if (!edit.empty()) {
+              a.Write(top + "/doc", edit);
+            }
+            server.User().Rename(top + "/doc", "doc.txt");
+            server.User().Move(top + "/in/doc", top);
+            a.Sync();
+            a.Write(top + "/later/l.txt", "for the pass that meets the fault");
+          },
+          [top, bytes](Client& a, Client& b, ScenarioServer&) {
+            EXPECT_EQ(a.Read(top + "/doc.txt"), bytes);
+            EXPECT_EQ(b.Read(top + "/doc.txt"), bytes);
+            ExpectInFolderOrTwin(a, b, top + "/doc", "h.txt", "in a folder a drops");
+          }};
+}
+
 const TwoClientCase kCases[] = {
     {"EmptyFilesAndFolders", nullptr,
      [](Client& a, Client& b, ScenarioServer& server) {
@@ -222,6 +253,11 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(a.Read("NN/renamed/h.txt"), "in a folder a drops");
        EXPECT_FALSE(a.Exists("NN/held"));
      }},
+    RenamedFromNameOfFolderChosenAgain("FileRenamedOnServerFromNameOfFolderChosenAgain", "NM",
+                                       ""),
+    RenamedFromNameOfFolderChosenAgain(
+        "FileEditedHereRenamedOnServerFromNameOfFolderChosenAgain", "NE",
+        "a file a edits while the server renames it"),
 };
 
 class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientParam> {};
