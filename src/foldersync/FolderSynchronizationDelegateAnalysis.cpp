@@ -490,6 +490,9 @@ void FolderSynchronizationDelegate::CommitFolderCoersions(FolderPath& path) {
       throw RestartSyncException();
     }
   }
+  // Again on the decisions of the complete tree: a folder whose server twin
+  // is gone goes up anew only once the new work below it is known.
+  PutNewFoldersBeforeThoseChosenAgainInTheirPlace(parent->Subfolders);
 }
 
 bool FolderSynchronizationDelegate::InheritsDeselectionItLeft(const FolderPath& path,

@@ -223,6 +223,29 @@ const TwoClientCase kCases[] = {
        EXPECT_EQ(b.Read("N (1)/c.txt"), "in the folder b's user moves");
        EXPECT_EQ(server.User().Read("N (1)/c.txt"), "in the folder b's user moves");
      }},
+    // b selects R again and, before b's next pass brings it back, b's user renames to R a folder
+    // the server deleted and makes a folder in it, which keeps it. Rule: R comes back whole at
+    // its place; the renamed folder goes up anew, yields the name and keeps what it holds.
+    {"SelectedAgainWhereTheUserRenamesAFolderTheServerDeleted",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("R/r.txt", "in a folder b deselects");
+       a.Write("C/c.txt", "in a folder the server deletes");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("R");
+       b.Sync();
+       b.Select("R");
+       server.User().Delete("C");
+       b.Rename("C", "R");
+       b.Write("R/N/n.txt", "in a folder b's user makes in the renamed one");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_EQ(b.Read("R/r.txt"), "in a folder b deselects");
+       EXPECT_EQ(b.Read("R (1)/N/n.txt"), "in a folder b's user makes in the renamed one");
+       EXPECT_EQ(server.User().Read("R (1)/N/n.txt"),
+                 "in a folder b's user makes in the renamed one");
+     }},
     // The user deletes a folder that holds a folder deselected on this client: the delete takes
     // what the disk showed and nothing of the deselected folder, whose content this client never
     // held; the deleted folder comes back empty to hold it.

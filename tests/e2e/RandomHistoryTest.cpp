@@ -211,6 +211,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // user moved a folder of that name beside it; its put met the moved folder and failed the pass.
 // Seed 21200076 over 60 steps: a folder chosen again that the server moved to the name of a file
 // it renamed; the folder was put back while the file still held that name here.
+// Seed 22200083 over 60 steps: a folder chosen again where the user renamed a folder the server
+// deleted, kept by a new folder in it; its put met the renamed folder and failed the pass.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -248,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{18200003, 60},
                                          FixedSeed{19100026, 60},
                                          FixedSeed{19200050, 60}, FixedSeed{21000016, 60},
-                                         FixedSeed{21200076, 60}));
+                                         FixedSeed{21200076, 60}, FixedSeed{22200083, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
