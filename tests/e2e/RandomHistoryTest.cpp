@@ -209,6 +209,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // batch failed the next pass.
 // Seed 21000016 over 60 steps: a folder chosen again under the name the server gave it while the
 // user moved a folder of that name beside it; its put met the moved folder and failed the pass.
+// Seed 22000072 over 60 steps: a folder the server moved into a folder new here, inside one
+// deselected here; its record followed the move uncoerced and its files were looked for where
+// the disk never had them.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -245,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{15100028, 60},
                                          FixedSeed{18200003, 60},
                                          FixedSeed{19100026, 60},
-                                         FixedSeed{19200050, 60}, FixedSeed{21000016, 60}));
+                                         FixedSeed{19200050, 60}, FixedSeed{21000016, 60},
+                                         FixedSeed{22000072, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
