@@ -89,6 +89,16 @@ void LogActions(ZEVLOG::Level level, const wchar_t* text, const SynchronizedFold
   ZEVLOG_WRITE(level, ZEVLOG::kSyncEngine, text << folder.LogSyncActions());
 }
 
+// A selected folder decided to leave the disk through a coersion that the
+// analysis never committed.
+bool IsCoersionMissed(const SynchronizedFolder& folder) {
+  return Has(folder.SyncActions, FSA_SelectiveSyncSetFolderParent) &&
+         Has(folder.SyncActions, FSA_SelectiveSyncCoersion) &&
+         folder.LocalCheckpoint.GetCurrentFolder() != nullptr &&
+         folder.LocalCheckpoint.IsSelectedForSync() &&
+         !folder.LocalCheckpoint.IsScheduledForNotSelectiveSync();
+}
+
 }  // namespace
 
 bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
@@ -107,6 +117,22 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       continue;
     }
     child->SyncActions = GetFolderSynchronizationActions(path, child);
+    if (IsCoersionMissed(*child)) {
+      // Moved by the server under a folder this disk first learns of in this
+      // pass, so the analysis could not weigh the move nor coerce the folder.
+      // Moved without it, its record would point at a place the disk never
+      // had while the folder stays where it was.
+      LogActions(ZEVLOG::kDetail, L"Coersing folder the analysis could not reach", *child);
+      {
+        FolderPathStep step(path, child);
+        CommitFolderCoersions(path);
+      }
+      if (!CoerseLocalFolder(path, child)) {
+        result = false;
+        continue;
+      }
+      child->SyncActions = GetFolderSynchronizationActions(path, child);
+    }
     if (child->SyncActions != 0) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"=== Synchronizing folder: " << child);
     }

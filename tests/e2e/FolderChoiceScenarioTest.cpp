@@ -335,6 +335,28 @@ const TwoClientCase kCases[] = {
        EXPECT_FALSE(server.User().Find("C/N/Sub"));
        EXPECT_EQ(a.Read("Sub/s.txt"), "in N/Sub, moved to the top by b");
      }},
+    // The server moves a folder into a subfolder new to b inside one that b has deselected,
+    // and renames a file in it: b's pass succeeds and the moved folder leaves b's disk with the
+    // rest of what b does not hold.
+    {"ServerMovesIntoAFolderNewInsideADeselectedFolder",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("N/n.txt", "in N, moved by the server");
+       a.Write("N/r.txt", "in N, renamed by the server");
+       a.Write("C/c.txt", "in C, which b deselects");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       b.Deselect("C");
+       b.Sync();
+       server.User().MakeFolder("C/New");
+       server.User().Move("N", "C/New");
+       server.User().Rename("C/New/N/r.txt", "r2.txt");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client&, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(b.Exists("N"));
+       EXPECT_EQ(server.User().Read("C/New/N/n.txt"), "in N, moved by the server");
+       EXPECT_TRUE(server.User().Find("C/New/N/r2.txt"));
+     }},
     // a deletes a subfolder and, before its next pass, deselects the parent, while b edits a
     // file of the deleted subfolder: the edit stays on the server (and on b) although a holds
     // neither the folder nor the file any more.

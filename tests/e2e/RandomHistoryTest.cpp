@@ -213,6 +213,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // it renamed; the folder was put back while the file still held that name here.
 // Seed 22200083 over 60 steps: a folder chosen again where the user renamed a folder the server
 // deleted, kept by a new folder in it; its put met the renamed folder and failed the pass.
+// Seed 22000072 over 60 steps: a folder the server moved into a folder new here, inside one
+// deselected here; its record followed the move uncoerced and its files were looked for where
+// the disk never had them.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -250,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{18200003, 60},
                                          FixedSeed{19100026, 60},
                                          FixedSeed{19200050, 60}, FixedSeed{21000016, 60},
-                                         FixedSeed{21200076, 60}, FixedSeed{22200083, 60}));
+                                         FixedSeed{21200076, 60}, FixedSeed{22200083, 60},
+                                         FixedSeed{22000072, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
