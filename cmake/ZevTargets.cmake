@@ -21,27 +21,45 @@ function(zev_platform_sources target)
   endif()
 endfunction()
 
+# zev_test_program(<variable>)
+# The name of the calling folder's test program: <folder>_tests.
+function(zev_test_program variable)
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(${variable} ${folder}_tests PARENT_SCOPE)
+endfunction()
+
 # zev_add_tests([LIBS <targets>...] [LAUNCHER <command>...])
-# One test program per *Test.cpp in the calling folder, run through LAUNCHER
-# when given. The CTest label is "unit" unless the file says otherwise in a
-# line "// ctest-label: <label>".
+# The calling folder's *Test.cpp files make one test program (see zev_test_program): a link
+# costs more than most test files' compilation. CTest runs it once per file, as
+# <folder>.<File>, narrowed to that file's tests with "--source=<File>", so each file's tests
+# still share a process of their own. The CTest label is "unit" unless the file says
+# otherwise in a line "// ctest-label: <label>".
 function(zev_add_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LAUNCHER" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  zev_test_program(exe)
+  add_executable(${exe} ${sources})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS} zev_testsupport)
+  zev_test_code(${exe})
   foreach(src IN LISTS sources)
     get_filename_component(base "${src}" NAME_WE)
-    set(exe "${folder}_${base}")
-    add_executable(${exe} "${src}")
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} zev_testsupport)
     file(STRINGS "${src}" label_line REGEX "^// ctest-label: " LIMIT_COUNT 1)
     set(label unit)
     if(label_line)
       string(REGEX REPLACE "^// ctest-label: *([a-z0-9]+).*" "\\1" label "${label_line}")
     endif()
-    add_test(NAME ${folder}.${base} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${exe}>)
+    add_test(NAME ${folder}.${base} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${exe}> --source=${base})
     set_tests_properties(${folder}.${base} PROPERTIES LABELS "${label}" TIMEOUT 600)
   endforeach()
+endfunction()
+
+# zev_test_code(<target>)
+# Test code is built without optimisation: it only drives the subsystems, which keep the
+# build's, and optimising the test framework's expansions costs far more compile time than it
+# saves in the run. The sanitizers see it all the same.
+function(zev_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # Qt test programs: under the sanitizers, what Qt's libraries keep until exit is not
@@ -61,12 +79,14 @@ function(zev_offscreen_tests)
   endforeach()
 endfunction()
 
-# zev_add_screenshot_test(<test-name> <target> [SCREEN <WxHxD>] [LAUNCHER <command>...]
+# zev_add_screenshot_test(<test-name> <File> [SCREEN <WxHxD>] [LAUNCHER <command>...]
 #                         [ARGS <arguments>...] [ENVIRONMENT <NAME=value>...])
-# Runs <target> under a real X server (Xvfb); its pictures go to <build>/screenshots, out of
-# the sources. Left out where Xvfb is not installed.
-function(zev_add_screenshot_test name target)
+# Runs the tests of <File>.cpp in the calling folder's test program under a real X server
+# (Xvfb); their pictures go to <build>/screenshots, out of the sources. Left out where Xvfb is
+# not installed.
+function(zev_add_screenshot_test name source)
   cmake_parse_arguments(ARG "" "SCREEN" "LAUNCHER;ARGS;ENVIRONMENT" ${ARGN})
+  zev_test_program(target)
   target_compile_definitions(${target} PRIVATE ZEV_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   find_program(XVFB_RUN xvfb-run)
   if(NOT XVFB_RUN)
@@ -77,7 +97,8 @@ function(zev_add_screenshot_test name target)
     set(screen -s "-screen 0 ${ARG_SCREEN}")
   endif()
   add_test(NAME ${name}
-           COMMAND ${XVFB_RUN} -a ${screen} ${ARG_LAUNCHER} $<TARGET_FILE:${target}> ${ARG_ARGS})
+           COMMAND ${XVFB_RUN} -a ${screen} ${ARG_LAUNCHER} $<TARGET_FILE:${target}>
+                   --source=${source} ${ARG_ARGS})
   set(environment "QT_QPA_PLATFORM=xcb" "${ZEV_QT_LSAN}" ${ARG_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES LABELS "xvfb" TIMEOUT 300 ENVIRONMENT "${environment}")
 endfunction()

@@ -20,7 +20,7 @@ namespace {
 constexpr const wchar_t* kFormerLoginItemName = L"Quillmore Desktop App";
 constexpr const wchar_t* kFormerSidebarName = L"Quillmore";
 
-std::wstring SystemReason(int error) { return UTF8ToWide(std::strerror(error)); }
+std::wstring ErrnoReason(int error) { return UTF8ToWide(std::strerror(error)); }
 
 }  // namespace
 
@@ -72,10 +72,10 @@ bool LinuxMigration::MigrateFolderFrom(const std::wstring& from, const std::wstr
     return true;
   } catch (const LocalFileAccessDeniedException&) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"LocalFileAccessDeniedException Error");
-    mFailureReason = SystemReason(EACCES);
+    mFailureReason = ErrnoReason(EACCES);
   } catch (const LocalFileIOException& e) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"LocalFileIOException Error");
-    mFailureReason = SystemReason(static_cast<int>(e.GetError()));
+    mFailureReason = ErrnoReason(static_cast<int>(e.GetError()));
   }
   return false;
 }

@@ -7,12 +7,11 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include "agent/Translation.h"
 #include "foundation/TextUtils.h"
 
 namespace ZEV {
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
 
 QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
 

@@ -25,7 +25,7 @@ namespace {
 
 typedef boost::shared_ptr<SynchronizedFolder> FolderPtr;
 
-bool IsOnPath(const FolderPath& path, const FolderPtr& folder) {
+bool StandsOnPath(const FolderPath& path, const FolderPtr& folder) {
   for (const FolderPtr& element : path) {
     if (element == folder) {
       return true;
@@ -166,7 +166,7 @@ bool FileSynchronizationDelegate::DeleteFilesReplacedByFolders(FolderPath& path)
     }
   }
   for (const FolderPtr& subfolder : folder->Subfolders) {
-    if (IsOnPath(path, subfolder)) {
+    if (StandsOnPath(path, subfolder)) {
       continue;
     }
     path.push_back(subfolder);

@@ -18,7 +18,7 @@ namespace {
 
 using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
 
-bool Has(std::uint64_t bits, std::uint64_t mask) { return (bits & mask) != 0; }
+bool HasAny(std::uint64_t bits, std::uint64_t mask) { return (bits & mask) != 0; }
 
 // Whether the current parent of one side of the folder is the current
 // folder of the same side of parent: the visit under the old parent of a
@@ -31,22 +31,22 @@ bool IsUnderParent(const FolderCheckpoint& folder, const FolderCheckpoint& paren
 }
 
 bool IsSourceVisit(const SynchronizedFolder& folder, const SynchronizedFolder& parent) {
-  if (Has(folder.SyncActions, FSA_MoveLocalFolder | FSA_SelectiveSyncSetFolderParent)) {
+  if (HasAny(folder.SyncActions, FSA_MoveLocalFolder | FSA_SelectiveSyncSetFolderParent)) {
     return IsUnderParent(folder.LocalCheckpoint, parent.LocalCheckpoint);
   }
-  if (Has(folder.SyncActions, FSA_MoveRemoteFolder)) {
+  if (HasAny(folder.SyncActions, FSA_MoveRemoteFolder)) {
     return IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
   // Made again here for what the server holds in it: the folder belongs
   // where the server has it now, so a visit under its old local parent is
   // the source visit of a server move.
-  if (Has(folder.SyncActions, FSA_CreateLocalFolder) && !folder.LocalCheckpoint.FolderExists() &&
+  if (HasAny(folder.SyncActions, FSA_CreateLocalFolder) && !folder.LocalCheckpoint.FolderExists() &&
       folder.RemoteCheckpoint.IsMoved()) {
     return !IsUnderParent(folder.RemoteCheckpoint, parent.RemoteCheckpoint);
   }
   // Moved here and gone from the server: made again on the server where it
   // stands here now, so a visit under its old parent is passed by.
-  if (Has(folder.SyncActions, FSA_CreateRemoteFolder) && folder.LocalCheckpoint.IsMoved() &&
+  if (HasAny(folder.SyncActions, FSA_CreateRemoteFolder) && folder.LocalCheckpoint.IsMoved() &&
       !folder.RemoteCheckpoint.FolderExists()) {
     return !IsUnderParent(folder.LocalCheckpoint, parent.LocalCheckpoint);
   }
@@ -76,7 +76,7 @@ bool IsNameTakenByServerFile(const SynchronizedFolder& parent, const Synchronize
   }
   for (const boost::shared_ptr<SynchronizedFile>& file : parent.Files) {
     const FileInformation* server = file->Remote.GetCurrentFile();
-    if (server != nullptr && !Has(file->SyncActions, FSA_DeleteRemoteFile) &&
+    if (server != nullptr && !HasAny(file->SyncActions, FSA_DeleteRemoteFile) &&
         server->GetFolderID() == parentRemote->GetFolderID() &&
         CaseInsensitiveCompare(server->GetFileName(), local->GetFolderName()) == 0) {
       return true;
@@ -92,8 +92,8 @@ void LogActions(ZEVLOG::Level level, const wchar_t* text, const SynchronizedFold
 // A selected folder decided to leave the disk through a coersion that the
 // analysis never committed.
 bool IsCoersionMissed(const SynchronizedFolder& folder) {
-  return Has(folder.SyncActions, FSA_SelectiveSyncSetFolderParent) &&
-         Has(folder.SyncActions, FSA_SelectiveSyncCoersion) &&
+  return HasAny(folder.SyncActions, FSA_SelectiveSyncSetFolderParent) &&
+         HasAny(folder.SyncActions, FSA_SelectiveSyncCoersion) &&
          folder.LocalCheckpoint.GetCurrentFolder() != nullptr &&
          folder.LocalCheckpoint.IsSelectedForSync() &&
          !folder.LocalCheckpoint.IsScheduledForNotSelectiveSync();
@@ -139,10 +139,11 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
 
     const bool localExists = child->LocalCheckpoint.FolderExists();
     const bool remoteExists = child->RemoteCheckpoint.FolderExists();
-    if ((!localExists && !remoteExists) || Has(child->SyncActions, FSA_RemoveLocalContentFolder)) {
+    if ((!localExists && !remoteExists) ||
+        HasAny(child->SyncActions, FSA_RemoveLocalContentFolder)) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                    L"Clearing folder from sync database. "
-                       << (Has(child->SyncActions, FSA_RemoveLocalContentFolder)
+                       << (HasAny(child->SyncActions, FSA_RemoveLocalContentFolder)
                                ? L"FSA_RemoveLocalContentFolder action"
                                : L"folder doesn't exist locally or remotely.")
                        << child);
@@ -157,7 +158,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     }
 
     // The decision asks for a correlation only with both sides present.
-    if (Has(child->SyncActions, FSA_CorrelateFolders) && localExists && remoteExists) {
+    if (HasAny(child->SyncActions, FSA_CorrelateFolders) && localExists && remoteExists) {
       const FolderInformation local =
           FolderWithVersion(*child->LocalCheckpoint.GetCurrentFolder(), std::wstring());
       const FolderInformation remote =
@@ -175,8 +176,8 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
 
     const bool sourceVisit = IsSourceVisit(*child, *parent);
     const bool localMove =
-        Has(child->SyncActions, FSA_MoveLocalFolder | FSA_SelectiveSyncSetFolderParent);
-    if (Has(parentActions, FSA_DeleteLocalFolder)) {
+        HasAny(child->SyncActions, FSA_MoveLocalFolder | FSA_SelectiveSyncSetFolderParent);
+    if (HasAny(parentActions, FSA_DeleteLocalFolder)) {
       if (localMove && !sourceVisit) {
         LogActions(ZEVLOG::kVerbose,
                    L"local moved into parent (folder will be deleted), so coersing move to "
@@ -192,8 +193,8 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
                    L"local parent folder will be deleted, so cleared actions for folder", *child);
       }
     }
-    if (Has(parentActions, FSA_DeleteRemoteFolder)) {
-      if (!Has(child->SyncActions, FSA_MoveRemoteFolder)) {
+    if (HasAny(parentActions, FSA_DeleteRemoteFolder)) {
+      if (!HasAny(child->SyncActions, FSA_MoveRemoteFolder)) {
         child->SyncActions = 0;
         LogActions(ZEVLOG::kDetail,
                    L"remote parent folder will be deleted, so cleared actions for folder", *child);
@@ -216,7 +217,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       continue;
     }
 
-    auto holds = [&child](std::uint64_t bit) { return Has(child->SyncActions, bit); };
+    auto holds = [&child](std::uint64_t bit) { return HasAny(child->SyncActions, bit); };
     auto fail = [&result]() { result = false; };
     // A rename the operation left pending on the server side (a name taken
     // there, or a rename decided together with a move).
@@ -335,7 +336,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
 bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr folder,
                                                                  FolderPath& path) {
   bool result = true;
-  if (!Has(folder->SyncActions, FSA_LocalFolderMetaChange)) {
+  if (!HasAny(folder->SyncActions, FSA_LocalFolderMetaChange)) {
     return result;
   }
   typedef bool (FolderCheckpoint::*Test)() const;
@@ -366,7 +367,7 @@ bool FolderSynchronizationDelegate::ProcessFolderMetadataChanges(FolderPtr folde
 bool FolderSynchronizationDelegate::OnRemoteExecutionComplete(FolderPath& path, FolderPtr folder) {
   bool result = true;
   folder->SyncActions = GetFolderSynchronizationActions(path, folder);
-  if (Has(folder->SyncActions, FSA_RenameLocalFolder) && !RenameLocalFolder(path, folder)) {
+  if (HasAny(folder->SyncActions, FSA_RenameLocalFolder) && !RenameLocalFolder(path, folder)) {
     result = false;
   }
   folder->SyncActions = GetFolderSynchronizationActions(path, folder);

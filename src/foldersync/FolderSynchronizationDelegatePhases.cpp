@@ -17,7 +17,7 @@ namespace {
 
 using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
 
-bool Has(std::uint64_t bits, std::uint64_t mask) { return (bits & mask) != 0; }
+bool HasAnyOf(std::uint64_t bits, std::uint64_t mask) { return (bits & mask) != 0; }
 bool Within(std::uint64_t bits, std::uint64_t mask) { return (bits & ~mask) == 0; }
 
 void LogActions(const wchar_t* text, const SynchronizedFolder& folder) {
@@ -100,11 +100,11 @@ bool FolderSynchronizationDelegate::ExecuteFolderDeletes(FolderPath& path) {
             result = false;
           }
         };
-        if (Has(child->SyncActions, FSA_DeleteLocalFolder)) {
+        if (HasAnyOf(child->SyncActions, FSA_DeleteLocalFolder)) {
           LogActions(L"Detected FSA_DeleteLocalFolder action for :", *child);
           attempt(&FolderSynchronizationDelegate::DeleteLocalFolder);
         }
-        if (Has(child->SyncActions, FSA_DeleteRemoteFolder)) {
+        if (HasAnyOf(child->SyncActions, FSA_DeleteRemoteFolder)) {
           attempt(&FolderSynchronizationDelegate::DeleteRemoteFolder);
         }
         // A deleted folder's subtree went with it.
@@ -145,11 +145,12 @@ bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path,
     return true;
   }
   bool (FolderSynchronizationDelegate::*remove)(FolderPath&, FolderPtr) = nullptr;
-  if (Has(folder->SyncActions, FSA_DeleteRemoteFolder) && local == nullptr && remote != nullptr &&
+  if (HasAnyOf(folder->SyncActions, FSA_DeleteRemoteFolder) && local == nullptr &&
+      remote != nullptr &&
       FileTakesName(*parent, &SynchronizedFile::Remote, &SynchronizedFile::Local, *parentLocal,
                     remote->GetFolderName())) {
     remove = &FolderSynchronizationDelegate::DeleteRemoteFolder;
-  } else if (Has(folder->SyncActions, FSA_DeleteLocalFolder) && remote == nullptr &&
+  } else if (HasAnyOf(folder->SyncActions, FSA_DeleteLocalFolder) && remote == nullptr &&
              local != nullptr &&
              FileTakesName(*parent, &SynchronizedFile::Local, &SynchronizedFile::Remote,
                            *parentRemote, local->GetFolderName())) {
@@ -189,7 +190,7 @@ bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {
         if (!ExecuteFolderRemovals(path)) {
           result = false;
         }
-        if (!result || !Has(child->SyncActions, FSA_SelectiveSyncDelete)) {
+        if (!result || !HasAnyOf(child->SyncActions, FSA_SelectiveSyncDelete)) {
           return;
         }
         LogActions(L"Detected FSA_SelectiveSyncDelete action for :", *child);
@@ -228,7 +229,7 @@ bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(Folder
     }
     FolderPathStep step(path, child);
     bool descend = true;
-    if (Has(child->SyncActions, FSA_SelectiveSyncDelete) &&
+    if (HasAnyOf(child->SyncActions, FSA_SelectiveSyncDelete) &&
         (child->ContainsLocalContent() || child->IsLocalContent())) {
       LogActions(L"Detected local content in FSA_SelectiveSyncDelete action for:", *child);
       descend = CoerseLocalFolderToSelectSync(path, child);
@@ -248,7 +249,7 @@ bool FolderSynchronizationDelegate::ExecuteFolderSyncables(FolderPath& path) {
   return VisitChildrenMarkingFailures(
       *this, path, notCleared, [&](const FolderPtr& child, bool& result) {
         bool done = false;
-        if (Has(child->SyncActions, FSA_SetFolderSyncable)) {
+        if (HasAnyOf(child->SyncActions, FSA_SetFolderSyncable)) {
           LogActions(L"Detected FSA_SetFolderSyncable action for:", *child);
           if (!CanMakeFolderSyncable(path)) {
             result = false;
@@ -275,7 +276,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderSelectCommits(FolderPath& p
     }
     FolderPathStep step(path, child);
     bool descend = true;
-    if (Has(child->SyncActions, FSA_SelectiveSyncCreateCommit)) {
+    if (HasAnyOf(child->SyncActions, FSA_SelectiveSyncCreateCommit)) {
       LogActions(L"Detected FSA_SelectiveSyncCreateCommit action for:", *child);
       // A refusing guard is no failure: the commit waits for a later pass.
       if (CanCommitFolderSelected(child)) {
@@ -308,7 +309,7 @@ bool FolderSynchronizationDelegate::CanDeleteFolder(FolderPath& path) {
     if (Within(file->SyncActions, FSA_DeleteLocalFile | FSA_DeleteRemoteFile)) {
       continue;
     }
-    if (Has(folder->SyncActions, FSA_DeleteRemoteFolder) &&
+    if (HasAnyOf(folder->SyncActions, FSA_DeleteRemoteFolder) &&
         Within(file->SyncActions,
                kFileChangesBehindServerDelete | FSA_DeleteLocalFile | FSA_DeleteRemoteFile)) {
       LogPendingFile(

@@ -7,10 +7,10 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"FILELWVDB";
-const int kCurrentVersion = 3;
+const wchar_t* const kFileLWVSchema = L"FILELWVDB";
+const int kFileLWVVersion = 3;
 
-std::vector<SAdditionalColumn> FileColumns() {
+std::vector<SAdditionalColumn> FileLWVFileColumns() {
   return {{ESIGN_PROPERTY, ESIGN_PROPERTY},
           {FILE_LOCAL_CONTENT, FILE_LOCAL_CONTENT},
           {FILE_UNIV_ID, FILE_UNIV_ID}};
@@ -19,10 +19,10 @@ std::vector<SAdditionalColumn> FileColumns() {
 }  // namespace
 
 SQLiteFileLWVDatabase::SQLiteFileLWVDatabase(const std::wstring& databasePath)
-    : SQLiteFolderLWVDatabase(databasePath), files_(FileColumns()) {}
+    : SQLiteFolderLWVDatabase(databasePath), files_(FileLWVFileColumns()) {}
 
 void SQLiteFileLWVDatabase::GetAdditionalFileColumns(std::vector<SAdditionalColumn>& columns) {
-  AppendColumns(columns, FileColumns());
+  AppendColumns(columns, FileLWVFileColumns());
 }
 
 void SQLiteFileLWVDatabase::CreateNewFile(const FileInformation& file) {
@@ -78,19 +78,19 @@ bool SQLiteFileLWVDatabase::GetFilesCount(std::uint64_t& count) {
 void SQLiteFileLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kFileLWVSchema);
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::CreateFilesTable(files_.ExtraColumnDefinitions()));
     ExecuteSQL(db, SchemaStatements::kCreateDeleteFilesOnFolderDeleteTrigger);
     ExecuteSQL(db, SchemaStatements::kCreateFileParentFolderIndex);
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kFileLWVSchema, 1);
     version = 1;
   }
-  UpgradeByAddingColumn(version, 1, kSchemaName, L"Files", FILE_LOCAL_CONTENT,
+  UpgradeByAddingColumn(version, 1, kFileLWVSchema, L"Files", FILE_LOCAL_CONTENT,
                         L"ALTER TABLE Files ADD COLUMN LOCALCONTENT TEXT NOT NULL DEFAULT '0'");
-  UpgradeByAddingColumn(version, 2, kSchemaName, L"Files", FILE_UNIV_ID,
+  UpgradeByAddingColumn(version, 2, kFileLWVSchema, L"Files", FILE_UNIV_ID,
                         L"ALTER TABLE Files ADD COLUMN UNIV_ID TEXT NOT NULL DEFAULT '' ");
-  if (version != kCurrentVersion) {
+  if (version != kFileLWVVersion) {
     ThrowNewerVersion(version, ZEVLOG::kError, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

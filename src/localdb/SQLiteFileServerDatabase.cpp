@@ -8,10 +8,10 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"FILESERVERSYNCDB";
-const int kCurrentVersion = 2;
+const wchar_t* const kFileServerSchema = L"FILESERVERSYNCDB";
+const int kFileServerVersion = 2;
 
-std::vector<SAdditionalColumn> FileColumns() {
+std::vector<SAdditionalColumn> FileServerFileColumns() {
   return {{MD5HASH_PROPERTY, MD5HASH_PROPERTY},
           {STORAGEID_PROPERTY, STORAGEID_PROPERTY},
           {ESIGN_PROPERTY, ESIGN_PROPERTY},
@@ -21,10 +21,10 @@ std::vector<SAdditionalColumn> FileColumns() {
 }  // namespace
 
 SQLiteFileServerDatabase::SQLiteFileServerDatabase(const std::wstring& databasePath)
-    : SQLiteFolderServerDatabase(databasePath), files_(FileColumns()) {}
+    : SQLiteFolderServerDatabase(databasePath), files_(FileServerFileColumns()) {}
 
 void SQLiteFileServerDatabase::GetAdditionalFileColumns(std::vector<SAdditionalColumn>& columns) {
-  AppendColumns(columns, FileColumns());
+  AppendColumns(columns, FileServerFileColumns());
 }
 
 void SQLiteFileServerDatabase::UpdateFile(const FileInformation& file) {
@@ -80,19 +80,19 @@ void SQLiteFileServerDatabase::Clear() {
 void SQLiteFileServerDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteFolderServerDatabase::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kFileServerSchema);
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::CreateFilesTable(files_.ExtraColumnDefinitions()));
     ExecuteSQL(db, SchemaStatements::kCreateDeleteFilesOnFolderDeleteTrigger);
     ExecuteSQL(db, SchemaStatements::kCreateFileParentFolderIndex);
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kFileServerSchema, 1);
     version = 1;
   }
   // The table itself says whether UNIV_ID is there: a version-1 table whose
   // version could not be read still gets the column.
-  UpgradeByAddingColumn(version, 1, kSchemaName, L"Files", FILE_UNIV_ID,
+  UpgradeByAddingColumn(version, 1, kFileServerSchema, L"Files", FILE_UNIV_ID,
                         L"ALTER TABLE Files ADD COLUMN UNIV_ID TEXT NOT NULL DEFAULT '' ");
-  if (version != kCurrentVersion) {
+  if (version != kFileServerVersion) {
     ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

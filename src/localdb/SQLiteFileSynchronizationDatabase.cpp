@@ -8,10 +8,10 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"FILESYNCDB";
-const int kCurrentVersion = 4;
+const wchar_t* const kFileSynchronizationSchema = L"FILESYNCDB";
+const int kFileSynchronizationVersion = 4;
 
-SAdditionalColumns FileColumns() {
+SAdditionalColumns FileSynchronizationFileColumns() {
   return {{STORAGEID_PROPERTY, STORAGEID_PROPERTY},
           {ESIGN_PROPERTY, ESIGN_PROPERTY},
           {FILE_LOCAL_CONTENT, FILE_LOCAL_CONTENT},
@@ -24,11 +24,11 @@ template <class I>
 SQLiteFileSynchronizationDatabase<I>::SQLiteFileSynchronizationDatabase(
     const std::wstring& databasePath)
     : SQLiteFolderSynchronizationDatabase<I>(databasePath),
-      files_(FileColumns(), L"CorrelatedFileID", CORRELATED_ID_PROPERTY) {}
+      files_(FileSynchronizationFileColumns(), L"CorrelatedFileID", CORRELATED_ID_PROPERTY) {}
 
 template <class I>
 void SQLiteFileSynchronizationDatabase<I>::GetAdditionalFileColumns(SAdditionalColumns& columns) {
-  AppendColumns(columns, FileColumns());
+  AppendColumns(columns, FileSynchronizationFileColumns());
 }
 
 template <class I>
@@ -88,7 +88,7 @@ template <class I>
 void SQLiteFileSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteFolderSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = this->GetDatabase();
-  int version = this->ReadSchemaVersion(kSchemaName);
+  int version = this->ReadSchemaVersion(kFileSynchronizationSchema);
   if (version == 0) {
     this->ExecuteSQL(db,
                      L"CREATE TABLE IF NOT EXISTS  Files (FileID TEXT NOT NULL, CorrelatedFileID "
@@ -99,20 +99,20 @@ void SQLiteFileSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
                          L" PRIMARY KEY (FileID) ON CONFLICT REPLACE)");
     this->ExecuteSQL(db, SchemaStatements::kCreateDeleteFilesOnFolderDeleteTrigger);
     this->ExecuteSQL(db, SchemaStatements::kCreateFileParentFolderIndex);
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kFileSynchronizationSchema, 1);
     version = 1;
   }
   if (version == 1) {
     this->ExecuteSQL(db, L"UPDATE Files SET ESIGN='0'");
-    SetDatabaseVersion(db, kSchemaName, 2);
+    SetDatabaseVersion(db, kFileSynchronizationSchema, 2);
     version = 2;
   }
   this->UpgradeByAddingColumn(
-      version, 2, kSchemaName, L"Files", FILE_LOCAL_CONTENT,
+      version, 2, kFileSynchronizationSchema, L"Files", FILE_LOCAL_CONTENT,
       L"ALTER TABLE Files ADD COLUMN LOCALCONTENT TEXT NOT NULL DEFAULT '0'");
-  this->UpgradeByAddingColumn(version, 3, kSchemaName, L"Files", FILE_UNIV_ID,
+  this->UpgradeByAddingColumn(version, 3, kFileSynchronizationSchema, L"Files", FILE_UNIV_ID,
                               L"ALTER TABLE Files ADD COLUMN UNIV_ID TEXT NOT NULL DEFAULT ''");
-  if (version != kCurrentVersion) {
+  if (version != kFileSynchronizationVersion) {
     this->ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

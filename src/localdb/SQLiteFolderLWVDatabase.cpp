@@ -7,10 +7,10 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"FOLDERLWVSYNCDB";
-const int kCurrentVersion = 3;
+const wchar_t* const kFolderLWVSchema = L"FOLDERLWVSYNCDB";
+const int kFolderLWVVersion = 3;
 
-std::vector<SAdditionalColumn> FolderColumns() {
+std::vector<SAdditionalColumn> FolderLWVFolderColumns() {
   std::vector<SAdditionalColumn> columns = FolderTableLayout::ServerFolderColumns();
   columns.emplace_back(FOLDER_SELECTED, FOLDER_SELECTED);
   columns.emplace_back(FOLDER_TOGGLE_SELECTED, FOLDER_TOGGLE_SELECTED);
@@ -18,17 +18,18 @@ std::vector<SAdditionalColumn> FolderColumns() {
   return columns;
 }
 
-const wchar_t* const kComparedProperties[] = {
+const wchar_t* const kFolderLWVComparedProperties[] = {
     FOLDER_TYPE_PROPERTY, FOLDER_SIZE,     FOLDER_TOTALSIZE,     FOLDER_WSID,
     FOLDER_SHARED_FLAGS,  FOLDER_SELECTED, FOLDER_LOCAL_CONTENT, FOLDER_TOGGLE_SELECTED};
 
 }  // namespace
 
 SQLiteFolderLWVDatabase::SQLiteFolderLWVDatabase(const std::wstring& databasePath)
-    : SQLiteTransactionalDatabase<IFileLWVDatabase>(databasePath), folders_(FolderColumns()) {}
+    : SQLiteTransactionalDatabase<IFileLWVDatabase>(databasePath),
+      folders_(FolderLWVFolderColumns()) {}
 
 void SQLiteFolderLWVDatabase::GetAdditionalFolderColumns(std::vector<SAdditionalColumn>& columns) {
-  AppendColumns(columns, FolderColumns());
+  AppendColumns(columns, FolderLWVFolderColumns());
 }
 
 void SQLiteFolderLWVDatabase::CreateFolder(const FolderInformation& folder) {
@@ -58,7 +59,7 @@ bool SQLiteFolderLWVDatabase::HasFolderChanged(const FolderInformation& folder) 
       stored.IsReadOnly() != folder.IsReadOnly()) {
     return true;
   }
-  for (const wchar_t* property : kComparedProperties) {
+  for (const wchar_t* property : kFolderLWVComparedProperties) {
     if (stored.GetExtendedProperty(property) != folder.GetExtendedProperty(property)) {
       return true;
     }
@@ -100,7 +101,7 @@ void SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
   LimitLocalPageCache(db, GetDatabasePath());
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kFolderLWVSchema);
   if (version == 0) {
     ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
@@ -112,14 +113,14 @@ void SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
                    L" PRIMARY KEY (FolderID) ON CONFLICT REPLACE)");
     ExecuteSQL(db, SchemaStatements::kCreateChildFolderDeleteTrigger);
     ExecuteSQL(db, SchemaStatements::kCreateParentFolderIndex);
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kFolderLWVSchema, 1);
     version = 1;
   }
-  UpgradeByAddingColumn(version, 1, kSchemaName, L"Folders", FOLDER_TOGGLE_SELECTED,
+  UpgradeByAddingColumn(version, 1, kFolderLWVSchema, L"Folders", FOLDER_TOGGLE_SELECTED,
                         L"ALTER TABLE Folders ADD COLUMN TOGGLESELECTED TEXT NOT NULL DEFAULT '0'");
-  UpgradeByAddingColumn(version, 2, kSchemaName, L"Folders", FOLDER_LOCAL_CONTENT,
+  UpgradeByAddingColumn(version, 2, kFolderLWVSchema, L"Folders", FOLDER_LOCAL_CONTENT,
                         L"ALTER TABLE Folders ADD COLUMN LOCALCONTENT TEXT NOT NULL DEFAULT '0'");
-  if (version != kCurrentVersion) {
+  if (version != kFolderLWVVersion) {
     ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

@@ -7,8 +7,8 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"FOLDERSERVERSYNCDB";
-const int kCurrentVersion = 2;
+const wchar_t* const kFolderServerSchema = L"FOLDERSERVERSYNCDB";
+const int kFolderServerVersion = 2;
 
 }  // namespace
 
@@ -93,7 +93,7 @@ void SQLiteFolderServerDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IFileServerDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kFolderServerSchema);
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
     ExecuteSQL(db,
@@ -105,15 +105,15 @@ void SQLiteFolderServerDatabase::CreateOrUpgradeDatabaseIfNeeded() {
     ExecuteSQL(db, SchemaStatements::kCreateChildFolderDeleteTrigger);
     ExecuteSQL(db, SchemaStatements::kCreateParentFolderIndex);
     SetWorkspaceUpdateVersion(std::wstring());
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kFolderServerSchema, 1);
     version = 1;
   }
   if (version == 1) {
     ExecuteSQL(db, L"UPDATE Folders SET SHAREDTYPE='0', CHILDSHARED='0'");
-    SetDatabaseVersion(db, kSchemaName, 2);
+    SetDatabaseVersion(db, kFolderServerSchema, 2);
     version = 2;
   }
-  if (version != kCurrentVersion) {
+  if (version != kFolderServerVersion) {
     ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

@@ -9,10 +9,10 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"FOLDERSYNCDB";
-const int kCurrentVersion = 4;
+const wchar_t* const kFolderSynchronizationSchema = L"FOLDERSYNCDB";
+const int kFolderSynchronizationVersion = 4;
 
-SAdditionalColumns FolderColumns() {
+SAdditionalColumns FolderSynchronizationFolderColumns() {
   SAdditionalColumns columns = FolderTableLayout::ServerFolderColumns();
   columns.emplace_back(FOLDER_SELECTED, FOLDER_SELECTED);
   columns.emplace_back(FOLDER_LOCAL_CONTENT, FOLDER_LOCAL_CONTENT);
@@ -20,7 +20,7 @@ SAdditionalColumns FolderColumns() {
 }
 
 // Compared in this order when deciding whether a correlation rewrites a row.
-const wchar_t* const kComparedProperties[] = {
+const wchar_t* const kFolderSynchronizationComparedProperties[] = {
     FOLDER_TYPE_PROPERTY, FOLDER_SIZE,          FOLDER_TOTALSIZE,   FOLDER_WSID,
     FOLDER_SELECTED,      FOLDER_LOCAL_CONTENT, FOLDER_SHARED_FLAGS};
 
@@ -30,12 +30,13 @@ template <class I>
 SQLiteFolderSynchronizationDatabase<I>::SQLiteFolderSynchronizationDatabase(
     const std::wstring& databasePath)
     : SQLiteTransactionalDatabase<I>(databasePath),
-      folders_(FolderColumns(), L"CorrelatedFolderID", CORRELATED_ID_PROPERTY) {}
+      folders_(FolderSynchronizationFolderColumns(), L"CorrelatedFolderID",
+               CORRELATED_ID_PROPERTY) {}
 
 template <class I>
 void SQLiteFolderSynchronizationDatabase<I>::GetAdditionalFolderColumns(
     SAdditionalColumns& columns) {
-  AppendColumns(columns, FolderColumns());
+  AppendColumns(columns, FolderSynchronizationFolderColumns());
 }
 
 template <class I>
@@ -61,7 +62,7 @@ void SQLiteFolderSynchronizationDatabase<I>::AddFolder(const FolderInformation& 
               stored.GetFolderVersionID() == folder.GetFolderVersionID() &&
               stored.IsReadOnly() == folder.IsReadOnly() &&
               stored.GetExtendedProperty(CORRELATED_ID_PROPERTY) == counterpart;
-  for (const wchar_t* property : kComparedProperties) {
+  for (const wchar_t* property : kFolderSynchronizationComparedProperties) {
     same = same && stored.GetExtendedProperty(property) == folder.GetExtendedProperty(property);
   }
   if (same) {
@@ -124,7 +125,7 @@ void SQLiteFolderSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
   // Per connection: without it a folder removal on any later connection
   // would leave the deeper descendants behind.
   this->ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
-  int version = this->ReadSchemaVersion(kSchemaName);
+  int version = this->ReadSchemaVersion(kFolderSynchronizationSchema);
   if (version == 0) {
     this->ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
     this->ExecuteSQL(db, L"PRAGMA cache_size=10000");
@@ -141,7 +142,7 @@ void SQLiteFolderSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
                      L"DELETE FROM Folders WHERE ParentFolderID=old.CorrelatedFolderID;\n"
                      L"END");
     this->ExecuteSQL(db, SchemaStatements::kCreateParentFolderIndex);
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kFolderSynchronizationSchema, 1);
     version = 1;
   }
   if (version == 1) {
@@ -150,15 +151,15 @@ void SQLiteFolderSynchronizationDatabase<I>::CreateOrUpgradeDatabaseIfNeeded() {
       this->ExecuteSQL(db, L"ALTER TABLE Folders ADD COLUMN ReadOnly BOOL NOT NULL DEFAULT 0");
     }
     this->ExecuteSQL(db, L"UPDATE Folders SET FOLDERTYPE='private', SHAREDFLAGS='notshared'");
-    SetDatabaseVersion(db, kSchemaName, 2);
+    SetDatabaseVersion(db, kFolderSynchronizationSchema, 2);
     version = 2;
   }
-  this->UpgradeByAddingColumn(version, 2, kSchemaName, L"Folders", FOLDER_SELECTED,
+  this->UpgradeByAddingColumn(version, 2, kFolderSynchronizationSchema, L"Folders", FOLDER_SELECTED,
                               L"ALTER TABLE Folders ADD COLUMN SELECTED TEXT NOT NULL DEFAULT '1'");
   this->UpgradeByAddingColumn(
-      version, 3, kSchemaName, L"Folders", FOLDER_LOCAL_CONTENT,
+      version, 3, kFolderSynchronizationSchema, L"Folders", FOLDER_LOCAL_CONTENT,
       L"ALTER TABLE Folders ADD COLUMN LOCALCONTENT TEXT NOT NULL DEFAULT '0'");
-  if (version != kCurrentVersion) {
+  if (version != kFolderSynchronizationVersion) {
     this->ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

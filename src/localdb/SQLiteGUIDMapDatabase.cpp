@@ -8,8 +8,8 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"GUIDSYNCDB";
-const int kCurrentVersion = 1;
+const wchar_t* const kGUIDMapSchema = L"GUIDSYNCDB";
+const int kGUIDMapVersion = 1;
 
 using TextPair = std::pair<std::wstring, std::wstring>;
 
@@ -93,7 +93,7 @@ void SQLiteGUIDMapDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IGUIDMapDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kGUIDMapSchema);
   ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
   LimitLocalPageCache(db, GetDatabasePath());
   if (version == 0) {
@@ -103,10 +103,10 @@ void SQLiteGUIDMapDatabase::CreateOrUpgradeDatabaseIfNeeded() {
                L"FileIDPath TEXT NOT NULL, PRIMARY KEY (GUID) ON CONFLICT REPLACE)");
     ExecuteSQL(db, L"CREATE UNIQUE INDEX IF NOT EXISTS FileIDIndex ON GUIDMap (FileID)");
     ExecuteSQL(db, L"CREATE INDEX IF NOT EXISTS FileIDPathIndex ON GUIDMap (FileIDPath)");
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kGUIDMapSchema, 1);
     version = 1;
   }
-  if (version != kCurrentVersion) {
+  if (version != kGUIDMapVersion) {
     ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

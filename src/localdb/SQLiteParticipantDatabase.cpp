@@ -6,8 +6,8 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"PARTICIPANTDB";
-const int kCurrentVersion = 1;
+const wchar_t* const kParticipantSchema = L"PARTICIPANTDB";
+const int kParticipantVersion = 1;
 
 }  // namespace
 
@@ -43,17 +43,17 @@ void SQLiteParticipantDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IParticipantDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kParticipantSchema);
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);
     ExecuteSQL(db,
                L"CREATE TABLE IF NOT EXISTS Participants (Email TEXT NOT NULL, Name TEXT, PRIMARY "
                L"KEY (Email) ON CONFLICT REPLACE)");
     ExecuteSQL(db, L"CREATE UNIQUE INDEX IF NOT EXISTS EmailIndex ON Participants (Email)");
-    CreateDatabaseVersionTable(db, kSchemaName, 1);
+    CreateDatabaseVersionTable(db, kParticipantSchema, 1);
     version = 1;
   }
-  if (version != kCurrentVersion) {
+  if (version != kParticipantVersion) {
     ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_ERROR, ZEVDB_SOURCE);
   }
 }

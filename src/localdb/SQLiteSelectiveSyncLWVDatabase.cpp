@@ -4,8 +4,8 @@ namespace ZEV {
 
 namespace {
 
-const wchar_t* const kSchemaName = L"SSLWVDB";
-const int kCurrentVersion = 1;
+const wchar_t* const kSelectiveSyncLWVSchema = L"SSLWVDB";
+const int kSelectiveSyncLWVVersion = 1;
 const wchar_t* const kSelectSchedule = L"SELECT FolderID, Selected FROM SSSchedule";
 
 void ReadEntry(const SQLiteStatement& row, SSSpec& out) {
@@ -45,15 +45,15 @@ void SQLiteSelectiveSyncLWVDatabase::RemoveScheduledSelectiveSyncFolders() {
 
 void SQLiteSelectiveSyncLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteFileLWVDatabase::CreateOrUpgradeDatabaseIfNeeded();
-  int version = ReadSchemaVersion(kSchemaName);
+  int version = ReadSchemaVersion(kSelectiveSyncLWVSchema);
   if (version == 0) {
     ExecuteSQL(GetDatabase(),
                L"CREATE TABLE IF NOT EXISTS  SSSchedule (FolderID TEXT NOT NULL, Selected BOOL "
                L"NOT NULL, PRIMARY KEY (FolderID) ON CONFLICT REPLACE)");
-    CreateDatabaseVersionTable(GetDatabase(), kSchemaName, 1);
+    CreateDatabaseVersionTable(GetDatabase(), kSelectiveSyncLWVSchema, 1);
     version = 1;
   }
-  if (version != kCurrentVersion) {
+  if (version != kSelectiveSyncLWVVersion) {
     ThrowNewerVersion(version, ZEVLOG::kFatal, SQLITE_SCHEMA, ZEVDB_SOURCE);
   }
 }

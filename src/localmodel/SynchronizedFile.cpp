@@ -12,7 +12,7 @@ namespace {
 using SyncRecordText::ActionName;
 
 // Ascending bit order, as printed.
-const ActionName kActionNames[] = {
+const ActionName kFileActionNames[] = {
     {FSA_DownloadNewFile, L"FSA_DownloadNewFile"},
     {FSA_DownloadModifiedFile, L"FSA_DownloadModifiedFile"},
     {FSA_UploadNewFile, L"FSA_UploadNewFile"},
@@ -269,7 +269,7 @@ std::wstring SynchronizedFile::LogSyncActions() const {
 }
 
 std::wstring SynchronizedFile::GetSyncActionsStr(std::uint64_t actions) {
-  return SyncRecordText::ActionSet(L" SyncActions=[", L"FSA_TakeNoFileAction", kActionNames,
+  return SyncRecordText::ActionSet(L" SyncActions=[", L"FSA_TakeNoFileAction", kFileActionNames,
                                    actions);
 }
 

@@ -14,7 +14,7 @@ namespace {
 using SyncRecordText::ActionName;
 
 // Increasing bit order, as printed.
-const ActionName kActionNames[] = {
+const ActionName kFolderActionNames[] = {
     {FSA_CreateLocalFolder, L"FSA_CreateLocalFolder"},
     {FSA_CreateRemoteFolder, L"FSA_CreateRemoteFolder"},
     {FSA_DeleteLocalFolder, L"FSA_DeleteLocalFolder"},
@@ -393,7 +393,7 @@ std::wstring SynchronizedFolder::LogSyncActions() const {
 }
 
 std::wstring SynchronizedFolder::GetSyncActionsStr(std::uint64_t actions) {
-  return SyncRecordText::ActionSet(L"SyncActions=[", L"FSA_TakeNoFolderAction", kActionNames,
+  return SyncRecordText::ActionSet(L"SyncActions=[", L"FSA_TakeNoFolderAction", kFolderActionNames,
                                    actions);
 }
 

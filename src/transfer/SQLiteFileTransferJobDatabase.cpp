@@ -29,7 +29,7 @@ const wchar_t* const kCreateErrorTable =
     L"ErrorCount INTEGER NOT NULL DEFAULT 0, LastErrorStamp INTEGER NOT NULL DEFAULT 0, "
     L"PenaltyTime INTEGER NOT NULL DEFAULT 0,  PRIMARY KEY (SrcFileID) ON CONFLICT REPLACE)";
 
-long long Now() { return static_cast<long long>(std::time(nullptr)); }
+long long NowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 // Columns and values of a record that are present; absent ones stay NULL.
 void AddFileColumns(const FileInformation& file, const wchar_t* prefix, bool withFileID,
@@ -282,7 +282,7 @@ void SQLiteFileTransferJobDatabase::CreateError(const std::wstring& sourceFileID
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer,
                L"creating file transfer error record via SQL: " << sql);
   try {
-    Execute(sql, {sourceFileID, static_cast<std::int64_t>(action), Now()});
+    Execute(sql, {sourceFileID, static_cast<std::int64_t>(action), NowSeconds()});
   } catch (const SQLiteDatabaseException& e) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
                  L" Error creating file transfer error record " << sourceFileID
@@ -374,7 +374,7 @@ void SQLiteFileTransferJobDatabase::IncrementError(FileTransferError* error) {
       L"UPDATE XferError SET ErrorCount = ErrorCount + 1, LastErrorStamp=? WHERE SrcFileID=?";
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer, L"IncrementError executing SQL: " << sql);
   try {
-    Execute(sql, {Now(), error->SrcFileID});
+    Execute(sql, {NowSeconds(), error->SrcFileID});
     error->ErrorCount = GetErrorCount(error->SrcFileID);
   } catch (const SQLiteDatabaseException& e) {
     ZEVLOG_WRITE(

@@ -24,13 +24,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr auto kLimit = std::chrono::seconds(120);
+constexpr auto kWaitLimit = std::chrono::seconds(120);
 
-int Ctl(const ZEVTest::TempHome& home, std::vector<std::string> args, std::string* out) {
+int Tarnwickctl(const ZEVTest::TempHome& home, std::vector<std::string> args, std::string* out) {
   args.insert(args.begin(), ZEV_TARNWICKCTL_PROGRAM);
   ZEVE2E::ChildProcess ctl;
   ctl.Start(args, home.Sub("ctl.out"), home.Sub("ctl.err"));
-  const int status = ctl.Wait(kLimit + kLimit);
+  const int status = ctl.Wait(kWaitLimit + kWaitLimit);
   *out = ZEVTest::ReadFile(home.Sub("ctl.out"));
   return status;
 }
@@ -56,26 +56,26 @@ TEST(AgentScriptedSync, PassesAskedForThroughTarnwickctlCarryFilesBothWays) {
   ZEVE2E::ChildProcess agent;
   agent.Start({ZEV_TARNWICK_PROGRAM}, home.Sub("agent.out"), home.Sub("agent.err"));
   const std::string socket = ZEV::AgentRuntimeFolder::SocketPath();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return fs::exists(socket) || !agent.Running(); }, kLimit));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return fs::exists(socket) || !agent.Running(); }, kWaitLimit));
   ASSERT_TRUE(agent.Running()) << ZEVTest::ReadFile(home.Sub("agent.err"));
 
   std::string out;
-  EXPECT_EQ(Ctl(home, {"workspace-path"}, &out), 0);
+  EXPECT_EQ(Tarnwickctl(home, {"workspace-path"}, &out), 0);
   const std::string workspace = out.substr(0, out.size() - 1);
-  EXPECT_EQ(Ctl(home, {"test", "sync-now", "--request-id", "1", "--wait", "120"}, &out), 0)
+  EXPECT_EQ(Tarnwickctl(home, {"test", "sync-now", "--request-id", "1", "--wait", "120"}, &out), 0)
       << out << ZEVTest::ReadFile(home.Sub("agent.err"));
   EXPECT_EQ(out, "pass\nsynchronization completed\n");
   EXPECT_EQ(ZEVTest::ReadFile(workspace + "/Docs/from-server.txt"), "made on the server");
 
   std::ofstream(workspace + "/Docs/from-agent.txt") << "made next to the agent";
-  EXPECT_EQ(Ctl(home, {"test", "sync-now", "--request-id", "2", "--wait", "120"}, &out), 0)
+  EXPECT_EQ(Tarnwickctl(home, {"test", "sync-now", "--request-id", "2", "--wait", "120"}, &out), 0)
       << out;
   EXPECT_EQ(server.User().Read("Docs/from-agent.txt"), "made next to the agent");
-  EXPECT_EQ(Ctl(home, {"test", "is-paused", "--request-id", "3", "--wait", "30"}, &out), 1);
+  EXPECT_EQ(Tarnwickctl(home, {"test", "is-paused", "--request-id", "3", "--wait", "30"}, &out), 1);
   EXPECT_EQ(out, "fail\nSync pause state\n");
 
-  EXPECT_EQ(Ctl(home, {"quit"}, &out), 0);
-  EXPECT_EQ(agent.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("agent.err"));
+  EXPECT_EQ(Tarnwickctl(home, {"quit"}, &out), 0);
+  EXPECT_EQ(agent.Wait(kWaitLimit), 0) << ZEVTest::ReadFile(home.Sub("agent.err"));
 }
 
 }  // namespace

@@ -17,15 +17,15 @@ using ZEV::FileManagerRequest;
 using ZEVTest::kRoot;
 using ZEVTest::RecordingController;
 
-struct Row {
+struct AnswerRow {
   std::string line;
   std::string answer;
   std::vector<std::string> asked;
 };
 
-void Check(RecordingController& controller, const std::vector<Row>& rows) {
+void Check(RecordingController& controller, const std::vector<AnswerRow>& rows) {
   ZEV::FileManagerService service(controller);
-  for (const Row& row : rows) {
+  for (const AnswerRow& row : rows) {
     controller.asked.clear();
     const FileManagerRequest request = FileManagerRequest::Parse(QByteArray::fromStdString(row.line));
     ASSERT_TRUE(request.IsValid()) << row.line << ": " << request.error;

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 // The four folders of the two generations, the former agent's preferences and its desktop
 // entries, all in one temporary home.
-struct Layout {
-  explicit Layout(const ZEVTest::TempHome& home)
+struct MigrationHome {
+  explicit MigrationHome(const ZEVTest::TempHome& home)
       : formerUser(home.Sub("Quillmore")),
         formerAdmin(home.Sub(".local/share/Quillmore")),
         user(home.Sub("Tarnwick")),
@@ -73,10 +73,10 @@ void ForgetCopiedKeys() {
 TEST(Migration, MovesOnlyWhatTheFormerLayoutHasAloneAndThenItsSettings) {
   struct Case {
     const char* name;
-    std::vector<const std::string Layout::*> before;  // folders that exist
-    std::vector<const std::string Layout::*> moved;   // former folders that move
+    std::vector<const std::string MigrationHome::*> before;  // folders that exist
+    std::vector<const std::string MigrationHome::*> moved;   // former folders that move
   };
-  using L = Layout;
+  using L = MigrationHome;
   const Case cases[] = {
       {"no former folders", {&L::user, &L::admin}, {}},
       {"nothing at all", {}, {}},
@@ -95,19 +95,19 @@ TEST(Migration, MovesOnlyWhatTheFormerLayoutHasAloneAndThenItsSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZEVTest::TempHome home;
-    const Layout layout(home);
+    const MigrationHome layout(home);
     ForgetCopiedKeys();
     layout.FormerAgentSettings();
     for (const auto folder : c.before) {
-      Layout::Make(layout.*folder);
+      MigrationHome::Make(layout.*folder);
     }
     const std::string bookmarksBefore = ZEVTest::ReadFile(layout.bookmarks);
 
     ZEV::LinuxMigration migration;
     EXPECT_TRUE(migration.CheckForMigration());
 
-    const auto current = [&](const std::string Layout::*former) {
-      return former == &Layout::formerUser ? layout.user : layout.admin;
+    const auto current = [&](const std::string MigrationHome::*former) {
+      return former == &MigrationHome::formerUser ? layout.user : layout.admin;
     };
     for (const auto folder : c.before) {
       const bool moves = std::find(c.moved.begin(), c.moved.end(), folder) != c.moved.end();
@@ -142,12 +142,12 @@ TEST(Migration, MovesOnlyWhatTheFormerLayoutHasAloneAndThenItsSettings) {
 
 TEST(Migration, FormerEntriesTheUserRemovedLeaveTheirMarksAndAMissingFileCopiesNothing) {
   ZEVTest::TempHome home;
-  const Layout layout(home);
+  const MigrationHome layout(home);
   ForgetCopiedKeys();
   layout.FormerAgentSettings();
   fs::remove(layout.autostart);
   fs::remove(layout.bookmarks);
-  Layout::Make(layout.formerUser);
+  MigrationHome::Make(layout.formerUser);
 
   ZEV::LinuxMigration migration;
   EXPECT_TRUE(migration.CheckForMigration());
@@ -158,7 +158,7 @@ TEST(Migration, FormerEntriesTheUserRemovedLeaveTheirMarksAndAMissingFileCopiesN
   // A second former folder appears later: it moves, and without a former preference file
   // nothing is copied and nothing fails.
   ForgetCopiedKeys();
-  Layout::Make(layout.formerAdmin);
+  MigrationHome::Make(layout.formerAdmin);
   EXPECT_TRUE(migration.CheckForMigration());
   EXPECT_TRUE(fs::exists(layout.admin + "/made-as"));
   EXPECT_FALSE(preferences->SettingExists(L"Username"));
@@ -168,10 +168,10 @@ TEST(Migration, FormerEntriesTheUserRemovedLeaveTheirMarksAndAMissingFileCopiesN
 TEST(Migration, AFailedMoveEndsTheLaunchWithTheFolderAndReasonThenStatusOne) {
   ZEVTest::TestApplication();
   ZEVTest::TempHome home;
-  const Layout layout(home);
+  const MigrationHome layout(home);
   ForgetCopiedKeys();
-  Layout::Make(layout.formerAdmin);
-  Layout::Make(layout.formerUser);
+  MigrationHome::Make(layout.formerAdmin);
+  MigrationHome::Make(layout.formerUser);
   ZEVTest::WriteFile(layout.user, "a file where the workspace folder belongs");
   const auto alerts = boost::make_shared<ZEVTest::RecordingAlerts>();
   ZEV::UIController::Parts parts;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace ZEVE2E;
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kConflicts[] = {
     // Both versions stay on every side: the one that reached the server first keeps the name,
     // the other becomes a conflict copy beside it.
     {"SameFileModifiedOnBothSides",
@@ -90,7 +90,7 @@ class ConflictScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 TEST_P(ConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Conflicts, ConflictScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kConflicts), EveryFaultMode()),
                          CaseAndFaultName);
 
 }  // namespace

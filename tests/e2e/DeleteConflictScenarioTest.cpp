@@ -10,7 +10,7 @@ namespace {
 
 using namespace ZEVE2E;
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kDeleteConflicts[] = {
     // The side that deleted passes first: the modification then reaches a server where the
     // file is gone, and comes back as a file.
     {"DeletedThenModifiedElsewhere",
@@ -78,7 +78,7 @@ class DeleteConflictScenarioTest : public testing::TestWithParam<TwoClientParam>
 TEST_P(DeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(DeleteConflicts, DeleteConflictScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kDeleteConflicts), EveryFaultMode()),
                          CaseAndFaultName);
 
 }  // namespace

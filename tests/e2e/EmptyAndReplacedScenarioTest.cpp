@@ -84,7 +84,7 @@ TwoClientCase RenamedFromNameOfFolderChosenAgain(const char* name, const std::st
           }};
 }
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kEmptyAndReplaced[] = {
     {"EmptyFilesAndFolders", nullptr,
      [](Client& a, Client& b, ScenarioServer& server) {
        a.Write("E/empty.txt", "");
@@ -265,7 +265,7 @@ class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientPara
 TEST_P(EmptyAndReplacedScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndReplaced, EmptyAndReplacedScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kEmptyAndReplaced), EveryFaultMode()),
                          CaseAndFaultName);
 
 }  // namespace

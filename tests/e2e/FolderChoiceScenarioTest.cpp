@@ -32,7 +32,7 @@ TwoClientCase::Step SelectedAgainOnB(std::string folder, std::string path, std::
   };
 }
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kFolderChoices[] = {
     // A deselected folder leaves the disk of that client only; the server and the other client
     // keep it, and selecting it again brings it back with what was added meanwhile.
     {"DeselectAndReselect",
@@ -526,7 +526,7 @@ class FolderChoiceScenarioTest : public testing::TestWithParam<TwoClientParam> {
 TEST_P(FolderChoiceScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderChoiceScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kFolderChoices), EveryFaultMode()),
                          CaseAndFaultName);
 
 // a holds P with p.txt and P/S with s.txt, and b has them too.

@@ -123,7 +123,7 @@ TwoClientCase AddedToAServerDeletedFolder(const char* name,
           }};
 }
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kFolderDeleteConflicts[] = {
     // A folder deleted on one side while the other adds a file in it: the added file survives
     // (with the folder it needs); what the deleting side saw goes.
     {"FolderDeletedThenFileAddedElsewhere",
@@ -287,7 +287,8 @@ class FolderDeleteConflictScenarioTest : public testing::TestWithParam<TwoClient
 TEST_P(FolderDeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(FolderDeleteConflicts, FolderDeleteConflictScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kFolderDeleteConflicts),
+                                          EveryFaultMode()),
                          CaseAndFaultName);
 
 // The server deletes a folder and makes a new one of that name holding a subfolder of the old

@@ -12,7 +12,7 @@ using namespace ZEVE2E;
 
 const char* const kMovedOut[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"};
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kMoves[] = {
     {"RenameAndMoveFiles",
      [](Client& a, Client&, ScenarioServer&) {
        a.Write("R/a.txt", "renamed in place by a");
@@ -368,7 +368,7 @@ class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 TEST_P(MoveScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Moves, MoveScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kMoves), EveryFaultMode()),
                          CaseAndFaultName);
 
 // Two folders moved each into the other, one on each side (b puts N into P, a puts P into N,

@@ -12,7 +12,7 @@ using namespace ZEVE2E;
 const char* const kNfc = "U/caf\xc3\xa9.txt";   // "é" as one code point
 const char* const kNfd = "U/cafe\xcc\x81.txt";  // "e" and a combining acute accent
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kNames[] = {
     {"CaseOnlyRenames",
      [](Client& a, Client&, ScenarioServer&) {
        a.Write("Case/readme.txt", "a file whose name changes case");
@@ -115,7 +115,7 @@ class NameScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 TEST_P(NameScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kNames), EveryFaultMode()),
                          CaseAndFaultName);
 
 }  // namespace

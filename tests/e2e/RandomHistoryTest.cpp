@@ -7,15 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "random/HistoryGenerator.h"
 #include "random/HistoryRunner.h"
 #include "random/Shrinker.h"
+#include "support/TestProgram.h"
 
 namespace {
 
@@ -25,15 +26,11 @@ using namespace ZEVE2E;
 // "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts), "--twins 1",
 // "--races 0".
 std::map<std::string, std::uint64_t> ProgramOptions() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(in, arg, '\0');) {
-    args.push_back(arg);
-  }
+  const std::vector<std::string>& args = ZEVTest::ProgramArguments();
   std::map<std::string, std::uint64_t> options;
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0 || arg.rfind("--gtest", 0) == 0) {
+    if (arg.rfind("--", 0) != 0) {
       continue;
     }
     const auto equals = arg.find('=');
@@ -83,7 +80,7 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool r
     std::cout << "seed " << seed << " breaks:\n"
               << Breaks(outcome) << Describe(history) << "trees after the settle:\n"
               << outcome.finalTrees
-              << "replay: e2e_RandomHistoryTest --gtest_filter=RandomHistoryReplay.Replay --seed "
+              << "replay: e2e_tests --gtest_filter=RandomHistoryReplay.Replay --seed "
               << seed << " --steps " << generation.steps
               << (generation.twins ? " --twins 1" : "")
               << (generation.deleteRaces ? "" : " --races 0") << std::endl;

@@ -9,7 +9,7 @@ namespace {
 
 using namespace ZEVE2E;
 
-const TwoClientCase kCases[] = {
+const TwoClientCase kEveryday[] = {
     {"NestedCreateOnEachSide", nullptr,
      [](Client& a, Client& b, ScenarioServer& server) {
        a.Write("top.txt", "top level from a");
@@ -60,7 +60,7 @@ class TwoClientScenarioTest : public testing::TestWithParam<TwoClientParam> {};
 TEST_P(TwoClientScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Everyday, TwoClientScenarioTest,
-                         testing::Combine(testing::ValuesIn(kCases), EveryFaultMode()),
+                         testing::Combine(testing::ValuesIn(kEveryday), EveryFaultMode()),
                          CaseAndFaultName);
 
 }  // namespace

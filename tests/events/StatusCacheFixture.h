@@ -30,15 +30,13 @@
 #include "localmodel/SynchronizedFolder.h"
 #include "serverapi/IFileSynchronizationContext.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 
 namespace ZEVTest {
 
 using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
 using FolderPtr = boost::shared_ptr<ZEV::SynchronizedFolder>;
 using FilePtr = boost::shared_ptr<ZEV::SynchronizedFile>;
-
-inline std::wstring W(const std::string& s) { return ZEV::UTF8ToWide(s); }
-inline std::string N(const std::wstring& s) { return ZEV::WideToUTF8(s); }
 
 struct WorkspaceFiles {
   std::string root;

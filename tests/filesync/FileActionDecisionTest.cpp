@@ -116,7 +116,7 @@ struct FolderFacts {
   std::wstring localID = L"F";
 };
 
-FolderPtr Folder(const FolderFacts& facts) {
+FolderPtr FolderWith(const FolderFacts& facts) {
   auto folder = boost::make_shared<SynchronizedFolder>();
   FolderInformation local;
   local.SetFolderID(facts.localID);
@@ -199,7 +199,7 @@ TEST_F(FileDecisionTest, StandardLayer) {
        }(),
        0},
   };
-  ZEV::FolderPath path{Folder(FolderFacts())};
+  ZEV::FolderPath path{FolderWith(FolderFacts())};
   for (const StandardCase& c : cases) {
     SCOPED_TRACE(c.name);
     const FilePtr file = Record(c.ll, c.lc, c.rl, c.rc);
@@ -224,7 +224,7 @@ TEST_F(FileDecisionTest, ADeletionAgainstAnEditGetsNoDeleteBit) {
   FolderFacts localContent;
   localContent.localContent = true;
   for (const FolderFacts& facts : {FolderFacts(), readOnly, deselected, localContent}) {
-    ZEV::FolderPath path{Folder(facts)};
+    ZEV::FolderPath path{FolderWith(facts)};
     for (const FilePtr& file : files) {
       EXPECT_EQ(0u, delegate_->GetFileSynchronizationActions(path, file) &
                         (ZEV::FSA_DeleteLocalFile | ZEV::FSA_DeleteRemoteFile |
@@ -341,7 +341,7 @@ TEST_F(FileDecisionTest, ReadOnlyLayer) {
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ZEV::FolderPath path{Folder(c.folder)};
+    ZEV::FolderPath path{FolderWith(c.folder)};
     const FilePtr file = Record(c.ll, c.lc, c.rl, c.rc);
     EXPECT_EQ(c.expected, delegate_->GetReadOnlyFileSynchronizationActions(path, file));
   }
@@ -427,12 +427,12 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ZEV::FolderPath path{Folder(c.folder)};
+    ZEV::FolderPath path{FolderWith(c.folder)};
     const FilePtr file = Record(c.ll, c.lc, c.rl, c.rc);
     EXPECT_EQ(c.expected, delegate_->GetSelectiveSyncFileSynchronizationActions(path, file));
   }
   // A record without states is returned as the lower layers left it.
-  ZEV::FolderPath path{Folder(selecting)};
+  ZEV::FolderPath path{FolderWith(selecting)};
   EXPECT_EQ(0u, delegate_->GetSelectiveSyncFileSynchronizationActions(
                     path, boost::make_shared<SynchronizedFile>()));
 }
@@ -486,7 +486,7 @@ TEST_F(FileDecisionTest, SelectiveSyncMoveTable) {
       St serverLast = Base();
       serverLast.folder = L"SRC";
       const FilePtr file = Record(local, local, serverLast, Base());
-      ZEV::FolderPath path{Folder(destination)};
+      ZEV::FolderPath path{FolderWith(destination)};
       EXPECT_EQ(missing ? r.missing : r.present,
                 delegate_->GetSelectiveSyncFileSynchronizationActions(path, file));
     }
@@ -500,7 +500,7 @@ TEST_F(FileDecisionTest, SelectiveSyncMoveTable) {
   serverLast.folder = L"SRC";
   St serverCurrent = Base();
   serverCurrent.folder = L"ELSEWHERE";
-  ZEV::FolderPath path{Folder(FolderFacts())};
+  ZEV::FolderPath path{FolderWith(FolderFacts())};
   EXPECT_EQ(0x100u, delegate_->GetSelectiveSyncFileSynchronizationActions(
                         path, Record(local, local, serverLast, serverCurrent)));
 }
@@ -530,7 +530,7 @@ TEST_F(FileDecisionTest, AServerParentChangeWithinOneLocalFolderRemovesNothing) 
     local.folder = r.folder.GetFolderID();
     St serverLast = Base();
     serverLast.folder = L"GONE";
-    ZEV::FolderPath path{Folder(same)};
+    ZEV::FolderPath path{FolderWith(same)};
     EXPECT_EQ(r.expected, delegate_->GetSelectiveSyncFileSynchronizationActions(
                               path, Record(local, local, serverLast, Base())));
   }
@@ -542,7 +542,7 @@ TEST_F(FileDecisionTest, AMoveFromASourceFolderMissingFromTheLocalViewKeepsItsSe
   St serverLast = Base();
   serverLast.folder = L"SRC";
   const FilePtr file = Record(local, local, serverLast, Base());
-  ZEV::FolderPath path{Folder(FolderFacts())};
+  ZEV::FolderPath path{FolderWith(FolderFacts())};
   ZEVTest::LogLines log;
   EXPECT_EQ(0x100u, delegate_->GetFileSynchronizationActions(path, file));
   EXPECT_EQ(1u,
@@ -556,7 +556,7 @@ TEST_F(FileDecisionTest, TheLayersLogTheirEnterAndExitLines) {
   ASSERT_NE(nullptr, logger);
   const ZEVLOG::Level previous = logger->GetOverride();
   logger->SetOverride(ZEVLOG::kDebugLevel);
-  ZEV::FolderPath path{Folder(FolderFacts())};
+  ZEV::FolderPath path{FolderWith(FolderFacts())};
   ZEVTest::LogLines log;
   delegate_->GetFileSynchronizationActions(path, Record(kNone, Base(), kNone, kNone));
   ZEVTest::LogLines unchangedLog;

@@ -38,6 +38,7 @@
 #include "serverapi/WorkspaceTestSession.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 
 namespace {
 
@@ -46,11 +47,10 @@ using ZEV::FolderInformation;
 using ZEV::FolderPath;
 using ZEV::FolderSynchronizationDelegate;
 using ZEV::SynchronizedFolder;
+using ZEVTest::N;
+using ZEVTest::W;
 using FolderPtr = boost::shared_ptr<SynchronizedFolder>;
 using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
-
-std::wstring W(const std::string& s) { return ZEV::UTF8ToWide(s); }
-std::string N(const std::wstring& s) { return ZEV::WideToUTF8(s); }
 
 // The coercions of the local view are built elsewhere; here they answer as
 // told and are recorded by folder name.
@@ -90,7 +90,7 @@ std::string Side(const FolderCheckpoint& side) {
   return text.empty() ? "same" : text;
 }
 
-std::string Bits(std::uint64_t actions) {
+std::string ActionsText(std::uint64_t actions) {
   std::string text = N(SynchronizedFolder::GetSyncActionsStr(actions));
   const std::string prefix = "SyncActions=";
   return text.substr(prefix.size());
@@ -117,7 +117,7 @@ void RenderInto(const FolderPtr& folder, const std::string& indent,
   });
   for (const FolderPtr& child : children) {
     out += indent + N(child->GetFolderName()) + " L:" + Side(child->LocalCheckpoint) +
-           " S:" + Side(child->RemoteCheckpoint) + " " + Bits(child->SyncActions);
+           " S:" + Side(child->RemoteCheckpoint) + " " + ActionsText(child->SyncActions);
     const int held = holders.at(child.get());
     if (held > 1) {
       out += " (x" + std::to_string(held) + ")";
@@ -309,7 +309,7 @@ class LogLevel {
   ZEVLOG::Level previous_;
 };
 
-struct Scenario {
+struct AnalysisScenario {
   const char* name;
   std::vector<std::string> synchronised;  // on both sides before the change
   std::function<void(FolderAnalysisTest&)> change;
@@ -320,7 +320,7 @@ struct Scenario {
   std::string logged;
 };
 
-const Scenario kScenarios[] = {
+const AnalysisScenario kScenarios[] = {
     {"moved locally, old place met first",
      {"A", "A/X", "A/X/C", "A/X/C/D", "B"},
      [](FolderAnalysisTest& t) { t.MoveLocal("A/X", "B/X"); },
@@ -423,14 +423,14 @@ const Scenario kScenarios[] = {
      "Local moved folder detected. Merging folders by name: "},
 };
 
-void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const AnalysisScenario& s, std::ostream* out) { *out << s.name; }
 
 class FolderAnalysisScenarioTest : public FolderAnalysisTest,
-                                   public ::testing::WithParamInterface<Scenario> {};
+                                   public ::testing::WithParamInterface<AnalysisScenario> {};
 
 // Set up on disk and on the server, one analysis, then the tree.
 TEST_P(FolderAnalysisScenarioTest, BuildsTheTree) {
-  const Scenario& s = GetParam();
+  const AnalysisScenario& s = GetParam();
   LogLevel level(ZEVLOG::kDetail);
   MakeBoth(s.synchronised);
   RecordSynchronised();
@@ -452,7 +452,7 @@ TEST_P(FolderAnalysisScenarioTest, BuildsTheTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, FolderAnalysisScenarioTest, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                         [](const ::testing::TestParamInfo<AnalysisScenario>& info) {
                            return "Case" + std::to_string(info.index);
                          });
 
@@ -690,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(Shares, FolderAnalysisShareTest, ::testing::ValuesIn(kS
 
 // ---- The move cache on its own --------------------------------------------------
 
-FolderInformation State(const wchar_t* id, const wchar_t* parent) {
+FolderInformation StateBelow(const wchar_t* id, const wchar_t* parent) {
   FolderInformation folder;
   folder.SetFolderID(id);
   folder.SetParentFolderID(parent);
@@ -703,10 +703,10 @@ FolderInformation State(const wchar_t* id, const wchar_t* parent) {
 FolderPtr MoveRecord(const std::wstring& localLast, const std::wstring& localCurrent,
                      const std::wstring& serverLast, const std::wstring& serverCurrent) {
   auto record = boost::make_shared<SynchronizedFolder>();
-  const FolderInformation ll = State(L"x", localLast.c_str());
-  const FolderInformation lc = State(L"x", localCurrent.c_str());
-  const FolderInformation sl = State(L"sx", serverLast.c_str());
-  const FolderInformation sc = State(L"sx", serverCurrent.c_str());
+  const FolderInformation ll = StateBelow(L"x", localLast.c_str());
+  const FolderInformation lc = StateBelow(L"x", localCurrent.c_str());
+  const FolderInformation sl = StateBelow(L"sx", serverLast.c_str());
+  const FolderInformation sc = StateBelow(L"sx", serverCurrent.c_str());
   if (!localLast.empty()) record->LocalCheckpoint.SetLastFolder(&ll);
   if (!localCurrent.empty()) record->LocalCheckpoint.SetCurrentFolder(&lc);
   if (!serverLast.empty()) record->RemoteCheckpoint.SetLastFolder(&sl);

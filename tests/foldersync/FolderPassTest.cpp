@@ -24,7 +24,7 @@ namespace {
 using ZEV::FolderInformation;
 using ZEV::FolderPath;
 using ZEVTest::ServerPairFixture;
-using Names = std::set<std::string>;
+using Paths = std::set<std::string>;
 
 class FolderPassTest : public ServerPairFixture {
  protected:
@@ -100,8 +100,8 @@ class FolderPassTest : public ServerPairFixture {
 
   // ---- The two sides as relative paths: "A/" for a folder, "A/f" for a file
 
-  Names LocalTree() const {
-    Names names;
+  Paths LocalTree() const {
+    Paths names;
     for (auto it = std::filesystem::recursive_directory_iterator(root_);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
       const std::string relative = std::filesystem::relative(it->path(), root_).string();
@@ -113,13 +113,13 @@ class FolderPassTest : public ServerPairFixture {
     }
     return names;
   }
-  Names ServerTree() {
+  Paths ServerTree() {
     remote_->Update(nullptr, true);
-    Names names;
+    Paths names;
     ServerTreeInto(remote_->GetTopLevelFolder(), "", names);
     return names;
   }
-  void ServerTreeInto(const FolderInformation& folder, const std::string& prefix, Names& names) {
+  void ServerTreeInto(const FolderInformation& folder, const std::string& prefix, Paths& names) {
     std::vector<ZEV::FileInformation> files;
     remote_->GetFiles(folder, files);
     for (const ZEV::FileInformation& file : files) {
@@ -175,14 +175,14 @@ class FolderPassTest : public ServerPairFixture {
   std::unique_ptr<ZEV::WorkspaceServerAPI> api_;
 };
 
-struct Scenario {
+struct PassScenario {
   const char* name;
   std::vector<std::string> synchronised;
   std::function<void(FolderPassTest&)> change;
-  Names both;  // what both sides hold afterwards
+  Paths both;  // what both sides hold afterwards
 };
 
-const Scenario kScenarios[] = {
+const PassScenario kPassScenarios[] = {
     {"a folder deleted locally while another client adds a file comes back with the file only",
      {"A/", "A/B/", "A/old.txt", "A/B/deep.txt"},
      [](FolderPassTest& t) {
@@ -222,10 +222,10 @@ const Scenario kScenarios[] = {
 };
 
 class FolderPassScenarioTest : public FolderPassTest,
-                               public ::testing::WithParamInterface<Scenario> {};
+                               public ::testing::WithParamInterface<PassScenario> {};
 
 TEST_P(FolderPassScenarioTest, SettlesInOnePass) {
-  const Scenario& scenario = GetParam();
+  const PassScenario& scenario = GetParam();
   SCOPED_TRACE(scenario.name);
   Synchronised(scenario.synchronised);
   scenario.change(*this);
@@ -236,7 +236,7 @@ TEST_P(FolderPassScenarioTest, SettlesInOnePass) {
   EXPECT_EQ(std::vector<std::string>(), Pending());
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, FolderPassScenarioTest, ::testing::ValuesIn(kScenarios));
+INSTANTIATE_TEST_SUITE_P(Passes, FolderPassScenarioTest, ::testing::ValuesIn(kPassScenarios));
 
 TEST_F(FolderPassTest, RestoredFolderKeepsTheDownloadedContent) {
   Synchronised({"A/"});
@@ -255,10 +255,10 @@ TEST_F(FolderPassTest, FailedServerDeleteFailsThePhaseAndIsDoneByTheNextPass) {
   EXPECT_TRUE(failed.changes);
   EXPECT_FALSE(failed.deletes);
   // The walk went on below the folder it could not delete.
-  EXPECT_EQ((Names{"A/", "C/"}), ServerTree());
+  EXPECT_EQ((Paths{"A/", "C/"}), ServerTree());
 
   Pass();
-  EXPECT_EQ((Names{"C/"}), ServerTree());
+  EXPECT_EQ((Paths{"C/"}), ServerTree());
   EXPECT_EQ(std::vector<std::string>(), Pending());
 }
 

@@ -24,17 +24,17 @@
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 
 namespace {
 
 using ZEV::FolderInformation;
 using ZEV::FolderPath;
 using ZEV::SynchronizedFolder;
+using ZEVTest::N;
+using ZEVTest::W;
 using FolderPtr = boost::shared_ptr<SynchronizedFolder>;
 using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
-
-std::string N(const std::wstring& s) { return ZEV::WideToUTF8(s); }
-std::wstring W(const std::string& s) { return ZEV::UTF8ToWide(s); }
 
 // Answers the decision from a table by folder name and records every
 // operation as "Operation:folder@parent"; an operation succeeds unless the
@@ -99,7 +99,8 @@ class AbortAfter : public ZEV::IAbortOperationCheck {
   int left_;
 };
 
-FolderInformation State(const std::string& id, const std::string& name, const std::string& parent) {
+FolderInformation FolderState(const std::string& id, const std::string& name,
+                              const std::string& parent) {
   FolderInformation folder;
   folder.SetFolderID(W(id));
   folder.SetFolderName(W(name));
@@ -121,8 +122,8 @@ class FolderPhaseDriverTest : public ::testing::Test {
   FolderPtr Record(const std::string& name, const std::string& parent, bool local = true,
                    bool remote = true) {
     auto folder = boost::make_shared<SynchronizedFolder>();
-    const FolderInformation l = State("L" + name, name, "L" + parent);
-    const FolderInformation s = State("S" + name, name, "S" + parent);
+    const FolderInformation l = FolderState("L" + name, name, "L" + parent);
+    const FolderInformation s = FolderState("S" + name, name, "S" + parent);
     folder->LocalCheckpoint.SetLastFolder(&l);
     folder->RemoteCheckpoint.SetLastFolder(&s);
     if (local) folder->LocalCheckpoint.SetCurrentFolder(&l);
@@ -232,7 +233,7 @@ TEST_F(FolderPhaseDriverTest, MoveIsCarriedOutAtItsNewParentOnly) {
   FolderPtr newParent = Child(root_, "P2");
   // Moved locally from P1 into P2: the server still has it under P1.
   FolderPtr moved = Record("X", "P2");
-  const FolderInformation serverSide = State("SX", "X", "SP1");
+  const FolderInformation serverSide = FolderState("SX", "X", "SP1");
   moved->RemoteCheckpoint.SetCurrentFolder(&serverSide);
   moved->RemoteCheckpoint.SetLastFolder(&serverSide);
   oldParent->Subfolders.push_back(moved);
@@ -270,7 +271,7 @@ TEST_F(FolderPhaseDriverTest, FolderChosenAgainAfterAServerMoveIsPutAtItsNewPlac
     }
     local.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, ZEV::FOLDER_PROP_TRUE);
     moved->LocalCheckpoint.SetCurrentFolder(&local);
-    const FolderInformation serverSide = State("SX", "X", "SP2");
+    const FolderInformation serverSide = FolderState("SX", "X", "SP2");
     moved->RemoteCheckpoint.SetCurrentFolder(&serverSide);
     oldParent->Subfolders.push_back(moved);
     newParent->Subfolders.push_back(moved);
@@ -291,7 +292,7 @@ TEST_F(FolderPhaseDriverTest, ServerMoveIntoFolderBeingDeletedLocallyBecomesDele
   FolderPtr source = Child(root_, "Q");
   FolderPtr doomed = Child(root_, "P", ZEV::FSA_DeleteLocalFolder);
   FolderPtr moved = Record("X", "Q");  // locally still in Q
-  const FolderInformation serverSide = State("SX", "X", "SP");
+  const FolderInformation serverSide = FolderState("SX", "X", "SP");
   moved->RemoteCheckpoint.SetCurrentFolder(&serverSide);
   source->Subfolders.push_back(moved);
   doomed->Subfolders.push_back(moved);
@@ -311,7 +312,7 @@ TEST_F(FolderPhaseDriverTest, ChangePhaseClearsVanishedFoldersAndCorrelatesNewPa
   root_->Subfolders.push_back(gone);
   gone->Subfolders.push_back(Record("GC", "G"));
   FolderPtr pair = Child(root_, "N", ZEV::FSA_CorrelateFolders);
-  database_->CorrelateFolders(State("LG", "G", "Lroot"), State("SG", "G", "Sroot"));
+  database_->CorrelateFolders(FolderState("LG", "G", "Lroot"), FolderState("SG", "G", "Sroot"));
   ASSERT_EQ((std::set<std::string>{"LG", "SG"}), Rows());
 
   FolderPath path{root_};

@@ -142,7 +142,7 @@ TEST_F(FolderSynchronizationDelegateTest, FactoriesAndTheInclusionFilter) {
   EXPECT_TRUE(delegate_->IsFolderIncluded(FolderPtr()));
 }
 
-FolderInformation State(const wchar_t* id) {
+FolderInformation StateOf(const wchar_t* id) {
   FolderInformation folder;
   folder.SetFolderID(id);
   folder.SetFolderName(id);
@@ -161,9 +161,9 @@ std::wstring Ids(const SynchronizedFolder& f) {
          IdOf(f.RemoteCheckpoint.GetCurrentFolder());
 }
 
-FolderPtr Record(const wchar_t* ll, const wchar_t* lc, const wchar_t* rl, const wchar_t* rc) {
+FolderPtr RecordOf(const wchar_t* ll, const wchar_t* lc, const wchar_t* rl, const wchar_t* rc) {
   auto record = boost::make_shared<SynchronizedFolder>();
-  const FolderInformation states[] = {State(ll), State(lc), State(rl), State(rc)};
+  const FolderInformation states[] = {StateOf(ll), StateOf(lc), StateOf(rl), StateOf(rc)};
   if (*ll) record->LocalCheckpoint.SetLastFolder(&states[0]);
   if (*lc) record->LocalCheckpoint.SetCurrentFolder(&states[1]);
   if (*rl) record->RemoteCheckpoint.SetLastFolder(&states[2]);
@@ -178,16 +178,16 @@ TEST(FolderRecordMergeTest, PresentStatesOfTheSourceReplaceTheTargets) {
     std::wstring expected;
   };
   const Row rows[] = {
-      {"empty source", Record(L"", L"", L"", L""), L"a b c d"},
-      {"all four", Record(L"w", L"x", L"y", L"z"), L"w x y z"},
-      {"local current only", Record(L"", L"x", L"", L""), L"a x c d"},
-      {"remote last only", Record(L"", L"", L"y", L""), L"a b y d"},
-      {"the new half of a local move", Record(L"", L"x", L"", L"z"), L"a x c z"},
-      {"the old half of a server move", Record(L"w", L"", L"y", L""), L"w b y d"},
+      {"empty source", RecordOf(L"", L"", L"", L""), L"a b c d"},
+      {"all four", RecordOf(L"w", L"x", L"y", L"z"), L"w x y z"},
+      {"local current only", RecordOf(L"", L"x", L"", L""), L"a x c d"},
+      {"remote last only", RecordOf(L"", L"", L"y", L""), L"a b y d"},
+      {"the new half of a local move", RecordOf(L"", L"x", L"", L"z"), L"a x c z"},
+      {"the old half of a server move", RecordOf(L"w", L"", L"y", L""), L"w b y d"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const FolderPtr target = Record(L"a", L"b", L"c", L"d");
+    const FolderPtr target = RecordOf(L"a", L"b", L"c", L"d");
     target->SyncActions = ZEV::FSA_MoveLocalFolder;
     target->SyncSucceeded = false;
     r.source->SyncActions = ZEV::FSA_CreateLocalFolder;
@@ -198,15 +198,15 @@ TEST(FolderRecordMergeTest, PresentStatesOfTheSourceReplaceTheTargets) {
     EXPECT_FALSE(target->SyncSucceeded);
   }
   // Copies: changing the source afterwards leaves the target alone.
-  const FolderPtr target = Record(L"", L"", L"", L"");
-  const FolderPtr source = Record(L"", L"x", L"", L"");
+  const FolderPtr target = RecordOf(L"", L"", L"", L"");
+  const FolderPtr source = RecordOf(L"", L"x", L"", L"");
   ZEV::MergeFolders(target, source);
   source->LocalCheckpoint.SetCurrentFolder(nullptr);
   EXPECT_EQ(L"- x - -", Ids(*target));
 }
 
 TEST(FolderRecordMergeTest, FolderWithVersion) {
-  FolderInformation folder = State(L"F");
+  FolderInformation folder = StateOf(L"F");
   folder.SetFolderVersionID(L"v1");
   folder.SetReadOnly(true);
   const FolderInformation copy = ZEV::FolderWithVersion(folder, L"v2");

@@ -56,11 +56,11 @@ class LocalFolderStructureOpsTest : public ZEVTest::LocalFolderOpsFixture {
 };
 
 using Scenario = ZEVTest::Scenario;
-using OperationRow = ZEVTest::OperationRow<LocalFolderStructureOpsTest, std::string>;
+using LocalOperationRow = ZEVTest::OperationRow<LocalFolderStructureOpsTest, std::string>;
 
 TEST_F(LocalFolderStructureOpsTest, EveryOperationFollowsTheFrame) {
   auto& self = *this;
-  const std::vector<OperationRow> rows = {
+  const std::vector<LocalOperationRow> rows = {
       {"CreateLocalFolder", &FolderSynchronizationDelegate::CreateLocalFolder, "BeforeCreateFolder",
        "CreateFolderError", ZEV::GEN_CREATELOCALFOLDER,
        [](LocalFolderStructureOpsTest& t, const std::string& tag) {
@@ -107,7 +107,7 @@ TEST_F(LocalFolderStructureOpsTest, EveryOperationFollowsTheFrame) {
        }},
   };
   int tags = 0;
-  for (const OperationRow& row : rows) {
+  for (const LocalOperationRow& row : rows) {
     SCOPED_TRACE(row.name);
     const auto call = [&](Scenario& s) {
       return (delegate_.get()->*row.operation)(s.path, s.folder);

@@ -26,6 +26,7 @@
 #include "serverapi/WorkspaceTestSession.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 
 namespace {
 
@@ -33,14 +34,13 @@ using ZEV::FolderInformation;
 using ZEV::FolderPath;
 using ZEV::FolderSynchronizationDelegate;
 using ZEVTest::FolderPtr;
+using ZEVTest::N;
 using ZEVTest::Record;
 using ZEVTest::State;
+using ZEVTest::W;
 using Names = std::vector<std::string>;
 typedef bool (FolderSynchronizationDelegate::*Operation)(FolderPath&, FolderPtr);
 using SyncDatabase = ZEV::SQLiteFileSynchronizationDatabase<ZEV::IFileSynchronizationDatabase>;
-
-std::string N(const std::wstring& text) { return ZEV::WideToUTF8(text); }
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
 
 class ServerFolderOpsTest : public ZEVTest::CallFrameworkFixture {
  public:

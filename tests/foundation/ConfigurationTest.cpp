@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystemTestSupport.h"
 #include "foundation/DataProtection.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IConfiguration.h"
@@ -20,13 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using FSTest::W;
 using Status = ZEV::IConfiguration::Status;
 
 std::string Env(const char* name) { return std::getenv(name); }
 
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
-
-void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+void PutFile(const std::string& path) { std::ofstream(path) << "x"; }
 
 class ConfigurationTest : public ::testing::Test {
  protected:
@@ -218,13 +218,13 @@ TEST_F(ConfigurationTest, DetailedStatusFollowsTheFoldersAndKeyDatabases) {
     if (layout.admin) {
       fs::create_directories(admin);
       for (const char* database : layout.databases) {
-        Touch(admin + "/" + database);
+        PutFile(admin + "/" + database);
       }
     }
     if (layout.user) {
       fs::create_directories(user);
       for (const char* item : layout.userContent) {
-        Touch(user + "/" + item);
+        PutFile(user + "/" + item);
       }
     }
     const auto configuration = ZEV::IConfiguration::RawFactory();
@@ -236,7 +236,7 @@ TEST_F(ConfigurationTest, DetailedStatusFollowsTheFoldersAndKeyDatabases) {
 
 TEST_F(ConfigurationTest, CurrentUserFolderAloneIsJudgedAsTheFormerGeneration) {
   fs::create_directories(UserFolder());
-  Touch(UserFolder() + "/a.txt");
+  PutFile(UserFolder() + "/a.txt");
   // Asked directly (as the migration does), the current generation sees its
   // user folder with content; the factory falls back to the former one.
   EXPECT_EQ(ZEV::IConfiguration::UserFolderWithContentNoDatabases,
@@ -286,7 +286,7 @@ TEST_F(ConfigurationTest, InstanceThrowsWhileAWorkspaceFolderIsMissing) {
   // The stricter test wants the key databases as well.
   EXPECT_FALSE(configuration->IsValidConfiguration(false));
   for (const char* database : {"server.db", "sync.db", "syncid.db"}) {
-    Touch(AdminFolder() + "/" + database);
+    PutFile(AdminFolder() + "/" + database);
   }
   EXPECT_TRUE(configuration->IsValidConfiguration(false));
 }
@@ -326,7 +326,7 @@ TEST_F(ConfigurationTest, FlexibleConfigAppliesToStatusesJudgedFromDisk) {
   // Status 6 from disk: the layout is acceptable only while flexible.
   fs::create_directories(UserFolder());
   fs::create_directories(AdminFolder());
-  Touch(AdminFolder() + "/server.db");
+  PutFile(AdminFolder() + "/server.db");
   const Status status = ZEV::IConfiguration::SafeGetWorkspaceStatus();
   ASSERT_EQ(ZEV::IConfiguration::FlexibleConfigSomeDatabases, status);
   const auto preferences = ZEV::IPreferences::Instance();

@@ -1,11 +1,10 @@
 // ctest-label: component
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <typeindex>
 #include <vector>
 
+#include "LogTestFiles.h"
 #include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
@@ -17,13 +16,7 @@
 namespace {
 
 using ZEV::ExceptionGenerator;
-
-std::string LogText() {
-  std::ifstream in(ZEV::WideToUTF8(ZEVLOG::Logger::Default()->GetLogFile().GetLogFilePath()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ZEVTest::LogText;
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;

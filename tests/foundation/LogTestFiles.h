@@ -1,6 +1,7 @@
 #pragma once
 
-// File helpers for the logging, preference and secret-store tests.
+// File helpers for the tests that look at the log file, the preferences or the
+// secret store.
 
 #include <string>
 
@@ -15,5 +16,8 @@ namespace ZEVTest {
 inline std::string DefaultLogPath() {
   return ZEV::WideToUTF8(ZEVLOG::Logger::Default()->GetLogFile().GetLogFilePath());
 }
+
+// Everything the process-wide logger has written to its file so far.
+inline std::string LogText() { return ReadFile(DefaultLogPath()); }
 
 }  // namespace ZEVTest

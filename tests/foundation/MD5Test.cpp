@@ -16,7 +16,7 @@ struct Vector {
   const wchar_t* hex;
 };
 
-std::string Repeat(const std::string& piece, int times) {
+std::string Copies(const std::string& piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) {
     out += piece;
@@ -33,7 +33,7 @@ const std::vector<Vector>& Vectors() {
       {"abcdefghijklmnopqrstuvwxyz", L"c3fcd3d76192e4007dfb496cca67e13b"},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
        L"d174ab98d277d9f5a5611c2c9f419d9f"},
-      {Repeat("1234567890", 8),
+      {Copies("1234567890", 8),
        L"57edf4a22be3c955ac49da2e2107b67a"},
       {std::string(1000000, 'a'), L"7707d6ae4e027c70eea2a935c2296f21"},
   };

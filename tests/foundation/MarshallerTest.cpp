@@ -18,8 +18,6 @@
 
 namespace {
 
-using boost::posix_time::seconds;
-
 // A main loop whose requests the test runs one at a time, to see what each
 // request does.
 class StepLoop : public ZEV::IMainLoop {
@@ -251,7 +249,7 @@ TEST(PlainMainLoopTest, RunOnceWaitsForWorkAndTimesOut) {
   ZEV::PlainMainLoop loop;
   EXPECT_EQ(0u, loop.RunOnce(boost::posix_time::milliseconds(10)));
   std::thread other([&] { loop.Post([] {}); });
-  EXPECT_EQ(1u, loop.RunOnce(seconds(20)));
+  EXPECT_EQ(1u, loop.RunOnce(boost::posix_time::seconds(20)));
   other.join();
 }
 

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
-#include <fstream>
-#include <sstream>
 
+#include "LogTestFiles.h"
 #include "OptionTestSupport.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
@@ -23,13 +22,7 @@ using OptionTest::Answer;
 using OptionTest::FakeOptionServer;
 using ZEV::OptionMap;
 using ZEV::OptionType;
-
-std::string LogText() {
-  std::ifstream in(ZEV::WideToUTF8(ZEVLOG::Logger::Default()->GetLogFile().GetLogFilePath()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ZEVTest::LogText;
 
 // Runs one refresh of a source that is due and returns what it gathered.
 OptionMap Refresh(ZEV::OptionGetter& source) {

@@ -32,7 +32,7 @@ using ZEVTest::WaitFor;
 
 using ZEV::LinuxPreferences;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteWithFolders(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -40,7 +40,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // Another program replacing the file the way careful editors save: a new file
 // renamed over the old one.
 void ReplaceFile(const std::string& path, const std::string& bytes) {
-  WriteFile(path + ".edit", bytes);
+  WriteWithFolders(path + ".edit", bytes);
   std::filesystem::rename(path + ".edit", path);
 }
 
@@ -185,7 +185,7 @@ TEST_F(PreferencesTest, CorruptFileFallsBackToDefaultsAndIsKeptAside) {
   for (const char* content : corrupt) {
     SCOPED_TRACE(content);
     std::filesystem::remove_all(dir_.Sub("config"));
-    WriteFile(settingsPath_, content);
+    WriteWithFolders(settingsPath_, content);
 
     auto prefs = Open();
     EXPECT_EQ(prefs->GetStringSetting(L"WSID", L"default"), L"default");
@@ -205,7 +205,7 @@ TEST_F(PreferencesTest, CorruptFileFallsBackToDefaultsAndIsKeptAside) {
 }
 
 TEST_F(PreferencesTest, HandWrittenJsonIsRead) {
-  WriteFile(settingsPath_, "{ \"SyncPaused\": true, \"WSID\": \"w\", \"Count\": 3 }\n");
+  WriteWithFolders(settingsPath_, "{ \"SyncPaused\": true, \"WSID\": \"w\", \"Count\": 3 }\n");
   auto prefs = Open();
   EXPECT_TRUE(prefs->GetBoolSetting(L"SyncPaused", false));
   EXPECT_EQ(prefs->GetStringSetting(L"Count", L""), L"3");
@@ -218,7 +218,7 @@ TEST_F(PreferencesTest, HandEditWhileOpenIsReadBackAndKeptByTheNextWrite) {
   ASSERT_EQ(prefs->GetStringSetting(L"Debug\\Log\\Database", L""), L"");
 
   // Edited in place, as a plain editor saves.
-  WriteFile(settingsPath_, "{\"WSID\": \"ws\", \"DebugLogDatabase\": \"x\"}\n");
+  WriteWithFolders(settingsPath_, "{\"WSID\": \"ws\", \"DebugLogDatabase\": \"x\"}\n");
   EXPECT_TRUE(
       WaitFor([&] { return prefs->GetStringSetting(L"Debug\\Log\\Database", L"") == L"x"; }));
   ASSERT_TRUE(prefs->SetSetting(L"SyncPaused", true));
@@ -231,7 +231,7 @@ TEST_F(PreferencesTest, HandEditWhileOpenIsReadBackAndKeptByTheNextWrite) {
 TEST_F(PreferencesTest, AWriteRightAfterAnEditKeepsTheEdit) {
   // No read in between: the write itself looks at the file first.
   const std::pair<const char*, void (*)(const std::string&, const std::string&)> editors[] = {
-      {"in place", &WriteFile},
+      {"in place", &WriteWithFolders},
       {"replaced", &ReplaceFile},
   };
   for (const auto& [label, edit] : editors) {
@@ -259,7 +259,7 @@ TEST_F(PreferencesTest, AnUnusableEditLeavesTheValuesInForceUntilTheNextChange) 
   ASSERT_TRUE(prefs->SetSetting(L"WSID", L"ws"));
   ZEVTest::LogLines log;
   const std::string halfWritten = "{\"WSID\": \"new";
-  WriteFile(settingsPath_, halfWritten);
+  WriteWithFolders(settingsPath_, halfWritten);
 
   const char* kWarning = "changed on disk but is unusable";
   ASSERT_TRUE(WaitFor([&] {
@@ -293,7 +293,7 @@ TEST_F(PreferencesTest, AnUnusableEditLeavesTheValuesInForceUntilTheNextChange) 
 
 TEST_F(PreferencesTest, WriteThatCannotBeSavedIsReported) {
   // The settings folder's place is taken by a file.
-  WriteFile(dir_.Sub("config/Tarnwick"), "not a folder");
+  WriteWithFolders(dir_.Sub("config/Tarnwick"), "not a folder");
   auto prefs = Open();
   EXPECT_FALSE(prefs->SetSetting(L"WSID", L"w"));
   EXPECT_FALSE(prefs->SetSetting(L"SyncPaused", true));
@@ -375,7 +375,7 @@ TEST_F(PreferenceSecretsTest, SecretsAreFiledUnderTheAccount) {
   EXPECT_EQ(secret, L"pw-user");
 
   // A settings entry named like a secret is never read as one.
-  WriteFile(settingsPath_, "{\"AccessId\": \"from-file\", \"Username\": \"bob\"}");
+  WriteWithFolders(settingsPath_, "{\"AccessId\": \"from-file\", \"Username\": \"bob\"}");
   auto fresh = Open();
   EXPECT_EQ(fresh->GetStringSetting(L"AccessId", L"default"), L"default");
   EXPECT_EQ(fresh->GetStringSetting(L"SAMLCert", L"default"), L"default");
@@ -417,7 +417,7 @@ TEST_F(PreferenceSecretsTest, ChangingTheAccountLeavesNoSecretBehind) {
 
 TEST_F(PreferenceSecretsTest, RefusedSecretWriteIsReported) {
   // The secrets folder's place is taken by a file, so nothing can be stored.
-  WriteFile(dir_.Sub("share/Tarnwick"), "not a folder");
+  WriteWithFolders(dir_.Sub("share/Tarnwick"), "not a folder");
   auto prefs = Open();
   EXPECT_FALSE(prefs->SetSetting(L"AccessId", L"pw-lost"));
   EXPECT_EQ(prefs->GetStringSetting(L"AccessId", L"none"), L"none");

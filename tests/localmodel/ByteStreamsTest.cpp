@@ -33,7 +33,7 @@ std::wstring WriteFile(const ZEVTest::TempDir& dir, const std::string& name,
   return std::wstring(path.begin(), path.end());
 }
 
-std::string ReadAll(ZEV::IInputStream& stream) {
+std::string ReadToEnd(ZEV::IInputStream& stream) {
   std::string out;
   char buffer[1000];
   size_t count = 0;
@@ -153,17 +153,17 @@ TEST(ByteStreamsTest, StreamPositionedBackRereadsTheSameBytes) {
   ZEVTest::TempDir dir;
   const std::string data = Bytes(20000);
   LinuxLocalFileInputStream input(WriteFile(dir, "s.bin", data));
-  EXPECT_EQ(data, ReadAll(input));
+  EXPECT_EQ(data, ReadToEnd(input));
   ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 0));
-  EXPECT_EQ(data, ReadAll(input));
+  EXPECT_EQ(data, ReadToEnd(input));
   ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 12345));
-  EXPECT_EQ(data.substr(12345), ReadAll(input));
+  EXPECT_EQ(data.substr(12345), ReadToEnd(input));
   ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromEnd, -5));
-  EXPECT_EQ(data.substr(data.size() - 5), ReadAll(input));
+  EXPECT_EQ(data.substr(data.size() - 5), ReadToEnd(input));
   // A position before the start is refused and leaves the position as it was.
   ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 100));
   EXPECT_FALSE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromCurrent, -1000));
-  EXPECT_EQ(data.substr(100), ReadAll(input));
+  EXPECT_EQ(data.substr(100), ReadToEnd(input));
   input.Close();
   EXPECT_FALSE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 0));
 }

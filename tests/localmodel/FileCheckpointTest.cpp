@@ -27,21 +27,21 @@ struct FileState {
   }
 };
 
-struct Expected {
+struct FilePredicates {
   bool isNew, isDeleted, isModified, isMoved, isRenamed, capabilitiesChanged, isChanged;
 };
 
-struct Case {
+struct FileCase {
   const char* name;
   std::optional<FileState> last;
   std::optional<FileState> current;
-  Expected expected;
+  FilePredicates expected;
 };
 
 const FileState kBase{L"D1", L"a.txt", L"5", 0};
 
 TEST(FileCheckpointTest, Predicates) {
-  const Case cases[] = {
+  const FileCase cases[] = {
       // name, last, current, {new, deleted, modified, moved, renamed, caps, changed}
       {"empty", std::nullopt, std::nullopt, {false, false, false, false, false, false, false}},
       {"new", std::nullopt, kBase, {true, false, false, false, false, false, true}},
@@ -88,7 +88,7 @@ TEST(FileCheckpointTest, Predicates) {
        FileState{L"D2", L"b.txt", L"9", 0},
        {false, false, true, true, true, false, true}},
   };
-  for (const Case& c : cases) {
+  for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<FileInformation> last =
         c.last ? std::optional<FileInformation>(c.last->Record()) : std::nullopt;

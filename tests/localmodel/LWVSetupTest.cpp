@@ -22,8 +22,8 @@ boost::shared_ptr<Tree> Parse(const std::wstring& xml) {
   return tree;
 }
 
-std::wstring Folder(const std::wstring& name, const std::wstring& writeable,
-                    const std::wstring& children = L"") {
+std::wstring FolderXml(const std::wstring& name, const std::wstring& writeable,
+                       const std::wstring& children = L"") {
   return L"<folder><name>" + name + L"</name><writeable>" + writeable +
          L"</writeable><type>shared</type><size>1234</size><folders>" + children +
          L"</folders></folder>";
@@ -34,9 +34,9 @@ class LWVSetupTest : public ZEVTest::LocalHierarchyFixture {};
 TEST_F(LWVSetupTest, CompleteViewBecomesUnselectedRowsWithPlaceholderMappings) {
   const std::wstring xml =
       L"<folder><folders>" +
-      Folder(L"Projects", L"true", Folder(L"2013", L"True") + L"<!-- a comment -->") +
-      L"<!-- not a folder --><?pi also not a folder?>" + Folder(L".hidden", L"true") +
-      Folder(L"../x", L"true") + Folder(L"a/b", L"true") + Folder(L"~temp", L"true") +
+      FolderXml(L"Projects", L"true", FolderXml(L"2013", L"True") + L"<!-- a comment -->") +
+      L"<!-- not a folder --><?pi also not a folder?>" + FolderXml(L".hidden", L"true") +
+      FolderXml(L"../x", L"true") + FolderXml(L"a/b", L"true") + FolderXml(L"~temp", L"true") +
       L"<folder><name>NoChildren</name><writeable>true</writeable><type>private</type>"
       L"<size>0</size></folder>" +
       L"</folders></folder>";
@@ -69,9 +69,9 @@ TEST_F(LWVSetupTest, CompleteViewBecomesUnselectedRowsWithPlaceholderMappings) {
 TEST_F(LWVSetupTest, MissingElementsEndThePopulationWhereTheyAre) {
   // A top-level entry without a name ends the population with false after
   // the folders before it; a missing "folders" only ends that entry.
-  const std::wstring xml = L"<folder><folders>" + Folder(L"First", L"true") +
+  const std::wstring xml = L"<folder><folders>" + FolderXml(L"First", L"true") +
                            L"<folder><writeable>true</writeable></folder>" +
-                           Folder(L"Never", L"true") + L"</folders></folder>";
+                           FolderXml(L"Never", L"true") + L"</folders></folder>";
   EXPECT_FALSE(Hierarchy().InitialLWVSetup(Parse(xml)));
   EXPECT_EQ((std::set<std::string>{"First/"}), LWVPaths());
 
@@ -82,10 +82,10 @@ TEST_F(LWVSetupTest, MissingElementsEndThePopulationWhereTheyAre) {
   // stays.
   const std::wstring partial =
       L"<folder><folders>" +
-      Folder(L"Parent", L"true",
-             L"<folder><name>Bad</name><writeable>true</writeable><type>x</type></folder>" +
-                 Folder(L"Later", L"true")) +
-      Folder(L"Sibling", L"true") + L"</folders></folder>";
+      FolderXml(L"Parent", L"true",
+                L"<folder><name>Bad</name><writeable>true</writeable><type>x</type></folder>" +
+                    FolderXml(L"Later", L"true")) +
+      FolderXml(L"Sibling", L"true") + L"</folders></folder>";
   EXPECT_TRUE(Hierarchy().InitialLWVSetup(Parse(partial)));
   EXPECT_EQ((std::set<std::string>{"First/", "Parent/", "Sibling/"}), LWVPaths());
 }

@@ -27,7 +27,7 @@ extern char** environ;
 
 namespace {
 
-using namespace ZEVTest::FinalizeKill;
+namespace killfiles = ZEVTest::FinalizeKill;
 
 constexpr int kKills = 20;
 
@@ -80,8 +80,8 @@ class FinalizeKillTest : public ZEVTest::FinalizeFixture {
   // The generation each file holds in full (-1 for none).
   std::vector<long> Generations() const {
     std::vector<long> generations;
-    for (int file = 0; file < kFileCount; ++file) {
-      generations.push_back(GenerationOf(file, ReadFile(FileName(file))));
+    for (int file = 0; file < killfiles::kFileCount; ++file) {
+      generations.push_back(killfiles::GenerationOf(file, ReadFile(killfiles::FileName(file))));
     }
     return generations;
   }
@@ -90,8 +90,8 @@ class FinalizeKillTest : public ZEVTest::FinalizeFixture {
 };
 
 TEST_F(FinalizeKillTest, EveryKillLeavesOldOrNewContentComplete) {
-  for (int file = 0; file < kFileCount; ++file) {
-    WriteFile(FileName(file), Content(file, 0));
+  for (int file = 0; file < killfiles::kFileCount; ++file) {
+    WriteFile(killfiles::FileName(file), killfiles::Content(file, 0));
   }
   Reconcile();
 
@@ -109,8 +109,8 @@ TEST_F(FinalizeKillTest, EveryKillLeavesOldOrNewContentComplete) {
         << "the helper ended on its own: " << HelperErrors();
 
     const std::vector<long> now = Generations();
-    for (int file = 0; file < kFileCount; ++file) {
-      ASSERT_GE(now[file], last[file]) << FileName(file) << " after kill " << kill;
+    for (int file = 0; file < killfiles::kFileCount; ++file) {
+      ASSERT_GE(now[file], last[file]) << killfiles::FileName(file) << " after kill " << kill;
     }
     last = now;
   }
@@ -123,8 +123,8 @@ TEST_F(FinalizeKillTest, EveryKillLeavesOldOrNewContentComplete) {
   ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << HelperErrors();
   const std::vector<long> after = Generations();
-  for (int file = 0; file < kFileCount; ++file) {
-    EXPECT_EQ(last[file] + 1, after[file]) << FileName(file);
+  for (int file = 0; file < killfiles::kFileCount; ++file) {
+    EXPECT_EQ(last[file] + 1, after[file]) << killfiles::FileName(file);
   }
 }
 

@@ -18,14 +18,14 @@
 #include "localmodel/DownloadTempFile.h"
 #include "localmodel/LocalFileOutputStream.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ZEV::LocalFileOutputStream;
-
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
-std::string N(const std::wstring& text) { return ZEV::WideToUTF8(text); }
+using ZEVTest::N;
+using ZEVTest::W;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -24,11 +24,9 @@
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 
 namespace ZEVTest {
-
-inline std::wstring W(const std::string& s) { return ZEV::UTF8ToWide(s); }
-inline std::string N(const std::wstring& s) { return ZEV::WideToUTF8(s); }
 
 class LocalHierarchyFixture : public ::testing::Test {
  public:

@@ -63,22 +63,22 @@ std::wstring Describe(const FolderInformation* f) {
          f->GetExtendedProperty(L"SELECTED") + L"|" + f->GetExtendedProperty(L"TOGGLESELECTED");
 }
 
-struct States {
+struct FolderStates {
   std::wstring localLast, localCurrent, remoteLast, remoteCurrent;
-  bool operator==(const States& o) const {
+  bool operator==(const FolderStates& o) const {
     return localLast == o.localLast && localCurrent == o.localCurrent &&
            remoteLast == o.remoteLast && remoteCurrent == o.remoteCurrent;
   }
 };
 
-std::ostream& operator<<(std::ostream& out, const States& s) {
+std::ostream& operator<<(std::ostream& out, const FolderStates& s) {
   return out << "\n  LL " << ::testing::PrintToString(s.localLast) << "\n  LC "
              << ::testing::PrintToString(s.localCurrent) << "\n  RL "
              << ::testing::PrintToString(s.remoteLast) << "\n  RC "
              << ::testing::PrintToString(s.remoteCurrent);
 }
 
-States StatesOf(const SynchronizedFolder& f) {
+FolderStates StatesOf(const SynchronizedFolder& f) {
   return {Describe(f.LocalCheckpoint.GetLastFolder()),
           Describe(f.LocalCheckpoint.GetCurrentFolder()),
           Describe(f.RemoteCheckpoint.GetLastFolder()),
@@ -115,13 +115,13 @@ SynchronizedFolder Record(unsigned present = kAll) {
   return record;
 }
 
-using Operation = std::function<void(SynchronizedFolder&)>;
+using FolderOperation = std::function<void(SynchronizedFolder&)>;
 
 struct UpdateCase {
   const char* name;
   unsigned present;
-  Operation operation;
-  States expected;
+  FolderOperation operation;
+  FolderStates expected;
 };
 
 TEST(SynchronizedFolderTest, CompletionUpdatesRollTheStatesForward) {
@@ -282,7 +282,7 @@ TEST(SynchronizedFolderTest, SettingLocalContentGivesTheRemoteSideAFreshID) {
     EXPECT_NE(L"N1", id);
     ids.push_back(id);
     const std::wstring rest = L"|pX|info|0|9|90|shared|toplevelshared|w5|0|1";
-    EXPECT_EQ((States{INFO, INFO, id + rest, id + rest}), StatesOf(record));
+    EXPECT_EQ((FolderStates{INFO, INFO, id + rest, id + rest}), StatesOf(record));
   }
   EXPECT_NE(ids[0], ids[1]);
 }
@@ -291,7 +291,7 @@ TEST(SynchronizedFolderTest, UpdatesThatCopyAMissingStateThrowAndChangeNothing) 
   struct Case {
     const char* name;
     unsigned present;
-    Operation operation;
+    FolderOperation operation;
   };
   const Case cases[] = {
       {"local create without remote current", kAll & ~kRCur,
@@ -318,7 +318,7 @@ TEST(SynchronizedFolderTest, UpdatesThatCopyAMissingStateThrowAndChangeNothing) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SynchronizedFolder record = Record(c.present);
-    const States before = StatesOf(record);
+    const FolderStates before = StatesOf(record);
     EXPECT_THROW(c.operation(record), ZEV::ApplicationException);
     EXPECT_EQ(before, StatesOf(record));
   }
@@ -702,7 +702,7 @@ TEST(SynchronizedFolderTest, ClearKeepsFilesAndOutcomeFlags) {
 
   record.Clear();
   EXPECT_TRUE(record.IsClear());
-  EXPECT_EQ((States{L"-", L"-", L"-", L"-"}), StatesOf(record));
+  EXPECT_EQ((FolderStates{L"-", L"-", L"-", L"-"}), StatesOf(record));
   EXPECT_EQ(0u, record.SyncActions);
   EXPECT_FALSE(record.ContainsChanges);
   EXPECT_TRUE(record.Subfolders.empty());

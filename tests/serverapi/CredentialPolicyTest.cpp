@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Case {
+struct UrlVerdict {
   const char* url;
   bool allowed;
 };
 
 TEST(CredentialPolicyTest, OnlyTLSOrLoopback) {
-  const Case cases[] = {
+  const UrlVerdict cases[] = {
       {"https://api.example.com/zqi/users/logintoken", true},
       {"HTTPS://api.example.com/", true},
       {"http://127.0.0.1:8080/zqi/users/logintoken", true},
@@ -29,7 +29,7 @@ TEST(CredentialPolicyTest, OnlyTLSOrLoopback) {
       {"no url at all", false},
       {"", false},
   };
-  for (const Case& c : cases) {
+  for (const UrlVerdict& c : cases) {
     EXPECT_EQ(c.allowed, ZEV::AllowsBasicCredentials(c.url)) << c.url;
   }
 }

@@ -24,7 +24,7 @@
 namespace {
 
 // Records the reports, which arrive on the main thread.
-class RecordingCallback : public ZEV::InitalLWVFolderPopulatorCallback {
+class RecordingPopulatorCallback : public ZEV::InitalLWVFolderPopulatorCallback {
  public:
   void OnLWVSetupComplete() override { reports.push_back("complete"); }
   void OnLWVSetupConnectionError() override { reports.push_back("connection error"); }
@@ -45,7 +45,7 @@ class InitialPopulationTest : public ZEVTest::CallFrameworkFixture {
     workspace_ = boost::make_shared<ZEVTest::WorkspaceTestSession>(session_);
     context_.reset(new ZEV::ServerSynchronizationContext(
         boost::make_shared<ZEVTest::ContextTestSession>(workspace_)));
-    callback_ = boost::make_shared<RecordingCallback>();
+    callback_ = boost::make_shared<RecordingPopulatorCallback>();
     populator_.reset(new ZEV::InitalLWVFolderPopulator(workspace_, context_, callback_));
     client_.reset(new ZEVRefTest::TestClient(*server_));
     ASSERT_FALSE(client_->SignIn(kUser, kPassword).empty());
@@ -88,7 +88,7 @@ class InitialPopulationTest : public ZEVTest::CallFrameworkFixture {
   ZEVTest::TempHome home_;
   boost::shared_ptr<ZEVTest::WorkspaceTestSession> workspace_;
   boost::shared_ptr<ZEV::IFileSynchronizationContext> context_;
-  boost::shared_ptr<RecordingCallback> callback_;
+  boost::shared_ptr<RecordingPopulatorCallback> callback_;
   std::unique_ptr<ZEV::InitalLWVFolderPopulator> populator_;
   std::unique_ptr<ZEVRefTest::TestClient> client_;
 };

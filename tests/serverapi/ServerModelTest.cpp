@@ -25,6 +25,7 @@
 #include "serverapi/ServerFileHierarchy.h"
 #include "serverapi/ServerFileManager.h"
 #include "serverapi/WorkspaceServerAPI.h"
+#include "support/WideText.h"
 
 namespace ZEVTest {
 namespace {
@@ -34,8 +35,6 @@ using ZEV::FolderInformation;
 using ZEV::ServerFileManager;
 using ZEV::WorkspaceFolderChanges;
 using Entry = ServerFileManager::Entry;
-
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
 
 // A database file in a folder of the running test's own: the temporary home lives as long as
 // the program, so files of earlier tests are still there.

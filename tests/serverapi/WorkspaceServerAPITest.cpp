@@ -20,6 +20,7 @@
 #include "localdb/RecordPropertyNames.h"
 #include "serverapi/WorkspaceServerAPI.h"
 #include "support/LogLines.h"
+#include "support/WideText.h"
 
 namespace ZEVTest {
 namespace {
@@ -28,8 +29,6 @@ using ZEV::FileInformation;
 using ZEV::FolderInformation;
 using ZEV::WorkspaceFolderChanges;
 using ZEV::WorkspaceServerAPI;
-
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
 
 class WorkspaceServerAPITest : public CallFrameworkFixture {
  protected:

@@ -16,11 +16,8 @@ namespace {
 
 using boost::posix_time::milliseconds;
 using DB = ZEV::IPhoneHomeDatabase;
+using ZEVTest::Server;
 using ZEVTest::StatsHome;
-
-ZEV::ServerException Server(unsigned long status) {
-  return ZEV::ServerException(status, "SERVEREXCEPTION");
-}
 
 boost::shared_ptr<DB> Open() {
   boost::shared_ptr<DB> db = ZEV::SQLitePhoneHomeDatabase::PhoneHomeDatabase();

@@ -17,6 +17,7 @@ namespace {
 
 using Broadcaster = ZEV::SynchronizationEventBroadcaster;
 using Listener = ZEV::StatsCollectionStatusListener;
+using ZEVTest::Server;
 
 // The events reach the listener through the real broadcaster, as in a pass.
 struct Pass {
@@ -30,10 +31,6 @@ struct Pass {
   Listener::FilePtr file;
   ZEV::ESynchronizationDirection up = ZEV::kLocalToRemote;
 };
-
-ZEV::ServerException Server(unsigned long status) {
-  return ZEV::ServerException(status, "SERVEREXCEPTION");
-}
 
 void FixedCounts(std::uint64_t& files, std::uint64_t& folders) {
   files = 3;

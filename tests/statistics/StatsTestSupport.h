@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/AppManagerBase.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FileSystemChanges.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/TestAppManager.h"
@@ -20,6 +21,11 @@
 #include "support/TempHome.h"
 
 namespace ZEVTest {
+
+// A failed server call with the HTTP status, as the statistics receive it.
+inline ZEV::ServerException Server(unsigned long status) {
+  return ZEV::ServerException(status, "SERVEREXCEPTION");
+}
 
 class StatsHome {
  public:

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -20,7 +19,9 @@
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileServerDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
+#include "support/FileContents.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
 #include "transfer/ResumableFileTransferStrategy.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
 #include "transfer/StandInTransferAPI.h"
@@ -30,14 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using ZEV::FileInformation;
 using ZEV::FileTransferException;
-
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
-std::string N(const std::wstring& text) { return ZEV::WideToUTF8(text); }
-
-std::string ReadPath(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ZEVTest::N;
+using ZEVTest::ReadFile;
+using ZEVTest::W;
 
 // Installs an application manager whose configuration is the workspace's
 // own, without the validity check of the agent's start-up.
@@ -143,7 +139,7 @@ TEST_F(StrategyTest, UploadBrokenTwiceResumesInTheNextPassAndAfterARestart) {
   EXPECT_THROW(S().UploadNewFile(file, ServerFolder(), nullptr), FileTransferException);
   auto job = JobDB()->FindJob(file.GetFileID());
   ASSERT_TRUE(job);
-  EXPECT_EQ(kContent, ReadPath(N(job->TempFile)));
+  EXPECT_EQ(kContent, ReadFile(N(job->TempFile)));
 
   api_->failAfter = 50;  // the next pass gets further
   EXPECT_THROW(S().UploadNewFile(file, ServerFolder(), nullptr), FileTransferException);
@@ -170,16 +166,16 @@ TEST_F(StrategyTest, DownloadBrokenTwiceResumesInTheNextPassAndAfterARestart) {
   EXPECT_THROW(S().DownloadNewFile(server, Root(), nullptr), FileTransferException);
   auto job = JobDB()->FindJob(L"d1");
   ASSERT_TRUE(job);
-  EXPECT_EQ(kContent.substr(0, 30), ReadPath(N(job->TempFile)));
+  EXPECT_EQ(kContent.substr(0, 30), ReadFile(N(job->TempFile)));
 
   api_->failAfter = 60;
   EXPECT_THROW(S().DownloadNewFile(server, Root(), nullptr), FileTransferException);
-  EXPECT_EQ(kContent.substr(0, 60), ReadPath(N(job->TempFile)));
+  EXPECT_EQ(kContent.substr(0, 60), ReadFile(N(job->TempFile)));
 
   Restart();
   api_->failAfter = std::string::npos;
   const FileInformation local = S().DownloadNewFile(server, Root(), nullptr);
-  EXPECT_EQ(kContent, ReadPath(root_ + "/d1.txt"));
+  EXPECT_EQ(kContent, ReadFile(root_ + "/d1.txt"));
   EXPECT_EQ(L"d1.txt", local.GetFileName());
   EXPECT_FALSE(JobDB()->FindJob(L"d1"));
   EXPECT_FALSE(fs::exists(N(job->TempFile)));
@@ -195,7 +191,7 @@ TEST_F(StrategyTest, CompleteDownloadTempFileIsCommittedWithoutARequest) {
       << kContent.substr(10);
   api_->failNow = [] { throw std::runtime_error("no request expected"); };
   S().DownloadNewFile(server, Root(), nullptr);
-  EXPECT_EQ(kContent, ReadPath(root_ + "/d2.txt"));
+  EXPECT_EQ(kContent, ReadFile(root_ + "/d2.txt"));
 }
 
 TEST_F(StrategyTest, FifthCountedFailureStartsSkipMode) {
@@ -364,7 +360,7 @@ TEST_F(StrategyTest, ResetFileTrackingEmptiesBothTablesAndDeletesTheTempFiles) {
   // The strategy goes on with a fresh database.
   api_->failAfter = std::string::npos;
   S().DownloadNewFile(server, Root(), nullptr);
-  EXPECT_EQ(kContent, ReadPath(root_ + "/d6.txt"));
+  EXPECT_EQ(kContent, ReadFile(root_ + "/d6.txt"));
 }
 
 TEST_F(StrategyTest, ResetFileTrackingWithoutADatabaseFileDoesNothing) {
@@ -406,7 +402,7 @@ TEST_F(StrategyTest, StartUpDeletesOrphanedTempFilesAndKeepsTheJobs) {
   EXPECT_TRUE(fs::exists(N(held)));
   api_->failAfter = std::string::npos;
   S().DownloadNewFile(server, Root(), nullptr);
-  EXPECT_EQ(kContent, ReadPath(root_ + "/d8.txt"));
+  EXPECT_EQ(kContent, ReadFile(root_ + "/d8.txt"));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "foundation/Exceptions.h"
@@ -23,6 +22,7 @@
 #include "transfer/FTFDownloadCall.h"
 #include "transfer/FTFUploadCall.h"
 #include "transfer/FTFUploader.h"
+#include "transfer/RandomBytes.h"
 #include "transfer/ResumableUploadStream.h"
 #include "transfer/TransferPause.h"
 #include "transfer/WorkspaceTransferAPI.h"
@@ -30,15 +30,7 @@
 namespace {
 
 using ZEVRef::FaultInjector;
-
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(random() & 0xff);
-  }
-  return bytes;
-}
+using ZEVTest::RandomBytes;
 
 std::wstring Md5Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -7,9 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 
 #include <boost/make_shared.hpp>
@@ -20,7 +18,10 @@
 #include "foundation/TextUtils.h"
 #include "localmodel/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
+#include "support/FileContents.h"
 #include "support/TempHome.h"
+#include "support/WideText.h"
+#include "transfer/RandomBytes.h"
 #include "transfer/ResumableFileTransferStrategy.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
 #include "transfer/TransferPause.h"
@@ -30,23 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using ZEVRef::FaultInjector;
-
-std::wstring W(const std::string& text) { return ZEV::UTF8ToWide(text); }
-std::string N(const std::wstring& text) { return ZEV::WideToUTF8(text); }
-
-std::string ReadPath(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(random() & 0xff);
-  }
-  return bytes;
-}
+using ZEVTest::N;
+using ZEVTest::RandomBytes;
+using ZEVTest::ReadFile;
+using ZEVTest::W;
 
 class TransferResumeTest : public ZEVTest::CallFrameworkFixture {
  protected:
@@ -144,7 +132,7 @@ TEST_F(TransferResumeTest, CutUploadResumesInTheNextPassAndAfterARestart) {
   hierarchy_->Update(nullptr, false);
   Restart();
   strategy_->DownloadNewFile(uploaded, hierarchy_->GetTopLevelFolder(), nullptr);
-  EXPECT_EQ(bytes, ReadPath(root_ + "/" + N(uploaded.GetFileName())));
+  EXPECT_EQ(bytes, ReadFile(root_ + "/" + N(uploaded.GetFileName())));
 }
 
 TEST_F(TransferResumeTest, CutDownloadResumesInTheNextPassAndAfterARestart) {
@@ -171,7 +159,7 @@ TEST_F(TransferResumeTest, CutDownloadResumesInTheNextPassAndAfterARestart) {
   Restart();
   strategy_->DownloadNewFile(server, hierarchy_->GetTopLevelFolder(), nullptr);
   EXPECT_TRUE(server_->Faults().Describe().empty());
-  EXPECT_EQ(bytes, ReadPath(root_ + "/source.bin"));
+  EXPECT_EQ(bytes, ReadFile(root_ + "/source.bin"));
   EXPECT_FALSE(Job(server.GetFileID()));
   EXPECT_FALSE(fs::exists(N(job->TempFile)));
 }

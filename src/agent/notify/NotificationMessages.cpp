@@ -7,20 +7,20 @@ namespace ZEV {
 namespace {
 
 constexpr unsigned int kShownNameLength = 25;
-const std::wstring kOpen = L"<b class=\"highlighted\">";
-const std::wstring kClose = L"</b>";
+const std::wstring kBold = L"<b class=\"highlighted\">";
+const std::wstring kBoldEnd = L"</b>";
 
 std::wstring F(const std::wstring& name) {
-  return kOpen + NotificationMarkup::Escape(TruncateFileName(name, kShownNameLength)) + kClose;
+  return kBold + NotificationMarkup::Escape(TruncateFileName(name, kShownNameLength)) + kBoldEnd;
 }
 
 std::wstring D(const std::wstring& name) {
-  return kOpen + NotificationMarkup::Escape(TruncateFolderName(name, kShownNameLength)) +
-         kClose;
+  return kBold + NotificationMarkup::Escape(TruncateFolderName(name, kShownNameLength)) +
+         kBoldEnd;
 }
 
 std::wstring Count(long count, const wchar_t* noun) {
-  return kOpen + std::to_wstring(count) + noun + kClose;
+  return kBold + std::to_wstring(count) + noun + kBoldEnd;
 }
 
 // "Shared Folder F was added to Tarnwick", "Folder F was added to shared folder P in
@@ -160,8 +160,8 @@ std::wstring RecentlyAddedFolderSummaryMessage(long count) {
 }
 
 std::wstring OverQuotaMessage() {
-  return L"You have exceeded the available storage space in your Tarnwick account. " + kOpen +
-         L"Click here" + kClose + L" to upgrade";
+  return L"You have exceeded the available storage space in your Tarnwick account. " + kBold +
+         L"Click here" + kBoldEnd + L" to upgrade";
 }
 
 std::wstring SyncPausedMessage() { return L"Syncing is paused"; }

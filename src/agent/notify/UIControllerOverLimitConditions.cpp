@@ -8,16 +8,18 @@
 namespace ZEV {
 namespace {
 
-boost::shared_ptr<UIControllerCommon> Controller() { return UIControllerCommon::InstanceCommon(); }
+boost::shared_ptr<UIControllerCommon> CommonController() {
+  return UIControllerCommon::InstanceCommon();
+}
 
 template <typename Answer, typename Query>
 Answer Ask(Query query, Answer quiet) {
-  const boost::shared_ptr<UIControllerCommon> controller = Controller();
+  const boost::shared_ptr<UIControllerCommon> controller = CommonController();
   return controller ? query(*controller) : quiet;
 }
 
 unsigned long long Limit(OptionType type) {
-  const boost::shared_ptr<UIControllerCommon> controller = Controller();
+  const boost::shared_ptr<UIControllerCommon> controller = CommonController();
   const boost::shared_ptr<OptionManagement> options =
       controller ? controller->GetOptions() : boost::shared_ptr<OptionManagement>();
   return options ? options->GetOptionByType(type).GetValue()

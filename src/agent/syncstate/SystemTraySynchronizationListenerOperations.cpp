@@ -19,7 +19,7 @@ unsigned int ServerErrorCode(const std::exception& error) {
   return server ? server->GetTAPIErrorCode() : 0;
 }
 
-bool Is(const std::exception& error, const char* text) {
+bool IsError(const std::exception& error, const char* text) {
   return std::strcmp(error.what(), text) == 0;
 }
 
@@ -122,9 +122,9 @@ void SystemTraySynchronizationListener::UploadFileError(FolderPtr folder, FilePt
   if (ServerErrorCode(error) == kTooManyFilesInFolder) {
     AddToFront(mUploadFolderFileLimitErrorPaths, LocalPath(folder));
   }
-  if (Is(error, INSUFFICIENT_STORAGE)) {
+  if (IsError(error, INSUFFICIENT_STORAGE)) {
     IPreferences::Instance()->SetSetting(COALESCELEVEL, COALESCELEVEL_N);
-  } else if (Is(error, FORBIDDEN)) {
+  } else if (IsError(error, FORBIDDEN)) {
     // The server refuses a file larger than the account allows.
     AddToFront(mUploadFileSizeExceededErrorPaths, LocalPath(file));
   }
@@ -142,7 +142,7 @@ void SystemTraySynchronizationListener::DownloadFileError(FolderPtr, FilePtr fil
                                                           const std::exception& error) {
   // Only an existing file that could not be replaced; download errors do not
   // count for the strategy.
-  if (!isNew && Is(error, LOCALFILEACCESSDENIEDEXCEPTION)) {
+  if (!isNew && IsError(error, LOCALFILEACCESSDENIEDEXCEPTION)) {
     AddToFront(mDownloadAccessDeniedFilePaths, LocalPath(file));
   }
 }

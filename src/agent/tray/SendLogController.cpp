@@ -8,12 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "agent/Translation.h"
+
 namespace ZEV {
-namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
-
-}  // namespace
 
 SendLogController::SendLogController(QWidget* parent)
     : QDialog(parent), mDescription(new QPlainTextEdit(this)), mLoggingCheck(new QCheckBox(this)) {

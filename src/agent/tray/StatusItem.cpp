@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 
+#include "agent/Translation.h"
 #include "agent/tray/ITrayServices.h"
 #include "agent/tray/LinuxIconUtils.h"
 #include "agent/tray/StatusState.h"
@@ -26,10 +27,6 @@ constexpr int kFirstSyncingKind = 6;
 constexpr int kAnimationMilliseconds = 100;
 const wchar_t* const kNotificationsKey = L"Notifications";
 
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
-QString Tr(const QString& text) {
-  return QCoreApplication::translate("Tarnwick", text.toUtf8().constData());
-}
 
 bool LoggingRaised(const ZEVLOG::Logger& logger) {
   return logger.GetOverride() == ZEVLOG::kVerbose;

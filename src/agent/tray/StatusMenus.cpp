@@ -4,13 +4,12 @@
 #include <QMenu>
 #include <QWidgetAction>
 
+#include "agent/Translation.h"
 #include "agent/tray/SyncNowView.h"
 #include "agent/tray/VersionInfoView.h"
 
 namespace ZEV {
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
 
 QAction* AddCommand(QMenu& menu, const char* title, const char* command) {
   QAction* action = menu.addAction(Tr(title));

@@ -28,7 +28,7 @@ namespace ZEV {
 
 namespace {
 
-constexpr const wchar_t* kSignatureSuffix = L".sig";
+constexpr const wchar_t* kSignatureSuffixW = L".sig";
 constexpr const wchar_t* kDownloadPrefix = L".download-";
 // An Ed25519 signature is 64 bytes; anything much longer is not one.
 constexpr std::size_t kSignatureReadLimit = 4096;
@@ -267,7 +267,7 @@ void IAutoUpdateAgent::PlaceSignature(const std::wstring& folder,
   try {
     output->Write(signature.data(), signature.size());
     output->Close();
-    ZEVFS::MoveFilespec(output->GetFilePath(), installerPath + kSignatureSuffix, true, false);
+    ZEVFS::MoveFilespec(output->GetFilePath(), installerPath + kSignatureSuffixW, true, false);
   } catch (...) {
     output->Abort();
     DeleteQuietly(output->GetFilePath());
@@ -300,7 +300,7 @@ bool IAutoUpdateAgent::DownloadUpdate(boost::shared_ptr<SUpdateManifest> manifes
   try {
     const boost::shared_ptr<IInputStream> input = OpenPublicFile(url);
     CopyData(input.get(), output.get(), this);
-    const std::string signature = ReadSignature(url + kSignatureSuffix);
+    const std::string signature = ReadSignature(url + kSignatureSuffixW);
     if (!verifier_.Verify(temporary, signature)) {
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate,
                    L"The signature of the update archive " << url

@@ -23,7 +23,7 @@ std::string PathOfURI(const std::string& uri) {
   return path ? std::string(path.get()) : std::string();
 }
 
-std::string URIOfPath(const std::string& path) {
+std::string PathToURI(const std::string& path) {
   GText uri(g_filename_to_uri(path.c_str(), nullptr, nullptr), &g_free);
   return uri ? std::string(uri.get()) : std::string();
 }
@@ -81,7 +81,7 @@ bool GtkBookmarks::Add(const std::string& givenPath, const std::string& name) {
   if (!DesktopEntryText::AcceptEntry(path, name) || !Load(lines)) {
     return false;
   }
-  const std::string uri = URIOfPath(path);
+  const std::string uri = PathToURI(path);
   if (uri.empty()) {
     return false;
   }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "agent/Translation.h"
 #include "agent/UIController.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "agent/tray/StatusItem.h"
@@ -13,8 +14,6 @@
 
 namespace ZEV {
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
 
 boost::shared_ptr<Session> CurrentSession() {
   const boost::shared_ptr<UIController> controller = UIController::Instance();

@@ -6,12 +6,13 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "agent/Translation.h"
+
 namespace ZEV {
 namespace {
 
 constexpr int kIconSize = 16;
 
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
 
 // A folder with a small mark in its lower right corner.
 QPixmap MarkedFolder(const QColor& mark, bool lock) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "agent/Translation.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "foundation/TextUtils.h"
 #include "windows/selectivesync/ISelectiveSyncWindowHost.h"
@@ -22,8 +23,6 @@
 
 namespace ZEV {
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
 
 constexpr int kAllFoldersTag = 1;
 constexpr int kSelectedFoldersTag = 2;

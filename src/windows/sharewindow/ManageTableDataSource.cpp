@@ -1,27 +1,24 @@
 #include "windows/sharewindow/ManageTableDataSource.h"
 
-#include <QCoreApplication>
-
 #include "windows/share/SharedUsersList.h"
 #include "windows/sharewindow/MailLink.h"
+#include "windows/sharewindow/ShareWindowLayout.h"
 
 namespace ZEV {
 namespace {
 
-QString T(const char* english) { return QCoreApplication::translate("SharingWindow", english); }
-
 QString StatusText(const std::wstring& status) {
   if (status == L"INVITED") {
-    return T("Invited");
+    return ShareWindowLayout::Localized("Invited");
   }
   if (status == L"ACCEPTED") {
-    return T("Accepted");
+    return ShareWindowLayout::Localized("Accepted");
   }
   if (status == L"DECLINED") {
-    return T("Declined");
+    return ShareWindowLayout::Localized("Declined");
   }
   if (status == L"OWNER") {
-    return T("Owner");
+    return ShareWindowLayout::Localized("Owner");
   }
   return QString();
 }
@@ -48,7 +45,7 @@ QString ManageTableDataSource::Identifier(int column) {
 }
 
 QString ManageTableDataSource::PermissionText(bool canWrite) {
-  return canWrite ? T("View, modify") : T("View");
+  return ShareWindowLayout::Localized(canWrite ? "View, modify" : "View");
 }
 
 QVariant ManageTableDataSource::objectValue(const QString& identifier, int row) const {
@@ -157,7 +154,7 @@ QVariant ManageTableDataSource::headerData(int section, Qt::Orientation orientat
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
     return QVariant();
   }
-  return T(Identifier(section).toUtf8().constData());
+  return ShareWindowLayout::Localized(Identifier(section).toUtf8().constData());
 }
 
 }  // namespace ZEV

@@ -7,12 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "agent/Translation.h"
 #include "windows/tutorial/ITutorialWindowHost.h"
 
 namespace ZEV {
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
 
 constexpr int kPages = 3;
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "agent/Translation.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
@@ -16,11 +17,6 @@
 #endif
 
 namespace ZEV {
-namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Tarnwick", text); }
-
-}  // namespace
 
 WhatsNewWindowController::WhatsNewWindowController()
     : mDontShowCheck(new QCheckBox(Tr("Don't show this again"))),

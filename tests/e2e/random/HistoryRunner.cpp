@@ -15,6 +15,7 @@
 #include "Client.h"
 #include "Convergence.h"
 #include "ScenarioServer.h"
+#include "TreePaths.h"
 #include "WorkspaceTree.h"
 #include "support/FileContents.h"
 #include "support/WaitFor.h"
@@ -29,16 +30,6 @@ namespace {
 // The kill follows as soon as the request is seen held (a condition); this only keeps it held.
 constexpr std::int64_t kHoldMs = 3000;
 const std::chrono::minutes kWaitLimit(2);
-
-std::string Parent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Runs `action` with test failures caught rather than reported; answers the failures' texts.
 template <typename Action>

@@ -1,15 +1,11 @@
 #include "TreeModel.h"
 
+#include "TreePaths.h"
 #include "WorkspaceTree.h"
 
 namespace ZEVE2E {
 
 namespace {
-
-std::string Parent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 template <typename Pick>
 std::string AnyOf(const TreeModel::Items& items, std::mt19937_64& random, Pick pick) {

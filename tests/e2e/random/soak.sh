@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-program="$build/tests/e2e/e2e_RandomHistoryTest"
+program="$build/tests/e2e/e2e_tests"
 logs=$(mktemp -d)
 i=0
 while [ "$i" -lt "$jobs" ]; do

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestUploads.h"
+#include "TreePaths.h"
 
 namespace ZEVE2E {
 
@@ -10,16 +11,6 @@ using ZEVRefTest::Form;
 using XmlTree = ZEVRefTest::Tree;
 
 namespace {
-
-std::string Parent(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;

@@ -9,7 +9,6 @@
 namespace ZEVRef {
 namespace {
 
-constexpr const char* kId = "([A-Za-z0-9]+)";
 constexpr std::size_t kChunk = 64 * 1024;
 
 struct ByteRange {

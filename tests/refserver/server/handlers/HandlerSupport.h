@@ -11,6 +11,9 @@
 
 namespace ZEVRef {
 
+// The pattern of an item ID in a route, captured.
+constexpr const char* kId = "([A-Za-z0-9]+)";
+
 // The signed-in account of a request and its workspace; ApiError 401 when the account is gone.
 const UserAccount& AccountOf(const ServerModel& model, const std::string& email);
 Workspace& WorkspaceOf(ServerModel& model, const std::string& email);

@@ -11,8 +11,6 @@
 namespace ZEVRef {
 namespace {
 
-constexpr const char* kId = "([A-Za-z0-9]+)";
-
 Tree Document(const char* root, const Tree& element) {
   Tree document;
   document.add_child(root, element);

@@ -12,7 +12,6 @@
 namespace ZEVRef {
 namespace {
 
-constexpr const char* kId = "([A-Za-z0-9]+)";
 constexpr const char* kInviteRoot = "inviteParticipantsResponse";
 constexpr const char* kUpdateRoot = "updateParticipantPermissionsResponse";
 
@@ -131,7 +130,7 @@ Participant* ParticipantByEmail(Item& folder, const std::string& email) {
   return nullptr;
 }
 
-void Reply(httplib::Response& response, const char* root) {
+void ReplyOk(httplib::Response& response, const char* root) {
   Tree document;
   document.put(std::string(root) + ".errorCode", ErrorCodes::kNoError);
   document.put(std::string(root) + ".message", "OK");
@@ -147,7 +146,7 @@ void Invite(ServerContext& context, ApiRequest& request, httplib::Response& resp
     Sharing::Invite(model, AccountOf(model, request.email).email, request.Capture(0), emails,
                     canWrite, now, kInviteRoot, message);
   });
-  Reply(response, kInviteRoot);
+  ReplyOk(response, kInviteRoot);
 }
 
 void ChangePermissions(ServerContext& context, ApiRequest& request, httplib::Response& response) {
@@ -168,7 +167,7 @@ void ChangePermissions(ServerContext& context, ApiRequest& request, httplib::Res
       ParticipantByEmail(folder, email)->canWrite = canWrite;
     }
   });
-  Reply(response, kUpdateRoot);
+  ReplyOk(response, kUpdateRoot);
 }
 
 void RemoveParticipant(ServerContext& context, ApiRequest& request, httplib::Response& response) {
@@ -198,7 +197,7 @@ void RemoveParticipant(ServerContext& context, ApiRequest& request, httplib::Res
     participants.erase(std::remove_if(participants.begin(), participants.end(), matches),
                        participants.end());
   });
-  Reply(response, "removeParticipantResponse");
+  ReplyOk(response, "removeParticipantResponse");
 }
 
 }  // namespace

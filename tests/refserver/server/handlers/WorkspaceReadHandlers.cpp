@@ -9,8 +9,6 @@
 namespace ZEVRef {
 namespace {
 
-constexpr const char* kId = "([A-Za-z0-9]+)";
-
 void Snapshot(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const Tree document = context.state.Read([&](const ServerModel& model, const BlobStore&) {
     const UserView view(model, request.email);

@@ -10,7 +10,7 @@ namespace ZEVRef {
 namespace pt = boost::property_tree;
 namespace {
 
-constexpr int kFormatVersion = 1;
+constexpr int kStateFileVersion = 1;
 
 // Signed numbers are read as text: the property tree's own signed conversion trips a false
 // uninitialised-value warning of the compiler.
@@ -73,7 +73,7 @@ bool StateFile::Load(ServerModel& model) const {
     pt::ptree root;
     pt::read_xml(path_, root);
     const pt::ptree& state = root.get_child("refserver");
-    if (GetSigned(state, "<xmlattr>.version") != kFormatVersion) {
+    if (GetSigned(state, "<xmlattr>.version") != kStateFileVersion) {
       throw std::runtime_error("unknown format version");
     }
     model.nextWorkspaceNumber = state.get<std::uint64_t>("nextWorkspace");
