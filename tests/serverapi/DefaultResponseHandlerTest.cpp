@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "LoopbackServers.h"
 #include "TransportTestSupport.h"
@@ -15,6 +16,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/http/LinuxHTTPRequest.h"
 #include "serverapi/DefaultResponseHandler.h"
+#include "serverapi/XmlNestingCheck.h"
 
 namespace {
 
@@ -266,6 +268,22 @@ TEST(DefaultResponseHandlerTest, DeeplyNestedAnswersAreRefusedUnparsed) {
 
   auto failed = DefaultResponseHandler::CreateInstance(nullptr);
   EXPECT_THROW(server.Exchange(500, deep, *failed), ZEV::ServerException);
+}
+
+// The deepest answer let through is read, on a thread with the usual stack, and refused one
+// level further down.
+TEST(DefaultResponseHandlerTest, AnswersAtTheNestingBoundAreRead) {
+  const int bound = static_cast<int>(ZEV::XmlNestingCheck::kMaxDepth);
+  AnswerServer server;
+  std::thread reader([&] {
+    auto handler = DefaultResponseHandler::CreateInstance(nullptr);
+    server.Exchange(200, NestedAnswer(bound), *handler);
+    EXPECT_NO_THROW(handler->GetRequiredResponseTree());
+    auto deeper = DefaultResponseHandler::CreateInstance(nullptr);
+    server.Exchange(200, NestedAnswer(bound + 1), *deeper);
+    EXPECT_THROW(deeper->GetRequiredResponseTree(), ZEV::UnexpectedServerResponseException);
+  });
+  reader.join();
 }
 
 // The answer is logged as it came: rewriting it indented costs the square of its depth.
