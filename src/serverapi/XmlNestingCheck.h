@@ -18,10 +18,10 @@ namespace ZEV {
 // Thread contract: no state; any thread.
 class XmlNestingCheck {
  public:
-  // Deep enough for every tree a workspace can hold: a path of 4096 bytes holds at most 2048
-  // folders, a change list nests each in two elements ("folders", "folder") and the answer
-  // and a file add a few more.
-  static constexpr std::size_t kMaxDepth = 4200;
+  // Deep enough for the change list of a tree 500 folders deep (two elements a folder, and a
+  // few for the answer and a file), far beyond any real tree; shallow enough that the reader's
+  // recursion fits a thread's usual stack even in an unoptimised, sanitised build.
+  static constexpr std::size_t kMaxDepth = 1024;
 
   // True when no element of `xml` lies more than `maxDepth` elements deep.
   static bool IsWithin(const std::wstring& xml, std::size_t maxDepth = kMaxDepth);

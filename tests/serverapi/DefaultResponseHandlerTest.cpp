@@ -291,7 +291,7 @@ TEST(DefaultResponseHandlerTest, AnswersAreLoggedAsTheyCame) {
   ASSERT_NE(nullptr, ZEVLOG::Logger::Default());
   ZEVLOG::LogAreas::Data()->SetAreaLevel(ZEVLOG::kServerCall, ZEVLOG::kDetail);
   AnswerServer server;
-  const std::string body = NestedAnswer(1500);
+  const std::string body = NestedAnswer(1000);
   const std::size_t before = ReadLog().size();
   auto handler = DefaultResponseHandler::CreateInstance(nullptr);
   handler->SetCallNumber(9);
