@@ -28,9 +28,13 @@ bool PeerIsThisUser(QLocalSocket* socket) {
 
 AgentSocketServer::AgentSocketServer(std::string socketPath, std::function<void()> onReopen)
     : mSocketPath(std::move(socketPath)), mOnReopen(std::move(onReopen)),
-      mServer(new QLocalServer(this)) {
+      mServer(new QLocalServer(this)), mRelisten(new QTimer(this)) {
   mServer->setSocketOptions(QLocalServer::UserAccessOption);
   connect(mServer, &QLocalServer::newConnection, this, &AgentSocketServer::OnNewConnection);
+  // QLocalServer closes its listener, socket file and all, when an accept fails (as it does
+  // while the process has no descriptor left) and says nothing: only a look tells.
+  mRelisten->setInterval(kRelistenIntervalMs);
+  connect(mRelisten, &QTimer::timeout, this, &AgentSocketServer::KeepListening);
 }
 
 AgentSocketServer::~AgentSocketServer() {
@@ -56,19 +60,59 @@ bool AgentSocketServer::Listen() {
                                       << mServer->errorString().toStdWString());
     return false;
   }
+  mRelisten->start();
   return true;
+}
+
+void AgentSocketServer::KeepListening() {
+  if (mServer->isListening()) {
+    return;
+  }
+  if (!mListenLost) {
+    mListenLost = true;
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl,
+                 L"The socket stopped listening (" << mServer->errorString().toStdWString()
+                                                   << L"): listening again");
+  }
+  // Only this agent, which holds the instance lock, ever listens here: whatever file is left
+  // at the path is its own.
+  const QString path = QString::fromStdString(mSocketPath);
+  QLocalServer::removeServer(path);
+  if (mServer->listen(path)) {
+    mListenLost = false;
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl, L"The socket listens again");
+  }
 }
 
 void AgentSocketServer::OnNewConnection() {
   while (QLocalSocket* socket = mServer->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [this, socket] { mSubscribers.erase(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+      mClients.erase(socket);
+      mSubscribers.erase(socket);
+    });
     if (!PeerIsThisUser(socket)) {
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl, L"Refused a connection of another user");
       socket->abort();
       socket->deleteLater();
       continue;
     }
+    if (static_cast<int>(mClients.size()) >= kMaxClients) {
+      if (!mRefusing) {
+        mRefusing = true;
+        ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kPearl,
+                     L"Turning clients away: " << kMaxClients << L" are connected");
+      }
+      socket->write("error busy\n");
+      socket->flush();
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    if (static_cast<int>(mClients.size()) < kMaxClients / 2) {
+      mRefusing = false;
+    }
+    mClients.insert(socket);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
   }
 }

@@ -7,6 +7,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 class QByteArray;
 
 namespace ZEV {
@@ -18,13 +19,21 @@ class FileManagerService;
 // treats it as being opened again), tarnwickctl ends the agent ("quit"), and file-manager
 // clients ask the verbs of FileManagerService; a "subscribe" connection also receives pushes.
 // A peer of another user is refused; a client whose unread lines pass a bound is dropped.
-// Clients speak through AgentSocketClient.
+// At most kMaxClients are served at once: one more is answered "error busy" and let go, so
+// that a flood of connections cannot use up the agent's descriptors. Should the listener
+// still stop (accepting fails while descriptors run short, and the listener then closes), it
+// listens again once it can. Clients speak through AgentSocketClient.
 //
 // Thread contract: the server lives on the GUI thread and calls onReopen there; PostChanged
 // may be called from any thread.
 class AgentSocketServer : public QObject {
   Q_OBJECT
  public:
+  // Far more than the file manager's windows and tarnwickctl ever hold at once.
+  static constexpr int kMaxClients = 64;
+  // How often a listener that stopped is started again.
+  static constexpr int kRelistenIntervalMs = 1000;
+
   AgentSocketServer(std::string socketPath, std::function<void()> onReopen);
   ~AgentSocketServer() override;
 
@@ -49,6 +58,8 @@ class AgentSocketServer : public QObject {
 
  private:
   void OnNewConnection();
+  // Listens again when the listener stopped; nothing while it listens.
+  void KeepListening();
   void OnReadyRead(QLocalSocket* socket);
   void Answer(QLocalSocket* socket, const QByteArray& line);
   void PushChanged(const std::string& relativePath);
@@ -60,8 +71,14 @@ class AgentSocketServer : public QObject {
   std::function<void()> mOnReopen;
   std::function<void()> mOnQuit;
   QLocalServer* mServer;
+  QTimer* mRelisten;
   FileManagerService* mService = nullptr;
+  std::set<QLocalSocket*> mClients;
   std::set<QLocalSocket*> mSubscribers;
+  // A client was turned away since the clients last fell to half the bound (logged once).
+  bool mRefusing = false;
+  // The listener stopped and is not back yet (logged once).
+  bool mListenLost = false;
 };
 
 }  // namespace ZEV

@@ -1,5 +1,8 @@
 #include "agent/StartupProblem.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -41,6 +44,19 @@ void StartupProblem::CreateFolder(const std::wstring& path) {
     const std::wstring reason = CreationFailureReason(path, e);
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup,
                  L"Cannot create the folder " << path << L": " << reason);
+    throw StartupProblem(path, reason);
+  }
+}
+
+void StartupProblem::CreatePrivateFolder(const std::wstring& path) {
+  CreateFolder(path);
+  const std::string native = WideToUTF8(path);
+  struct stat info {};
+  if (::stat(native.c_str(), &info) == 0 && (info.st_mode & 077) != 0 &&
+      ::chmod(native.c_str(), 0700) != 0) {
+    const std::wstring reason = SystemReason(errno);
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup,
+                 L"Cannot make the folder " << path << L" private: " << reason);
     throw StartupProblem(path, reason);
   }
 }

@@ -18,6 +18,10 @@ class StartupProblem : public ApplicationException {
   // ZEVFS::CreateFolder(path, false, true); a failure becomes a StartupProblem naming the
   // folder and the system's reason.
   static void CreateFolder(const std::wstring& path);
+  // The same for a folder of this user alone (the administration folder, whose databases name
+  // the user's files): made, or left by an older version, with access for others, it is
+  // narrowed to 0700.
+  static void CreatePrivateFolder(const std::wstring& path);
   // ZEVFS::DeleteFolder(path) with the same failure form.
   static void DeleteFolder(const std::wstring& path);
 

@@ -144,7 +144,7 @@ void UIController::Start() {
   // come from the raw one.
   const boost::shared_ptr<IConfiguration> configuration = IConfiguration::RawFactory();
   StartupProblem::CreateFolder(configuration->GetWorkspaceUserFolderspec());
-  StartupProblem::CreateFolder(configuration->GetWorkspaceAdminFolderspec());
+  StartupProblem::CreatePrivateFolder(configuration->GetWorkspaceAdminFolderspec());
 
   mSession = Session::CreateInstance(shared_from_this(), mParts.serviceFactory);
   mFolderSyncInfo = boost::make_shared<FolderSyncInfo>();

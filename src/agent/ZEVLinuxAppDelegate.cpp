@@ -134,7 +134,7 @@ bool ZEVLinuxAppDelegate::canContinueAfterWorkspaceProblemOnStartup(int status) 
     }
     if (workspaceStatus == IConfiguration::WorkspaceDoesNotExist ||
         workspaceStatus == IConfiguration::UserFolderEmptyNoAdminFolder) {
-      StartupProblem::CreateFolder(configuration.GetWorkspaceAdminFolderspec());
+      StartupProblem::CreatePrivateFolder(configuration.GetWorkspaceAdminFolderspec());
     }
     return true;
   }
@@ -142,7 +142,7 @@ bool ZEVLinuxAppDelegate::canContinueAfterWorkspaceProblemOnStartup(int status) 
     return false;
   }
   StartupProblem::DeleteFolder(configuration.GetWorkspaceAdminFolderspec());
-  StartupProblem::CreateFolder(configuration.GetWorkspaceAdminFolderspec());
+  StartupProblem::CreatePrivateFolder(configuration.GetWorkspaceAdminFolderspec());
   StartupProblem::CreateFolder(configuration.GetWorkspaceUserFolderspec());
   return true;
 }

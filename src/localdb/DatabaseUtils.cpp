@@ -1,5 +1,8 @@
 #include "localdb/DatabaseUtils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -152,6 +155,17 @@ void ExecuteSQL(sqlite3* connection, const std::wstring& sql, const std::wstring
   result = sqlite3_step(statement);
   if (result != SQLITE_ROW && result != SQLITE_DONE && result != SQLITE_OK) {
     ThrowSQLiteException(result, name, ZEVDB_SOURCE);
+  }
+}
+
+void CreatePrivateDatabaseFile(const std::string& path) {
+  // Only real paths: SQLite also takes names such as ":memory:".
+  if (path.empty() || path[0] != '/') {
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
   }
 }
 

@@ -32,6 +32,11 @@ std::wstring GetSQLiteErrorString(int code);
 [[noreturn]] void ThrowSQLiteException(int code, const std::wstring& name,
                                        const wchar_t* sourceFile, unsigned int line);
 
+// Creates an empty database file of this user alone (0600) where none exists, before SQLite
+// opens it: SQLite makes new files readable by all that the umask allows, and gives its
+// journal and write-ahead log files the mode of the database. Failures are left to the open.
+void CreatePrivateDatabaseFile(const std::string& path);
+
 void CreateDatabaseVersionTable(sqlite3* connection, const std::wstring& schemaName, int version);
 void SetDatabaseVersion(sqlite3* connection, const std::wstring& schemaName, int version);
 // Throws with code 1 when there is no SchemaVersion table and 101 when it has

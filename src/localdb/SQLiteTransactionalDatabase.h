@@ -134,6 +134,7 @@ class SQLiteTransactionalDatabase : public I {
       return;
     }
     const std::string path = WideToUTF8(databasePath_);
+    CreatePrivateDatabaseFile(path);
     const int result = sqlite3_open(path.c_str(), &connection_);
     if (result != SQLITE_OK) {
       // Release what SQLite handed back, so the next use tries the open again.

@@ -10,6 +10,7 @@
 #include "foundation/TextUtils.h"
 #include "serverapi/IHTTPRequest.h"
 #include "serverapi/LowLevelError.h"
+#include "serverapi/XmlNestingCheck.h"
 #include "serverapi/ZOAPI.h"
 
 namespace ZEV {
@@ -72,12 +73,14 @@ void DefaultResponseHandler::OnDataDownloaded(boost::shared_ptr<IHTTPRequest> re
   httpStatus_ = request->GetHTTPResponseCode();
   std::wstring text;
   const bool readable = TryUTF8ToWide(body, text);
+  // Judged before the reader sees it: the reader recurses once per level.
+  const bool nestedTooDeep = readable && !XmlNestingCheck::IsWithin(text);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     response_ = text;
     tree_.reset(new Tree);
     parsed_ = false;
-    if (readable) {
+    if (readable && !nestedTooDeep) {
       std::wistringstream in(response_);
       try {
         boost::property_tree::read_xml(in, *tree_);
@@ -86,6 +89,12 @@ void DefaultResponseHandler::OnDataDownloaded(boost::shared_ptr<IHTTPRequest> re
         // Not XML: the status alone decides; readers of fields are refused.
       }
     }
+  }
+  if (nestedTooDeep) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kServerCall,
+                 L"Response(" << callNumber_ << L") " << httpStatus_
+                              << L" refused unread: its elements nest deeper than "
+                              << XmlNestingCheck::kMaxDepth);
   }
   LogResponse();
   // Read also when statuses do not throw: the call corrects its clock from a refused
@@ -134,18 +143,11 @@ void DefaultResponseHandler::LogResponse() {
   if (!ZEVLOG::WillWrite(ZEVLOG::kDetail, ZEVLOG::kServerCall)) {
     return;
   }
+  // As it came: rewriting the tree indented costs the square of its depth.
   std::wstring answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (tree_ && parsed_) {
-      std::wostringstream out;
-      boost::property_tree::write_xml(
-          out, *tree_,
-          boost::property_tree::xml_writer_make_settings<std::wstring>(L' ', 4, L"utf-8"));
-      answer = out.str();
-    } else {
-      answer = response_;
-    }
+    answer = response_;
   }
   answer = ZEVLOG::Redact(answer);
   if (CarriesUnmaskedToken(answer)) {

@@ -12,7 +12,8 @@ namespace ZEV {
 class ISession;
 
 // The response handler of every server call: records the status, parses the
-// body as XML, reads the standard elements ("errorCode", "message", "txnId",
+// body as XML (leaving unread a body nested deeper than XmlNestingCheck
+// allows), reads the standard elements ("errorCode", "message", "txnId",
 // "httpStatusCode", "httpStatus") of the answer, logs it with its secrets
 // masked, and maps an unsuccessful status to an exception:
 //   403 with errorCode 12000, 200-299, 304  no exception
@@ -53,7 +54,7 @@ class DefaultResponseHandler : public IResponseHandler {
   boost::shared_ptr<boost::property_tree::wptree> GetRequiredResponseTree() override;
 
   // One line at level Detail in "ServrCall": "Response(<call>) <status> \n"
-  // and the answer (rewritten as indented XML when it parsed), secrets masked.
+  // and the answer as it came, secrets masked.
   virtual void LogResponse();
   // Reads the standard elements, then throws as the table above says.
   virtual void CheckHttpStatusAndThrowIfNecessary();

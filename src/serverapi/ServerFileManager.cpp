@@ -97,14 +97,32 @@ ServerFileManager::Entry ServerFileManager::SnapshotEntireWorkspace(
 
 ServerFileManager::Entry ServerFileManager::SnapshotFolderAndSubfolders(
     const boost::shared_ptr<WorkspaceFolderContents>& contents, IAbortOperationCheck* abortCheck) {
+  std::set<std::wstring> listed{contents->Folder.GetFolderID()};
+  return SnapshotFolderAndSubfolders(contents, abortCheck, listed);
+}
+
+ServerFileManager::Entry ServerFileManager::SnapshotFolderAndSubfolders(
+    const boost::shared_ptr<WorkspaceFolderContents>& contents, IAbortOperationCheck* abortCheck,
+    std::set<std::wstring>& listed) {
   ThrowIfAborted(abortCheck);
   Entry entry(new WorkspaceFolderChanges);
   entry->Folder = contents->Folder;
   entry->ChangedFiles = contents->ChildFiles;
+  // A folder listed a second time (inside itself, below itself, or beside itself) would be
+  // fetched again and again: a tree holds each folder once, so such an answer is refused.
+  for (const FolderInformation& child : contents->ChildFolders) {
+    if (!listed.insert(child.GetFolderID()).second) {
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kServerAPI,
+                   L"The server lists folder " << child.GetFolderID()
+                                               << L" more than once in its tree (in folder "
+                                               << contents->Folder.GetFolderID() << L")");
+      throw UnexpectedServerResponseException();
+    }
+  }
   // Depth-first: a folder's whole subtree is fetched before its next sibling.
   for (std::size_t i = 0; i < contents->ChildFolders.size(); ++i) {
     entry->ChildChanges.push_back(SnapshotFolderAndSubfolders(
-        WorkspaceAPI.GetFolderContents(contents->ChildFolders[i]), abortCheck));
+        WorkspaceAPI.GetFolderContents(contents->ChildFolders[i]), abortCheck, listed));
   }
   return entry;
 }

@@ -43,6 +43,8 @@ class ServerFileManager {
   // OperationAbortedException pass out before anything is written.
   bool Update(IAbortOperationCheck* abortCheck, bool useDeltas);
 
+  // The whole tree, folder by folder. A tree that lists a folder twice (a folder inside
+  // itself or below itself among them) is refused with UnexpectedServerResponseException.
   Entry SnapshotEntireWorkspace(IAbortOperationCheck* abortCheck);
   Entry SnapshotFolderAndSubfolders(const boost::shared_ptr<WorkspaceFolderContents>& contents,
                                     IAbortOperationCheck* abortCheck);
@@ -75,6 +77,11 @@ class ServerFileManager {
   void FileDelete(const FileInformation& file);
 
  private:
+  // `listed`: every folder ID the walk has met so far, the starting folder's included.
+  Entry SnapshotFolderAndSubfolders(const boost::shared_ptr<WorkspaceFolderContents>& contents,
+                                    IAbortOperationCheck* abortCheck,
+                                    std::set<std::wstring>& listed);
+
   WorkspaceServerAPI WorkspaceAPI;
   SQLiteFileServerDatabase MirrorDatabase;  // every write of the mirror
 };

@@ -1,7 +1,9 @@
 #include "serverapi/UpdateManifestQuery.h"
 
 #include <boost/property_tree/ptree.hpp>
+#include <stdexcept>
 
+#include "foundation/DecimalText.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
@@ -39,6 +41,12 @@ boost::shared_ptr<SUpdateManifest> UpdateManifestQuery::GetUpdateManifest(
     manifest->DownloadUrl = info.get<std::wstring>(L"downloadUrl");
     manifest->NewestVersion = info.get<std::wstring>(L"newestVersion");
     manifest->ForceUpdate = info.get<std::wstring>(L"forceUpdate") != L"false";
+    // Optional; a size that is not a whole number of bytes is a malformed manifest.
+    if (const auto size = info.get_optional<std::wstring>(L"downloadSize")) {
+      if (!ParseDecimalUInt64(*size, manifest->ArchiveSize) || manifest->ArchiveSize == 0) {
+        throw std::invalid_argument("downloadSize is not a number of bytes");
+      }
+    }
     return manifest;
   } catch (const ApplicationException& e) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kServerAPI,

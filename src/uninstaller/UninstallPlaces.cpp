@@ -29,9 +29,11 @@ UninstallPlaces UninstallPlaces::ForUser(const std::string& program) {
   places.homeTrash = SafeTrash::HomeTrash();
   // The agent's socket folder: the session's runtime folder, else one in the cache.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  places.agentSocket = (runtime != nullptr && runtime[0] == '/')
-                           ? std::string(runtime) + "/Tarnwick/agent.sock"
-                           : WideToUTF8(XdgFolders::CacheHome()) + "/Tarnwick/run/agent.sock";
+  const std::string runFolder = (runtime != nullptr && runtime[0] == '/')
+                                    ? std::string(runtime) + "/Tarnwick"
+                                    : WideToUTF8(XdgFolders::CacheHome()) + "/Tarnwick/run";
+  places.agentSocket = runFolder + "/agent.sock";
+  places.agentLock = runFolder + "/agent.lock";
   return places;
 }
 

@@ -17,6 +17,7 @@ struct UninstallPlaces {
   std::string extensionFile;    // $XDG_DATA_HOME/nautilus-python/extensions/tarnwick_nautilus.py
   std::wstring homeTrash;       // $XDG_DATA_HOME/Trash
   std::string agentSocket;      // the running agent's socket
+  std::string agentLock;        // the lock a running agent holds, beside its socket
 
   // The current user's places for the agent program at the given path.
   static UninstallPlaces ForUser(const std::string& program);

@@ -1,5 +1,7 @@
 #include "uninstaller/Uninstaller.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
@@ -23,6 +25,21 @@ namespace {
 // An agent busy with a pass may take a moment to answer; one that takes the connection but
 // never answers still counts as running.
 constexpr std::chrono::seconds kAnswerLimit{5};
+
+// Whether another process holds the agent's instance lock. A shared lock taken for a moment
+// conflicts with the agent's exclusive one and with nothing else.
+bool InstanceLockHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    return false;  // no agent ever ran here
+  }
+  int result = 0;
+  while ((result = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  const bool held = result != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
 
 std::wstring AccountName(const std::string& settingsFile) {
   const SettingsFile::LoadResult settings = SettingsFile::Load(settingsFile, false);
@@ -56,8 +73,12 @@ bool Uninstaller::AgentAnswers() const {
          AgentSocketLine::Outcome::kNoAgent;
 }
 
+bool Uninstaller::AgentRuns() const {
+  return AgentAnswers() || InstanceLockHeld(mPlaces.agentLock);
+}
+
 bool Uninstaller::isZEVAppRunning() {
-  bool running = AgentAnswers();
+  bool running = AgentRuns();
   while (running) {
     if (!mAlerts.AskToCloseRunningAgent()) {
       break;
@@ -65,7 +86,7 @@ bool Uninstaller::isZEVAppRunning() {
     std::string answer;
     AgentSocketLine::Ask(mPlaces.agentSocket, "quit", kAnswerLimit, answer);
     std::this_thread::sleep_for(mQuitWait);
-    running = AgentAnswers();
+    running = AgentRuns();
   }
   return running;
 }

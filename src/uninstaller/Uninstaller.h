@@ -30,8 +30,9 @@ class Uninstaller {
   // running-agent alert.
   bool uninstall();
 
-  // Whether an agent still takes connections on its socket when this returns. While one
-  // does, asks the user; Continue sends it "quit" and looks again after the quit wait,
+  // Whether an agent still runs when this returns: it takes connections on its socket, or
+  // holds its instance lock (an agent may be without its socket for a while). While one
+  // runs, asks the user; Continue sends it "quit" and looks again after the quit wait,
   // Cancel stops asking.
   bool isZEVAppRunning();
 
@@ -41,6 +42,7 @@ class Uninstaller {
 
  private:
   bool AgentAnswers() const;
+  bool AgentRuns() const;
 
   const UninstallPlaces mPlaces;
   IUninstallAlerts& mAlerts;

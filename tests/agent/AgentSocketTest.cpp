@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +215,127 @@ TEST_F(AgentSocketTest, APeerOfAnotherUserIsRefused) {
   EXPECT_EQ(reopened, 0);
   EXPECT_EQ(ConnectAs(::geteuid(), path), Outcome::kAnswered);
   EXPECT_EQ(reopened, 1);
+}
+
+// Raw connections held open, as a flood of clients holds them.
+class HeldClients {
+ public:
+  ~HeldClients() { CloseAll(); }
+  // False once the process can open no more descriptors; fails the test for other errors.
+  bool Open(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      EXPECT_TRUE(errno == EMFILE || errno == ENFILE) << std::strerror(errno);
+      return false;
+    }
+    sockaddr_un address = AddressOf(path);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
+        << std::strerror(errno);
+    fds_.push_back(fd);
+    return true;
+  }
+  int Last() const { return fds_.back(); }
+  std::size_t Count() const { return fds_.size(); }
+  void CloseAll() {
+    for (const int fd : fds_) {
+      ::close(fd);
+    }
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// The line the agent sent on a raw connection, or "<closed>" once it closed without one.
+std::string RawLine(int fd) {
+  std::string line;
+  char c = 0;
+  ZEVTest::Pump([&] {
+    for (;;) {
+      const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+      if (n == 1 && c != '\n') {
+        line.push_back(c);
+        continue;
+      }
+      if (n == 1 || n == 0) {
+        if (n == 0 && line.empty()) {
+          line = "<closed>";
+        }
+        return true;
+      }
+      return false;
+    }
+  });
+  return line;
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// Clients past the bound are told so and let go, so that a flood of connections cannot use up
+// the agent's descriptors; a place that frees up is taken by the next client.
+TEST_F(AgentSocketTest, ClientsPastTheBoundAreTurnedAwayPolitely) {
+  std::vector<std::unique_ptr<QLocalSocket>> held;
+  for (int i = 0; i < ZEV::AgentSocketServer::kMaxClients; ++i) {
+    held.push_back(std::make_unique<QLocalSocket>());
+    ASSERT_TRUE(Connect(*held.back()));
+    ASSERT_EQ(ZEVTest::Ask(*held.back(), "reopen"), "ok") << i;
+  }
+  HeldClients extra;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(extra.Open(path));
+    EXPECT_EQ(RawLine(extra.Last()), "error busy") << i;
+    EXPECT_EQ(RawLine(extra.Last()), "<closed>") << i;
+  }
+  EXPECT_EQ(ZEVTest::Ask(*held.front(), "reopen"), "ok") << "the clients within the bound stay";
+
+  held.back()->disconnectFromServer();
+  held.pop_back();
+  // The freed place counts once the agent has seen the client go.
+  EXPECT_TRUE(Pump([&] {
+    QLocalSocket next;
+    return Connect(next) && ZEVTest::Ask(next, "reopen") == "ok";
+  }));
+}
+
+// Running out of descriptors makes accepting fail for a moment; the socket must not go for
+// good with it: once descriptors are free again, clients reach the agent again.
+TEST_F(AgentSocketTest, TheSocketOutlivesARunOutOfDescriptors) {
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  {
+    HeldClients flood;
+    rlimit tight = original;
+    tight.rlim_cur = OpenDescriptors() + 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    while (flood.Open(path)) {
+    }
+    // The agent meets the queued connections with no descriptor left to take them, and its
+    // listener gives up.
+    EXPECT_TRUE(ZEVTest::WaitFor(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+          return !std::filesystem::exists(path);
+        },
+        std::chrono::seconds(5)));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    ASSERT_GT(flood.Count(), 0u);
+  }
+  EXPECT_TRUE(Pump([&] {
+    QLocalSocket client;
+    client.connectToServer(QString::fromStdString(path));
+    return client.waitForConnected(100) && ZEVTest::Ask(client, "reopen") == "ok";
+  })) << "no agent answers on " << path;
+  QLocalSocket client;
+  ASSERT_TRUE(Connect(client));
+  EXPECT_EQ(ZEVTest::Ask(client, "reopen"), "ok");
 }
 
 TEST_F(AgentSocketTest, SubscribersHearOfAChangedItemAndItsFoldersInOrder) {

@@ -143,6 +143,10 @@ TEST_F(WorkspaceCheckTest, AcceptableStatusesCreateWhatIsMissingAndOthersAskBefo
       // 1 creates both folders, 5 the administration folder, 2 and 3 nothing.
       EXPECT_EQ(userBefore, c.status != 1);
       EXPECT_EQ(adminBefore, c.status == 2 || c.status == 3);
+      if (!adminBefore) {
+        // It holds the databases that name the user's files.
+        EXPECT_EQ(fs::status(layout.admin).permissions(), fs::perms::owner_all);
+      }
     }
   }
   ZEV::IPreferences::Instance()->DeleteSetting(L"FlexibleConfig");
@@ -169,6 +173,7 @@ TEST_F(WorkspaceCheckTest, YesDeletesTheAdministrationFolderAndRecreatesBoth) {
     EXPECT_TRUE(fs::is_directory(layout.user));
     ASSERT_TRUE(fs::is_directory(layout.admin));
     EXPECT_TRUE(fs::is_empty(layout.admin)) << "the databases went with the old folder";
+    EXPECT_EQ(fs::status(layout.admin).permissions(), fs::perms::owner_all);
   }
   ZEV::IPreferences::Instance()->DeleteSetting(L"FlexibleConfig");
 }

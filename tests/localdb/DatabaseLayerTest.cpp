@@ -308,4 +308,24 @@ TEST(SQLiteErrorStringTest, FixedTexts) {
   }
 }
 
+// The databases name the user's files: only the user reads them, whatever the umask, and the
+// write-ahead log and its index follow the database's own mode.
+TEST_F(DatabaseLayerTest, DatabaseFilesAreTheUsersAlone) {
+  const mode_t umask = ::umask(022);
+  {
+    TestDatabase rollback(WPath());
+    rollback.CommitTransaction();
+    ZEV::SQLiteGUIDMapDatabase wal(ZEV::UTF8ToWide(dir_.Sub("syncid.db")));
+    wal.GetDatabase();
+    wal.CreateGUIDMap(L"guid-1", L"1:2", L"/x");
+    for (const std::string name : {"test.db", "syncid.db", "syncid.db-wal", "syncid.db-shm"}) {
+      SCOPED_TRACE(name);
+      struct stat info {};
+      ASSERT_EQ(::stat(dir_.Sub(name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+  }
+  ::umask(umask);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "LoopbackServers.h"
 #include "TransportTestSupport.h"
@@ -15,6 +16,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/http/LinuxHTTPRequest.h"
 #include "serverapi/DefaultResponseHandler.h"
+#include "serverapi/XmlNestingCheck.h"
 
 namespace {
 
@@ -240,6 +242,65 @@ TEST(DefaultResponseHandlerTest, LoggedAnswersShowTokensMasked) {
   EXPECT_NE(std::string::npos, log.find("<user>someone</user>"));
   EXPECT_EQ(std::string::npos, log.find("SECRET-AUTH-123"));
   EXPECT_EQ(std::string::npos, log.find("SECRET-AUTH-456"));
+}
+
+std::string NestedAnswer(int levels) {
+  std::string body;
+  for (int i = 0; i < levels; ++i) {
+    body += "<a>";
+  }
+  for (int i = 0; i < levels; ++i) {
+    body += "</a>";
+  }
+  return body;
+}
+
+// Nesting that the reader would follow until the stack runs out, well within the size limit
+// of answers: the status still decides, the body is refused to readers of fields.
+TEST(DefaultResponseHandlerTest, DeeplyNestedAnswersAreRefusedUnparsed) {
+  const std::string deep = NestedAnswer(50000);
+  ASSERT_LT(deep.size(), 400u * 1024);
+  AnswerServer server;
+  auto handler = DefaultResponseHandler::CreateInstance(nullptr);
+  EXPECT_NO_THROW(server.Exchange(200, deep, *handler));
+  EXPECT_THROW(handler->GetRequiredResponseTree(), ZEV::UnexpectedServerResponseException);
+  EXPECT_TRUE(handler->ResponseAsPropertyTree()->empty());
+
+  auto failed = DefaultResponseHandler::CreateInstance(nullptr);
+  EXPECT_THROW(server.Exchange(500, deep, *failed), ZEV::ServerException);
+}
+
+// The deepest answer let through is read, on a thread with the usual stack, and refused one
+// level further down.
+TEST(DefaultResponseHandlerTest, AnswersAtTheNestingBoundAreRead) {
+  const int bound = static_cast<int>(ZEV::XmlNestingCheck::kMaxDepth);
+  AnswerServer server;
+  std::thread reader([&] {
+    auto handler = DefaultResponseHandler::CreateInstance(nullptr);
+    server.Exchange(200, NestedAnswer(bound), *handler);
+    EXPECT_NO_THROW(handler->GetRequiredResponseTree());
+    auto deeper = DefaultResponseHandler::CreateInstance(nullptr);
+    server.Exchange(200, NestedAnswer(bound + 1), *deeper);
+    EXPECT_THROW(deeper->GetRequiredResponseTree(), ZEV::UnexpectedServerResponseException);
+  });
+  reader.join();
+}
+
+// The answer is logged as it came: rewriting it indented costs the square of its depth.
+TEST(DefaultResponseHandlerTest, AnswersAreLoggedAsTheyCame) {
+  ASSERT_NE(nullptr, ZEVLOG::Logger::Default());
+  ZEVLOG::LogAreas::Data()->SetAreaLevel(ZEVLOG::kServerCall, ZEVLOG::kDetail);
+  AnswerServer server;
+  const std::string body = NestedAnswer(1000);
+  const std::size_t before = ReadLog().size();
+  auto handler = DefaultResponseHandler::CreateInstance(nullptr);
+  handler->SetCallNumber(9);
+  server.Exchange(200, body, *handler);
+  ASSERT_TRUE(handler->GetRequiredResponseTree());
+  const std::string log = ReadLog();
+  EXPECT_LT(log.size() - before, 2 * body.size() + 200);
+  EXPECT_NE(std::string::npos, log.find("Response(9) 200"));
+  EXPECT_NE(std::string::npos, log.find(body));
 }
 
 }  // namespace

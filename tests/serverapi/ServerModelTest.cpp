@@ -373,6 +373,58 @@ TEST_F(ServerModelTest, FailedOrAbortedFetchWritesNothing) {
   EXPECT_NE(Dump(path).text.find(L"revision 999999"), std::wstring::npos);
 }
 
+// A tree whose folders list one another, or one folder twice, is an answer no server should
+// give: following it would never end (or fetch a folder over and over). The snapshot refuses it
+// before anything is written; once the server answers sanely, the next update goes through.
+TEST_F(ServerModelTest, SnapshotRefusesFoldersListedTwiceOrInsideThemselves) {
+  const std::wstring path = AdminPath(L"server.db");
+  ServerFileManager manager(path, workspace_);
+  const FolderInformation a = api_->CreateFolder(Folder(L"0"), L"A");
+  const FolderInformation b = api_->CreateFolder(a, L"B");
+  const FolderInformation c = api_->CreateFolder(b, L"C");
+  ASSERT_TRUE(manager.Update(nullptr, false));
+  const MirrorDump before = Dump(path);
+
+  const auto id = [](const FolderInformation& folder) { return ZEV::WideToUTF8(folder.GetFolderID()); };
+  const auto contents = [&](const FolderInformation& folder) {
+    auto answer = client_->Get("/folders/" + id(folder) + "/contents");
+    EXPECT_TRUE(answer && answer->status == 200);
+    return answer ? answer->body : std::string();
+  };
+  // A's answer (which lists B) told as the answer of another folder.
+  const auto aContentsAs = [&](const FolderInformation& folder) {
+    std::string body = contents(a);
+    const std::string from = "id=\"" + id(a) + "\"";
+    body.replace(body.find(from), from.size(), "id=\"" + id(folder) + "\"");
+    return body;
+  };
+  std::string twice = contents(a);
+  const std::size_t element = twice.find("<folder id=\"" + id(b) + "\"");
+  const std::size_t end = twice.find("</folder>", element) + 9;
+  twice.insert(end, twice.substr(element, end - element));
+
+  struct Case {
+    const char* label;
+    FolderInformation answered;  // the folder whose contents the server misreports
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a folder inside itself", b, aContentsAs(b)},
+      {"a folder inside its own subfolder", c, aContentsAs(c)},
+      {"a folder listed twice", a, twice},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    server_->Faults().Add(ZEVRef::FaultInjector::Rule::Answer(
+        "/folders/" + id(row.answered) + "/contents", row.body, 50, "GET"));
+    EXPECT_THROW(manager.Update(nullptr, false), ZEV::UnexpectedServerResponseException);
+    EXPECT_EQ(Dump(path).text, before.text);
+    server_->Faults().Clear();
+    EXPECT_TRUE(manager.Update(nullptr, false));
+    EXPECT_EQ(Dump(path).text, before.text);
+  }
+}
+
 TEST_F(ServerModelTest, ServerSideOperationsAreWrittenBack) {
   const std::wstring path = AdminPath(L"server.db");
   ZEV::ServerFileHierarchy hierarchy(path, workspace_);

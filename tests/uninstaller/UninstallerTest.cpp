@@ -3,6 +3,9 @@
 // account's secrets in the Secret Service and the owner-only file, and the running agent.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "uninstaller/FakeAgent.h"
 #include "uninstaller/UninstallTestHome.h"
@@ -185,6 +188,49 @@ TEST(Uninstaller, RunningAgentIsAskedToQuitOrLeftWithNothingChanged) {
       keychain->Remove(ZEV::kKeychainServiceTarnwick, L"someone@example.com");
       keychain->Remove(ZEV::kKeychainServiceCorporateSignOn, L"someone@example.com");
     }
+  }
+}
+
+// The agent's instance lock tells that it runs even when its socket is gone (it may have lost
+// it for a while): its settings must not be removed under it.
+TEST(Uninstaller, AHeldInstanceLockCountsAsARunningAgentWithoutItsSocket) {
+  struct Case {
+    const char* label;
+    bool held;                 // whether an agent holds the lock
+    std::vector<bool> answers;  // the user's answers to the alert (true: Continue)
+    bool removed;
+    size_t alerts;
+  };
+  const Case cases[] = {
+      {"held, cancel", true, {false}, false, 1},
+      {"held, continue, then cancel", true, {true, false}, false, 2},
+      {"left by an agent that ended", false, {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UninstallTestHome t;
+    t.Install();
+    t.Settings("someone@example.com");
+    const fs::path lock = fs::path(t.places.agentSocket).parent_path() / "agent.lock";
+    fs::create_directories(lock.parent_path());
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    if (c.held) {
+      ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    const auto before = t.Picture();
+    ScriptedAlerts alerts(c.answers);
+
+    EXPECT_EQ(t.Make(alerts).uninstall(), c.removed);
+
+    EXPECT_EQ(alerts.Asked(), c.alerts);
+    if (c.removed) {
+      EXPECT_FALSE(fs::exists(t.places.settingsFile));
+      EXPECT_FALSE(fs::exists(t.places.adminFolder));
+    } else {
+      EXPECT_EQ(t.Picture(), before);
+    }
+    ::close(fd);
   }
 }
 

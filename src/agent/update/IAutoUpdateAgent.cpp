@@ -5,7 +5,10 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/thread/lock_guard.hpp>
 
+#include <algorithm>
+
 #include "foundation/AppManagerBase.h"
+#include "foundation/DecimalText.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemChanges.h"
 #include "foundation/FileSystemPaths.h"
@@ -50,6 +53,28 @@ bool IsPlainFileName(const std::wstring& name) {
   }
   return true;
 }
+
+// Ends the copy of an archive once it passes its bound; otherwise passes the progress on.
+class ArchiveBound : public IProgressListener {
+ public:
+  ArchiveBound(IProgressListener& next, unsigned long long limit, const std::wstring& url)
+      : next_(next), limit_(limit), url_(url) {}
+
+  void OnProgress(std::uint64_t bytesSoFar) override {
+    if (bytesSoFar > limit_) {
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate,
+                   L"The update archive " << url_ << L" is larger than " << limit_
+                                          << L" bytes: not downloaded");
+      throw UnexpectedServerResponseException();
+    }
+    next_.OnProgress(bytesSoFar);
+  }
+
+ private:
+  IProgressListener& next_;
+  const unsigned long long limit_;
+  const std::wstring& url_;
+};
 
 void DeleteQuietly(const std::wstring& path) {
   try {
@@ -259,6 +284,18 @@ std::string IAutoUpdateAgent::ReadSignature(const std::wstring& url) {
   return signature;
 }
 
+unsigned long long IAutoUpdateAgent::ArchiveLimit(const SUpdateManifest& manifest) {
+  unsigned long long limit = 0;
+  const std::wstring text =
+      IPreferences::Instance()->GetStringSetting(kArchiveLimitKey, std::wstring());
+  if (!ParseDecimalUInt64(text, limit) || limit == 0) {
+    limit = kDefaultArchiveLimit;
+  }
+  // The manifest's size narrows the bound; it never widens it, as the manifest comes from the
+  // same server as the archive.
+  return manifest.ArchiveSize != 0 ? std::min(limit, manifest.ArchiveSize) : limit;
+}
+
 void IAutoUpdateAgent::PlaceSignature(const std::wstring& folder,
                                       const std::wstring& installerPath,
                                       const std::string& signature) {
@@ -290,6 +327,15 @@ bool IAutoUpdateAgent::DownloadUpdate(boost::shared_ptr<SUpdateManifest> manifes
                                                                 << L" is not downloaded");
     return false;
   }
+  // The signature first: an archive that has none, or none of a signature's form, is never
+  // fetched.
+  const std::string signature = ReadSignature(url + kSignatureSuffixW);
+  if (!UpdateSignatureVerifier::HasSignatureForm(signature)) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate,
+                 L"The signature of the update archive " << url
+                                                         << L" does not hold: not downloaded");
+    throw ApplicationException("update archive signature check failed");
+  }
   const std::wstring folder = GetUpdatesFolder();
   ZEVFS::CreateFolder(folder, false, true);
   // The archive takes its final name only once its signature holds, so that nothing
@@ -299,8 +345,8 @@ bool IAutoUpdateAgent::DownloadUpdate(boost::shared_ptr<SUpdateManifest> manifes
   const std::wstring temporary = output->GetFilePath();
   try {
     const boost::shared_ptr<IInputStream> input = OpenPublicFile(url);
-    CopyData(input.get(), output.get(), this);
-    const std::string signature = ReadSignature(url + kSignatureSuffixW);
+    ArchiveBound bound(*this, ArchiveLimit(*manifest), url);
+    CopyData(input.get(), output.get(), &bound);
     if (!verifier_.Verify(temporary, signature)) {
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate,
                    L"The signature of the update archive " << url

@@ -21,7 +21,10 @@ class ILoginSession;
 // newer one into the application updates folder and keeps the manifest for the user interface.
 // An archive counts as downloaded only once its detached Ed25519 signature (the download URL
 // + ".sig") has been checked against the key the agent was built with; until then it lives
-// under a temporary name in the updates folder and is deleted when anything fails.
+// under a temporary name in the updates folder and is deleted when anything fails. The
+// signature is fetched first, and the archive is read only up to its bound (the manifest's
+// size, never more than the setting "MaxUpdateArchiveBytes"), so that a server cannot fill
+// the disk before the check refuses what it sent.
 //
 // Thread contract:
 // - ProcessUpdate, DownloadManifest and DownloadUpdate run on the update thread.
@@ -34,6 +37,10 @@ class ILoginSession;
 class IAutoUpdateAgent : public IProgressListener {
  public:
   static constexpr const wchar_t* kUpdateIntervalKey = L"NewVersionUpdateInterval";
+  // The largest archive the agent downloads, in bytes (decimal); a missing, malformed or zero
+  // value means kDefaultArchiveLimit.
+  static constexpr const wchar_t* kArchiveLimitKey = L"MaxUpdateArchiveBytes";
+  static constexpr unsigned long long kDefaultArchiveLimit = 256ULL * 1024 * 1024;
 
   // The agent of this platform, built with the installed version and the signing key of this
   // build. Without a built-in key checks run but no archive is ever downloaded.
@@ -80,8 +87,9 @@ class IAutoUpdateAgent : public IProgressListener {
   // UnexpectedServerResponseException when the segment is not a plain file name.
   std::wstring GetInstallerPath(const std::wstring& downloadUrl, const std::wstring& version);
   boost::shared_ptr<SUpdateManifest> DownloadManifest();
-  // Downloads and verifies the archive, then puts it and its signature into place. False
-  // (nothing downloaded) when no signing key is built in; failures are exceptions.
+  // Fetches the signature, downloads the archive up to its bound and verifies it, then puts
+  // it and its signature into place. False (nothing downloaded) when no signing key is built
+  // in; failures are exceptions.
   bool DownloadUpdate(boost::shared_ptr<SUpdateManifest> manifest);
   void SetUpdateNotification(boost::shared_ptr<IUpdateNotification> notification);
 
@@ -107,6 +115,8 @@ class IAutoUpdateAgent : public IProgressListener {
   boost::shared_ptr<IInputStream> OpenPublicFile(const std::wstring& url);
   // The detached signature at `url`, at most a few kilobytes.
   std::string ReadSignature(const std::wstring& url);
+  // The most bytes the archive of `manifest` may have.
+  static unsigned long long ArchiveLimit(const SUpdateManifest& manifest);
   // Writes the signature next to the archive's final name, through a temporary file.
   void PlaceSignature(const std::wstring& folder, const std::wstring& installerPath,
                       const std::string& signature);

@@ -57,9 +57,13 @@ std::string LoadEd25519KeyDer(const std::string& pem) {
 UpdateSignatureVerifier::UpdateSignatureVerifier(const std::string& publicKeyPem)
     : publicKeyDer_(LoadEd25519KeyDer(publicKeyPem)) {}
 
+bool UpdateSignatureVerifier::HasSignatureForm(const std::string& signature) {
+  return signature.size() == kEd25519SignatureSize;
+}
+
 bool UpdateSignatureVerifier::Verify(const std::wstring& filePath,
                                      const std::string& signature) const {
-  if (!HasKey() || signature.size() != kEd25519SignatureSize) {
+  if (!HasKey() || !HasSignatureForm(signature)) {
     return false;
   }
   // Ed25519 signs the message itself, not a digest of it, so the whole file is read.
@@ -77,7 +81,7 @@ bool UpdateSignatureVerifier::Verify(const std::wstring& filePath,
 
 bool UpdateSignatureVerifier::VerifyContent(const std::string& content,
                                             const std::string& signature) const {
-  if (!HasKey() || signature.size() != kEd25519SignatureSize) {
+  if (!HasKey() || !HasSignatureForm(signature)) {
     return false;
   }
   const auto* der = reinterpret_cast<const unsigned char*>(publicKeyDer_.data());

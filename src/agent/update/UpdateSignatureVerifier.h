@@ -14,6 +14,9 @@ class UpdateSignatureVerifier {
   explicit UpdateSignatureVerifier(const std::string& publicKeyPem);
 
   bool HasKey() const { return !publicKeyDer_.empty(); }
+  // Whether `signature` has the form of one (64 raw bytes), so that it is worth fetching what
+  // it signs.
+  static bool HasSignatureForm(const std::string& signature);
   // True only when there is a key and `signature` (64 raw bytes) signs exactly the file's bytes.
   // A file that cannot be read fails the check.
   bool Verify(const std::wstring& filePath, const std::string& signature) const;

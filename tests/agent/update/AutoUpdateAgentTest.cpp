@@ -6,6 +6,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <filesystem>
+#include <thread>
 
 #include "TestArchive.h"
 #include "UpdateAgentFixture.h"
@@ -13,6 +14,7 @@
 #include "foundation/Exceptions.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -64,7 +66,8 @@ TEST_F(AutoUpdateAgentTest, SameOrOlderVersionDownloadsNothing) {
 }
 
 // An archive whose origin cannot be shown is never recorded and never left on disk, and the
-// check fails, so the manifest that offered it does not become current.
+// check fails, so the manifest that offered it does not become current. The signature comes
+// first: without a usable one the archive is not even fetched.
 TEST_F(AutoUpdateAgentTest, UnprovenArchiveLeavesNothingRecorded) {
   struct Case {
     const char* name;
@@ -75,8 +78,8 @@ TEST_F(AutoUpdateAgentTest, UnprovenArchiveLeavesNothingRecorded) {
   };
   const Case cases[] = {
       {"wrong signature", Signature::kWrong, "", 1, "does not hold: deleted"},
-      {"cut signature", Signature::kShort, "", 1, "does not hold: deleted"},
-      {"missing signature", Signature::kMissing, "", 1, nullptr},
+      {"cut signature", Signature::kShort, "", 0, "does not hold"},
+      {"missing signature", Signature::kMissing, "", 0, nullptr},
       {"http to another host", Signature::kGood,
        "http://updates.example.invalid/updates/tarnwick-linux.tar", 0, "over plain http"},
   };
@@ -236,6 +239,57 @@ TEST_F(AutoUpdateAgentTest, InstallsTheDownloadedArchiveOfTheAvailableVersion) {
   const std::vector<std::vector<std::string>> expected = {
       {root + "/current/bin/tarnwick", "--relaunch"}};
   EXPECT_EQ(expected, spawned);
+}
+
+// The archive is read only up to its bound, whatever the server goes on sending: the size the
+// manifest gives, and never more than the setting allows. The server holds every download
+// past its first MiB, so a check that reads on never ends while the hold lasts.
+TEST_F(AutoUpdateAgentTest, ArchiveIsReadOnlyUpToItsBound) {
+  constexpr std::size_t kArchive = 4 * 1024 * 1024;
+  struct Case {
+    const char* label;
+    std::optional<std::uint64_t> manifestSize;
+    const wchar_t* setting;  // nullptr: the default
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the manifest's size", 64 * 1024, nullptr, false},
+      {"the setting", std::nullopt, L"65536", false},
+      {"the smaller of the two", 8 * 1024 * 1024, L"65536", false},
+      {"within both", kArchive, L"8388608", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto preferences = ZEV::IPreferences::Instance();
+    if (c.setting != nullptr) {
+      preferences->SetSetting(kArchiveLimitKey, std::wstring(c.setting));
+    } else {
+      preferences->DeleteSetting(kArchiveLimitKey);
+    }
+    auto& agent = MakeAgent();
+    manifestSize_ = c.manifestSize;
+    Offer("2.0", false, Signature::kGood, kArchive);
+    server_->HoldUpdateArchive(c.kept ? 0 : 1024 * 1024);
+    std::atomic<bool> done{false};
+    bool failed = false;
+    std::thread check([&] {
+      try {
+        agent.Check();
+      } catch (const ZEV::ApplicationException&) {
+        failed = true;
+      }
+      done = true;
+    });
+    EXPECT_TRUE(ZEVTest::WaitFor([&] { return done.load(); })) << "the download read on";
+    server_->HoldUpdateArchive(0);
+    check.join();
+    EXPECT_EQ(!c.kept, failed);
+    const std::string archive = "2-0-tarnwick-linux.tar";
+    const std::vector<std::string> kept = {archive, archive + ".sig"};
+    EXPECT_EQ(c.kept ? kept : std::vector<std::string>(), UpdatesEntries());
+    ZEVFS::DeleteFilespec(UpdatesFolder(), false);
+    ClearPreferences();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class CheckingAgent : public ZEV::LinuxAutoUpdateAgent {
 class UpdateAgentFixture : public CallFrameworkFixture {
  protected:
   static constexpr const char* kArchiveName = "tarnwick-linux.tar";
+  static constexpr const wchar_t* kArchiveLimitKey = L"MaxUpdateArchiveBytes";
 
   enum class Signature { kGood, kWrong, kMissing, kShort };
 
@@ -67,7 +69,8 @@ class UpdateAgentFixture : public CallFrameworkFixture {
   static void ClearPreferences() {
     const auto preferences = ZEV::IPreferences::Instance();
     for (const wchar_t* key : {ZEV::kAutoupdate, ZEV::WS::kDownloadedVersion,
-                               ZEV::WS::kMandatoryUpdate, ZEV::IAutoUpdateAgent::kUpdateIntervalKey}) {
+                               ZEV::WS::kMandatoryUpdate, ZEV::IAutoUpdateAgent::kUpdateIntervalKey,
+                               kArchiveLimitKey}) {
       preferences->DeleteSetting(key);
     }
   }
@@ -119,6 +122,7 @@ class UpdateAgentFixture : public CallFrameworkFixture {
     manifest.description = "version " + version;
     manifest.downloadUrl =
         downloadUrl.empty() ? server_->BaseUrl() + "/updates/" + kArchiveName : downloadUrl;
+    manifest.downloadSize = manifestSize_;
     server_->SetUpdateManifest(manifest);
   }
 
@@ -147,6 +151,7 @@ class UpdateAgentFixture : public CallFrameworkFixture {
 
   TestSigningKey key_;
   std::string content_;
+  std::optional<std::uint64_t> manifestSize_;  // the archive size the manifest gives, if any
   std::unique_ptr<CheckingAgent> agent_;
 };
 

@@ -57,7 +57,7 @@ TEST_F(UpdateThreadTest, StopDuringADownloadEndsItAtTheNextBlockAndEndsTheThread
   server_->HoldUpdateArchive(0);  // the next block reaches the agent, which is stopped by now
   stopped.get();
   EXPECT_EQ(1u, log.Containing("OperationAbortedException").size());
-  EXPECT_EQ(0u, server_->UpdateRequests().signature);
+  EXPECT_EQ(1u, server_->UpdateRequests().signature) << "fetched before the archive";
   EXPECT_EQ(L"<none>", Preference(ZEV::WS::kDownloadedVersion));
   EXPECT_TRUE(UpdatesEntries().empty()) << "the partial download is deleted";
   EXPECT_EQ(1u, server_->UpdateRequests().manifest) << "the thread left its loop";

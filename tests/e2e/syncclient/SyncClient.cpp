@@ -117,7 +117,10 @@ void SyncClient::PrepareInstallation() {
     ZEV::LinuxConfigurationEra2 fresh;
     fs::create_directories(ZEV::WideToUTF8(fresh.GetWorkspaceUserFolderspec()));
     fs::create_directories(ZEV::WideToUTF8(fresh.GetWorkspaceTempFolderspec()));
-    fs::create_directories(ZEV::WideToUTF8(fresh.GetWorkspaceAdminFolderspec()));
+    // As the agent makes it: the databases name the user's files.
+    const std::string admin = ZEV::WideToUTF8(fresh.GetWorkspaceAdminFolderspec());
+    fs::create_directories(admin);
+    fs::permissions(admin, fs::perms::owner_all, fs::perm_options::replace);
   }
 }
 

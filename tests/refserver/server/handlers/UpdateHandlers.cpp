@@ -22,6 +22,9 @@ void Manifest(ServerContext& context, ApiRequest&, httplib::Response& response) 
   info.put("downloadUrl", update.downloadUrl);
   info.put("newestVersion", update.newestVersion);
   info.put("forceUpdate", update.forceUpdate ? "true" : "false");
+  if (update.downloadSize) {
+    info.put("downloadSize", *update.downloadSize);
+  }
   XmlAnswers::Send(response, document);
 }
 

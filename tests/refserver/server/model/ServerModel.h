@@ -20,6 +20,7 @@ struct UpdateManifest {
   std::string whatsNewUrl = "https://tarnwick.invalid/whatsnew";
   std::string description = "Tarnwick agent";
   bool forceUpdate = false;
+  std::optional<std::uint64_t> downloadSize;  // the archive's size, named only when set
 };
 
 // The update archive the server hands out below "/updates/": `name` and, when a signature is
