@@ -170,11 +170,11 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   // record.
   virtual bool ExecuteFolderDeletes(FolderPath& path);
   // From the change phase (the path ends with the parent): the delete of a
-  // folder that a file replaces under its name on the same side, run ahead
-  // of the file phase, whose create of the file would find the name taken.
-  // The guard of the delete phase applies; a refusal is left to that phase.
-  // False when the delete failed.
-  virtual bool DeleteFolderReplacedByFile(FolderPath& path, FolderPtr folder);
+  // folder that a file or a new folder replaces under its name on the same
+  // side, run ahead of the file phase and of the new folder's create, which
+  // would find the name taken. The guard of the delete phase applies; a
+  // refusal is left to that phase. False when the delete failed.
+  virtual bool DeleteReplacedFolder(FolderPath& path, FolderPtr folder);
   virtual bool ExecuteFolderRemovals(FolderPath& path);
   virtual bool ExecuteFolderCoersionToSelectiveSyncs(FolderPath& path);
   virtual bool ExecuteFolderSyncables(FolderPath& path);

@@ -296,6 +296,17 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     if (holds(FSA_SelectiveSyncSetNewFolder)) {
       SetNewFolder(path, child) ? metadata() : createFailed();
     }
+    // A folder going away under the name this one is made with goes first:
+    // made beside it, this one would take a numbered name.
+    if (holds(FSA_CreateLocalFolder | FSA_CreateRemoteFolder)) {
+      for (const FolderPtr& sibling : children) {
+        if (sibling != child && !IsOnFolderPath(path, sibling) &&
+            HasAny(sibling->SyncActions, FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder) &&
+            !DeleteReplacedFolder(path, sibling)) {
+          fail();
+        }
+      }
+    }
     if (holds(FSA_CreateLocalFolder)) {
       if (CreateLocalFolder(path, child)) {
         followingRename();
@@ -313,7 +324,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     }
 
     if (holds(FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder) &&
-        !DeleteFolderReplacedByFile(path, child)) {
+        !DeleteReplacedFolder(path, child)) {
       fail();
     }
 

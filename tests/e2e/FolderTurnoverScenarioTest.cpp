@@ -11,6 +11,16 @@ namespace {
 
 using namespace ZEVE2E;
 
+// No side may hold a numbered twin of the folders of the case.
+void ExpectNoNumberedNames(Client& a, Client& b, ScenarioServer& server) {
+  for (const char* numbered : {"P (1)", "Q (1)", "tmp"}) {
+    EXPECT_FALSE(server.User().Find(numbered).has_value()) << numbered;
+    for (Client* client : {&a, &b}) {
+      EXPECT_FALSE(client->Exists(numbered)) << numbered;
+    }
+  }
+}
+
 const TwoClientCase kTurnovers[] = {
     // a moves the only file out of P and then removes P: the file that left is not content
     // of P, so P stays gone.
@@ -46,6 +56,44 @@ const TwoClientCase kTurnovers[] = {
        for (Client* client : {&a, &b}) {
          EXPECT_FALSE(client->Exists("P"));
          EXPECT_EQ(client->Read("Q/S/s.txt"), "in S, moved into Q by a before P goes");
+       }
+     }},
+    // b removes Q, and then makes a new Q with other content, each in a pass of its own
+    // before a passes: a takes the old Q away before it puts the new one in its place.
+    {"FolderDeletedAndMadeAgainByTheOtherSide",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("Q/old.txt", "in the old Q, removed by b");
+       a.Write("R/r.txt", "in R");
+     },
+     [](Client&, Client& b, ScenarioServer&) {
+       b.RemoveTree("Q");
+       b.Sync();
+       b.Write("Q/new.txt", "in the new Q that b made");
+       b.Sync();
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       ExpectNoNumberedNames(a, b, server);
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/new.txt"), "in the new Q that b made");
+         EXPECT_FALSE(client->Exists("Q/old.txt"));
+       }
+     }},
+    // The same made by the server: the old Q deleted and a new one made in its place.
+    {"FolderDeletedAndMadeAgainOnTheServer",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("Q/old.txt", "in the old Q, deleted by the server");
+       a.Write("Q/Sub/s.txt", "below the old Q");
+     },
+     [](Client&, Client&, ScenarioServer& server) {
+       server.User().Delete("Q");
+       server.User().Upload("Q/new.txt", "in the new Q that the server made");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       ExpectNoNumberedNames(a, b, server);
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/new.txt"), "in the new Q that the server made");
+         EXPECT_FALSE(client->Exists("Q/old.txt"));
+         EXPECT_FALSE(client->Exists("Q/Sub"));
        }
      }},
 };
