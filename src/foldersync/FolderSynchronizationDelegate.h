@@ -131,6 +131,14 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   virtual bool CanCommitFolderSelected(FolderPtr& folder);
   virtual bool CanMakeFolderSyncable(FolderPath& path);
 
+  // Whether a sibling of folder holds the name folder is to take on one side
+  // (the server's, or this disk's) and leaves it in this pass, by a rename or
+  // a move the user's side asks for.
+  bool IsNameLeftBySibling(const FolderPtr& parent, const FolderPtr& folder, bool onServer);
+  // Renames the folder on that side to a name free on both sides, and
+  // records the user's name as a rename still to be carried there.
+  virtual bool RenameFolderToPassingName(FolderPath& path, FolderPtr folder, bool onServer);
+
   // The folder operations: the path ends with the folder's parent (the
   // drivers after the file phase pass one that ends with the folder itself);
   // true when done and recorded.

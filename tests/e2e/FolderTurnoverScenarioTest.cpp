@@ -58,6 +58,45 @@ const TwoClientCase kTurnovers[] = {
          EXPECT_EQ(client->Read("Q/S/s.txt"), "in S, moved into Q by a before P goes");
        }
      }},
+    // a swaps two folders by name through a third: each ends with the other's old name.
+    {"FoldersSwappedByName",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("P/p.txt", "in P, named Q after the swap");
+       a.Write("Q/q.txt", "in Q, named P after the swap");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Rename("P", "tmp");
+       a.Rename("Q", "P");
+       a.Rename("tmp", "Q");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       ExpectNoNumberedNames(a, b, server);
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("Q/p.txt"), "in P, named Q after the swap");
+         EXPECT_EQ(client->Read("P/q.txt"), "in Q, named P after the swap");
+       }
+     }},
+    // Three folders turned round by name in one pass, inside a parent.
+    {"ThreeFoldersRotatedByName",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("D/P/x.txt", "first in P, then in Q");
+       a.Write("D/Q/y.txt", "first in Q, then in R");
+       a.Write("D/R/z.txt", "first in R, then in P");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Rename("D/R", "D/tmp");
+       a.Rename("D/Q", "D/R");
+       a.Rename("D/P", "D/Q");
+       a.Rename("D/tmp", "D/P");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("D/Q/x.txt"), "first in P, then in Q");
+         EXPECT_EQ(client->Read("D/R/y.txt"), "first in Q, then in R");
+         EXPECT_EQ(client->Read("D/P/z.txt"), "first in R, then in P");
+         EXPECT_FALSE(client->Exists("D/tmp"));
+       }
+     }},
     // b removes Q, and then makes a new Q with other content, each in a pass of its own
     // before a passes: a takes the old Q away before it puts the new one in its place.
     {"FolderDeletedAndMadeAgainByTheOtherSide",
