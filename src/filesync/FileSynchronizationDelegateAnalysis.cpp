@@ -36,7 +36,8 @@ const std::uint64_t kNoChangeBits = FSA_DeleteLocalFile | FSA_DeleteRemoteFile |
                                     FSA_MoveLocalContentFile | FSA_SetLocalFileSyncable;
 static_assert(kNoChangeBits == 0x3F00C0, "the bits that leave a folder unchanged");
 
-// The folder's ID on one side: its current state's, else its last one's.
+// The folder's state on one side: the current one, else the last (a folder
+// gone from that side is still the one its files were in).
 const FolderInformation* FolderOnSide(const FolderCheckpoint& side) {
   const FolderInformation* current = side.GetCurrentFolder();
   return current != nullptr ? current : side.GetLastFolder();
