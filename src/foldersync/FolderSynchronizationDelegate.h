@@ -132,8 +132,8 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   virtual bool CanMakeFolderSyncable(FolderPath& path);
 
   // Whether a sibling of folder holds the name folder is to take on one side
-  // (the server's, or this disk's) and leaves it in this pass, by a rename or
-  // a move the user's side asks for.
+  // (the server's, or this disk's) and leaves it at this level of the change
+  // phase, renamed in place as the other side asks.
   bool IsNameLeftBySibling(const FolderPtr& parent, const FolderPtr& folder, bool onServer);
   // Renames the folder on that side to a name free on both sides, and
   // records the user's name as a rename still to be carried there.

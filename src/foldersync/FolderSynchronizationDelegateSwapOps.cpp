@@ -37,8 +37,7 @@ bool FolderSynchronizationDelegate::IsNameLeftBySibling(const FolderPtr& parent,
       onServer ? &SynchronizedFolder::RemoteCheckpoint : &SynchronizedFolder::LocalCheckpoint;
   const FolderCheckpoint SynchronizedFolder::*other =
       onServer ? &SynchronizedFolder::LocalCheckpoint : &SynchronizedFolder::RemoteCheckpoint;
-  const std::uint64_t leaving = onServer ? (FSA_RenameRemoteFolder | FSA_MoveRemoteFolder)
-                                         : (FSA_RenameLocalFolder | FSA_MoveLocalFolder);
+  const std::uint64_t leaving = onServer ? FSA_RenameRemoteFolder : FSA_RenameLocalFolder;
   const FolderInformation* here = ((*parent).*side).GetCurrentFolder();
   const FolderInformation* wanted = ((*folder).*other).GetCurrentFolder();
   if (here == nullptr || wanted == nullptr) {
@@ -53,11 +52,12 @@ bool FolderSynchronizationDelegate::IsNameLeftBySibling(const FolderPtr& parent,
         CaseInsensitiveCompare(holder->GetFolderName(), name) != 0) {
       continue;
     }
-    // It leaves the name when the user's side gives it another name or
-    // another parent.
+    // It leaves the name in this level's visits when the other side gave it
+    // another name in place; a move is carried out under its new parent,
+    // which may come later in the pass.
     return (sibling->SyncActions & leaving) != 0 &&
-           (CaseInsensitiveCompare(its->GetFolderName(), name) != 0 ||
-            (sibling->SyncActions & (FSA_MoveRemoteFolder | FSA_MoveLocalFolder)) != 0);
+           (sibling->SyncActions & (FSA_MoveRemoteFolder | FSA_MoveLocalFolder)) == 0 &&
+           CaseInsensitiveCompare(its->GetFolderName(), name) != 0;
   }
   return false;
 }
