@@ -36,6 +36,28 @@ const std::uint64_t kNoChangeBits = FSA_DeleteLocalFile | FSA_DeleteRemoteFile |
                                     FSA_MoveLocalContentFile | FSA_SetLocalFileSyncable;
 static_assert(kNoChangeBits == 0x3F00C0, "the bits that leave a folder unchanged");
 
+// The folder's state on one side: the current one, else the last (a folder
+// gone from that side is still the one its files were in).
+const FolderInformation* FolderOnSide(const FolderCheckpoint& side) {
+  const FolderInformation* current = side.GetCurrentFolder();
+  return current != nullptr ? current : side.GetLastFolder();
+}
+
+// Whether the file ends the pass in another folder: it was moved away from
+// this one on the side whose move wins (this disk's, as the decision has it).
+// A moved file's record is held by its old folder too, but what it carries
+// goes with it: a folder it left may go away without it.
+bool HasLeftFolder(const SynchronizedFile& file, const SynchronizedFolder& folder) {
+  const auto movedAway = [](const FileCheckpoint& side, const FolderCheckpoint& here) {
+    const FolderInformation* info = FolderOnSide(here);
+    return info != nullptr && side.GetCurrentFile()->GetFolderID() != info->GetFolderID();
+  };
+  if (file.Local.IsMoved()) {
+    return movedAway(file.Local, folder.LocalCheckpoint);
+  }
+  return file.Remote.IsMoved() && movedAway(file.Remote, folder.RemoteCheckpoint);
+}
+
 bool IsOnPath(const FolderPath& path, const FolderPtr& folder) {
   return std::find(path.begin(), path.end(), folder) != path.end();
 }
@@ -271,7 +293,7 @@ void FileSynchronizationDelegate::FinalizeAnalysis(FolderPath& path) {
   for (const FilePtr& record : std::vector<FilePtr>(folder->Files)) {
     StackAutoPool recordPool;
     record->SyncActions = GetFileSynchronizationActions(path, record);
-    if ((record->SyncActions & ~kNoChangeBits) != 0) {
+    if ((record->SyncActions & ~kNoChangeBits) != 0 && !HasLeftFolder(*record, *folder)) {
       folder->ContainsChanges = true;
     }
   }

@@ -13,6 +13,7 @@
 #include "filesync/FileActionFrame.h"
 #include "filesync/FileSynchronizationDelegate.h"
 #include "filesync/FreeName.h"
+#include "filesync/NewFolderTakesName.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -36,24 +37,6 @@ bool StandsOnPath(const FolderPath& path, const FolderPtr& folder) {
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
   return CaseInsensitiveCompare(a, b) == 0;
-}
-
-// Whether a child of folder is to be made on the side of `side` (a checkpoint
-// member of SynchronizedFolder) under `name`: it stands in the folder on the
-// other side and is missing on this one.
-bool NewFolderTakesName(const SynchronizedFolder& folder,
-                        FolderCheckpoint SynchronizedFolder::*side,
-                        FolderCheckpoint SynchronizedFolder::*other, const std::wstring& name) {
-  const FolderInformation* parent = (folder.*other).GetCurrentFolder();
-  for (const FolderPtr& child : folder.Subfolders) {
-    const FolderInformation* there = ((*child).*other).GetCurrentFolder();
-    if (there != nullptr && ((*child).*side).GetCurrentFolder() == nullptr &&
-        there->GetParentFolderID() == parent->GetFolderID() &&
-        SameName(there->GetFolderName(), name)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // Whether a server folder of folder that is not being deleted there holds

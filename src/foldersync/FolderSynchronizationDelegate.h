@@ -131,6 +131,14 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   virtual bool CanCommitFolderSelected(FolderPtr& folder);
   virtual bool CanMakeFolderSyncable(FolderPath& path);
 
+  // Whether a sibling of folder holds the name folder is to take on one side
+  // (the server's, or this disk's) and leaves it at this level of the change
+  // phase, renamed in place as the other side asks.
+  bool IsNameLeftBySibling(const FolderPtr& parent, const FolderPtr& folder, bool onServer);
+  // Renames the folder on that side to a name free on both sides, and
+  // records the user's name as a rename still to be carried there.
+  virtual bool RenameFolderToPassingName(FolderPath& path, FolderPtr folder, bool onServer);
+
   // The folder operations: the path ends with the folder's parent (the
   // drivers after the file phase pass one that ends with the folder itself);
   // true when done and recorded.
@@ -170,11 +178,11 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   // record.
   virtual bool ExecuteFolderDeletes(FolderPath& path);
   // From the change phase (the path ends with the parent): the delete of a
-  // folder that a file replaces under its name on the same side, run ahead
-  // of the file phase, whose create of the file would find the name taken.
-  // The guard of the delete phase applies; a refusal is left to that phase.
-  // False when the delete failed.
-  virtual bool DeleteFolderReplacedByFile(FolderPath& path, FolderPtr folder);
+  // folder that a file or a new folder replaces under its name on the same
+  // side, run ahead of the file phase and of the new folder's create, which
+  // would find the name taken. The guard of the delete phase applies; a
+  // refusal is left to that phase. False when the delete failed.
+  virtual bool DeleteReplacedFolder(FolderPath& path, FolderPtr folder);
   virtual bool ExecuteFolderRemovals(FolderPath& path);
   virtual bool ExecuteFolderCoersionToSelectiveSyncs(FolderPath& path);
   virtual bool ExecuteFolderSyncables(FolderPath& path);

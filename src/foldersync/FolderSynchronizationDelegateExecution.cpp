@@ -110,6 +110,8 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
   bool result = true;
   // A copy: clearing a child must not disturb the iteration.
   const std::vector<FolderPtr> children = parent->Subfolders;
+  // Renamed to a passing name while a sibling held the user's name.
+  std::vector<FolderPtr> waiting;
   for (const FolderPtr& child : children) {
     StackAutoPool pool;
     CheckAborted();
@@ -250,6 +252,27 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       child->SyncActions = 0;
     }
     metadata();
+    // A name a sibling still holds on the side the rename goes to, and leaves
+    // in this pass: a passing name now, the user's once the level is done.
+    const auto renameWaits = [&](bool onServer) {
+      if (!IsNameLeftBySibling(parent, child, onServer)) {
+        return false;
+      }
+      if (RenameFolderToPassingName(path, child, onServer)) {
+        waiting.push_back(child);
+      } else {
+        fail();
+      }
+      return true;
+    };
+    if (holds(FSA_RenameLocalFolder) && !holds(FSA_RenameRemoteFolder | FSA_MoveLocalFolder) &&
+        renameWaits(false)) {
+      child->SyncActions &= ~static_cast<std::uint64_t>(FSA_RenameLocalFolder);
+    }
+    if (holds(FSA_RenameRemoteFolder) && !holds(FSA_RenameLocalFolder | FSA_MoveRemoteFolder) &&
+        renameWaits(true)) {
+      child->SyncActions &= ~static_cast<std::uint64_t>(FSA_RenameRemoteFolder);
+    }
     if (holds(FSA_RenameLocalFolder)) {
       if (!RenameLocalFolder(path, child)) {
         fail();
@@ -296,6 +319,17 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     if (holds(FSA_SelectiveSyncSetNewFolder)) {
       SetNewFolder(path, child) ? metadata() : createFailed();
     }
+    // A folder going away under the name this one is made with goes first:
+    // made beside it, this one would take a numbered name.
+    if (holds(FSA_CreateLocalFolder | FSA_CreateRemoteFolder)) {
+      for (const FolderPtr& sibling : children) {
+        if (sibling != child && !IsOnFolderPath(path, sibling) &&
+            HasAny(sibling->SyncActions, FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder) &&
+            !DeleteReplacedFolder(path, sibling)) {
+          fail();
+        }
+      }
+    }
     if (holds(FSA_CreateLocalFolder)) {
       if (CreateLocalFolder(path, child)) {
         followingRename();
@@ -313,7 +347,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     }
 
     if (holds(FSA_DeleteLocalFolder | FSA_DeleteRemoteFolder) &&
-        !DeleteFolderReplacedByFile(path, child)) {
+        !DeleteReplacedFolder(path, child)) {
       fail();
     }
 
@@ -325,6 +359,25 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
       if (!SynchronizeFolderChanges(path, inherited)) {
         result = false;
       }
+    }
+  }
+  // The siblings have left the names by now (their visits and subtrees are
+  // done); one still held is numbered by the rename as any taken name is.
+  for (const FolderPtr& child : waiting) {
+    CheckAborted();
+    child->SyncActions = GetFolderSynchronizationActions(path, child);
+    bool renamed = true;
+    if (HasAny(child->SyncActions, FSA_RenameLocalFolder)) {
+      renamed = RenameLocalFolder(path, child);
+    }
+    // Numbered on the disk after all: the number goes up too, as for any
+    // local name conflict.
+    if (renamed && HasAny(child->SyncActions, FSA_RenameRemoteFolder)) {
+      renamed = RenameRemoteFolder(path, child) && OnRemoteExecutionComplete(path, child);
+    }
+    if (!renamed) {
+      child->SyncSucceeded = false;
+      result = false;
     }
   }
   if (!result) {

@@ -5,6 +5,7 @@
 // guard that refuses while the folder, its files or its subtree have other
 // work pending.
 
+#include "filesync/NewFolderTakesName.h"
 #include "foldersync/FolderPathStep.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foldersync/LocalFolderAncestry.h"
@@ -135,7 +136,7 @@ bool FileTakesName(const SynchronizedFolder& parent, FileCheckpoint Synchronized
 }
 }  // namespace
 
-bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path, FolderPtr folder) {
+bool FolderSynchronizationDelegate::DeleteReplacedFolder(FolderPath& path, FolderPtr folder) {
   const FolderPtr parent = path.back();
   const FolderInformation* parentLocal = parent->LocalCheckpoint.GetCurrentFolder();
   const FolderInformation* parentRemote = parent->RemoteCheckpoint.GetCurrentFolder();
@@ -147,13 +148,17 @@ bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path,
   bool (FolderSynchronizationDelegate::*remove)(FolderPath&, FolderPtr) = nullptr;
   if (HasAnyOf(folder->SyncActions, FSA_DeleteRemoteFolder) && local == nullptr &&
       remote != nullptr &&
-      FileTakesName(*parent, &SynchronizedFile::Remote, &SynchronizedFile::Local, *parentLocal,
-                    remote->GetFolderName())) {
+      (FileTakesName(*parent, &SynchronizedFile::Remote, &SynchronizedFile::Local, *parentLocal,
+                     remote->GetFolderName()) ||
+       NewFolderTakesName(*parent, &SynchronizedFolder::RemoteCheckpoint,
+                          &SynchronizedFolder::LocalCheckpoint, remote->GetFolderName()))) {
     remove = &FolderSynchronizationDelegate::DeleteRemoteFolder;
   } else if (HasAnyOf(folder->SyncActions, FSA_DeleteLocalFolder) && remote == nullptr &&
              local != nullptr &&
-             FileTakesName(*parent, &SynchronizedFile::Local, &SynchronizedFile::Remote,
-                           *parentRemote, local->GetFolderName())) {
+             (FileTakesName(*parent, &SynchronizedFile::Local, &SynchronizedFile::Remote,
+                            *parentRemote, local->GetFolderName()) ||
+              NewFolderTakesName(*parent, &SynchronizedFolder::LocalCheckpoint,
+                                 &SynchronizedFolder::RemoteCheckpoint, local->GetFolderName()))) {
     remove = &FolderSynchronizationDelegate::DeleteLocalFolder;
   }
   if (remove == nullptr) {
@@ -164,7 +169,7 @@ bool FolderSynchronizationDelegate::DeleteFolderReplacedByFile(FolderPath& path,
   if (!CanDeleteFolder(path)) {
     return true;
   }
-  LogActions(L"Deleting folder ahead of the file that takes its name :", *folder);
+  LogActions(L"Deleting folder ahead of the item that takes its name :", *folder);
   if (!(this->*remove)(path, folder)) {
     return false;
   }
