@@ -170,7 +170,6 @@ FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::Correlat
 }
 
 FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
-  mLeftTheSelectionThisPass = mSourceHierarchy->GetFoldersSetLeavingByLastUpdate();
   FolderPtr root = GetRootFolder();
   boost::shared_ptr<FolderMoveAnalysisCache> moveCache = CreateFolderMoveAnalysisCache();
   FolderPath path{root};

@@ -9,7 +9,6 @@
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/ExceptionGeneratorTests.h"
 #include "localdb/DatabaseTransaction.h"
-#include "localdb/SelectionState.h"
 
 namespace ZEV {
 
@@ -158,11 +157,8 @@ bool FolderSynchronizationDelegate::CoerseLocalFolder(FolderPath& path, FolderPt
   sheet.testPoint = kGenCoerseLocalFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const FolderInformation before = run.Need(State::kLocalCurrent);
-    const FolderInformation coerced = mSourceHierarchy->CoerseFolderToNotSelectiveSync(before);
-    if (before.IsSelectedForSync() && WantedSelection(before) && !WantedSelection(coerced)) {
-      mLeftTheSelectionThisPass.insert(coerced.GetFolderID());
-    }
+    const FolderInformation coerced =
+        mSourceHierarchy->CoerseFolderToNotSelectiveSync(run.Need(State::kLocalCurrent));
     run.folder->OnCoerseLocalFolderComplete(coerced);
   };
   sheet.successText = L"Coersing folder to transition to NOT selected for sync Success:";
