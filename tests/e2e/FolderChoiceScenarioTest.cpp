@@ -593,6 +593,36 @@ TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffec
   ExpectQuiet(b, server);
 }
 
+// The server makes a folder inside one b has deselected and moves a folder b holds into it;
+// b's first pass fails to take the moved folder off its disk (the local file system refuses).
+// Rule: that failure is not recorded as the server's move carried out, so nothing is deleted on
+// either side, and the next pass takes the folder off b's disk and settles.
+TEST(DeselectedFolderTest, FailedCoersionOfAFolderMovedIntoADeselectedFolderIsTakenUpAgain) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("X/x.txt", "in X, which the server moves into U");
+  a.Write("U/u.txt", "in U, which b deselects");
+  a.Sync();
+  b.Sync();
+  b.Deselect("U");
+  b.Sync();
+  server.User().MakeFolder("U/B");
+  server.User().Move("X", "U/B");
+  constexpr int kLocalFileIOException = 4;
+  b.TrySyncWithFault("CoerseLocalFolder", kLocalFileIOException);
+  EXPECT_EQ(server.User().Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  b.Sync();
+  EXPECT_FALSE(b.Exists("X"));
+  EXPECT_EQ(server.User().Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  ExpectQuiet(b, server);
+  b.Select("U");
+  b.Sync();
+  a.Sync();
+  EXPECT_EQ(b.Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  EXPECT_EQ(a.Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  ExpectConverged(a, b, server);
+}
+
 // b's pass that takes in the deselection of P is killed before it removes P, and b then deletes
 // P/S: b's records read as those that a removal cut short after S left the disk leaves behind.
 // Rule: a folder that may have left the disk only by its removal is never deleted on the
