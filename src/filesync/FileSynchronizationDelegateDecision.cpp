@@ -434,11 +434,8 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
       a |= FSA_SelectiveSyncFileDownload;
     }
     // A file whose folder stops being synchronised is never deleted on the
-    // server, only forgotten, whoever took it off the disk: the folder's own
-    // switch, or its parent's removal reaching it.
-    if ((a & FSA_DeleteRemoteFile) != 0 &&
-        (folder.LocalCheckpoint.IsScheduledForNotSelectiveSync() ||
-         (folder.SyncActions & FSA_SelectiveSyncDelete) != 0)) {
+    // server, only forgotten, whoever took it off the disk.
+    if ((a & FSA_DeleteRemoteFile) != 0 && folder.LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
       a = FSA_SyncDBFileRemove;
     }
     if ((a & FSA_SelectiveSyncFileDownload) != 0) {

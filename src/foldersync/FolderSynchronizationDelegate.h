@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -193,17 +194,16 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   void CheckAborted();
 
  private:
-  // The removal of a folder that left the disk while it leaves the
-  // selection: its sync.db rows go and its record is emptied; the server
-  // keeps the folder.
-  void ForgetFolderGoneFromDisk(FolderPtr folder);
-
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<IFolderHierarchy> mSourceHierarchy;
   boost::shared_ptr<IFolderHierarchy> mDestinationHierarchy;
   boost::shared_ptr<IAbortOperationCheck> mAbortCheck;
   boost::shared_ptr<IFolderSynchronizationDatabase> mFolderSynchronizationDatabase;
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
+  // Local IDs of the folders that this pass set leaving the disk after the
+  // scan: a deselection the user scheduled, or a server move into a folder
+  // not synchronised here.
+  std::set<std::wstring> mLeftTheSelectionThisPass;
 };
 
 }  // namespace ZEV

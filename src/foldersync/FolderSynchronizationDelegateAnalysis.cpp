@@ -170,6 +170,7 @@ FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::Correlat
 }
 
 FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
+  mLeftTheSelectionThisPass = mSourceHierarchy->GetFoldersSetLeavingByLastUpdate();
   FolderPtr root = GetRootFolder();
   boost::shared_ptr<FolderMoveAnalysisCache> moveCache = CreateFolderMoveAnalysisCache();
   FolderPath path{root};

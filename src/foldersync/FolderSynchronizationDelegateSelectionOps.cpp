@@ -9,6 +9,7 @@
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/ExceptionGeneratorTests.h"
 #include "localdb/DatabaseTransaction.h"
+#include "localdb/SelectionState.h"
 
 namespace ZEV {
 
@@ -157,8 +158,11 @@ bool FolderSynchronizationDelegate::CoerseLocalFolder(FolderPath& path, FolderPt
   sheet.testPoint = kGenCoerseLocalFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const FolderInformation coerced =
-        mSourceHierarchy->CoerseFolderToNotSelectiveSync(run.Need(State::kLocalCurrent));
+    const FolderInformation before = run.Need(State::kLocalCurrent);
+    const FolderInformation coerced = mSourceHierarchy->CoerseFolderToNotSelectiveSync(before);
+    if (before.IsSelectedForSync() && WantedSelection(before) && !WantedSelection(coerced)) {
+      mLeftTheSelectionThisPass.insert(coerced.GetFolderID());
+    }
     run.folder->OnCoerseLocalFolderComplete(coerced);
   };
   sheet.successText = L"Coersing folder to transition to NOT selected for sync Success:";

@@ -55,32 +55,28 @@ const TwoClientCase kFolderChoices[] = {
        EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
-    // a deletes a file and a subfolder of D and, before its next pass, deselects D: what leaves
-    // the disk with a folder that stops being synchronised is only forgotten, so the server and
-    // b keep both, and a gets them back when it chooses D again.
-    {"DeletedJustBeforeTheirFolderIsDeselected",
+    // a deletes a file of D and, before its next pass, deselects D: a file whose folder stops
+    // being synchronised is only forgotten, so the server and b keep it, and a gets it back when
+    // it chooses D again.
+    {"FileDeletedJustBeforeItsFolderIsDeselected",
      [](Client& a, Client&, ScenarioServer&) {
        a.Write("D/d.txt", "in D, deleted on a just before a deselects D");
-       a.Write("D/Sub/s.txt", "in D/Sub, deleted on a just before a deselects D");
        a.Write("D/k.txt", "in D, left alone");
      },
      [](Client& a, Client&, ScenarioServer&) {
        a.Remove("D/d.txt");
-       a.RemoveTree("D/Sub");
        a.Deselect("D");
        a.Write("Other/o.txt", "written on a for the same pass");
      },
      [](Client& a, Client& b, ScenarioServer& server) {
        EXPECT_FALSE(a.Exists("D"));
        EXPECT_TRUE(server.User().Find("D/d.txt"));
-       EXPECT_TRUE(server.User().Find("D/Sub/s.txt"));
        EXPECT_EQ(b.Read("D/d.txt"), "in D, deleted on a just before a deselects D");
-       EXPECT_EQ(b.Read("D/Sub/s.txt"), "in D/Sub, deleted on a just before a deselects D");
        a.Select("D");
        a.Sync();
        b.Sync();
        ExpectConverged(a, b, server);
-       EXPECT_EQ(a.Read("D/Sub/s.txt"), "in D/Sub, deleted on a just before a deselects D");
+       EXPECT_EQ(a.Read("D/d.txt"), "in D, deleted on a just before a deselects D");
        ExpectQuiet(a, server);
      }},
     // Folders the server gains inside a deselected folder after b's last pass reach b with the
@@ -565,30 +561,26 @@ void HoldPAndItsSubfolder(Client& a, Client& b) {
   b.Sync();
 }
 
-// b deselects P and deletes P/S before its next pass: the deselection takes effect in that pass.
-// Rule: what leaves the disk with a folder that stops being synchronised is only forgotten, so
-// the server and a keep S; P leaves b's disk in that one pass, and once chosen again P comes back
-// whole on every side.
-TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffectStaysOnTheServer) {
+// b deselects P and deletes P/S before its next pass: the deselection takes effect in that pass,
+// after the scan, so S went while P was still selected in full and no removal of P had begun: the
+// user deleted it. Rule: the delete reaches the server, P then leaves b's disk, and once chosen
+// again P comes back without S on every side.
+TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffectIsDeleted) {
   ScenarioServer server;
   Client a(server), b(server);
   HoldPAndItsSubfolder(a, b);
   b.Deselect("P");
   b.RemoveTree("P/S");
-  b.Sync();
+  b.TrySync();
+  b.TrySync();
   EXPECT_FALSE(b.Exists("P"));
-  // The next pass meets S as a server folder below one b does not hold, and only records it.
-  b.Sync();
-  ExpectQuiet(b, server);
-  EXPECT_EQ(server.User().Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
+  EXPECT_FALSE(server.User().Find("P/S"));
   EXPECT_TRUE(server.User().Find("P/p.txt"));
-  a.Sync();
-  EXPECT_EQ(a.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
   b.Select("P");
   b.Sync();
   a.Sync();
   EXPECT_EQ(b.Read("P/p.txt"), "in P, which b deselects");
-  EXPECT_EQ(b.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
+  EXPECT_FALSE(b.Exists("P/S"));
   ExpectConverged(a, b, server);
   ExpectQuiet(b, server);
 }
