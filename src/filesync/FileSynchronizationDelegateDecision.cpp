@@ -435,7 +435,8 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
     }
     // A file whose folder stops being synchronised is never deleted on the
     // server, only forgotten, whoever took it off the disk.
-    if ((a & FSA_DeleteRemoteFile) != 0 && folder.LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
+    if ((a & FSA_DeleteRemoteFile) != 0 &&
+        folder.LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
       a = FSA_SyncDBFileRemove;
     }
     if ((a & FSA_SelectiveSyncFileDownload) != 0) {
