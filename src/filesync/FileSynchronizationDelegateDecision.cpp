@@ -433,10 +433,12 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
     } else if (AwaitsItsContent(path, *file, a)) {
       a |= FSA_SelectiveSyncFileDownload;
     }
-    // A file of a folder whose deselection is pending that is missing on
-    // the disk was deleted by the user: the folder stands there until its
-    // removal, and the scan never takes a folder gone through that removal
-    // for deletes. So the delete goes to the server as anywhere else.
+    // A file whose folder stops being synchronised is never deleted on the
+    // server, only forgotten, whoever took it off the disk.
+    if ((a & FSA_DeleteRemoteFile) != 0 &&
+        folder.LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
+      a = FSA_SyncDBFileRemove;
+    }
     if ((a & FSA_SelectiveSyncFileDownload) != 0) {
       a &= ~static_cast<std::uint64_t>(FSA_DeleteRemoteFile);
     }

@@ -35,8 +35,7 @@ class IFolderSynchronizationDelegate {
   virtual void FinalizeSynchronization(FolderPath& path) = 0;
   // The folder's action bits; the path ends with the folder's parent. A
   // decision that reads the record (ContainsChanges included) and what lies
-  // below it, and stores nothing in it; its one write drops the sync.db
-  // correlation of a server folder deleted while the local copy is kept.
+  // below it, and writes nothing: neither the record nor sync.db.
   virtual std::uint64_t GetFolderSynchronizationActions(
       FolderPath& path, boost::shared_ptr<SynchronizedFolder> folder) = 0;
   virtual void SetStatusListener(

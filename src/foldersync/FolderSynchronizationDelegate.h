@@ -22,8 +22,7 @@ namespace ZEV {
 // its six members between passes; the pass sets its listener, abort check
 // and exception handler before it runs.
 //
-// The virtual operations are declared in their fixed table order; those whose
-// work has not been built yet throw MethodNotSupportedException.
+// The virtual operations are declared in their fixed table order.
 //
 // Thread contract: every operation runs on the synchronisation thread, one
 // pass at a time, and the delegate takes no lock. Another thread may set the
@@ -79,8 +78,9 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   // neither read-only nor local content); the parent's stored bits are read
   // as decided earlier in the pass. Apart from reading the record, its
   // children and files, the read-only layer may look up the folder a local
-  // move left in the local view, and the outer layer removes the sync.db
-  // correlation of a server folder deleted while the local copy is kept.
+  // move left in the local view. No layer writes: the pairing of a server
+  // folder deleted while the local copy is kept stays until CreateRemoteFolder
+  // makes the folder anew, so that the file half still reads what it held.
   //
   // A folder gone from one side is not deleted on the other while it holds
   // what that side has not seen: changes here (its files, or a folder made or

@@ -130,7 +130,10 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
         CommitFolderCoersions(path);
       }
       if (!CoerseLocalFolder(path, child)) {
+        // Not finalised: the server's move stays to be carried out, and is
+        // decided again from the old last states by the next pass.
         result = false;
+        child->SyncSucceeded = false;
         continue;
       }
       child->SyncActions = GetFolderSynchronizationActions(path, child);

@@ -4,10 +4,14 @@
 
 #include <dirent.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "foundation/AutoPool.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteGUIDMapDatabase.h"
@@ -99,6 +103,13 @@ bool IsFileGone(LocalFileHierarchy& hierarchy, const FileInformation& file,
 // at one path, and what the server does to the old one would land in the new
 // one. A folder whose file object cannot be read is taken for still there:
 // recording it as deleted on a guess would give its content up.
+// The scan never follows a symbolic link: what one leads to lies outside the
+// tree, whatever it holds.
+bool IsSymbolicLink(const std::wstring& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(WideToUTF8(path), error);
+}
+
 bool IsFolderGone(LocalFileHierarchy& hierarchy, const FolderInformation& folder,
                   const std::wstring& path) {
   if (!ZEVFS::FileExists(path) || !ZEVFS::IsDirectory(path)) {
@@ -368,7 +379,8 @@ std::wstring LocalFileHierarchy::ExaminedFolderPath(const std::wstring& folderID
     if (i > 0) {
       path += L"/" + chain[i].GetFolderName();
     }
-    if (!IsExaminedForDeletions(i == 0 ? mTopLevelFolder : chain[i], path)) {
+    if ((i > 0 && IsSymbolicLink(path)) ||
+        !IsExaminedForDeletions(i == 0 ? mTopLevelFolder : chain[i], path)) {
       return std::wstring();
     }
   }
@@ -386,6 +398,18 @@ void LocalFileHierarchy::ReconcileFileSystemDeletes(const FolderInformation& fol
     if (IsChosenAgain(folder)) {
       RejoinPutBack(folder, path);
     }
+    return;
+  }
+  // A link the user put where the folder was: its target is neither the
+  // folder's content nor a sign that the content was deleted. The folder
+  // leaves this disk's selection as it stands (said once, here); the server
+  // keeps it and the link stays as it is.
+  if (IsSymbolicLink(path)) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"[LWV] A symbolic link stands where the folder was. The folder is no longer "
+                 L"synchronised on this computer: "
+                     << path << L"  " << &folder);
+    DeselectGoneFolder(folder);
     return;
   }
   const bool gone = IsFolderGone(*this, folder, path);

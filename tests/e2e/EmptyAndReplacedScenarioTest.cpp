@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ScenarioRunner.h"
+#include "support/FileContents.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -267,5 +271,40 @@ TEST_P(EmptyAndReplacedScenarioTest, ConvergesWithNothingLost) { RunTwoClientCas
 INSTANTIATE_TEST_SUITE_P(EmptyAndReplaced, EmptyAndReplacedScenarioTest,
                          testing::Combine(testing::ValuesIn(kEmptyAndReplaced), EveryFaultMode()),
                          CaseAndFaultName);
+
+// b replaces its folder P with a symbolic link to a folder outside the workspace. Rule: the link
+// is not followed (what it leads to stays as it is and never goes up), the server keeps P and
+// the other client too; b reports the folder it cannot synchronise once, and later passes are
+// quiet.
+TEST(FolderReplacedByLinkTest, ReportedOnceWhileTheServerKeepsTheFolder) {
+  namespace fs = std::filesystem;
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/p.txt", "in P, which b replaces by a link");
+  a.Sync();
+  b.Sync();
+  ZEVTest::TempDir outside;
+  std::ofstream(outside.Sub("o.txt")) << "outside the workspace";
+  b.RemoveTree("P");
+  fs::create_directory_symlink(outside.Sub(""), b.Abs("P"));
+  a.Write("P/q.txt", "added on a after b made the link");
+  a.Sync();
+
+  b.TrySync();
+  for (int pass = 0; pass < 2; ++pass) {
+    const PassResult later = b.TrySync();
+    EXPECT_TRUE(later.Succeeded()) << later;
+    EXPECT_TRUE(later.TransferredNothing()) << later;
+  }
+  EXPECT_TRUE(fs::is_symlink(b.Abs("P")));
+  EXPECT_EQ(ZEVTest::ReadFile(outside.Sub("o.txt")), "outside the workspace");
+  EXPECT_FALSE(fs::exists(outside.Sub("p.txt"))) << "a download went through the link";
+  EXPECT_FALSE(fs::exists(outside.Sub("q.txt"))) << "a download went through the link";
+  EXPECT_EQ(server.User().Read("P/p.txt"), "in P, which b replaces by a link");
+  EXPECT_FALSE(server.User().Find("P/o.txt"));
+  EXPECT_FALSE(server.User().Find("o.txt"));
+  a.Sync();
+  EXPECT_EQ(a.Read("P/p.txt"), "in P, which b replaces by a link");
+}
 
 }  // namespace

@@ -55,6 +55,30 @@ const TwoClientCase kFolderChoices[] = {
        EXPECT_EQ(b.Read("Sel/added-while-away.txt"), "added while b does not hold Sel");
        ExpectQuiet(b, server);
      }},
+    // a deletes a file of D and, before its next pass, deselects D: a file whose folder stops
+    // being synchronised is only forgotten, so the server and b keep it, and a gets it back when
+    // it chooses D again.
+    {"FileDeletedJustBeforeItsFolderIsDeselected",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("D/d.txt", "in D, deleted on a just before a deselects D");
+       a.Write("D/k.txt", "in D, left alone");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Remove("D/d.txt");
+       a.Deselect("D");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("D"));
+       EXPECT_TRUE(server.User().Find("D/d.txt"));
+       EXPECT_EQ(b.Read("D/d.txt"), "in D, deleted on a just before a deselects D");
+       a.Select("D");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(a.Read("D/d.txt"), "in D, deleted on a just before a deselects D");
+       ExpectQuiet(a, server);
+     }},
     // Folders the server gains inside a deselected folder after b's last pass reach b with the
     // rest when b selects it again, at any depth.
     {"FoldersAddedOnTheServerWhileSelectingAgain",
@@ -559,6 +583,36 @@ TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffec
   EXPECT_FALSE(b.Exists("P/S"));
   ExpectConverged(a, b, server);
   ExpectQuiet(b, server);
+}
+
+// The server makes a folder inside one b has deselected and moves a folder b holds into it;
+// b's first pass fails to take the moved folder off its disk (the local file system refuses).
+// Rule: that failure is not recorded as the server's move carried out, so nothing is deleted on
+// either side, and the next pass takes the folder off b's disk and settles.
+TEST(DeselectedFolderTest, FailedCoersionOfAFolderMovedIntoADeselectedFolderIsTakenUpAgain) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("X/x.txt", "in X, which the server moves into U");
+  a.Write("U/u.txt", "in U, which b deselects");
+  a.Sync();
+  b.Sync();
+  b.Deselect("U");
+  b.Sync();
+  server.User().MakeFolder("U/B");
+  server.User().Move("X", "U/B");
+  constexpr int kLocalFileIOException = 4;
+  b.TrySyncWithFault("CoerseLocalFolder", kLocalFileIOException);
+  EXPECT_EQ(server.User().Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  b.Sync();
+  EXPECT_FALSE(b.Exists("X"));
+  EXPECT_EQ(server.User().Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  ExpectQuiet(b, server);
+  b.Select("U");
+  b.Sync();
+  a.Sync();
+  EXPECT_EQ(b.Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  EXPECT_EQ(a.Read("U/B/X/x.txt"), "in X, which the server moves into U");
+  ExpectConverged(a, b, server);
 }
 
 // b's pass that takes in the deselection of P is killed before it removes P, and b then deletes
@@ -1425,13 +1479,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Client&, ScenarioServer& server) {
                                   server.User().Upload("F/h.txt", "added on the server");
                                 }},
-                    // b's user deletes a file of the folder that still stands: a delete as
-                    // anywhere else, which reaches the server and does not come back.
+                    // b's user deletes a file of the folder that still stands: a file whose
+                    // folder stops being synchronised is only forgotten, so the server and a
+                    // keep it, and it comes back with the folder.
                     HeldRemoval{"UserDeletesAFile", [](Client&, ScenarioServer&) {},
                                 [](Client& b) { b.Remove("F/g.txt"); },
                                 [](Client& b, ScenarioServer& server) {
-                                  EXPECT_FALSE(server.User().Find("F/g.txt"));
-                                  EXPECT_FALSE(b.Exists("F/g.txt"));
+                                  EXPECT_TRUE(server.User().Find("F/g.txt"));
+                                  EXPECT_TRUE(b.Exists("F/g.txt"));
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -379,9 +379,12 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
   St deletedInSel = Base();
   deletedInSel.folder = sel.GetFolderID();
   const LayerCase cases[] = {
-      // The folder stands on the disk until its removal: the user deleted the file.
+      // A file whose folder stops being synchronised is never deleted on the server, only
+      // forgotten.
       {"local delete in a folder being deselected", Base(), kNone, Base(), Base(), deselecting,
-       0x80},
+       0x80000},
+      {"server delete in a folder being deselected", Base(), Base(), Base(), kNone, deselecting,
+       0x40},
       {"metadata-only file in a folder being selected", metadataOnly, metadataOnly, metadataOnly,
        metadataOnly, selecting, 0x2000},
       {"file with content in a folder being selected", withContent, withContent, withContent,

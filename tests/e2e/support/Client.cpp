@@ -144,6 +144,11 @@ PassResult Client::Sync() {
   return result;
 }
 
+PassResult Client::TrySyncWithFault(const std::string& test, int code) {
+  Start({"--fault", test + ":" + std::to_string(code), "sync"});
+  return FinishSync();
+}
+
 void Client::StartSync() { Start({"sync"}); }
 
 PassResult Client::FinishSync() { return Finish(); }

@@ -64,6 +64,9 @@ class Client {
   PassResult Sync();
   // One full pass whose outcome the test judges.
   PassResult TrySync();
+  // One full pass in which every call of the fault-injection test point `test` throws the
+  // exception of `code` (the codes of ThrowForInjectedCode); later passes run without it.
+  PassResult TrySyncWithFault(const std::string& test, int code);
   // Starts a pass and returns at once; FinishSync waits for it, Kill ends it with SIGKILL.
   void StartSync();
   PassResult FinishSync();

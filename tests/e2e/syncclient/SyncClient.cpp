@@ -11,6 +11,7 @@
 #include "PassSummaryListener.h"
 #include "SyncClientAppManager.h"
 #include "SyncClientUI.h"
+#include "foundation/ExceptionGeneratorTests.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/IPreferences.h"
@@ -109,6 +110,7 @@ void SyncClient::PrepareInstallation() {
                               ? std::wstring()
                               : ZEV::UTF8ToWide(fs::absolute(options_.caFile).string()));
   preferences->SetSetting(ZEV::WS::kSyncPaused, false);
+  ArmFault(*preferences);
 
   // A new installation gets its folders once; later runs never make the workspace again, so
   // that a workspace that went missing is reported rather than replaced by an empty one.
@@ -122,6 +124,22 @@ void SyncClient::PrepareInstallation() {
     fs::create_directories(admin);
     fs::permissions(admin, fs::perms::owner_all, fs::perm_options::replace);
   }
+}
+
+void SyncClient::ArmFault(ZEV::IPreferences& preferences) const {
+  // The preferences outlive the run: a fault armed for an earlier run is switched off here.
+  if (options_.faultTest.empty()) {
+    preferences.DeleteSetting(ZEV::GEN_TESTKEY);
+    return;
+  }
+  const std::wstring group = L"SyncClientFaults";
+  const std::wstring stem = group + L"\\" + ZEV::UTF8ToWide(options_.faultTest);
+  preferences.SetSetting(ZEV::GEN_TESTKEY, group);
+  preferences.SetSetting(stem + L"Exception", std::to_wstring(options_.faultCode));
+  // Every call of the run: how often a pass reaches the point is not the test's business.
+  preferences.SetSetting(stem + L"Count", std::wstring(L"1000000"));
+  preferences.SetSetting(stem + L"Threshold", std::wstring(L"0"));
+  preferences.SetSetting(stem + L"Name", std::wstring());
 }
 
 void SyncClient::BuildSession() {

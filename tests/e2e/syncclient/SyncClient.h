@@ -4,6 +4,7 @@
 #include <string>
 
 namespace ZEV {
+class IPreferences;
 class PlainMainLoop;
 class Session;
 class SynchronizationController;
@@ -20,6 +21,9 @@ struct SyncClientOptions {
   std::string user;
   std::string password;
   std::string caFile;
+  // A fault-injection test point armed for this run only (empty: none).
+  std::string faultTest;
+  int faultCode = 0;
 };
 
 // One installation of the agent's synchronisation under a home folder of its own: the real
@@ -43,6 +47,7 @@ class SyncClient {
 
  private:
   void PrepareInstallation();
+  void ArmFault(ZEV::IPreferences& preferences) const;
   void BuildSession();
   // Starts the sign-in; the controller starts once the session is signed in and the
   // workspace view is set up. Empty, or the reason it cannot go on.

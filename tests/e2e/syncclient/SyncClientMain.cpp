@@ -12,7 +12,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarnwick-syncclient --home DIR --server URL --user EMAIL:PASSWORD [--ca FILE] COMMAND\n"
+    "usage: tarnwick-syncclient --home DIR --server URL --user EMAIL:PASSWORD [--ca FILE]\n"
+    "                           [--fault TEST:CODE] COMMAND\n"
+    "options:\n"
+    "  --fault TEST:CODE    every call of the fault-injection test point TEST throws the\n"
+    "                       exception of CODE in this run (and in no later one)\n"
     "commands:\n"
     "  sync                 sign in, run one pass, print uploads=N downloads=N conflicts=N errors=N\n"
     "  watch --seconds S    run the controller with the file watcher for S seconds\n"
@@ -47,6 +51,18 @@ int main(int argc, char** argv) {
       options.password = user.substr(colon + 1);
     } else if (arg == "--ca" && hasValue) {
       options.caFile = argv[++i];
+    } else if (arg == "--fault" && hasValue) {
+      const std::string fault = argv[++i];
+      const auto colon = fault.find(':');
+      try {
+        if (colon == std::string::npos || colon == 0) {
+          throw std::invalid_argument("no test");
+        }
+        options.faultTest = fault.substr(0, colon);
+        options.faultCode = std::stoi(fault.substr(colon + 1));
+      } catch (const std::exception&) {
+        return Usage("--fault needs TEST:CODE");
+      }
     } else if (arg == "--seconds" && hasValue) {
       try {
         seconds = std::stoi(argv[++i]);
