@@ -60,7 +60,7 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   FileInformation result;
   try {
     boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> uploaded;
-    const bool resumed = job != nullptr;
+    bool resumed = job != nullptr;
     if (resumed) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                    L"Resuming upload of " << NewOrExisting(isNew) << L" file: " << localPath);
@@ -74,15 +74,20 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
                                                 file.GetFileSize(), listener, true);
       } catch (const FileTransferException& e) {
         ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Resume upload failed. " << e);
-        if (!e.Resumable()) {
-          ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                       L"Bad resume info. Removing job record.");
-          CleanupJob(job);
-          job.reset();
+        if (e.Resumable()) {
+          throw;
         }
-        throw;
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Bad resume info. Removing job record.");
+        CleanupJob(job);
+        job.reset();
+        // The host has given the batch up (dead part-way, refused, or forgotten): left to the
+        // next pass, the file would fail this pass for nothing, so it goes up afresh now, once.
+        ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                     L"Uploading afresh in a new slot: " << localPath);
+        resumed = false;
       }
-    } else {
+    }
+    if (!resumed) {
       uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
     }
     try {

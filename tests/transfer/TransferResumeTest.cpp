@@ -135,6 +135,42 @@ TEST_F(TransferResumeTest, CutUploadResumesInTheNextPassAndAfterARestart) {
   EXPECT_EQ(bytes, ReadFile(root_ + "/" + N(uploaded.GetFileName())));
 }
 
+// A batch left idle for twice its lifetime is forgotten by the host, whose status query then
+// answers 404: the stored job can never go on, so the same pass sends the file whole in a new slot.
+TEST_F(TransferResumeTest, ResumedUploadWhoseBatchTheHostForgotGoesUpAfresh) {
+  const std::string bytes = RandomBytes(kSize, 3);
+  std::ofstream(root_ + "/big.bin", std::ios::binary) << bytes;
+  std::ofstream(root_ + "/small.txt", std::ios::binary) << "opens a slot";
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
+
+  Cut("/xmlupload/", "POST", kUploadAttemptsPerPass);
+  EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
+  server_->Faults().Clear();
+  const auto job = Job(local.GetFileID());
+  ASSERT_TRUE(job);
+
+  ZEVRef::ServerLimits limits = server_->Limits();
+  limits.uploadLifetimeSeconds = 10;
+  server_->SetLimits(limits);
+  server_->SetClockOffset(60, 600);
+  // The host sweeps its old batches when it opens a slot.
+  strategy_->UploadNewFile(hierarchy_->GetFileInformationForPath(W(root_ + "/small.txt")),
+                           serverRoot_, nullptr);
+
+  const ZEV::FileInformation uploaded = strategy_->UploadNewFile(local, serverRoot_, nullptr);
+  EXPECT_FALSE(Job(local.GetFileID()));
+  EXPECT_FALSE(fs::exists(N(job->TempFile))) << "the spent job's copy stays behind";
+  EXPECT_EQ(bytes.size(), uploaded.GetFileSize());
+
+  strategy_.reset();
+  fs::remove(root_ + "/big.bin");
+  hierarchy_->Update(nullptr, false);
+  Restart();
+  strategy_->DownloadNewFile(uploaded, hierarchy_->GetTopLevelFolder(), nullptr);
+  EXPECT_EQ(bytes, ReadFile(root_ + "/" + N(uploaded.GetFileName())));
+}
+
 TEST_F(TransferResumeTest, CutDownloadResumesInTheNextPassAndAfterARestart) {
   const std::string bytes = RandomBytes(kSize, 2);
   std::ofstream(root_ + "/source.bin", std::ios::binary) << bytes;
