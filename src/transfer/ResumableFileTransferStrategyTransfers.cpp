@@ -326,6 +326,12 @@ void ResumableFileTransferStrategy::HandleDownloadFailure(const std::wstring& jo
   bool removed = false;
   try {
     throw;
+  } catch (const UnexpectedFileContentException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Unresumable download failure: the bytes downloaded have MD5 "
+                     << e.GetActualMD5() << L", the server lists " << e.GetExpectedMD5()
+                     << &serverFile);
+    removed = true;
   } catch (const UnexpectedFileSizeException& e) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
                  L"Unresumable download failure: UnexpectedFileSizeException exception - "

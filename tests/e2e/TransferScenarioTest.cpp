@@ -1,6 +1,6 @@
 // ctest-label: e2e
 // Transfers that meet an unlucky server: a resumed upload whose batch the transfer host has
-// given up.
+// given up, and a download whose bytes do not match the server's MD5.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,35 @@ TEST(TransferScenarioTest, UploadTheHostDeclaresDeadPartWayGoesUpAfreshInTheSame
   EXPECT_TRUE(bytes == b.Read("T/big.bin")) << "b holds other bytes";
   ExpectConverged(a, b, server);
   ExpectQuiet(a, server);
+}
+
+// The server serves bytes that do not match the MD5 it lists for them, for a changed file and a
+// new one. b keeps what it had, reports the failures, and fetches both again once the server
+// serves the right bytes.
+TEST(TransferScenarioTest, DownloadNotMatchingTheServersMD5IsRefusedAndFetchedAgain) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/f.txt", "the first version");
+  a.Sync();
+  b.Sync();
+  a.Write("P/f.txt", "the second version, a little longer");
+  a.Write("P/new.txt", "a new file");
+  a.Sync();
+
+  AddServerFault(server, FaultInjector::Kind::kCorrupt, "/files/", "GET", 1000);
+  const PassResult broken = b.TrySync();
+  server.ClearFaults();
+  EXPECT_EQ(2, broken.errors) << broken;
+  EXPECT_EQ(0, broken.downloads) << broken;
+  EXPECT_EQ("the first version", b.Read("P/f.txt"));
+  EXPECT_FALSE(b.Exists("P/new.txt"));
+
+  const PassResult mended = b.Sync();
+  EXPECT_EQ(2, mended.downloads) << mended;
+  EXPECT_EQ("the second version, a little longer", b.Read("P/f.txt"));
+  EXPECT_EQ("a new file", b.Read("P/new.txt"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
 }
 
 }  // namespace
