@@ -188,17 +188,24 @@ void ResumableFileTransferStrategy::SettleFailure(const std::wstring& jobID,
 FileInformation ResumableFileTransferStrategy::FinalizeUpload(
     const FileInformation& file, const FolderInformation* serverFolder,
     const FileInformation* serverFile, const IWorkspaceTransferAPI::FTFUploadResult& uploaded) {
-  if (serverFile == nullptr) {
-    FileInformation record = mWorkspaceAPI->FinalizeCreateServerFile(
-        *serverFolder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
-        file.GetCreationTime(), file.GetLastModified(), uploaded.MD5, uploaded.BatchID);
-    mServerDatabase.CreateNewFile(record);
-    return record;
+  FileInformation record =
+      serverFile == nullptr
+          ? mWorkspaceAPI->FinalizeCreateServerFile(
+                *serverFolder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
+                file.GetCreationTime(), file.GetLastModified(), uploaded.MD5, uploaded.BatchID)
+          : mWorkspaceAPI->FinalizeUpdateServerFile(*serverFile, file.GetFileSize(),
+                                                    file.GetCreationTime(), file.GetLastModified(),
+                                                    uploaded.MD5, uploaded.BatchID);
+  // The server checked the bytes against this MD5 before it took them; the mirror keeps it so
+  // that a later pass can tell a touched file from an edited one without asking the server.
+  if (record.GetExtendedProperty(MD5HASH_PROPERTY).empty()) {
+    record.SetExtendedProperty(MD5HASH_PROPERTY, uploaded.MD5);
   }
-  FileInformation record = mWorkspaceAPI->FinalizeUpdateServerFile(
-      *serverFile, file.GetFileSize(), file.GetCreationTime(), file.GetLastModified(), uploaded.MD5,
-      uploaded.BatchID);
-  mServerDatabase.UpdateFile(record);
+  if (serverFile == nullptr) {
+    mServerDatabase.CreateNewFile(record);
+  } else {
+    mServerDatabase.UpdateFile(record);
+  }
   return record;
 }
 

@@ -1,10 +1,12 @@
 // ctest-label: e2e
 // Transfers that meet an unlucky server: a resumed upload whose batch the transfer host has
-// given up, and a download whose bytes do not match the server's MD5.
+// given up, a download whose bytes do not match the server's MD5, and a file touched without a
+// change of bytes.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ScenarioRunner.h"
 #include "support/RandomBytes.h"
@@ -80,6 +82,41 @@ TEST(TransferScenarioTest, DownloadNotMatchingTheServersMD5IsRefusedAndFetchedAg
   EXPECT_EQ("the second version, a little longer", b.Read("P/f.txt"));
   EXPECT_EQ("a new file", b.Read("P/new.txt"));
   ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+}
+
+// A touched file (same bytes, new time) is not uploaded: no new revision appears, and the other
+// side's edit made meanwhile arrives as an edit, not as a conflict copy. a touches first a file it
+// uploaded, then one it downloaded.
+TEST(TransferScenarioTest, TouchedFileIsNotUploaded) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/t.txt", "the same bytes");
+  a.Sync();
+  b.Sync();
+  const std::string uploaded = server.User().Find("P/t.txt")->revision;
+
+  a.Touch("P/t.txt");
+  b.Write("P/t.txt", "b's edit, made meanwhile");
+  const PassResult touched = a.Sync();
+  EXPECT_EQ(0, touched.uploads) << touched;
+  EXPECT_EQ(uploaded, server.User().Find("P/t.txt")->revision);
+  const PassResult edited = b.Sync();
+  EXPECT_EQ(0, edited.conflicts) << edited;
+  a.Sync();
+  EXPECT_EQ("b's edit, made meanwhile", a.Read("P/t.txt"));
+
+  const std::string downloaded = server.User().Find("P/t.txt")->revision;
+  a.Touch("P/t.txt");
+  const PassResult touchedAgain = a.Sync();
+  EXPECT_EQ(0, touchedAgain.uploads) << touchedAgain;
+  EXPECT_EQ(downloaded, server.User().Find("P/t.txt")->revision);
+
+  b.Sync();
+  EXPECT_EQ(std::vector<std::string>{"P/t.txt"}, a.FilesIn("P"));
+  EXPECT_EQ(std::vector<std::string>{"P/t.txt"}, b.FilesIn("P"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
   ExpectQuiet(b, server);
 }
 
