@@ -149,6 +149,12 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // the server folders (with the rename events) and answers its new state.
   FileInformation RenameToFreeName(FileActionFrame& frame, FilePtr file,
                                    const std::vector<FolderInformation>& serverFolders);
+  // Whether the local file and the server's file hold the same bytes.
+  bool HaveSameContent(const FileInformation& mine, const FileInformation& theirs);
+  // Records a record whose two current states hold the same bytes as
+  // synchronised, raising OnFileCorrelated; nothing is transferred.
+  void CorrelateIdentical(const FileActionFrame& frame, FolderPath& path, const FilePtr& file,
+                          bool isNew);
 
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;

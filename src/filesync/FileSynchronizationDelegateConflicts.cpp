@@ -17,44 +17,10 @@ using ZEV::operator<<;
 
 namespace {
 
-// Whether the two sides hold the same bytes. Sizes come first; the local file
-// is read only when the server knows an MD5 to compare it with. MD5 texts are
-// hexadecimal, and the letter case of their digits carries no meaning.
-bool HaveSameContent(IFileHierarchy& server, IFileHierarchy& local, const FileInformation& mine,
-                     const FileInformation& theirs) {
-  if (mine.GetFileSize() != theirs.GetFileSize()) {
-    return false;
-  }
-  const std::wstring serverHash = server.GetFileMD5Hash(theirs);
-  if (serverHash.empty()) {
-    return false;
-  }
-  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
-               L"Detected same local and remote file sizes: Checking MD5 hash");
-  return boost::algorithm::iequals(local.GetFileMD5Hash(mine), serverHash);
-}
-
 // What the server did to the file's name and folder, still to be carried out here.
 const std::uint64_t kServerPlacementBits = FSA_RenameLocalFile | FSA_MoveLocalFile |
                                            FSA_SelectiveSyncFileSetParent |
                                            FSA_SelectiveSyncFileDelete;
-
-// Records two identical files as synchronised; nothing is transferred. Only
-// the content is settled: the stored server name and folder stay as they were,
-// so a rename or move the server made still follows, each step recorded only
-// once done (a placement still pending is decided again after each of them).
-void CorrelateIdentical(FileSynchronizationDelegate& delegate,
-                        IFileSynchronizationDatabase& database, const FileActionFrame& frame,
-                        FolderPath& path, const FileSynchronizationDelegate::FilePtr& file,
-                        bool isNew) {
-  const std::uint64_t placement = file->SyncActions & kServerPlacementBits;
-  file->OnContentCorrelated();
-  database.CorrelateFiles(*file->Local.GetLastFile(), *file->Remote.GetLastFile());
-  file->SyncActions = delegate.GetFileSynchronizationActions(path, file) | placement;
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Identical files detected. Correlated files in sync database." << file);
-  frame.Listener()->OnFileCorrelated(frame.Folder(), file, isNew);
-}
 
 // Failures of a conflict handler: those of the network ladder, and a full
 // quota, which the upload let through to end the pass, leaves as well.
@@ -71,6 +37,39 @@ bool ConflictLadder(FileActionFrame& frame, const LadderTexts& texts) {
 
 }  // namespace
 
+// Sizes come first; the local file is read only when the server knows an MD5
+// to compare it with. MD5 texts are hexadecimal, and the letter case of their
+// digits carries no meaning.
+bool FileSynchronizationDelegate::HaveSameContent(const FileInformation& mine,
+                                                  const FileInformation& theirs) {
+  if (mine.GetFileSize() != theirs.GetFileSize()) {
+    return false;
+  }
+  const std::wstring serverHash = mServerHierarchy->GetFileMD5Hash(theirs);
+  if (serverHash.empty()) {
+    return false;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+               L"Detected same local and remote file sizes: Checking MD5 hash");
+  return boost::algorithm::iequals(mLocalHierarchy->GetFileMD5Hash(mine), serverHash);
+}
+
+// Only the content is settled: the stored server name and folder stay as they
+// were, so a rename or move the server made still follows, each step recorded
+// only once done (a placement still pending is decided again after each of
+// them).
+void FileSynchronizationDelegate::CorrelateIdentical(const FileActionFrame& frame, FolderPath& path,
+                                                     const FilePtr& file, bool isNew) {
+  const std::uint64_t placement = file->SyncActions & kServerPlacementBits;
+  file->OnContentCorrelated();
+  mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
+                                               *file->Remote.GetLastFile());
+  file->SyncActions = GetFileSynchronizationActions(path, file) | placement;
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Identical files detected. Correlated files in sync database." << file);
+  frame.Listener()->OnFileCorrelated(frame.Folder(), file, isNew);
+}
+
 bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& path, FilePtr file) {
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"HandleConflictingNewFile:" << file->LogSyncActions());
@@ -84,9 +83,8 @@ bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& path, Fil
                        L"Remote file does not exist for HandleConflictingNewFile operation.")) {
       return false;
     }
-    if (HaveSameContent(*mServerHierarchy, *mLocalHierarchy, *file->Local.GetCurrentFile(),
-                        *file->Remote.GetCurrentFile())) {
-      CorrelateIdentical(*this, *mFileSynchronizationDatabase, frame, path, file, true);
+    if (HaveSameContent(*file->Local.GetCurrentFile(), *file->Remote.GetCurrentFile())) {
+      CorrelateIdentical(frame, path, file, true);
       return true;
     }
 
@@ -143,9 +141,8 @@ bool FileSynchronizationDelegate::HandleConflictingModifiedFile(FolderPath& path
             L"Remote file does not exist for HandleConflictingModifiedFile operation.")) {
       return false;
     }
-    if (HaveSameContent(*mServerHierarchy, *mLocalHierarchy, *file->Local.GetCurrentFile(),
-                        *file->Remote.GetCurrentFile())) {
-      CorrelateIdentical(*this, *mFileSynchronizationDatabase, frame, path, file, false);
+    if (HaveSameContent(*file->Local.GetCurrentFile(), *file->Remote.GetCurrentFile())) {
+      CorrelateIdentical(frame, path, file, false);
       return true;
     }
     // A server copy changed since the last pass makes the upload a new

@@ -177,6 +177,17 @@ bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& path, FilePtr f
     }
     const FileInformation localFile = *file->Local.GetCurrentFile();
     const FileInformation serverCurrent = *file->Remote.GetCurrentFile();
+    // A file touched without a change of bytes (a new time, the size it was
+    // synchronised with, and the MD5 the server holds for that version) only
+    // records its new time: an upload would make a revision that turns another
+    // computer's pending edit into a conflict copy.
+    const FileInformation* localLast = file->Local.GetLastFile();
+    if (!file->Remote.IsModified() && localLast != nullptr &&
+        localLast->GetFileSize() == localFile.GetFileSize() &&
+        HaveSameContent(localFile, serverCurrent)) {
+      CorrelateIdentical(frame, path, file, false);
+      return true;
+    }
 
     frame.Listener()->BeforeUploadFile(folder, file, false);
     ExceptionGenerator::Instance()->GenException(kGenUploadModifiedFile, localFile.GetFileName());

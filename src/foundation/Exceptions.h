@@ -133,6 +133,25 @@ class UnexpectedFileSizeException : public IOException {
   unsigned long long actual_;
 };
 
+// The downloaded bytes have the size the server listed but not its MD5, as from a broken store
+// or proxy. It is handled wherever a size mismatch is (the temporary file is dropped, the failure
+// counted, the next pass downloads afresh): it derives from UnexpectedFileSizeException and keeps
+// its what(), so places that sort failures by name treat the two alike.
+class UnexpectedFileContentException : public UnexpectedFileSizeException {
+ public:
+  UnexpectedFileContentException(unsigned long long size, std::wstring expectedMD5,
+                                 std::wstring actualMD5)
+      : UnexpectedFileSizeException(size, size),
+        expectedMD5_(std::move(expectedMD5)),
+        actualMD5_(std::move(actualMD5)) {}
+  const std::wstring& GetExpectedMD5() const { return expectedMD5_; }
+  const std::wstring& GetActualMD5() const { return actualMD5_; }
+
+ private:
+  std::wstring expectedMD5_;
+  std::wstring actualMD5_;
+};
+
 class AuthenticationLoopingException : public ApplicationException {
  public:
   AuthenticationLoopingException() : ApplicationException(AUTHENTICATIONLOOPINGEXCEPTION) {}

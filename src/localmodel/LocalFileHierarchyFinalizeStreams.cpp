@@ -75,9 +75,12 @@ boost::shared_ptr<ITransactionedFileOutputStream> LocalFileHierarchy::CreateOutp
   const boost::shared_ptr<LocalFileOutputStream> temp =
       tempPath.empty() ? FreshTempStream(destination)
                        : boost::make_shared<LocalFileOutputStream>(tempPath, true);
-  return boost::make_shared<TransactionedFileOutputStream>(
+  const auto stream = boost::make_shared<TransactionedFileOutputStream>(
       destination, serverFile.GetFileSize(), this, temp, localFile, serverFile.GetFileUnivID(),
       serverFile.GetCreationTime(), serverFile.GetLastModified());
+  // What the server lists is what must arrive: a broken store or proxy must not replace a file.
+  stream->SetExpectedMD5(serverFile.GetExtendedProperty(MD5HASH_PROPERTY));
+  return stream;
 }
 
 FileInformation LocalFileHierarchy::UpdateFile(const FileInformation& file, IInputStream* input,

@@ -1,5 +1,6 @@
 #include "localmodel/TransactionedFileOutputStream.h"
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/make_shared.hpp>
 
 #include "foundation/AutoPool.h"
@@ -8,6 +9,8 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/LinuxLocalFileInputStream.h"
+#include "localmodel/StreamFunctions.h"
 
 namespace ZEV {
 
@@ -16,6 +19,26 @@ namespace {
 [[noreturn]] void ThrowNotOpen() {
   ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile, L"The temp file output stream is NULL");
   throw LocalFileIOException(1);
+}
+
+// A file of another size is left to the hierarchy's size check, which names the mismatch
+// better; bytes of the right size but the wrong MD5 never reach the final path.
+void InsistExpectedContent(const std::wstring& tempPath, std::uint64_t expectedSize,
+                           const std::wstring& expectedMD5) {
+  const std::uint64_t size = ZEVFS::GetFileSize(tempPath);
+  if (expectedMD5.empty() || (expectedSize != 0 && size != expectedSize)) {
+    return;
+  }
+  LinuxLocalFileInputStream content(tempPath);
+  const std::wstring md5 = CalculateMD5Hash(&content);
+  content.Close();
+  if (boost::algorithm::iequals(md5, expectedMD5)) {
+    return;
+  }
+  TempFileAutoDelete remove(tempPath);
+  ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
+               L"Downloaded file's MD5 " << md5 << L" <> expected MD5 " << expectedMD5);
+  throw UnexpectedFileContentException(size, expectedMD5, md5);
 }
 
 }  // namespace
@@ -74,6 +97,7 @@ void TransactionedFileOutputStream::Close() {
     faults->GenException(kGenFileDownloadVersionConflict, name);
     faults->GenException(kGenFileDownloadNameConflict, name);
   }
+  InsistExpectedContent(tempPath, expectedSize_, expectedMD5_);
 
   boost::shared_ptr<FileInformation> existing;
   if (existingRecord_) {

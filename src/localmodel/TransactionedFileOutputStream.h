@@ -53,10 +53,15 @@ class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
   // Writes into the temporary file. Not open: logs and throws
   // LocalFileIOException(1).
   size_t Write(const void* data, size_t length) override;
+  // The MD5 (hexadecimal) the content must have to be put into place; empty
+  // (the default) checks none.
+  void SetExpectedMD5(const std::wstring& md5) { expectedMD5_ = md5; }
   // Closes the temporary file and has the hierarchy put it into place; the
   // stream is closed afterwards whatever the outcome, and the final path is
-  // the one the hierarchy used. Exceptions of the commit pass unchanged. Not
-  // open: logs and throws LocalFileIOException(1).
+  // the one the hierarchy used. A file of the expected size whose MD5 differs
+  // from the expected one is deleted and UnexpectedFileContentException
+  // thrown. Exceptions of the commit pass unchanged. Not open: logs and throws
+  // LocalFileIOException(1).
   void Close() override;
   // Closes and deletes the temporary file; nothing when not open.
   void Abort() override;
@@ -77,6 +82,7 @@ class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
   std::wstring finalPath_;
   boost::shared_ptr<LocalFileOutputStream> tempStream_;  // null once not open
   const std::uint64_t expectedSize_;
+  std::wstring expectedMD5_;
   boost::shared_ptr<FileInformation> existingRecord_;
   ILocalFileHierarchy* hierarchy_;
   const std::wstring universalID_;

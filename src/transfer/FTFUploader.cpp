@@ -19,9 +19,15 @@ namespace ZEV {
 namespace {
 constexpr int kMaxAttempts = 3;
 constexpr const wchar_t* kUploadPathMark = L"xmlupload/rest/v1";
+// The server's error for an upload batch it does not know.
+constexpr unsigned int kUnknownBatchError = 16100;
 
 bool IsServerError(const ServerException& e) {
   return e.GetHTTPResponse() >= 500 && e.GetHTTPResponse() <= 599;
+}
+
+bool IsUnknownBatch(const ServerException& e) {
+  return e.GetHTTPResponse() == 404 || e.GetTAPIErrorCode() == kUnknownBatchError;
 }
 }  // namespace
 
@@ -131,6 +137,13 @@ void FTFUploader::Execute() {
       } catch (const ServerException& e) {
         if (IsServerError(e)) {
           throw;
+        }
+        if (resuming_ && IsUnknownBatch(e)) {
+          // The host has forgotten the batch (it outlived its lifetime): no status query will
+          // ever answer, and retrying would only spend the pauses before the same end.
+          ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                       L"FTFUploader::Execute: the host no longer knows batch " << batchId_);
+          Throw(FileTransferException::ResumeInfoFunky, L"ResumeInfoFunky");
         }
         uploadNeeded = false;
         seenLiving = false;

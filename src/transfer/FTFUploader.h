@@ -16,9 +16,10 @@ class ResumableUploadStream;
 // bytes from the offset the host reports.
 //
 // Outcomes: a normal return when the host answered "successful"; FileTransferException
-// 1 (unknown status word, "failed" on a fresh upload), 2 ("failed" while resuming, or a
-// resumed batch reported "dead" while it holds fewer bytes than the file: the job cannot go
-// on and a fresh slot is needed), 3 (three attempts without an end), 4 (a resumed batch
+// 1 (unknown status word, "failed" on a fresh upload), 2 ("failed" while resuming, a
+// resumed batch reported "dead" while it holds fewer bytes than the file, or a resumed batch
+// the host no longer knows (404 or its unknown-batch error): the job cannot go on and a fresh
+// slot is needed), 3 (three attempts without an end), 4 (a resumed batch
 // reported "dead" holding the whole file: the stream has then read to the end so its MD5
 // covers every byte), 8 ("dead" on a fresh upload); OperationAbortedException when the
 // progress listener or the synchronisation stop ends the transfer; the status mapping's

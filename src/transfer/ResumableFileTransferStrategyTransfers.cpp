@@ -60,7 +60,7 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   FileInformation result;
   try {
     boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> uploaded;
-    const bool resumed = job != nullptr;
+    bool resumed = job != nullptr;
     if (resumed) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                    L"Resuming upload of " << NewOrExisting(isNew) << L" file: " << localPath);
@@ -74,15 +74,20 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
                                                 file.GetFileSize(), listener, true);
       } catch (const FileTransferException& e) {
         ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Resume upload failed. " << e);
-        if (!e.Resumable()) {
-          ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                       L"Bad resume info. Removing job record.");
-          CleanupJob(job);
-          job.reset();
+        if (e.Resumable()) {
+          throw;
         }
-        throw;
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Bad resume info. Removing job record.");
+        CleanupJob(job);
+        job.reset();
+        // The host has given the batch up (dead part-way, refused, or forgotten): left to the
+        // next pass, the file would fail this pass for nothing, so it goes up afresh now, once.
+        ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                     L"Uploading afresh in a new slot: " << localPath);
+        resumed = false;
       }
-    } else {
+    }
+    if (!resumed) {
       uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
     }
     try {
@@ -183,17 +188,24 @@ void ResumableFileTransferStrategy::SettleFailure(const std::wstring& jobID,
 FileInformation ResumableFileTransferStrategy::FinalizeUpload(
     const FileInformation& file, const FolderInformation* serverFolder,
     const FileInformation* serverFile, const IWorkspaceTransferAPI::FTFUploadResult& uploaded) {
-  if (serverFile == nullptr) {
-    FileInformation record = mWorkspaceAPI->FinalizeCreateServerFile(
-        *serverFolder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
-        file.GetCreationTime(), file.GetLastModified(), uploaded.MD5, uploaded.BatchID);
-    mServerDatabase.CreateNewFile(record);
-    return record;
+  FileInformation record =
+      serverFile == nullptr
+          ? mWorkspaceAPI->FinalizeCreateServerFile(
+                *serverFolder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
+                file.GetCreationTime(), file.GetLastModified(), uploaded.MD5, uploaded.BatchID)
+          : mWorkspaceAPI->FinalizeUpdateServerFile(*serverFile, file.GetFileSize(),
+                                                    file.GetCreationTime(), file.GetLastModified(),
+                                                    uploaded.MD5, uploaded.BatchID);
+  // The server checked the bytes against this MD5 before it took them; the mirror keeps it so
+  // that a later pass can tell a touched file from an edited one without asking the server.
+  if (record.GetExtendedProperty(MD5HASH_PROPERTY).empty()) {
+    record.SetExtendedProperty(MD5HASH_PROPERTY, uploaded.MD5);
   }
-  FileInformation record = mWorkspaceAPI->FinalizeUpdateServerFile(
-      *serverFile, file.GetFileSize(), file.GetCreationTime(), file.GetLastModified(), uploaded.MD5,
-      uploaded.BatchID);
-  mServerDatabase.UpdateFile(record);
+  if (serverFile == nullptr) {
+    mServerDatabase.CreateNewFile(record);
+  } else {
+    mServerDatabase.UpdateFile(record);
+  }
   return record;
 }
 
@@ -321,6 +333,12 @@ void ResumableFileTransferStrategy::HandleDownloadFailure(const std::wstring& jo
   bool removed = false;
   try {
     throw;
+  } catch (const UnexpectedFileContentException& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
+                 L"Unresumable download failure: the bytes downloaded have MD5 "
+                     << e.GetActualMD5() << L", the server lists " << e.GetExpectedMD5()
+                     << &serverFile);
+    removed = true;
   } catch (const UnexpectedFileSizeException& e) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer,
                  L"Unresumable download failure: UnexpectedFileSizeException exception - "

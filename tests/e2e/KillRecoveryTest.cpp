@@ -6,25 +6,16 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "ScenarioRunner.h"
+#include "support/RandomBytes.h"
 #include "support/WaitFor.h"
 
 namespace {
 
 using namespace ZEVE2E;
+using ZEVTest::RandomBytes;
 namespace fs = std::filesystem;
-
-// Long enough that a transfer is under way for a while.
-std::string Bytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(random());
-  }
-  return bytes;
-}
 
 // Bytes in every SQLite write-ahead log below the client's home.
 std::uintmax_t LoggedDatabaseBytes(const Client& client) {
@@ -83,8 +74,8 @@ TEST_P(KillRecoveryTest, KilledClientCarriesOnFromItsDatabases) {
   Client a(server), b(server);
   a.Sync();
   b.Sync();
-  a.Write("K/first.bin", Bytes(3 << 20, 1));
-  a.Write("K/second.bin", Bytes(1 << 20, 2));
+  a.Write("K/first.bin", RandomBytes(3 << 20, 1));
+  a.Write("K/second.bin", RandomBytes(1 << 20, 2));
   a.Write("K/small.txt", "small");
   b.Write("B/from-b.txt", "written on b before the kill");
 
@@ -108,7 +99,7 @@ TEST(KillRecoveryTest, UploadWhoseFinaliseLandedAfterTheKillIsUploadedAgain) {
   Client a(server), b(server);
   a.Sync();
   b.Sync();
-  const std::string bytes = Bytes(256 << 10, 3);
+  const std::string bytes = RandomBytes(256 << 10, 3);
   a.Write("K/draft.bin", bytes);
 
   KillAtHeldRequest(a, server, "/xmlupload", "POST");

@@ -128,7 +128,9 @@ TEST_F(FileConflictTest, ConflictsAsATable) {
         serverCurrent = PlantServerMD5(serverCurrent, L"");
         break;
       case kLocalFiles:
-        serverCurrent = PlantServerMD5(serverCurrent, LocalMD5(name));
+        // In the mirror only, where the comparison reads it: the download that
+        // follows checks the bytes against the MD5 the server listed.
+        PlantServerMD5(serverCurrent, LocalMD5(name));
         break;
     }
     file->Remote.SetCurrentFile(&serverCurrent);

@@ -201,4 +201,47 @@ TEST_F(TransactionedStreamTest, InjectedVersionConflictStopsTheCommitBeforeTheHi
   ZEV::s_ExceptionGenerator.reset();
 }
 
+// A download takes its name only when its bytes have the MD5 the server
+// lists, in either letter case (none listed: no check); other bytes of the
+// expected size are deleted before they reach the workspace. A wrong size is
+// still the size check's failure.
+TEST_F(TransactionedStreamTest, CommitInsistsOnTheExpectedContent) {
+  const std::string hello = "5d41402abc4b2a76b9719d911017c592";  // MD5 of "hello"
+  enum Outcome { kPlaced, kWrongContent, kWrongSize };
+  struct Case {
+    std::string md5;
+    std::uint64_t expectedSize;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {hello, 5, kPlaced},
+      {"5D41402ABC4B2A76B9719D911017C592", 5, kPlaced},
+      {"", 5, kPlaced},
+      {hello, 0, kPlaced},
+      {"00000000000000000000000000000000", 5, kWrongContent},
+      {"00000000000000000000000000000000", 0, kWrongContent},
+      {"00000000000000000000000000000000", 10, kWrongSize},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string name = "f" + std::to_string(row++) + ".txt";
+    auto stream = NewFileStream(name, c.expectedSize);
+    stream->SetExpectedMD5(ZEV::UTF8ToWide(c.md5));
+    const std::string temp = ZEV::WideToUTF8(stream->GetTempFilePath());
+    stream->Write("hello", 5);
+    Outcome outcome = kPlaced;
+    try {
+      stream->Close();
+    } catch (const ZEV::UnexpectedFileContentException& e) {
+      outcome = kWrongContent;
+      EXPECT_EQ(ZEV::UTF8ToWide(hello), e.GetActualMD5()) << name;
+    } catch (const ZEV::UnexpectedFileSizeException&) {
+      outcome = kWrongSize;
+    }
+    EXPECT_EQ(c.outcome, outcome) << name;
+    EXPECT_EQ(c.outcome == kPlaced, Exists(name)) << name;
+    EXPECT_FALSE(fs::exists(temp)) << name;
+  }
+}
+
 }  // namespace

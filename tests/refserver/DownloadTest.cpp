@@ -95,6 +95,28 @@ TEST_F(DownloadTest, BrokenDownloadResumesFromWhatArrived) {
   EXPECT_EQ(received + rest->body, content_);
 }
 
+TEST_F(DownloadTest, CorruptFaultInvertsTheBytesOfTheNextDownloadsOnly) {
+  ZEVRef::FaultInjector::Rule rule;
+  rule.kind = ZEVRef::FaultInjector::Kind::kCorrupt;
+  rule.pathPrefix = "/files/";
+  rule.method = "GET";
+  rule.count = 1;
+  server_->Faults().Add(rule);
+
+  auto corrupt = Range(1000);
+  ASSERT_TRUE(corrupt);
+  EXPECT_EQ(corrupt->status, 206);
+  std::string expected = content_.substr(1000);
+  for (char& c : expected) {
+    c = static_cast<char>(~c);
+  }
+  EXPECT_EQ(corrupt->body, expected);
+
+  auto whole = client_->Get(path_);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body, content_);
+}
+
 TEST_F(DownloadTest, UnknownFilesRevisionsAndBadRangesAreRefused) {
   for (const std::string& path : std::vector<std::string>{
            "/files/NoSuchFile/revisions/1/data", "/files/" + fileId_ + "/revisions/2/data",

@@ -1,12 +1,15 @@
 #pragma once
 
-// A stand-in for the workspace API's transfer operations until the upload and
-// download clients are built: an in-memory server that keeps what each
-// upload batch received and the content of each server file, resumes uploads
-// at the bytes a batch already holds and downloads at the temporary file's
-// size, as the real clients do, and fails on request part-way through (a
-// resumable transfer failure that keeps the partial bytes, as the clients'
-// retry exhaustion does) or with a given exception before any byte moves.
+// A stand-in for the workspace API's transfer operations, for the strategy's
+// own tests of its job and error bookkeeping: an in-memory server that keeps
+// what each upload batch received and the content of each server file,
+// resumes uploads at the bytes a batch already holds and downloads at the
+// temporary file's size, as the real clients do, and fails on request at any
+// byte (a resumable transfer failure that keeps the partial bytes, as the
+// clients' retry exhaustion does) or with any given exception before a byte
+// moves, which the real clients over the reference server reach only through
+// long retries or not at all. TransferResumeTest runs the strategy over the
+// real clients.
 
 #include <algorithm>
 #include <functional>

@@ -19,9 +19,9 @@
 #include "localmodel/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "support/FileContents.h"
+#include "support/RandomBytes.h"
 #include "support/TempHome.h"
 #include "support/WideText.h"
-#include "transfer/RandomBytes.h"
 #include "transfer/ResumableFileTransferStrategy.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
 #include "transfer/TransferPause.h"
@@ -77,6 +77,31 @@ class TransferResumeTest : public ZEVTest::CallFrameworkFixture {
     server_->Faults().Add(FaultInjector::Rule::Drop(path, kCut, count, method));
   }
 
+  // big.bin with `bytes` in the workspace, whose upload every attempt of a pass cuts off: its job
+  // stays with a batch that holds a part of the file. Answers the local record.
+  ZEV::FileInformation CutUploadOfBigFile(const std::string& bytes) {
+    std::ofstream(root_ + "/big.bin", std::ios::binary) << bytes;
+    hierarchy_->Update(nullptr, false);
+    const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
+    // The uploader gives up at once on the cut's 500 answer, but retries when the cut reaches it
+    // as a send failure: cutting every attempt makes the pass fail either way.
+    Cut("/xmlupload/", "POST", kUploadAttemptsPerPass);
+    EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
+    server_->Faults().Clear();
+    return local;
+  }
+
+  // What the server holds is `bytes`, byte for byte: big.bin goes from the workspace and the
+  // server file comes down in its place.
+  void ExpectServerHolds(const ZEV::FileInformation& uploaded, const std::string& bytes) {
+    strategy_.reset();
+    fs::remove(root_ + "/big.bin");
+    hierarchy_->Update(nullptr, false);
+    Restart();
+    strategy_->DownloadNewFile(uploaded, hierarchy_->GetTopLevelFolder(), nullptr);
+    EXPECT_EQ(bytes, ReadFile(root_ + "/" + N(uploaded.GetFileName())));
+  }
+
   boost::shared_ptr<ZEV::FileTransferJob> Job(const std::wstring& id) {
     return ZEV::SQLiteFileTransferJobDatabase(
                ZEV::AppManager()->GetConfiguration()->GetWorkspaceFileJobDatabaseFilespec())
@@ -93,15 +118,7 @@ class TransferResumeTest : public ZEVTest::CallFrameworkFixture {
 
 TEST_F(TransferResumeTest, CutUploadResumesInTheNextPassAndAfterARestart) {
   const std::string bytes = RandomBytes(kSize, 1);
-  std::ofstream(root_ + "/big.bin", std::ios::binary) << bytes;
-  hierarchy_->Update(nullptr, false);
-  const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
-
-  // The uploader gives up at once on the cut's 500 answer, but retries when the cut reaches it
-  // as a send failure: cutting every attempt makes the pass fail either way.
-  Cut("/xmlupload/", "POST", kUploadAttemptsPerPass);
-  EXPECT_ANY_THROW(strategy_->UploadNewFile(local, serverRoot_, nullptr));
-  server_->Faults().Clear();
+  const ZEV::FileInformation local = CutUploadOfBigFile(bytes);
   const auto job = Job(local.GetFileID());
   ASSERT_TRUE(job);
   ASSERT_FALSE(job->BatchID.empty());
@@ -125,14 +142,31 @@ TEST_F(TransferResumeTest, CutUploadResumesInTheNextPassAndAfterARestart) {
   server_->Faults().Clear();
   EXPECT_FALSE(Job(local.GetFileID()));
   EXPECT_EQ(bytes.size(), uploaded.GetFileSize());
+  ExpectServerHolds(uploaded, bytes);
+}
 
-  // What the server holds is the file, byte for byte.
-  strategy_.reset();
-  fs::remove(root_ + "/big.bin");
-  hierarchy_->Update(nullptr, false);
-  Restart();
-  strategy_->DownloadNewFile(uploaded, hierarchy_->GetTopLevelFolder(), nullptr);
-  EXPECT_EQ(bytes, ReadFile(root_ + "/" + N(uploaded.GetFileName())));
+// A batch left idle for twice its lifetime is forgotten by the host, whose status query then
+// answers 404: the stored job can never go on, so the same pass sends the file whole in a new slot.
+TEST_F(TransferResumeTest, ResumedUploadWhoseBatchTheHostForgotGoesUpAfresh) {
+  const std::string bytes = RandomBytes(kSize, 3);
+  std::ofstream(root_ + "/small.txt", std::ios::binary) << "opens a slot";
+  const ZEV::FileInformation local = CutUploadOfBigFile(bytes);
+  const auto job = Job(local.GetFileID());
+  ASSERT_TRUE(job);
+
+  ZEVRef::ServerLimits limits = server_->Limits();
+  limits.uploadLifetimeSeconds = 10;
+  server_->SetLimits(limits);
+  server_->SetClockOffset(60, 600);
+  // The host sweeps its old batches when it opens a slot.
+  strategy_->UploadNewFile(hierarchy_->GetFileInformationForPath(W(root_ + "/small.txt")),
+                           serverRoot_, nullptr);
+
+  const ZEV::FileInformation uploaded = strategy_->UploadNewFile(local, serverRoot_, nullptr);
+  EXPECT_FALSE(Job(local.GetFileID()));
+  EXPECT_FALSE(fs::exists(N(job->TempFile))) << "the spent job's copy stays behind";
+  EXPECT_EQ(bytes.size(), uploaded.GetFileSize());
+  ExpectServerHolds(uploaded, bytes);
 }
 
 TEST_F(TransferResumeTest, CutDownloadResumesInTheNextPassAndAfterARestart) {

@@ -54,6 +54,10 @@ void Client::Append(const std::string& path, const std::string& bytes) {
   server_.Ledger().Wrote(path, seen, *Md5OfFile(Abs(path)));
 }
 
+void Client::Touch(const std::string& path) {
+  fs::last_write_time(Abs(path), fs::last_write_time(Abs(path)) + std::chrono::seconds(1));
+}
+
 void Client::MakeFolder(const std::string& path) { fs::create_directories(Abs(path)); }
 
 void Client::Remove(const std::string& path) {

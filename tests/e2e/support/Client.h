@@ -49,6 +49,8 @@ class Client {
   // ---- The workspace, as its user changes it -------------------------------
   void Write(const std::string& path, const std::string& bytes);  // makes missing folders
   void Append(const std::string& path, const std::string& bytes);
+  // A new modification time (a second later), the same bytes.
+  void Touch(const std::string& path);
   void MakeFolder(const std::string& path);
   void Remove(const std::string& path);  // a file
   void RemoveTree(const std::string& path);

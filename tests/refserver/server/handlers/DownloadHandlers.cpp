@@ -94,9 +94,11 @@ void Download(ServerContext& context, ApiRequest& request, httplib::Response& re
   }
   const std::optional<std::uint64_t> dropAfter = request.dropAfterBytes;
   request.dropAfterBytes.reset();
+  const bool corrupt = request.corruptBody;
   response.set_content_provider(
       static_cast<std::size_t>(end - first), "application/octet-stream",
-      [content, first, dropAfter](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      [content, first, dropAfter, corrupt](std::size_t offset, std::size_t length,
+                                           httplib::DataSink& sink) {
         if (dropAfter && offset >= *dropAfter) {
           return false;  // an injected break: the connection goes down mid-body
         }
@@ -108,6 +110,11 @@ void Download(ServerContext& context, ApiRequest& request, httplib::Response& re
         const std::size_t read = content->Read(first + offset, &buffer[0], count);
         if (read == 0) {
           return false;
+        }
+        if (corrupt) {
+          for (char& c : buffer) {
+            c = static_cast<char>(~c);
+          }
         }
         sink.write(buffer.data(), read);
         return true;

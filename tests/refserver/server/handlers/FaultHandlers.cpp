@@ -32,8 +32,9 @@ void Reply(httplib::Response& response, const std::string& what) {
 void AddFault(ServerContext& context, ApiRequest& request, httplib::Response& response) {
   const auto kind = FaultInjector::KindFromText(request.args.Required("kind"));
   if (!kind) {
-    throw ApiError(400, ErrorCodes::kInvalidArgument,
-                   "kind must be delay, drop, status, answer, transfer-dead or ignore-range");
+    throw ApiError(
+        400, ErrorCodes::kInvalidArgument,
+        "kind must be delay, drop, status, answer, transfer-dead, ignore-range or corrupt");
   }
   FaultInjector::Rule rule;
   rule.kind = *kind;

@@ -214,6 +214,7 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
   const FaultInjector::Actions faults = context_.faults.Take(request.method, request.path);
   request.dropAfterBytes = faults.dropAfterBytes;
   request.ignoreRange = faults.ignoreRange;
+  request.corruptBody = faults.corruptBody;
   if (faults.delayMs > 0) {
     ++context_.requestsHeld;
     context_.SleepUnlessStopping(faults.delayMs);

@@ -45,6 +45,7 @@ struct ApiRequest {
   // otherwise the router cuts the answer after that many bytes.
   std::optional<std::uint64_t> dropAfterBytes;
   bool ignoreRange = false;  // injected: answer a ranged download with the whole file
+  bool corruptBody = false;  // injected: a download's bytes arrive inverted
 
   const std::string& Capture(std::size_t i) const { return captures.at(i); }
 };

@@ -57,6 +57,9 @@ std::optional<FaultInjector::Kind> FaultInjector::KindFromText(const std::string
   if (text == "transfer-dead") {
     return Kind::kTransferDead;
   }
+  if (text == "corrupt") {
+    return Kind::kCorrupt;
+  }
   return std::nullopt;
 }
 
@@ -74,6 +77,8 @@ std::string FaultInjector::KindText(Kind kind) {
       return "ignore-range";
     case Kind::kAnswer:
       return "answer";
+    case Kind::kCorrupt:
+      return "corrupt";
   }
   return "unknown";
 }
@@ -212,6 +217,9 @@ FaultInjector::Actions FaultInjector::Take(const std::string& method, const std:
         break;
       case Kind::kAnswer:
         actions.answer = rule.body;
+        break;
+      case Kind::kCorrupt:
+        actions.corruptBody = true;
         break;
       case Kind::kTransferDead:
         break;

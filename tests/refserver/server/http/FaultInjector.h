@@ -24,6 +24,7 @@ class FaultInjector {
     kTransferDead,  // the transfer host's status query answers "dead"
     kIgnoreRange,   // a ranged download is answered 200 with the whole file
     kAnswer,        // answer 200 with `body` (an XML document) without doing anything
+    kCorrupt,       // a download's body arrives with every byte inverted, as from a broken store
   };
 
   struct Rule {
@@ -63,6 +64,7 @@ class FaultInjector {
     std::string sysMessage;
     std::optional<std::uint64_t> dropAfterBytes;
     bool ignoreRange = false;
+    bool corruptBody = false;
   };
 
   // Throws std::invalid_argument for an unbounded or out-of-range rule. Returns the rule's id.

@@ -1,7 +1,8 @@
 #pragma once
 
-// File content for transfer tests: every byte value occurs, and a transfer that resumes at the
-// wrong offset or drops a range shows in the result, which a repeated pattern could hide.
+// File content for transfer and whole-system tests: every byte value occurs, and a transfer that
+// resumes at the wrong offset or drops a range shows in the result, which a repeated pattern
+// could hide.
 
 #include <cstddef>
 #include <random>

@@ -1,0 +1,123 @@
+// ctest-label: e2e
+// Transfers that meet an unlucky server: a resumed upload whose batch the transfer host has
+// given up, a download whose bytes do not match the server's MD5, and a file touched without a
+// change of bytes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScenarioRunner.h"
+#include "support/RandomBytes.h"
+
+namespace {
+
+using namespace ZEVE2E;
+using ZEVRef::FaultInjector;
+using ZEVTest::RandomBytes;
+
+void AddServerFault(ScenarioServer& server, FaultInjector::Kind kind, const std::string& pathPrefix,
+                    const std::string& method, int count) {
+  FaultInjector::Rule rule;
+  rule.kind = kind;
+  rule.pathPrefix = pathPrefix;
+  rule.method = method;
+  rule.count = count;
+  server.Ref().Faults().Add(rule);
+}
+
+// A pass cut every upload POST short, so the host holds part of the file; at the next pass the
+// host declares that batch dead. The pass uploads the file afresh and succeeds.
+TEST(TransferScenarioTest, UploadTheHostDeclaresDeadPartWayGoesUpAfreshInTheSamePass) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.Sync();
+  const std::string bytes = RandomBytes(1 << 20, 1);
+  a.Write("T/big.bin", bytes);
+
+  server.DropAfter("/xmlupload", "POST", 3, 256 << 10);
+  a.TrySync();
+  server.ClearFaults();
+  EXPECT_FALSE(server.User().Find("T/big.bin").has_value());
+
+  AddServerFault(server, FaultInjector::Kind::kTransferDead, "/status/", "GET", 1);
+  const PassResult resumed = a.TrySync();
+  EXPECT_TRUE(server.Ref().Faults().Describe().empty()) << "the stored batch was not resumed";
+  server.ClearFaults();
+  EXPECT_TRUE(resumed.Succeeded()) << resumed;
+  EXPECT_EQ(0, resumed.errors) << resumed;
+  EXPECT_EQ(1, resumed.uploads) << resumed;
+
+  b.Sync();
+  EXPECT_TRUE(bytes == b.Read("T/big.bin")) << "b holds other bytes";
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+}
+
+// The server serves bytes that do not match the MD5 it lists for them, for a changed file and a
+// new one. b keeps what it had, reports the failures, and fetches both again once the server
+// serves the right bytes.
+TEST(TransferScenarioTest, DownloadNotMatchingTheServersMD5IsRefusedAndFetchedAgain) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/f.txt", "the first version");
+  a.Sync();
+  b.Sync();
+  a.Write("P/f.txt", "the second version, a little longer");
+  a.Write("P/new.txt", "a new file");
+  a.Sync();
+
+  AddServerFault(server, FaultInjector::Kind::kCorrupt, "/files/", "GET", 1000);
+  const PassResult broken = b.TrySync();
+  server.ClearFaults();
+  EXPECT_EQ(2, broken.errors) << broken;
+  EXPECT_EQ(0, broken.downloads) << broken;
+  EXPECT_EQ("the first version", b.Read("P/f.txt"));
+  EXPECT_FALSE(b.Exists("P/new.txt"));
+
+  const PassResult mended = b.Sync();
+  EXPECT_EQ(2, mended.downloads) << mended;
+  EXPECT_EQ("the second version, a little longer", b.Read("P/f.txt"));
+  EXPECT_EQ("a new file", b.Read("P/new.txt"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+}
+
+// A touched file (same bytes, new time) is not uploaded: no new revision appears, and the other
+// side's edit made meanwhile arrives as an edit, not as a conflict copy. a touches first a file it
+// uploaded, then one it downloaded.
+TEST(TransferScenarioTest, TouchedFileIsNotUploaded) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/t.txt", "the same bytes");
+  a.Sync();
+  b.Sync();
+  const std::string uploaded = server.User().Find("P/t.txt")->revision;
+
+  a.Touch("P/t.txt");
+  b.Write("P/t.txt", "b's edit, made meanwhile");
+  const PassResult touched = a.Sync();
+  EXPECT_EQ(0, touched.uploads) << touched;
+  EXPECT_EQ(uploaded, server.User().Find("P/t.txt")->revision);
+  const PassResult edited = b.Sync();
+  EXPECT_EQ(0, edited.conflicts) << edited;
+  a.Sync();
+  EXPECT_EQ("b's edit, made meanwhile", a.Read("P/t.txt"));
+
+  const std::string downloaded = server.User().Find("P/t.txt")->revision;
+  a.Touch("P/t.txt");
+  const PassResult touchedAgain = a.Sync();
+  EXPECT_EQ(0, touchedAgain.uploads) << touchedAgain;
+  EXPECT_EQ(downloaded, server.User().Find("P/t.txt")->revision);
+
+  b.Sync();
+  EXPECT_EQ(std::vector<std::string>{"P/t.txt"}, a.FilesIn("P"));
+  EXPECT_EQ(std::vector<std::string>{"P/t.txt"}, b.FilesIn("P"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+}  // namespace
