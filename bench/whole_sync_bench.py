@@ -17,6 +17,11 @@ process time beside them adds start-up, sign-in and shut-down. --profile records
 pass of the largest tree with perf (DWARF call graphs) and prints the largest costs, and prints
 the log's phases of that pass with their durations.
 
+--mass-move SIZES prints other rows instead: per size, every file of one folder moved into
+another in one step and one pass, beside passes with nothing changed and passes that upload new
+small files on the same tree (the move pass's file analysis from the log, and its cost per file
+against an upload's).
+
 Standard library only. Not part of the test run. --quick: 10,000 files, fewer repeats.
 """
 
@@ -174,6 +179,11 @@ class ServerView:
             if f.findtext("name") == name:
                 return f.findtext("md5")
         return None
+
+    def file_count(self, folder):
+        root = self._get("/zqi/folders/%s/contents" % self.folder_id(folder),
+                         {"X-Auth-Token": self.token})
+        return sum(1 for _ in root.iter("file"))
 
 
 class LogReader:
@@ -503,25 +513,12 @@ def wait_for(condition, limit, what):
         time.sleep(0.02)
 
 
-def bench_size(args, table, profiles, files, work, client_path, server_path, nosync):
-    plan = tree_plan(files, seed=files)
-    seed = files
-    base = os.path.join(work, "n%d" % files)
-    os.makedirs(base, exist_ok=True)
-    fast = args.fast_setup and files > args.fast_setup_above
-    preload = nosync if fast else None
-    label = " (fsync off)" if fast else ""
-    up_runs = 1 if fast else args.repeats_transfer
-    log("%d files: %d folders%s" % (files, files // FILES_PER_FOLDER, label))
-
-    # Floors of this disk, in this run.
-    walk_root = None
-    write_times, sample = write_floor_seconds(base, plan, min(len(plan), args.floor_sample),
-                                              args.repeats_floor)
-    write_floor = statistics.median(write_times)
-    log("  write floor %.2f s (sample %d files)" % (write_floor, sample))
-
-    # Initial upload from A (fresh server and installation each run; the last pair stays).
+def install_tree(args, base, plan, seed, client_path, server_path, preload, runs):
+    """A server holding the tree and installation A synchronised with it: uploaded by A (`runs`
+    times, each with a fresh server and installation; the last pair stays), or, above
+    --seed-server-above, put on the server through its API and downloaded by the first pass of a
+    `watch`. Returns (server, client A, upload results, download results, seeded)."""
+    files = len(plan)
     server = client_a = None
     uploads = []
     seeded = bool(args.seed_server_above) and files > args.seed_server_above
@@ -540,8 +537,7 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
             raise RuntimeError("download incomplete: %d files" % got)
         downloads.append(result)
         log("  download (watch): process %.1f s, pass %.1f s" % (result["wall"], result["pass"]))
-        up_runs = 0
-    for r in range(up_runs):
+    for r in range(0 if seeded else runs):
         if server:
             server.stop()
             shutil.rmtree(client_a.home)
@@ -556,6 +552,31 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
         log("  upload %d: process %.1f s, pass %.1f s, cpu %.1f s" %
             (r, result["wall"], result["pass"], result["cpu"]))
     client_a.env = dict(os.environ)  # every later figure with the real fsync
+    return server, client_a, uploads, downloads, seeded
+
+
+def bench_size(args, table, profiles, files, work, client_path, server_path, nosync):
+    plan = tree_plan(files, seed=files)
+    seed = files
+    base = os.path.join(work, "n%d" % files)
+    os.makedirs(base, exist_ok=True)
+    fast = args.fast_setup and files > args.fast_setup_above
+    preload = nosync if fast else None
+    label = " (fsync off)" if fast else ""
+    up_runs = 1 if fast else args.repeats_transfer
+    log("%d files: %d folders%s" % (files, files // FILES_PER_FOLDER, label))
+
+    # Floors of this disk, in this run.
+    walk_root = None
+    write_times, sample = write_floor_seconds(base, plan, min(len(plan), args.floor_sample),
+                                              args.repeats_floor)
+    write_floor = statistics.median(write_times)
+    log("  write floor %.2f s (sample %d files)" % (write_floor, sample))
+
+    server, client_a, uploads, downloads, seeded = install_tree(
+        args, base, plan, seed, client_path, server_path, preload, up_runs)
+    if seeded:
+        up_runs = 0
     walk_root = os.path.join(client_a.home, "Tarnwick")
     walks = stat_walk_seconds(walk_root, args.repeats_floor + 2)
     walk = statistics.median(walks)
@@ -624,6 +645,108 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
               "fsync+rename", None if fast else write_floor,
               note="first pass of `watch`, stopped when it ended" if seeded else "")
 
+    server.stop()
+
+
+def move_plan(files, seed):
+    """(relative path, size) of every file of a mass-move tree: all of them in folder "from"."""
+    rng = random.Random(seed)
+    return [("from/file%06d.bin" % i, rng.randint(1024, 4096)) for i in range(files)]
+
+
+def analysis_seconds(text):
+    """The log's "Analyzing files" phase of the last pass in text, until the next phase line."""
+    _, rows = phases(text, top=1000)
+    return sum(secs for secs, what in rows if what.startswith("Analyzing files"))
+
+
+def bench_mass_move(args, table, files, work, client_path, server_path, nosync):
+    """Every file of one folder moved into another in one step, then one pass; beside it, passes
+    with nothing changed and passes that upload 1% of the files, on the same tree."""
+    plan = move_plan(files, seed=files)
+    seed = files
+    base = os.path.join(work, "m%d" % files)
+    os.makedirs(base, exist_ok=True)
+    fast = args.fast_setup and files > args.fast_setup_above
+    log("mass move, %d files in one folder%s" % (files, " (fsync off)" if fast else ""))
+    server, client_a, _, _, _ = install_tree(args, base, plan, seed, client_path, server_path,
+                                             nosync if fast else None, 1)
+    root = os.path.join(client_a.home, "Tarnwick")
+    os.makedirs(os.path.join(root, "to"))
+    timed_sync(client_a)  # the new folder, and the folder sizes the set-up changed
+    walks = stat_walk_seconds(root, args.repeats_floor + 2)
+    walk = statistics.median(walks)
+
+    table.add("floor: stat walk of the tree (find, warm cache)", files, walks, "s")
+    # With --compare-client the second program measures the same installation after the first:
+    # the set-up, the longest part at these sizes, is done once for both.
+    programs = [client_path] + ([args.compare_client] if args.compare_client else [])
+    moved = added = 0
+    for program in programs:
+        client_a.path = program
+        label = " [%s]" % os.path.basename(os.path.dirname(os.path.abspath(program))) \
+            if len(programs) > 1 else ""
+        quiet = [timed_sync(client_a) for _ in range(args.repeats_pass)]
+        quiet_pass = statistics.median(q["pass"] for q in quiet)
+        log("  no-change passes: %s" % ", ".join("%.2f" % q["pass"] for q in quiet))
+
+        # Small uploads, the yardstick of a moved file's cost: new files in a folder of their own,
+        # since 50,000 files fill a folder on the service (a new version needs room there too).
+        rng = random.Random(files * 11)
+        changed = max(1, files // 100)
+        uploads = []
+        for _ in range(args.move_repeats):
+            added += 1
+            folder = os.path.join(root, "small%02d" % added)
+            os.makedirs(folder)
+            for i in range(changed):
+                with open(os.path.join(folder, "new%05d.bin" % i), "wb") as f:
+                    f.write(rng.randbytes(rng.randint(1024, 4096)))
+            result = timed_sync(client_a)
+            summary = result["summary"]
+            if summary.get("uploads", 0) != changed or summary.get("errors", 0):
+                raise RuntimeError("1%% pass: %s" % summary)
+            uploads.append(result)
+        log("  1%% passes: %s" % ", ".join("%.2f" % u["pass"] for u in uploads))
+
+        # The moves, there and back: each pass through a `watch`, which sets no time limit on it.
+        moves = []
+        for _ in range(args.move_repeats):
+            source, target = ("from", "to") if moved % 2 == 0 else ("to", "from")
+            moved += 1
+            for name in os.listdir(os.path.join(root, source)):
+                os.rename(os.path.join(root, source, name), os.path.join(root, target, name))
+            logs = LogReader(client_a.home)
+            result = first_pass_via_watch(client_a)
+            result["analysis"] = analysis_seconds(logs.new_text())
+            view = ServerView(server)
+            if view.file_count(target) != files or view.file_count(source) != 0:
+                raise RuntimeError("the server has %d files in %s after the move" %
+                                   (view.file_count(target), target))
+            after = timed_sync(client_a)
+            if any(after["summary"].get(k, 0) for k in ("uploads", "downloads", "conflicts",
+                                                        "errors")) or \
+                    count_files(os.path.join(root, target)) != files:
+                raise RuntimeError("the move did not settle: %s" % after["summary"])
+            moves.append(result)
+            log("  move %s -> %s: pass %.1f s, analysis %.2f s" %
+                (source, target, result["pass"], result["analysis"]))
+
+        table.add("pass, nothing changed (A)%s" % label, files, [q["pass"] for q in quiet], "s",
+                  "stat walk", walk)
+        table.add("pass after 1%% added as new files (%d uploads)%s" % (changed, label), files,
+                  [u["pass"] for u in uploads], "s", "no-change pass", quiet_pass)
+        upload_costs = [(u["pass"] - quiet_pass) * 1000 / changed for u in uploads]
+        table.add("  per uploaded file, beyond a no-change pass", files, upload_costs, "ms")
+        table.add("mass move: every file from one folder to another, one pass%s" % label,
+                  files, [m["pass"] for m in moves], "s", "no-change pass", quiet_pass,
+                  note="there and back" if len(moves) > 1 else "")
+        table.add("  its analysis phase (log: Analyzing files)", files,
+                  [m["analysis"] for m in moves], "s", "no-change pass", quiet_pass)
+        table.add("  per moved file, beyond a no-change pass", files,
+                  [(m["pass"] - quiet_pass) * 1000 / files for m in moves], "ms",
+                  "per uploaded file", statistics.median(upload_costs),
+                  "<= per uploaded file")
     server.stop()
 
 
@@ -752,14 +875,24 @@ def main():
                    help="trees above this many files are put on the server through its API "
                    "(8 requests at once) instead of uploaded by A; the installation that "
                    "downloads them (first pass of `watch`) stands in for A afterwards")
+    p.add_argument("--mass-move", help="comma-separated file counts: the mass-move rows "
+                   "(every file of one folder moved to another, then one pass) instead of the "
+                   "default sizes' rows (add --sizes for both)")
+    p.add_argument("--compare-client", help="a second tarnwick-syncclient measured on the same "
+                   "mass-move installations after the first (rows labelled by its folder)")
+    p.add_argument("--move-repeats", type=int, default=2,
+                   help="mass moves (there and back) and 1%% upload passes per size")
     p.add_argument("--profile", action="store_true",
                    help="perf profile of the no-change pass of the largest tree")
     p.add_argument("--profile-hz", type=int, default=149)
     p.add_argument("--profile-lines", type=int, default=15)
     args = p.parse_args()
 
+    args.mass_move = [int(s) for s in args.mass_move.split(",")] if args.mass_move else []
     if args.sizes:
         args.sizes = [int(s) for s in args.sizes.split(",")]
+    elif args.mass_move:
+        args.sizes = []
     else:
         args.sizes = [10000] if args.quick else [10000, 100000]
     args.repeats_transfer = args.repeats_transfer or (1 if args.quick else 3)
@@ -789,6 +922,9 @@ def main():
     try:
         for files in args.sizes:
             bench_size(args, table, profiles, files, work, client_path, server_path, nosync)
+            log("table so far:\n" + table.render())
+        for files in args.mass_move:
+            bench_mass_move(args, table, files, work, client_path, server_path, nosync)
             log("table so far:\n" + table.render())
     except (Exception, KeyboardInterrupt) as e:  # the figures so far are still worth printing
         failure = "%s: %s" % (type(e).__name__, e)

@@ -27,30 +27,18 @@ bool IsOneSided(const FileCheckpoint& checkpoint) {
 }
 
 // The first record offered under an ID keeps the key; every later one is
-// merged into it. A record merged into another is superseded by it: every key
-// that named it, and every record it superseded, names the survivor from then on.
+// merged into the record that stands for the key's record by then, and is
+// superseded by it.
 FilePtr Offer(FileSynchronizationDelegate::FileMoveAnalysisCache& cache, FileMap& map,
               const FileCheckpoint& side, const FilePtr& result) {
   const std::wstring id = FileSynchronizationDelegate::FileMoveAnalysisCache::GetFileID(side);
-  const FileMap::iterator found = map.find(id);
-  if (found == map.end()) {
-    map.emplace(id, result);
+  const FileMap::iterator found = map.lower_bound(id);
+  if (found == map.end() || found->first != id) {
+    map.emplace_hint(found, id, result);
     return result;
   }
-  const FilePtr survivor = MergeFiles(found->second, result);
+  const FilePtr survivor = MergeFiles(cache.GetSurvivor(found->second), result);
   if (survivor != result) {
-    for (FileMap* keys : {&cache.LocalFileMap, &cache.RemoteFileMap}) {
-      for (auto& entry : *keys) {
-        if (entry.second == result) {
-          entry.second = survivor;
-        }
-      }
-    }
-    for (auto& entry : cache.Superseded) {
-      if (entry.second == result) {
-        entry.second = survivor;
-      }
-    }
     cache.Superseded[result] = survivor;
   }
   return survivor;
@@ -87,6 +75,23 @@ std::wstring FileSynchronizationDelegate::FileMoveAnalysisCache::GetFileID(
   ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
                L"The file doesn't have an ID error while analyzing file moves.");
   throw ApplicationException();
+}
+
+FileSynchronizationDelegate::FilePtr
+FileSynchronizationDelegate::FileMoveAnalysisCache::GetSurvivor(const FilePtr& file) {
+  FilePtr survivor = file;
+  for (auto next = Superseded.find(survivor); next != Superseded.end();
+       next = Superseded.find(survivor)) {
+    survivor = next->second;
+  }
+  // Every record on the chain is pointed at its end, so no chain is walked twice.
+  FilePtr step = file;
+  for (auto next = Superseded.find(step); next != Superseded.end() && next->second != survivor;
+       next = Superseded.find(step)) {
+    step = next->second;
+    next->second = survivor;
+  }
+  return survivor;
 }
 
 FileSynchronizationDelegate::FilePtr

@@ -52,14 +52,21 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
     // The side's file ID: the Current state's, else the Last state's. Logs
     // and throws ApplicationException when the checkpoint holds neither.
     static std::wstring GetFileID(const FileCheckpoint& checkpoint);
+    // The record that stands for file now: file itself unless it was merged
+    // into another, else the end of its chain of Superseded entries.
+    FilePtr GetSurvivor(const FilePtr& file);
 
+    // Each key keeps the record that registered it first, which may since
+    // have been merged into another: a lookup goes through GetSurvivor.
     std::map<std::wstring, FilePtr> LocalFileMap;
     std::map<std::wstring, FilePtr> RemoteFileMap;
-    // Records that were merged into another one, each with the record that now stands for
-    // their file: the two halves of a file moved on both sides can meet in two different
-    // records (the local half in one, the server half in another). A record here may
-    // already stand in a folder's Files: its survivor takes its place there, or its partial
-    // states would be acted on, and the folder that is to run the file's moves would lack it.
+    // Records that were merged into another one, each with the record it was merged into: the
+    // two halves of a file moved on both sides can meet in two different records (the local
+    // half in one, the server half in another). One entry per merge, however many keys and
+    // entries name the merged record, keeps a mass move linear; GetSurvivor shortens the
+    // chains it follows. A record here may already stand in a folder's Files: its survivor
+    // takes its place there, or its partial states would be acted on, and the folder that is
+    // to run the file's moves would lack it.
     std::map<FilePtr, FilePtr> Superseded;
   };
 

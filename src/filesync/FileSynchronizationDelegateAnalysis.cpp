@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -137,7 +138,8 @@ std::vector<FilePtr> PairStates(FolderStates& states, IFileSynchronizationDataba
 }
 
 // Takes the records that another record has superseded out of every folder's Files.
-void DropSuperseded(const FolderPtr& folder, const std::map<FilePtr, FilePtr>& superseded,
+void DropSuperseded(const FolderPtr& folder,
+                    FileSynchronizationDelegate::FileMoveAnalysisCache& cache,
                     std::set<const SynchronizedFolder*>& seen) {
   if (!folder || !seen.insert(folder.get()).second) {
     return;
@@ -148,12 +150,11 @@ void DropSuperseded(const FolderPtr& folder, const std::map<FilePtr, FilePtr>& s
   // this folder alone.
   std::vector<FilePtr> kept;
   for (const FilePtr& file : folder->Files) {
-    const auto found = superseded.find(file);
-    if (found == superseded.end()) {
+    if (cache.Superseded.find(file) == cache.Superseded.end()) {
       kept.push_back(file);
       continue;
     }
-    const FilePtr& survivor = found->second;
+    const FilePtr survivor = cache.GetSurvivor(file);
     if (std::find(folder->Files.begin(), folder->Files.end(), survivor) == folder->Files.end() &&
         std::find(kept.begin(), kept.end(), survivor) == kept.end()) {
       kept.push_back(survivor);
@@ -161,7 +162,7 @@ void DropSuperseded(const FolderPtr& folder, const std::map<FilePtr, FilePtr>& s
   }
   folder->Files.swap(kept);
   for (const FolderPtr& subfolder : folder->Subfolders) {
-    DropSuperseded(subfolder, superseded, seen);
+    DropSuperseded(subfolder, cache, seen);
   }
 }
 
@@ -173,7 +174,7 @@ void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
   AnalyzeFolderContents(path, cache, false, false);
   if (!cache->Superseded.empty() && !path.empty()) {
     std::set<const SynchronizedFolder*> seen;
-    DropSuperseded(path.back(), cache->Superseded, seen);
+    DropSuperseded(path.back(), *cache, seen);
   }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Finalizing analysis");
   FinalizeAnalysis(path);
@@ -213,6 +214,12 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
 
   transaction.Begin();
   const std::vector<FilePtr> records = PairStates(states, db);
+  // Asked for every joined record, which is every record of a folder that
+  // received a mass move: a search of Files each time would grow with its square.
+  std::unordered_set<const SynchronizedFile*> listed;
+  for (const FilePtr& file : folder->Files) {
+    listed.insert(file.get());
+  }
   NameMap newLocalByName;
   NameMap newRemoteByName;
   for (FilePtr record : records) {
@@ -259,15 +266,15 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
     // A merged record was appended, or not, when it was analysed itself. A
     // moved file's record may stand in the lists of both its folders, but
     // once in each: both halves of a file moved on both sides join it here.
-    const bool listed = joined && std::find(folder->Files.begin(), folder->Files.end(), record) !=
-                                      folder->Files.end();
-    if (!merged && !listed && (record->SyncActions != 0 || record->IsLocalContent())) {
+    const bool alreadyListed = joined && listed.count(record.get()) != 0;
+    if (!merged && !alreadyListed && (record->SyncActions != 0 || record->IsLocalContent())) {
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"Scheduling file for synchronization: "
                        << record->LogInfo() << L" to synchronized parent folder"
                        << folder->LogInfo()
                        << SynchronizedFile::GetSyncActionsStr(record->SyncActions));
       folder->Files.push_back(record);
+      listed.insert(record.get());
     }
   }
   transaction.Commit();

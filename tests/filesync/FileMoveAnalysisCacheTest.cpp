@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ std::vector<std::wstring> Keys(const std::map<std::wstring, FilePtr>& map) {
     keys.push_back(entry.first);
   }
   return keys;
+}
+
+std::vector<FilePtr> Superseded(const Cache& cache) {
+  std::vector<FilePtr> merged;
+  for (const auto& entry : cache.Superseded) {
+    merged.push_back(entry.first);
+  }
+  std::sort(merged.begin(), merged.end());
+  return merged;
 }
 
 struct Offer {
@@ -161,6 +171,17 @@ TEST(FileMoveAnalysisCacheTest, JoinsHalvesAndRegistersRecordsBelowMovedFolders)
        {L"L1"},
        {L"R1"},
        {}},
+      // As above, X then taken into Y; a later record under R1, which still names X, must
+      // reach Y: merged into X, its states would stand in a record no folder acts on.
+      {"a key whose record was merged since leads to the record that took it in",
+       {{{L"L2@P", L"L2@P", L"R1@P", L"R1@P"}, false, true, 0},
+        {{L"L1@P", L"L1@P", L"R2@P", L"R2@P"}, true, false, 1},
+        {{L"L1@P", L"L1@P", L"R1@P", L"R1@P"}, true, true, 1},
+        {{kNo, kNo, kNo, L"R1@Q"}, false, false, 1}},
+       {L"L1@P", L"L1@P", L"R1@P", L"R1@Q"},
+       {L"L1"},
+       {L"R1"},
+       {}},
       {"no server state below a folder moved on the server: logged, the local step still runs",
        {{{L"L1@P", L"L1@P", kNo, kNo}, true, true, 0}},
        {L"L1@P", L"L1@P", kNo, kNo},
@@ -219,10 +240,48 @@ TEST(FileMoveAnalysisCacheTest, HalvesMetInTwoRecordsLeaveOneStandingForTheFile)
   const FilePtr returned = cache.AnalyzePotentialMove(old, false, false);
   EXPECT_EQ(remoteHalf, returned);
   EXPECT_EQ(Text(Rec{L"L1@P", L"L1@Q", L"R1@P", L"R1@Q"}), Text(returned));
-  EXPECT_EQ(returned, cache.LocalFileMap.at(L"L1"));
-  EXPECT_EQ(returned, cache.RemoteFileMap.at(L"R1"));
-  EXPECT_EQ((std::map<FilePtr, FilePtr>{{localHalf, returned}, {old, returned}}),
-            cache.Superseded);
+  EXPECT_EQ(returned, cache.GetSurvivor(cache.LocalFileMap.at(L"L1")));
+  EXPECT_EQ(returned, cache.GetSurvivor(cache.RemoteFileMap.at(L"R1")));
+  std::vector<FilePtr> merged{localHalf, old};
+  std::sort(merged.begin(), merged.end());
+  EXPECT_EQ(merged, Superseded(cache));
+  for (const FilePtr& record : merged) {
+    EXPECT_EQ(returned, cache.GetSurvivor(record));
+  }
+  EXPECT_EQ(remoteHalf, cache.GetSurvivor(remoteHalf));
+}
+
+// Below a folder moved on both sides, each record joins the one keyed by its server ID into
+// the one keyed by its local ID, so the records first keyed are merged one into the next: every
+// key, and every merged record, must lead to the last of them however long the chain.
+TEST(FileMoveAnalysisCacheTest, ChainsOfMergedRecordsEndAtTheLastRecordThatTookThemIn) {
+  Cache cache;
+  const auto state = [](const wchar_t* prefix, int k) {
+    return std::wstring(prefix) + std::to_wstring(k) + L"@P";
+  };
+  const int kLength = 6;
+  std::vector<FilePtr> first{Make({L"La@P", L"La@P", L"R0@P", L"R0@P"})};
+  cache.AnalyzePotentialMove(first.back(), false, true);
+  for (int k = 1; k <= kLength; ++k) {
+    const std::wstring local = state(L"L", k), remote = state(L"Rb", k);
+    first.push_back(Make({local.c_str(), local.c_str(), remote.c_str(), remote.c_str()}));
+    cache.AnalyzePotentialMove(first.back(), true, false);
+  }
+  for (int k = 1; k <= kLength; ++k) {
+    const std::wstring local = state(L"L", k);
+    const FilePtr joiner = Make({local.c_str(), local.c_str(), L"R0@P", L"R0@P"});
+    EXPECT_EQ(first[k], cache.AnalyzePotentialMove(joiner, true, true)) << k;
+  }
+  const FilePtr last = first[kLength];
+  EXPECT_EQ(last, cache.GetSurvivor(cache.RemoteFileMap.at(L"R0")));
+  for (int k = 0; k <= kLength; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(last, cache.GetSurvivor(first[k]));
+    if (k > 0) {
+      EXPECT_EQ(first[k], cache.LocalFileMap.at(L"L" + std::to_wstring(k)));
+    }
+  }
+  EXPECT_EQ(Text(Rec{L"L6@P", L"L6@P", L"R0@P", L"R0@P"}), Text(last));
 }
 
 TEST(FileMoveAnalysisCacheTest, AnIDIsTheCurrentStatesElseTheLastStates) {
