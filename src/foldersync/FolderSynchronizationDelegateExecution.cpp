@@ -267,7 +267,7 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     }
     const auto standsOnDisk = [this](const SynchronizedFolder& folder) {
       const FolderInformation* local = folder.LocalCheckpoint.GetCurrentFolder();
-      return local != nullptr && mSourceHierarchy->IsFolderOnDisk(*local);
+      return local != nullptr && mSourceHierarchy && mSourceHierarchy->IsFolderOnDisk(*local);
     };
     bool put = holds(FSA_SelectiveSyncCreate);
     // A folder chosen again while the server moved it, and not on this disk: only its record
