@@ -192,7 +192,7 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   if (serverWentBack) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                  L"The server went back to an older state: what it lost is sent up again and "
-                 L"its older versions come down beside the newer local ones");
+                 L"the newer local versions go up over its older ones");
   }
   FolderDelegate->SetServerWentBack(serverWentBack);
   if (FileDelegate) {
