@@ -33,6 +33,8 @@ void FileSynchronizationDelegate::SetAbortCheck(
   mAbortCheck = std::move(abortCheck);
 }
 
+void FileSynchronizationDelegate::SetServerWentBack(bool wentBack) { mServerWentBack = wentBack; }
+
 void FileSynchronizationDelegate::SetExceptionHandler(
     boost::shared_ptr<SyncEngineExceptionHandler> handler) {
   mExceptionHandler = std::move(handler);

@@ -88,6 +88,7 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // The handler keeps its own listener.
   void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) override;
   boost::shared_ptr<IFileSynchronizationDatabase> GetFileSynchronizationDatabase() override;
+  void SetServerWentBack(bool wentBack) override;
 
   // The decision: each layer asks the one below it and adjusts its answer.
   // The folder the file is looked at in is the path's last record. None of
@@ -171,6 +172,8 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   boost::shared_ptr<IAbortOperationCheck> mAbortCheck;
   boost::shared_ptr<IFileSynchronizationDatabase> mFileSynchronizationDatabase;
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
+  // The pass's own: set before its analysis (see SetServerWentBack).
+  bool mServerWentBack = false;
 };
 
 }  // namespace ZEV

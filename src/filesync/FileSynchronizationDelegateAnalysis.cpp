@@ -19,6 +19,8 @@
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/IServerRewindState.h"
+#include "localmodel/RevisionOrder.h"
 
 namespace ZEV {
 
@@ -137,6 +139,50 @@ std::vector<FilePtr> PairStates(FolderStates& states, IFileSynchronizationDataba
   return records;
 }
 
+// The server went back to an older state (a restored backup), so what it lacks or holds older
+// says nothing of what anyone did since. A file it no longer holds anywhere loses its pair, so
+// that the local file counts as new: it meets a server file of its name or goes up again. A file
+// it holds in an older version than the last synchronised one is paired with that version and
+// its local side marked changed, so the local content goes up over it instead of being replaced.
+void SettleWithRewoundServer(FolderStates& states, IFileSynchronizationDatabase& db,
+                             IServerRewindState& server) {
+  std::vector<FileInformation> kept;
+  for (FileInformation& last : states.remoteLast) {
+    std::wstring localID;
+    const bool paired = db.GetCorrelatedFileID(last, localID);
+    const auto local = std::find_if(
+        states.localLast.begin(), states.localLast.end(),
+        [&](const FileInformation& file) { return paired && file.GetFileID() == localID; });
+    FileInformation now;
+    if (!server.GetServerFile(last.GetFileID(), now)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"The server lost the file; its local copy counts as new: "
+                       << last.GetFileName() << L" " << last.GetFileID());
+      db.RemoveFile(last.GetFileID());
+      if (paired) {
+        db.RemoveFile(localID);
+      }
+      if (local != states.localLast.end()) {
+        states.localLast.erase(local);
+      }
+      continue;
+    }
+    if (local != states.localLast.end() &&
+        IsOlderRevision(now.GetContentVersion(), last.GetContentVersion())) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"The server holds an older version of the file; the local one goes up "
+                   L"over it: "
+                       << last.GetFileName() << L" " << last.GetFileID());
+      last.SetContentVersion(now.GetContentVersion());
+      db.UpdateFile(last);
+      local->SetContentVersion(std::wstring());
+      db.UpdateFile(*local);
+    }
+    kept.push_back(std::move(last));
+  }
+  states.remoteLast.swap(kept);
+}
+
 // Takes the records that another record has superseded out of every folder's Files.
 void DropSuperseded(const FolderPtr& folder,
                     FileSynchronizationDelegate::FileMoveAnalysisCache& cache,
@@ -213,6 +259,11 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
   }
 
   transaction.Begin();
+  if (mServerWentBack) {
+    if (auto* server = dynamic_cast<IServerRewindState*>(mServerHierarchy.get())) {
+      SettleWithRewoundServer(states, db, *server);
+    }
+  }
   const std::vector<FilePtr> records = PairStates(states, db);
   // Asked for every joined record, which is every record of a folder that
   // received a mass move: a search of Files each time would grow with its square.

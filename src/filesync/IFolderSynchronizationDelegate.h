@@ -43,6 +43,10 @@ class IFolderSynchronizationDelegate {
   virtual void SetAbortCheck(boost::shared_ptr<IAbortOperationCheck> abortCheck) = 0;
   virtual void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) = 0;
   virtual boost::shared_ptr<IFolderSynchronizationDatabase> GetFolderSynchronizationDatabase() = 0;
+  // Set by the pass before its analysis when the server went back to an older state than this
+  // installation had seen: items the server lacks are not the user's deletions, and older
+  // server versions are not newer edits. A delegate that keeps no records may ignore it.
+  virtual void SetServerWentBack(bool /*wentBack*/) {}
 
   // Declared after the operations so that their order in the virtual table
   // stays the one above.

@@ -28,6 +28,8 @@ void FolderSynchronizationDelegate::SetAbortCheck(
   mAbortCheck = std::move(abortCheck);
 }
 
+void FolderSynchronizationDelegate::SetServerWentBack(bool wentBack) { mServerWentBack = wentBack; }
+
 void FolderSynchronizationDelegate::SetExceptionHandler(
     boost::shared_ptr<SyncEngineExceptionHandler> handler) {
   mExceptionHandler = std::move(handler);

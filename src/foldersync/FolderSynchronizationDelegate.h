@@ -67,6 +67,7 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   // The handler keeps its own listener.
   void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) override;
   boost::shared_ptr<IFolderSynchronizationDatabase> GetFolderSynchronizationDatabase() override;
+  void SetServerWentBack(bool wentBack) override;
 
   ~FolderSynchronizationDelegate() override;
 
@@ -208,6 +209,8 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   boost::shared_ptr<IAbortOperationCheck> mAbortCheck;
   boost::shared_ptr<IFolderSynchronizationDatabase> mFolderSynchronizationDatabase;
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
+  // The pass's own: set before its analysis (see SetServerWentBack).
+  bool mServerWentBack = false;
   // Local IDs of the folders that this pass set leaving the disk after the
   // scan: a deselection the user scheduled, or a server move into a folder
   // not synchronised here.

@@ -19,10 +19,41 @@
 #include "foundation/Log.h"
 #include "foundation/PreferenceKeys.h"
 #include "localdb/DatabaseTransaction.h"
+#include "localmodel/IServerRewindState.h"
 
 namespace ZEV {
 
 namespace {
+
+// The server went back to an older state (a restored backup): a folder it no longer holds
+// anywhere was deleted by no one. Its pair goes from sync.db with everything below it, so that
+// the local folder and its content count as new: each meets a server item of its name or goes
+// up again.
+void ForgetFoldersTheServerLost(IFolderSynchronizationDatabase& database,
+                                IServerRewindState& server,
+                                std::vector<FolderInformation>& localLast,
+                                std::vector<FolderInformation>& serverLast) {
+  std::vector<FolderInformation> kept;
+  for (FolderInformation& last : serverLast) {
+    if (server.HoldsServerFolder(last.GetFolderID())) {
+      kept.push_back(std::move(last));
+      continue;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"The server lost the folder; its local copy counts as new: "
+                     << last.GetFolderName() << L" " << last.GetFolderID());
+    std::wstring localID;
+    if (database.GetCorrelatedFolderID(last, localID)) {
+      localLast.erase(std::remove_if(localLast.begin(), localLast.end(),
+                                     [&](const FolderInformation& folder) {
+                                       return folder.GetFolderID() == localID;
+                                     }),
+                      localLast.end());
+    }
+    database.RemoveFolder(last.GetFolderID());
+  }
+  serverLast.swap(kept);
+}
 
 using FolderPtr = FolderSynchronizationDelegate::FolderPtr;
 using NameIndex = std::map<std::wstring, FolderPtr, IsCaseInsensitiveLessThan>;
@@ -241,6 +272,12 @@ void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(
     LogSize(L"destinationSubfolders contents size = ", destinationSubfolders.size());
   }
   transaction.Begin();
+  if (mServerWentBack) {
+    if (auto* server = dynamic_cast<IServerRewindState*>(mDestinationHierarchy.get())) {
+      ForgetFoldersTheServerLost(database, *server, lastSyncSourceSubfolders,
+                                 lastSyncDestinationSubfolders);
+    }
+  }
 
   // Pairing: a local folder meets its own last state by ID and the server
   // side only through the correlation stored with that last state; a server

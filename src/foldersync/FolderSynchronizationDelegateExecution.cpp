@@ -291,11 +291,18 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
     if (holds(FSA_RenameRemoteFolder)) {
       RenameRemoteFolder(path, child) ? remoteComplete() : fail();
     }
+    const auto standsOnDisk = [this](const SynchronizedFolder& folder) {
+      const FolderInformation* local = folder.LocalCheckpoint.GetCurrentFolder();
+      return local != nullptr && mSourceHierarchy && mSourceHierarchy->IsFolderOnDisk(*local);
+    };
     bool put = holds(FSA_SelectiveSyncCreate);
     // A folder chosen again while the server moved it, and not on this disk: only its record
     // follows the move, so that it is put at its new place. Put at its old place, it could meet
-    // a folder of its name there, and the move would then carry that stranger away.
-    if (put && holds(FSA_MoveLocalFolder) && !child->LocalCheckpoint.IsHeldOnDisk()) {
+    // a folder of its name there, and the move would then carry that stranger away. One that an
+    // earlier pass already put back (its choice not yet committed) stands there with what the
+    // user wrote into it since: it moves on the disk.
+    if (put && holds(FSA_MoveLocalFolder) && !child->LocalCheckpoint.IsHeldOnDisk() &&
+        !standsOnDisk(*child)) {
       child->SyncActions &= ~static_cast<std::uint64_t>(FSA_MoveLocalFolder);
       if (SetLocalFolderParent(path, child)) {
         followingRename();

@@ -15,6 +15,11 @@ class IFolderServerDatabase : public ITransactionalDatabase {
   virtual void SetWorkspaceUpdateVersion(const std::wstring& version) = 0;
   // Empty until a snapshot or change list has been applied.
   virtual std::wstring GetWorkspaceUpdateVersion() = 0;
+  // Set while the server's workspace stands older than the state the mirror held before (a
+  // service restored from a backup), until a pass has settled every side again: until then the
+  // mirror's absences and older versions are no changes to carry to the disk. Unset by default.
+  virtual void SetWorkspaceRewound(bool rewound) = 0;
+  virtual bool IsWorkspaceRewound() = 0;
   // Rewrites the folder's row; no row, no change.
   virtual void UpdateFolder(const FolderInformation& folder) = 0;
   // Removes the row with its whole subtree and the subtree's files.

@@ -38,6 +38,26 @@ std::wstring SQLiteFolderServerDatabase::GetWorkspaceUpdateVersion() {
   return version;
 }
 
+// A row of its own beside the update version, so that a mirror written before it existed reads
+// as not rewound.
+void SQLiteFolderServerDatabase::SetWorkspaceRewound(bool rewound) {
+  if (rewound) {
+    ExecuteSQL(GetDatabase(),
+               L"INSERT OR REPLACE INTO WorkspaceVersion (VersionKey, Version) "
+               L"VALUES ('Rewound', '1')",
+               {});
+  } else {
+    ExecuteSQL(GetDatabase(), L"DELETE FROM WorkspaceVersion WHERE VersionKey = 'Rewound'", {});
+  }
+}
+
+bool SQLiteFolderServerDatabase::IsWorkspaceRewound() {
+  std::wstring value;
+  return QueryOne(
+      L"SELECT Version from WorkspaceVersion WHERE VersionKey = 'Rewound'", {}, value,
+      [](const SQLiteStatement& row, std::wstring& out) { out = row.ColumnText(0); }, ZEVDB_SOURCE);
+}
+
 void SQLiteFolderServerDatabase::CreateFolder(const FolderInformation& folder) {
   // OR ABORT overrides the key's REPLACE clause: replacing would delete the
   // existing row first, and the recursive delete triggers would take its

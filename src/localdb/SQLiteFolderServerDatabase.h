@@ -22,6 +22,8 @@ class SQLiteFolderServerDatabase : public SQLiteTransactionalDatabase<IFileServe
   void SetWorkspaceUpdateVersion(const std::wstring& version) override;
   // Throws with code 101 when the row "WS" is missing.
   std::wstring GetWorkspaceUpdateVersion() override;
+  void SetWorkspaceRewound(bool rewound) override;
+  bool IsWorkspaceRewound() override;
   void UpdateFolder(const FolderInformation& folder) override;
   void RemoveFolder(const std::wstring& folderID) override;
   void CreateFolder(const FolderInformation& folder) override;

@@ -73,6 +73,10 @@ class IFolderHierarchy {
                                               bool /*readOnly*/) {
     throw MethodNotSupportedException();
   }
+  // Whether the folder stands on this side's disk at its recorded place, under its own ID. A
+  // folder chosen again can stand there before its choice is committed: an earlier pass put it
+  // back and could not commit the choice yet. A side without a disk holds none.
+  virtual bool IsFolderOnDisk(const FolderInformation& /*folder*/) { return false; }
   // Puts a folder of the other side into this side (selective sync).
   virtual FolderInformation PutFolder(const FolderInformation& /*parent*/,
                                       const FolderInformation& /*folder*/) {

@@ -106,6 +106,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
                                        const std::wstring& sharedFlag,
                                        const std::wstring& owningWorkspace) override;
   FolderInformation SetFolderReadOnly(const FolderInformation& folder, bool readOnly) override;
+  bool IsFolderOnDisk(const FolderInformation& folder) override;
   FolderInformation PutFolder(const FolderInformation& parent,
                               const FolderInformation& folder) override;
   FolderInformation RemoveFolder(const FolderInformation& parent,

@@ -68,6 +68,23 @@ FolderInformation LocalFileHierarchy::CreateFolder(const FolderInformation& pare
   return record;
 }
 
+bool LocalFileHierarchy::IsFolderOnDisk(const FolderInformation& folder) {
+  try {
+    const std::wstring path = GetPathForFolder(folder);
+    if (!ZEVFS::FolderExists(path)) {
+      return false;
+    }
+    FolderInformation onDisk;
+    InitializeFolderInformationFromPath(onDisk, folder.GetParentFolderID(), path);
+    return onDisk.GetFolderID() == folder.GetFolderID();
+  } catch (const std::exception& e) {
+    // Unknown here: the caller keeps to what the records say.
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"[LWV] IsFolderOnDisk: cannot tell: " << &folder << L" : " << e);
+    return false;
+  }
+}
+
 FolderInformation LocalFileHierarchy::PutFolder(const FolderInformation& parent,
                                                 const FolderInformation& folder) {
   InsistSafeItemName(folder.GetFolderName(), L"PutFolder");

@@ -19,6 +19,21 @@ bool ServerFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool useChang
   return FileManager.Update(abortCheck, useChangeList);
 }
 
+bool ServerFileHierarchy::IsWorkspaceRewound() { return MirrorDatabase.IsWorkspaceRewound(); }
+
+void ServerFileHierarchy::SetWorkspaceRewound(bool rewound) {
+  FileManager.SetWorkspaceRewound(rewound);
+}
+
+bool ServerFileHierarchy::GetServerFile(const std::wstring& fileID, FileInformation& out) {
+  return MirrorDatabase.GetFileInformation(fileID, out);
+}
+
+bool ServerFileHierarchy::HoldsServerFolder(const std::wstring& folderID) {
+  FolderInformation folder;
+  return MirrorDatabase.GetFolderInformation(folderID, folder);
+}
+
 FolderInformation ServerFileHierarchy::GetTopLevelFolder() {
   FolderInformation root;
   MirrorDatabase.GetRootFolderInformation(root);

@@ -6,6 +6,7 @@
 
 #include "localdb/SQLiteFileServerDatabase.h"
 #include "localmodel/IFileHierarchy.h"
+#include "localmodel/IServerRewindState.h"
 #include "serverapi/ServerFileManager.h"
 
 namespace ZEV {
@@ -22,12 +23,16 @@ class IWorkspaceSession;
 //
 // Thread contract: one thread at a time. Reads use this object's own connection, writes the
 // manager's, so a reader never sees half of an update.
-class ServerFileHierarchy : public IFileHierarchy {
+class ServerFileHierarchy : public IFileHierarchy, public IServerRewindState {
  public:
   ServerFileHierarchy(const std::wstring& databasePath,
                       boost::shared_ptr<IWorkspaceSession> session);
 
   bool Update(IAbortOperationCheck* abortCheck, bool useChangeList) override;
+  bool IsWorkspaceRewound() override;
+  void SetWorkspaceRewound(bool rewound) override;
+  bool GetServerFile(const std::wstring& fileID, FileInformation& out) override;
+  bool HoldsServerFolder(const std::wstring& folderID) override;
   FolderInformation GetTopLevelFolder() override;
   void GetSubfolders(const FolderInformation& folder,
                      std::vector<FolderInformation>& subfolders) override;

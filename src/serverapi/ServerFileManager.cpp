@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
 #include "serverapi/IWorkspaceSession.h"
+#include "localmodel/RevisionOrder.h"
 
 namespace ZEV {
 
@@ -56,12 +57,26 @@ ServerFileManager::~ServerFileManager() = default;
 
 bool ServerFileManager::Update(IAbortOperationCheck* abortCheck, bool useDeltas) {
   if (!useDeltas) {
+    const std::wstring storedRevision = MirrorDatabase.GetWorkspaceUpdateVersion();
     Entry snapshot = SnapshotEntireWorkspace(abortCheck);
     ProcessChanges(snapshot);
+    const std::wstring newRevision = snapshot->Folder.GetFolderVersionID();
+    const bool wentBack = IsOlderRevision(newRevision, storedRevision);
+    if (wentBack) {
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kServerAPI,
+                   L"The server's workspace revision " << newRevision << L" is older than "
+                                                       << storedRevision
+                                                       << L": the server went back in time");
+    }
     DatabaseTransaction transaction(&MirrorDatabase);
     MirrorDatabase.Clear();
     ApplyChanges(snapshot);
-    MirrorDatabase.SetWorkspaceUpdateVersion(snapshot->Folder.GetFolderVersionID());
+    MirrorDatabase.SetWorkspaceUpdateVersion(newRevision);
+    // In the same transaction as the older revision: once that is stored, nothing else would
+    // remember that the server lost what this installation had seen.
+    if (wentBack) {
+      MirrorDatabase.SetWorkspaceRewound(true);
+    }
     transaction.Commit();
     return true;
   }
@@ -87,6 +102,10 @@ bool ServerFileManager::Update(IAbortOperationCheck* abortCheck, bool useDeltas)
   MirrorDatabase.SetWorkspaceUpdateVersion(newRevision);
   transaction.Commit();
   return true;
+}
+
+void ServerFileManager::SetWorkspaceRewound(bool rewound) {
+  MirrorDatabase.SetWorkspaceRewound(rewound);
 }
 
 ServerFileManager::Entry ServerFileManager::SnapshotEntireWorkspace(

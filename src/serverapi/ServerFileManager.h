@@ -41,7 +41,11 @@ class ServerFileManager {
   // True when the mirror was written. An update with deltas whose change list carries the
   // stored revision (a 304 among them) writes nothing and returns false. Request failures and
   // OperationAbortedException pass out before anything is written.
+  // A full snapshot whose revision is lower than the stored one (the server went back to an
+  // older state) also marks the mirror rewound, in the same transaction.
   bool Update(IAbortOperationCheck* abortCheck, bool useDeltas);
+  // The rewound mark of the mirror (see IFolderServerDatabase::SetWorkspaceRewound).
+  void SetWorkspaceRewound(bool rewound);
 
   // The whole tree, folder by folder. A tree that lists a folder twice (a folder inside
   // itself or below itself among them) is refused with UnexpectedServerResponseException.

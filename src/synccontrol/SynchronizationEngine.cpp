@@ -16,6 +16,7 @@
 #include "localmodel/IFileHierarchy.h"
 #include "localmodel/ILocalFileHierarchy.h"
 #include "serverapi/IFileSynchronizationContext.h"
+#include "localmodel/IServerRewindState.h"
 #include "synccontrol/FolderTreeRelease.h"
 #include "transfer/IFileTransferStrategy.h"
 
@@ -25,6 +26,9 @@ namespace {
 
 constexpr const wchar_t* kSynchronizeAllSignature =
     L"virtual bool ZEV::SynchronizationEngine::SynchronizeAll(bool, bool)";
+
+// The server's refusal of a change list from an unknown, malformed or forgotten revision.
+constexpr unsigned int kRevisionRefusedErrorCode = 16020;
 
 bool BoolPreference(const wchar_t* key) {
   return IPreferences::Instance()->GetBoolSetting(key, true);
@@ -183,6 +187,17 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   LocalHierarchy->Update(AbortCheck.get(), useDeltas);
   StatusListener->OnSynchronizationConnectedToServer();
   useDeltasSetting = BoolPreference(L"UseDeltas");
+  IServerRewindState* const rewind = dynamic_cast<IServerRewindState*>(RemoteHierarchy.get());
+  const bool serverWentBack = rewind != nullptr && rewind->IsWorkspaceRewound();
+  if (serverWentBack) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"The server went back to an older state: what it lost is sent up again and "
+                 L"the newer local versions go up over its older ones");
+  }
+  FolderDelegate->SetServerWentBack(serverWentBack);
+  if (FileDelegate) {
+    FileDelegate->SetServerWentBack(serverWentBack);
+  }
 
   FolderPath folders = FolderDelegate->AnalyzeFolders();
   const FolderTreeRelease release(folders);
@@ -220,6 +235,11 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"finalizing synchronization");
   FolderDelegate->FinalizeSynchronization(folders);
+  // Only a pass that carried out everything has put back what the server lost; until one has,
+  // the next passes keep the local content too.
+  if (serverWentBack && result) {
+    rewind->SetWorkspaceRewound(false);
+  }
   StatusListener->OnSynchronizationComplete();
   return result;
 }
@@ -237,6 +257,13 @@ void SynchronizationEngine::UpdateRemoteHierarchy(bool useDeltas) {
         ZEVLOG::kError, ZEVLOG::kServerAPI,
         L"Workspace deltas call failed. Falling back to full workspace sync: " << e.what());
     RemoteHierarchy->Update(AbortCheck.get(), false);
+    // The server no longer knows the revision this installation recorded: the snapshot may lack
+    // what that revision held, so its absences and versions prove nothing.
+    if (e.GetTAPIErrorCode() == kRevisionRefusedErrorCode) {
+      if (auto* rewind = dynamic_cast<IServerRewindState*>(RemoteHierarchy.get())) {
+        rewind->SetWorkspaceRewound(true);
+      }
+    }
   }
 }
 

@@ -1616,4 +1616,40 @@ INSTANTIATE_TEST_SUITE_P(
                                        "C/M/late.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// a deselects a folder and chooses it again; the pass that puts it back on a's disk cannot commit
+// the choice (the fetch of a file in it keeps failing). The server then moves the folder into
+// another one while a's user writes a new file into it. Rule: the folder follows the move on the
+// disk with everything in it, the new file goes up, and no pass fails over it.
+TEST(DeselectedFolderTest, PutBackBeforeItsChoiceIsCommittedFollowsAServerMove) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("C/f.txt", "in the folder chosen again");
+  a.Write("D/d.txt", "in the folder it moves into");
+  a.Sync();
+  b.Sync();
+  a.Deselect("C");
+  a.Sync();
+  ASSERT_FALSE(a.Exists("C"));
+
+  a.Select("C");
+  server.FailWithStatus("/files/" + server.User().Find("C/f.txt")->id, "GET", 100);
+  a.TrySync();
+  server.ClearFaults();
+  ASSERT_TRUE(a.Exists("C")) << "the folder was not put back";
+  ASSERT_FALSE(a.Exists("C/f.txt")) << "the fetch that holds the choice back did not fail";
+  a.Write("C/new.txt", "written into the folder put back");
+  server.User().Move("C", "D");
+
+  const PassResult result = a.TrySync();
+  EXPECT_TRUE(result.Succeeded() && result.errors == 0) << result;
+  b.Sync();
+  a.Sync();
+  EXPECT_EQ(a.Read("D/C/new.txt"), "written into the folder put back");
+  EXPECT_EQ(a.Read("D/C/f.txt"), "in the folder chosen again");
+  EXPECT_FALSE(a.Exists("C"));
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
 }  // namespace

@@ -213,6 +213,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 22000072 over 60 steps: a folder the server moved into a folder new here, inside one
 // deselected here; its record followed the move uncoerced and its files were looked for where
 // the disk never had them.
+// Seed 31200022 over 60 steps: a folder chosen again and put back on the disk by a pass that could
+// not commit the choice, then moved by the server; only its record followed the move, and the
+// files written into it were looked for where the disk never had them.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -251,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{19100026, 60},
                                          FixedSeed{19200050, 60}, FixedSeed{21000016, 60},
                                          FixedSeed{21200076, 60}, FixedSeed{22200083, 60},
-                                         FixedSeed{22000072, 60}));
+                                         FixedSeed{22000072, 60},
+                                         FixedSeed{31200022, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

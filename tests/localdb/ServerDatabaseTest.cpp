@@ -82,6 +82,30 @@ TEST_F(ServerDatabaseTest, SnapshotReplacementRolledBackKeepsTheOldMirror) {
   EXPECT_EQ(0, raw.Count("Files"));
 }
 
+// The mark that the server went back in time outlives the process and a cleared mirror, goes
+// back with a rolled-back snapshot, and leaves the update version alone.
+TEST_F(ServerDatabaseTest, RewoundMarkIsKeptUntilCleared) {
+  {
+    auto db = Open();
+    EXPECT_FALSE(db->IsWorkspaceRewound());
+    {
+      ZEV::DatabaseTransaction snapshot(db.get());
+      db->SetWorkspaceRewound(true);
+      // The snapshot fails before its commit.
+    }
+    EXPECT_FALSE(db->IsWorkspaceRewound());
+    db->SetWorkspaceRewound(true);
+    db->Clear();
+    db->SetWorkspaceUpdateVersion(L"4");
+  }
+  auto db = Open();
+  EXPECT_TRUE(db->IsWorkspaceRewound());
+  EXPECT_EQ(L"4", db->GetWorkspaceUpdateVersion());
+  db->SetWorkspaceRewound(false);
+  EXPECT_FALSE(db->IsWorkspaceRewound());
+  EXPECT_EQ(L"4", db->GetWorkspaceUpdateVersion());
+}
+
 TEST_F(ServerDatabaseTest, CreatingAnExistingFolderKeepsItsSubtree) {
   auto db = Open();
   WriteTree(*db, L"");

@@ -190,6 +190,40 @@ TEST_F(TreeChangesTest, NothingChangedIs304AndUnknownRevisionsAre500) {
   }
 }
 
+// A restored backup: the tree, the contents and the revision counter as they were, items made
+// since gone without a trace, and a change list from a later revision refused.
+TEST_F(TreeChangesTest, RestoredBackupGoesBackInTime) {
+  const std::string kept = CreateFolder("0", "Kept");
+  const Tree file = UploadNewFile(*client_, kept, "a.txt", "the backup's words");
+  const std::string fileId = file.get<std::string>("<xmlattr>.id", "");
+  server_->BackUpWorkspace("ann@example.com");
+  const std::string backupRevision = Revision();
+
+  UploadNewRevision(*client_, fileId, "a.txt", "1", "newer words");
+  const std::string later = CreateFolder("0", "Later");
+  client_->SendXml("DELETE", "/folders/" + kept, "");
+  const std::string laterRevision = Revision();
+  server_->RestoreWorkspace("ann@example.com");
+
+  EXPECT_EQ(Revision(), backupRevision);
+  auto refused = client_->Get("/a2/workspace/changes", "fromRevision=" + laterRevision);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_NE(refused->body.find("16020"), std::string::npos) << refused->body;
+  const Tree root = client_->GetXml("/workspace");
+  EXPECT_NE(ChildById(root.get_child("workspace"), "folders", kept), nullptr);
+  EXPECT_EQ(ChildById(root.get_child("workspace"), "folders", later), nullptr);
+  auto content = client_->Get("/files/" + fileId + "/revisions/1/data");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->status, 200);
+  EXPECT_EQ(content->body, "the backup's words");
+  // The backup stays: work after the restore can be undone again.
+  CreateFolder("0", "After");
+  server_->RestoreWorkspace("ann@example.com");
+  EXPECT_EQ(Revision(), backupRevision);
+  EXPECT_EQ(client_->Get("/files/" + fileId + "/revisions/1/data")->body, "the backup's words");
+}
+
 TEST_F(TreeChangesTest, ForgottenDeletionsMakeOldRevisionsExpire) {
   ZEVRef::ServerLimits limits = server_->Limits();
   limits.keptDeletions = 1;

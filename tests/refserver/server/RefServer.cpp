@@ -200,6 +200,14 @@ void RefServer::SetFileEsign(const std::string& ownerEmail, const std::string& f
   });
 }
 
+void RefServer::BackUpWorkspace(const std::string& email) {
+  context_->backups.Take(*state_, email);
+}
+
+void RefServer::RestoreWorkspace(const std::string& email) {
+  context_->backups.Restore(*state_, email);
+}
+
 void RefServer::SetCannotShareReasons(const std::string& folderId, const std::vector<int>& codes) {
   context_->SetCannotShareReasons(folderId, codes);
 }

@@ -76,6 +76,12 @@ class RefServer {
   // 6315); 0 ends that.
   void SetSamlRefusal(const std::string& email, int errorCode);
 
+  // A backup of the account's workspace, and the server going back to it as a service restored
+  // from an older backup does (see WorkspaceBackups). Throw ApiError 404 for an unknown account
+  // or, on a restore, when no backup was taken.
+  void BackUpWorkspace(const std::string& email);
+  void RestoreWorkspace(const std::string& email);
+
   // The same controls as the fault endpoint.
   FaultInjector& Faults();
   void ExpireAllTokens();

@@ -160,6 +160,16 @@ void SamlRefusal(ServerContext& context, ApiRequest& request, httplib::Response&
   Reply(response, std::to_string(code));
 }
 
+void BackUp(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  context.backups.Take(context.state, request.args.Required("email"));
+  Reply(response, "backed up");
+}
+
+void RestoreBackup(ServerContext& context, ApiRequest& request, httplib::Response& response) {
+  context.backups.Restore(context.state, request.args.Required("email"));
+  Reply(response, "restored");
+}
+
 }  // namespace
 
 void RegisterFaultRoutes(ApiRouter& router, ServerContext& context) {
@@ -186,6 +196,10 @@ void RegisterFaultRoutes(ApiRouter& router, ServerContext& context) {
                std::bind(CannotShare, std::ref(context), _1, _2));
   router.Plain("POST", "/_test/saml-refusal", Access::kLoopbackTest,
                std::bind(SamlRefusal, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/backup", Access::kLoopbackTest,
+               std::bind(BackUp, std::ref(context), _1, _2));
+  router.Plain("POST", "/_test/restore", Access::kLoopbackTest,
+               std::bind(RestoreBackup, std::ref(context), _1, _2));
 }
 
 }  // namespace ZEVRef

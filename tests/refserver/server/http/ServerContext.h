@@ -15,6 +15,7 @@
 #include "http/SignatureVerifier.h"
 #include "http/TokenRegistry.h"
 #include "store/ServerState.h"
+#include "store/WorkspaceBackups.h"
 
 namespace ZEVRef {
 
@@ -33,6 +34,7 @@ struct ServerContext {
   ServerClock clock;
   FaultInjector faults;
   SignatureVerifier signature;
+  WorkspaceBackups backups;
   std::atomic<bool> enforceSignature{false};
   std::string transferBaseUrl;  // scheme://host:port of the transfer host, set at start
   // Upload POSTs whose handler has returned, so tests can tell a cut-off POST has been dealt with.

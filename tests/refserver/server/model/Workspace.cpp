@@ -1,6 +1,7 @@
 #include "model/Workspace.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/ApiError.h"
 #include "core/ErrorCodes.h"
@@ -381,6 +382,41 @@ void Workspace::Restore(std::uint64_t revision, std::uint64_t oldestRevision,
       Link(stored);
     }
   }
+}
+
+std::vector<std::string> Workspace::ReturnTo(const std::map<std::string, Item>& items,
+                                             std::uint64_t revision,
+                                             std::uint64_t oldestRevision) {
+  std::set<std::string> kept;
+  for (const auto& entry : items) {
+    if (!entry.second.deleted && !entry.second.blobId.empty()) {
+      kept.insert(entry.second.blobId);
+    }
+  }
+  std::vector<std::string> freed;
+  for (const auto& entry : items_) {
+    itemChanges_.Note(items_, entry.first);
+    if (!entry.second.deleted && !entry.second.blobId.empty() &&
+        kept.count(entry.second.blobId) == 0) {
+      freed.push_back(entry.second.blobId);
+    }
+  }
+  for (const auto& entry : items) {
+    itemChanges_.Note(items_, entry.first);
+  }
+  items_ = items;
+  children_.clear();
+  folderCounts_.clear();
+  usage_ = 0;
+  for (const auto& entry : items_) {
+    if (!entry.second.deleted) {
+      Link(entry.second);
+    }
+  }
+  revision_ = revision;
+  oldestRevision_ = oldestRevision;
+  touched_.clear();
+  return freed;
 }
 
 void Workspace::ChangesSaved() {

@@ -104,6 +104,11 @@ class Workspace {
   const std::map<std::string, Item>& Items() const { return items_; }
   void Restore(std::uint64_t revision, std::uint64_t oldestRevision, std::vector<Item> items,
                std::vector<Mount> mounts = {}, std::map<std::string, ForeignChange> foreign = {});
+  // Puts the tree back as a backup held it: every item, tombstone and the revision counter as
+  // they were, so that items made since are gone without a trace, as on a server restored from
+  // a backup. Mounts and foreign changes stay. Returns the contents no longer used.
+  std::vector<std::string> ReturnTo(const std::map<std::string, Item>& items,
+                                    std::uint64_t revision, std::uint64_t oldestRevision);
   // What changed since the data folder last saw this workspace: items, mounts and foreign
   // changes by id, each with the state the data folder holds of it.
   const ChangeTracker<Item>::Images& UnsavedItems() const { return itemChanges_.Unsaved(); }
