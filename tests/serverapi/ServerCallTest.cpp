@@ -350,11 +350,18 @@ TEST_F(ServerCallTest, AsynchronousNetworkFailureIsReportedAsSuch) {
   const auto session = ZEVTest::TestSession::Create(
       "http://127.0.0.1:" + std::to_string(ZEVTest::UnusedLoopbackPort()), L"", L"");
   const boost::shared_ptr<RecordingCallback> callback(new RecordingCallback);
-  session->GetCallManager()
-      ->CreateCall(ServerCallManager::kUnauthenticatedAPI, ServerCallManager::kGET,
-                   ZEV::ZOAPI::GetMethodString(ZEV::ZOAPI::kGetSystemLinks), L"", nullptr, callback)
-      ->ExecuteAsynchronousCall();
-  RunMainLoopUntil([&] { return callback->deliveries.load() > 0; });
+  boost::weak_ptr<ZEV::IServerCall> weak;
+  {
+    const auto call = session->GetCallManager()->CreateCall(
+        ServerCallManager::kUnauthenticatedAPI, ServerCallManager::kGET,
+        ZEV::ZOAPI::GetMethodString(ZEV::ZOAPI::kGetSystemLinks), L"", nullptr, callback);
+    weak = call;
+    call->ExecuteAsynchronousCall();
+  }
+  // The call lets go of itself on the main loop after its delivery; ending the test before
+  // that leaves it (and the session it holds) to the leak checker.
+  RunMainLoopUntil([&] { return weak.expired(); });
+  EXPECT_EQ(1, callback->deliveries.load());
   EXPECT_EQ(ZEV::IServerCallback::kNetworkNotAvailable, callback->kind);
   session->Shutdown();
 }
