@@ -1,6 +1,7 @@
 #include "uninstaller/UninstallPlaces.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "foundation/TextUtils.h"
 #include "platform/configuration/XdgFolders.h"
@@ -35,6 +36,28 @@ UninstallPlaces UninstallPlaces::ForUser(const std::string& program) {
   places.agentSocket = runFolder + "/agent.sock";
   places.agentLock = runFolder + "/agent.lock";
   return places;
+}
+
+bool UninstallPlaces::AdminFolderMeetsWorkspace() const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path admin = fs::weakly_canonical(adminFolder, error);
+  if (error) {
+    return true;
+  }
+  const fs::path space = fs::weakly_canonical(workspace, error);
+  if (error) {
+    return true;
+  }
+  // Component by component, so "~/Tarnwick Backup" is not taken for lying inside "~/Tarnwick".
+  auto a = admin.begin();
+  auto w = space.begin();
+  for (; a != admin.end() && w != space.end(); ++a, ++w) {
+    if (*a != *w) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string UninstallPlaces::ProgramBeside(const std::string& uninstallerFolder) {

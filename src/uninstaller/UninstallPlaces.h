@@ -19,6 +19,12 @@ struct UninstallPlaces {
   std::string agentSocket;      // the running agent's socket
   std::string agentLock;        // the lock a running agent holds, beside its socket
 
+  // Whether the administration folder, with links and dots resolved, is the workspace, holds
+  // it or lies inside it (XDG_DATA_HOME set to the home folder makes it ~/Tarnwick): removing
+  // it would take the user's files. Also true when either cannot be resolved for another
+  // reason than its absence, as nothing then tells they are apart.
+  bool AdminFolderMeetsWorkspace() const;
+
   // The current user's places for the agent program at the given path.
   static UninstallPlaces ForUser(const std::string& program);
   // The agent program beside the uninstaller: <folder>/tarnwick as installed, else

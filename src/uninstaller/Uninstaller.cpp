@@ -117,7 +117,10 @@ bool Uninstaller::uninstall() {
   if (::unlink(mPlaces.settingsFile.c_str()) != 0 && errno != ENOENT) {
     std::cerr << "Settings not removed: " << std::strerror(errno) << std::endl;
   }
-  if (!TreeRemoval::RemoveWithoutFollowingLinks(mPlaces.adminFolder)) {
+  if (mPlaces.AdminFolderMeetsWorkspace()) {
+    std::cerr << "Administration folder " << mPlaces.adminFolder
+              << " is, holds or lies inside the workspace: not removed" << std::endl;
+  } else if (!TreeRemoval::RemoveWithoutFollowingLinks(mPlaces.adminFolder)) {
     std::cerr << "Administration folder not fully removed: " << mPlaces.adminFolder << std::endl;
   }
   backupToAvailableBackupName();

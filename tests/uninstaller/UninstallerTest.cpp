@@ -64,6 +64,39 @@ TEST(Uninstaller, RemovesWhatTheAgentLeftAndKeepsTheUsersFiles) {
   EXPECT_EQ(ReadFile(t.home.Sub(".cache/Tarnwick/tmp/part")), "cache");
 }
 
+// With XDG_DATA_HOME pointed at the home folder the administration folder is the workspace
+// itself; a data folder may also hold it or lie inside it. The user's files must never go
+// with it.
+TEST(Uninstaller, AnAdministrationFolderThatMeetsTheWorkspaceIsNotRemoved) {
+  struct Case {
+    const char* label;
+    const char* admin;     // the administration folder, below the home folder
+    const char* database;  // where its database is left, below the home folder
+  };
+  const Case cases[] = {
+      {"is the workspace", "Tarnwick", "Tarnwick Backup/localDB.sqlite"},
+      {"is the workspace through a link", "link-to-workspace", "Tarnwick Backup/localDB.sqlite"},
+      {"holds the workspace", "", "localDB.sqlite"},
+      {"lies inside the workspace", "Tarnwick/.admin", "Tarnwick Backup/.admin/localDB.sqlite"},
+      {"spelt with dots", "Elsewhere/../Tarnwick", "Tarnwick Backup/localDB.sqlite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    UninstallTestHome t;
+    t.places.adminFolder = t.home.Sub(c.admin);
+    fs::create_directories(t.home.Sub("Elsewhere"));
+    fs::create_directories(t.home.Sub("Tarnwick"));
+    fs::create_directory_symlink(t.home.Sub("Tarnwick"), t.home.Sub("link-to-workspace"));
+    t.Install();
+    ScriptedAlerts alerts;
+
+    EXPECT_TRUE(t.Make(alerts).uninstall());
+
+    EXPECT_EQ(ReadFile(t.home.Sub("Tarnwick Backup/Docs/report.txt")), "the user's file");
+    EXPECT_EQ(ReadFile(t.home.Sub(c.database)), "database");
+  }
+}
+
 TEST(Uninstaller, AnEmptyOrAbsentAccountNameLeavesTheSecrets) {
   for (const char* username : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(username == nullptr ? "absent" : "empty");
