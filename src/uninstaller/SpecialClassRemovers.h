@@ -17,8 +17,8 @@ class SpecialClassRemovers {
   // Drops the sidebar bookmarks whose path is exactly the path; other and unreadable entries
   // stay.
   static void removePathToSidebar(const std::string& path, const std::string& bookmarksFile);
-  // Drops the autostart entries that start exactly the program; other and unreadable entries
-  // stay.
+  // Drops the autostart entries that start the program, named as it is or through links;
+  // other and unreadable entries stay.
   static void removePathToLoginItems(const std::string& program,
                                      const std::string& autostartFolder);
   // The account's secrets of both services, "TarnwickCorporateSignOn" first, from every

@@ -64,9 +64,8 @@ std::string UninstallPlaces::ProgramBeside(const std::string& uninstallerFolder)
   // The agent names itself by its resolved path in its autostart entry: compare alike.
   for (const std::string& candidate :
        {uninstallerFolder + "/tarnwick", uninstallerFolder + "/../tarnwick/tarnwick"}) {
-    if (char* resolved = ::realpath(candidate.c_str(), nullptr)) {
-      const std::string program = resolved;
-      std::free(resolved);
+    const std::string program = ResolvedPath(candidate);
+    if (!program.empty()) {
       return program;
     }
   }

@@ -97,6 +97,28 @@ TEST(Uninstaller, AnAdministrationFolderThatMeetsTheWorkspaceIsNotRemoved) {
   }
 }
 
+// A user installation's autostart entry starts the program through the "current" link, while
+// the uninstaller knows it by its resolved path.
+TEST(Uninstaller, AutostartEntryThroughTheCurrentLinkIsRemoved) {
+  UninstallTestHome t;
+  const std::string root = t.home.Sub(".local/share/tarnwick-app");
+  t.Write(root + "/1.2.0/bin/tarnwick", "#!/bin/sh\n");
+  fs::create_directory_symlink("1.2.0", root + "/current");
+  t.places.program = root + "/1.2.0/bin/tarnwick";
+  const std::string entry = t.places.autostartFolder + "/tarnwick.desktop";
+  t.Write(entry, "[Desktop Entry]\nType=Application\nName=Tarnwick Desktop App\nExec=\"" + root +
+                     "/current/bin/tarnwick\"\n");
+  // Another program that only shares the folder stays.
+  const std::string other = "[Desktop Entry]\nName=Other\nExec=\"" + root + "/current/bin\"\n";
+  t.Write(t.places.autostartFolder + "/other.desktop", other);
+  ScriptedAlerts alerts;
+
+  EXPECT_TRUE(t.Make(alerts).uninstall());
+
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_EQ(ReadFile(t.places.autostartFolder + "/other.desktop"), other);
+}
+
 TEST(Uninstaller, AnEmptyOrAbsentAccountNameLeavesTheSecrets) {
   for (const char* username : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(username == nullptr ? "absent" : "empty");

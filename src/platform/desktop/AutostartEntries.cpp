@@ -151,9 +151,14 @@ void AutostartEntries::Remove(const std::string& name) {
 }
 
 void AutostartEntries::RemovePath(const std::string& path) {
-  // An entry whose program cannot be read has none, and stays.
+  // An entry whose program cannot be read has none, and stays. A user installation's entry
+  // starts the program through the "current" link, so a path naming the same program once
+  // resolved counts as the same.
+  const std::string resolved = ResolvedPath(path);
   for (const Entry& entry : Entries()) {
-    if (!entry.program.empty() && entry.program == path) {
+    if (!entry.program.empty() &&
+        (entry.program == path ||
+         (!resolved.empty() && ResolvedPath(entry.program) == resolved))) {
       Unlink(entry.file);
     }
   }

@@ -24,6 +24,8 @@ class AutostartEntries : public IDesktopList {
 
   bool Add(const std::string& path, const std::string& name) override;
   void Remove(const std::string& name) override;
+  // Also drops the entries whose program resolves (links, "." and "..") to the same existing
+  // file as the path.
   void RemovePath(const std::string& path) override;
   bool Find(const std::string& name, std::ostream& inspected) override;
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/settings/PrivateFolder.h"
@@ -15,6 +16,16 @@ namespace ZEV {
 bool PathExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) {
+    return std::string();
+  }
+  std::string result = resolved;
+  free(resolved);
+  return result;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {

@@ -14,6 +14,10 @@ namespace ZEV {
 // True when something (also a dangling link) is at the path.
 bool PathExists(const std::string& path);
 
+// The path with every link, "." and ".." resolved; empty with errno set when nothing
+// exists there (also a dangling link).
+std::string ResolvedPath(const std::string& path);
+
 // A rename that fails when anything (also an empty folder) is at the target,
 // so nothing is overwritten; false with errno set (EEXIST for that case).
 bool RenameNoReplace(const std::string& from, const std::string& to);
