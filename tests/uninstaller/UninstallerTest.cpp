@@ -119,6 +119,24 @@ TEST(Uninstaller, AutostartEntryThroughTheCurrentLinkIsRemoved) {
   EXPECT_EQ(ReadFile(t.places.autostartFolder + "/other.desktop"), other);
 }
 
+// Users who keep their configuration under version control link the bookmarks file; the
+// link, and the file it names, must survive the removal of the workspace's entry.
+TEST(Uninstaller, BookmarksFileThatIsALinkIsWrittenThroughTheLink) {
+  UninstallTestHome t;
+  const std::string real = t.home.Sub("dotfiles/bookmarks");
+  const std::string music = "file://" + t.home.Sub("Music") + " Music\n";
+  t.Write(real, "file://" + t.home.Sub("Tarnwick") + " Tarnwick\n" + music);
+  fs::create_directories(fs::path(t.places.bookmarksFile).parent_path());
+  fs::create_symlink("../../dotfiles/bookmarks", t.places.bookmarksFile);
+  ScriptedAlerts alerts;
+
+  EXPECT_TRUE(t.Make(alerts).uninstall());
+
+  ASSERT_TRUE(fs::is_symlink(t.places.bookmarksFile));
+  EXPECT_EQ(fs::read_symlink(t.places.bookmarksFile), "../../dotfiles/bookmarks");
+  EXPECT_EQ(ReadFile(real), music);
+}
+
 TEST(Uninstaller, AnEmptyOrAbsentAccountNameLeavesTheSecrets) {
   for (const char* username : {static_cast<const char*>(nullptr), ""}) {
     SCOPED_TRACE(username == nullptr ? "absent" : "empty");

@@ -72,7 +72,10 @@ bool GtkBookmarks::Save(const std::vector<Line>& lines) const {
   for (const Line& line : lines) {
     texts.push_back(line.text);
   }
-  return DesktopEntryText::WriteLines(mFile, texts);
+  // A bookmarks file kept elsewhere (with the user's other settings) behind a link stays
+  // there: the new file replaces the link's target, not the link.
+  const std::string target = ResolvedPath(mFile);
+  return DesktopEntryText::WriteLines(target.empty() ? mFile : target, texts);
 }
 
 bool GtkBookmarks::Add(const std::string& givenPath, const std::string& name) {

@@ -11,7 +11,8 @@ namespace ZEV {
 // The GTK bookmarks file that file managers show in their sidebar: one entry a line, "URI" or
 // "URI name". An entry's path is its file URI's; its name is the text after the URI, or the
 // path's last component when there is none. Lines of any other form stay byte for byte, and
-// the file is only ever replaced as a whole (atomically).
+// the file is only ever replaced as a whole (atomically); a file reached through a link is
+// replaced where the link points, and the link stays.
 class GtkBookmarks : public IDesktopList {
  public:
   // $XDG_CONFIG_HOME/gtk-3.0/bookmarks
