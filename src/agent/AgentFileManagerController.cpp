@@ -5,6 +5,7 @@
 
 #include "agent/UIController.h"
 #include "agent/ZEVLinuxAppDelegate.h"
+#include "agent/tray/StatusItem.h"
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IConfiguration.h"
@@ -63,8 +64,13 @@ bool AgentFileManagerController::IsPaused() {
 }
 
 void AgentFileManagerController::TogglePause() {
-  // As the pause item of the status menu does.
   const boost::shared_ptr<ISessionSynchronizationController> sync = SyncController();
+  // Through the status menu's own pause item, so that its title and the synchronise-now row
+  // follow the change.
+  if (ZEVLinuxAppDelegate* delegate = ZEVLinuxAppDelegate::Shared()) {
+    delegate->GetStatusItem().pauseSync();
+    return;
+  }
   if (sync->IsPaused()) {
     sync->Resume(true);
   } else {

@@ -126,7 +126,7 @@ UIController::PathList UIController::GetChangedFiles() const {
   return mTrayListener ? mTrayListener->GetChangedFileList() : PathList();
 }
 
-std::wstring UIController::GetVersion() const { return UTF8ToWide(ZEV_VERSION); }
+std::wstring UIController::GetVersion() { return UTF8ToWide(ZEV_VERSION); }
 
 void UIController::LogStartup() {
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, std::wstring(50, L'='));

@@ -58,7 +58,8 @@ class UIController : public UIControllerCommon {
   void Start() override;
   void Stop() override;
   void LogStartup() override;
-  std::wstring GetVersion() const;
+  // The build's own version; needs no controller.
+  static std::wstring GetVersion();
 
   void RefreshApplicationIcon() override;
   void ShowWorkspaceRootFolder() override;

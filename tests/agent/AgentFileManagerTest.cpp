@@ -17,11 +17,15 @@
 #include "agent/AgentRuntimeFolder.h"
 #include "agent/AgentSocketServer.h"
 #include "agent/AgentTestSupport.h"
+#include "agent/Bootstrapper.h"
 #include "agent/FileManagerService.h"
 #include "agent/QtMainLoop.h"
 #include "agent/SocketLines.h"
 #include "agent/SyncAppManager.h"
 #include "agent/UIController.h"
+#include "agent/ZEVLinuxAppDelegate.h"
+#include "agent/tray/StatusItem.h"
+#include "agent/tray/SyncNowView.h"
 #include "events/ShellSynchronizationStatusListener.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/IPreferences.h"
@@ -127,7 +131,14 @@ TEST(AgentFileManager, AnswersAboutRealFilesAndActsOnTheSession) {
       {"pause-title", "ok Pause%20Sync"},
   });
 
+  // The tray as the agent has it, so that a pause from the file manager shows in its menu.
+  ZEV::Bootstrapper bootstrapper(parts);
+  ZEV::ZEVLinuxAppDelegate delegate(bootstrapper, alerts);
+  ZEV::StatusMenus& menus = delegate.GetStatusItem().Menus();
+
   ui->GetSession()->LoginSuccessful();
+  delegate.OnSignInStatusChange(ZEV::UIController::kSignedIn);
+  ASSERT_EQ(menus.pauseSyncItem->text().toStdString(), "Pause Sync");
   check("signed in", {
       // In, shared root folder, owned, top of a share.
       {"item-status " + root + "/Docs", "ok 1 2 0 1"},
@@ -141,6 +152,8 @@ TEST(AgentFileManager, AnswersAboutRealFilesAndActsOnTheSession) {
 
   // Pause and resume go to the session's synchronisation controller.
   check("pausing", {{"toggle-pause", "ok"}, {"pause-title", "ok Resume%20Sync"}});
+  EXPECT_EQ(menus.pauseSyncItem->text().toStdString(), "Resume Sync");
+  EXPECT_FALSE(menus.syncNowView->IsEnabled());
   alerts->resumeToShareAnswer = true;
   check("share while paused", {{"share " + root + "/Docs 1", "ok"}});
   ASSERT_TRUE(ZEVTest::Pump([&] { return !panes.empty(); }));

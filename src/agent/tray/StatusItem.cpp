@@ -198,13 +198,14 @@ void StatusItem::syncingIconEvent() {
 void StatusItem::OnSynchronizationStarted() { RefreshState(); }
 
 void StatusItem::OnSynchronizationFinished() {
-  if (mState != StatusState::kSyncing) {
-    return;
+  if (mState == StatusState::kSyncing) {
+    mMenus.syncNowView->SetSyncNowTitle(Tr("Synchronize Now"));
+    mMenus.syncNowView->SetEnabled(!mServices->IsPaused());
+    StopAnimation();
+    mServices->CheckForOverLimit();
   }
-  mMenus.syncNowView->SetSyncNowTitle(Tr("Synchronize Now"));
-  mMenus.syncNowView->SetEnabled(!mServices->IsPaused());
-  StopAnimation();
-  mServices->CheckForOverLimit();
+  // Every pass: one that never counted as syncing (a quiet timer pass) may still end an
+  // error shown since an earlier one, such as a lost network.
   RefreshState();
 }
 

@@ -83,10 +83,8 @@ bool UIControllerTrayServices::CanUserUpgradeAccount() {
   return ui && ui->CanUserUpgradeAccount();
 }
 
-std::wstring UIControllerTrayServices::Version() {
-  const boost::shared_ptr<UIController> ui = UIController::Instance();
-  return ui ? ui->GetVersion() : std::wstring();
-}
+// The status item asks while it is built, before the launch has made the controller.
+std::wstring UIControllerTrayServices::Version() { return UIController::GetVersion(); }
 
 void UIControllerTrayServices::Pause() {
   Guarded(L"UIControllerTrayServices::Pause", [] {

@@ -20,6 +20,7 @@
 #include "agent/tray/SendLogController.h"
 #include "agent/tray/StatusItem.h"
 #include "agent/tray/SyncNowView.h"
+#include "agent/tray/UIControllerTrayServices.h"
 
 namespace {
 
@@ -71,6 +72,15 @@ TEST_F(TrayScreenshot, SignedOutMenu) {
   ZEV::StatusItem item(services_);
   item.OnSignInStatusChange(2);
   Save(GrabMenu(*item.Menus().statusSignedOutMenu), "tray-signed-out-menu.png");
+  item.Menus().statusSignedOutMenu->close();
+}
+
+// The agent's own services, as at its start before the UI controller exists: the version row
+// names the build.
+TEST_F(TrayScreenshot, SignedOutMenuWithTheBuildsVersion) {
+  ZEV::StatusItem item(boost::make_shared<ZEV::UIControllerTrayServices>());
+  item.OnSignInStatusChange(2);
+  Save(GrabMenu(*item.Menus().statusSignedOutMenu), "tray-signed-out-menu-version.png");
   item.Menus().statusSignedOutMenu->close();
 }
 

@@ -101,6 +101,26 @@ TEST_F(TrayWiringTest, TheIconFollowsThePassesThroughTheStatusArea) {
          hub.BeforeDownloadFile(docs, a, false);
        },
        3, 6, "Tarnwick - Connecting to the Internet", true},
+      {"its end", [&](auto& hub) { hub.OnSynchronizationComplete(); },
+       2, 4, "Tarnwick - All folders are synchronized", false},
+      {"another pass that loses the network", [&](auto& hub) {
+         hub.OnSynchronizationStart(false);
+         hub.OnInternetConnectionFailure();
+       },
+       5, 2, "Tarnwick - Disconnected", false},
+      // The timer starts a pass that finds nothing to do: it never counts as syncing, yet
+      // its end shows that the network is back.
+      {"a quiet timer pass starting", [&](auto& hub) { hub.OnSynchronizationStart(false); },
+       5, 2, "Tarnwick - Disconnected", false},
+      {"its end with nothing done", [&](auto& hub) { hub.OnSynchronizationComplete(); },
+       2, 4, "Tarnwick - All folders are synchronized", false},
+      {"a pass working again",
+       [&](auto& hub) {
+         hub.OnSynchronizationStart(false);
+         hub.OnSynchronizationConnectedToServer();
+         hub.BeforeDownloadFile(docs, a, false);
+       },
+       3, 6, "Tarnwick - Syncing folders", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
