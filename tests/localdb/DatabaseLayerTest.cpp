@@ -225,7 +225,9 @@ TEST_F(DatabaseLayerTest, SecondConnectionWaitsForTheLockWithinTheBusyTimeout) {
     writer.CommitTransaction();
     EXPECT_TRUE(waiting);
   });
-  other.Insert(L"second");  // blocks on the writer's lock, then goes through
+  // Blocks on the writer's lock, then goes through; a throw must not end the
+  // program while the releasing thread still runs.
+  EXPECT_NO_THROW(other.Insert(L"second"));
   release.join();
   RawConnection raw(Path());
   EXPECT_EQ(3, raw.Count("Items"));
