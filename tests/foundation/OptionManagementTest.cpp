@@ -222,7 +222,7 @@ TEST(OptionManagementTest, StopWhileTheThreadWaitsReturnsWithinASecond) {
   OptionManagement management(server);
   management.Start();
   ASSERT_TRUE(WaitFor([&] { return server->CountOf(OptionTest::kLinksPath) == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its hour-long wait
+  ASSERT_TRUE(WaitFor([&] { return management.IsWaiting(); }));  // into its hour-long wait
   const auto start = std::chrono::steady_clock::now();
   management.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -258,7 +258,7 @@ TEST(OptionManagementTest, StopDuringARefreshEndsRightAfterIt) {
     stopped = true;
   });
   ASSERT_TRUE(WaitFor([&] { return !management.IsRunning(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitFor([&] { return management.IsWakePending(); }));
   source->Release();
   const bool stoppedInTime = WaitFor([&] { return stopped.load(); }, std::chrono::seconds(1));
   if (!stoppedInTime) {
@@ -275,7 +275,8 @@ TEST(OptionManagementTest, ForcedUpdateRefreshesAtOnce) {
   OptionManagement management({source}, nullptr);
   management.Start();
   ASSERT_TRUE(WaitFor([&] { return source->updates.load() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Parked in the wait, the thread cannot refresh again before a wake-up.
+  ASSERT_TRUE(WaitFor([&] { return management.IsWaiting(); }));
   EXPECT_EQ(source->updates.load(), 1) << "the thread waits for its hour";
   EXPECT_EQ(management.GetOptionByType(ZEV::kOptionMaxFileSize).GetValue(), 1u);
 
@@ -333,8 +334,10 @@ TEST(OptionManagementTest, RestartsAfterStopAndTheDestructorStopsARunningThread)
     management.Start();
     EXPECT_TRUE(management.IsRunning());
     ASSERT_TRUE(WaitFor([&] { return source->updates.load() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return management.IsWaiting(); }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The destructor joined the thread, so no refresh can follow: the count is
+  // final here.
   EXPECT_EQ(source->updates.load(), 2);
 }
 

@@ -1,8 +1,10 @@
 // ctest-label: component
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localdb/SQLiteTransactionalDatabase.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -59,6 +62,36 @@ class DatabaseLayerTest : public ::testing::Test {
   }
 
   ZEVTest::TempDir dir_;
+};
+
+// While alive, new connections go through a copy of the default VFS that
+// counts the sleeps of SQLite's busy wait, so a test can see that a
+// connection really is waiting for a lock instead of guessing it from time.
+class BusySleepCounter {
+ public:
+  BusySleepCounter() {
+    base_ = sqlite3_vfs_find(nullptr);
+    shim_ = *base_;
+    shim_.zName = "tarnwick-busy-sleep-counter";
+    shim_.xSleep = &BusySleepCounter::Sleep;
+    sleeps_ = 0;
+    sqlite3_vfs_register(&shim_, 1);
+  }
+  ~BusySleepCounter() { sqlite3_vfs_unregister(&shim_); }
+  BusySleepCounter(const BusySleepCounter&) = delete;
+  BusySleepCounter& operator=(const BusySleepCounter&) = delete;
+
+  int Sleeps() const { return sleeps_.load(); }
+
+ private:
+  static int Sleep(sqlite3_vfs*, int microseconds) {
+    ++sleeps_;
+    return base_->xSleep(base_, microseconds);
+  }
+
+  static inline sqlite3_vfs* base_ = nullptr;
+  static inline std::atomic<int> sleeps_{0};
+  sqlite3_vfs shim_{};
 };
 
 unsigned int CodeOf(const std::function<void()>& action) {
@@ -179,16 +212,22 @@ TEST_F(DatabaseLayerTest, FailedOpenIsRetriedOnNextUse) {
 }
 
 TEST_F(DatabaseLayerTest, SecondConnectionWaitsForTheLockWithinTheBusyTimeout) {
+  BusySleepCounter busyWait;
   TestDatabase writer(WPath());
   TestDatabase other(WPath());
   other.Insert(L"create");  // both schema checks done before the lock is taken
   writer.BeginTransaction();
   writer.Insert(L"first");
   std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Let go only once the other connection is in its busy wait; otherwise
+    // its insert might not have begun and would prove nothing.
+    const bool waiting = ZEVTest::WaitFor([&] { return busyWait.Sleeps() > 0; });
     writer.CommitTransaction();
+    EXPECT_TRUE(waiting);
   });
-  other.Insert(L"second");  // blocks on the writer's lock, then goes through
+  // Blocks on the writer's lock, then goes through; a throw must not end the
+  // program while the releasing thread still runs.
+  EXPECT_NO_THROW(other.Insert(L"second"));
   release.join();
   RawConnection raw(Path());
   EXPECT_EQ(3, raw.Count("Items"));

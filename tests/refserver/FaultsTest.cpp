@@ -156,7 +156,8 @@ TEST_F(FaultsTest, StopDoesNotWaitForAnInjectedDelay) {
   rule.count = 1;
   server_->Faults().Add(rule);
   std::thread waiting([this] { Status("/workspace"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Once the fault has struck, the request is held in its delay.
+  EXPECT_TRUE(ZEVTest::WaitFor([this] { return server_->Faults().Strikes() == 1; }));
   const auto start = std::chrono::steady_clock::now();
   server_->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

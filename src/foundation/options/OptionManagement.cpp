@@ -96,6 +96,16 @@ void OptionManagement::Wake() {
   wakeUp_.notify_all();
 }
 
+bool OptionManagement::IsWaiting() {
+  std::lock_guard<std::mutex> lock(waitMutex_);
+  return waiting_;
+}
+
+bool OptionManagement::IsWakePending() {
+  std::lock_guard<std::mutex> lock(waitMutex_);
+  return wakePending_;
+}
+
 OptionInformation OptionManagement::GetOptionByType(OptionType type) const {
   if (type == kOptionAutoUpdateOff) {
     return OptionInformation(0, kOptionAutoUpdateOff, false,
@@ -122,7 +132,9 @@ void OptionManagement::ExecuteThread() {
     }
     const auto deadline = std::chrono::steady_clock::now() + kWakeInterval;
     std::unique_lock<std::mutex> lock(waitMutex_);
+    waiting_ = true;
     wakeUp_.wait_until(lock, deadline, [this] { return wakePending_; });
+    waiting_ = false;
     wakePending_ = false;
   }
 }

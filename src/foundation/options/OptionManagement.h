@@ -24,7 +24,7 @@ class PolicyOptionGetter;
 // Thread contract:
 // - stateMutex_ guards running_, signedIn_, signedInChanged_ and options_.
 //   GetOptionByType and IsRunning may be called from any thread.
-// - waitMutex_ guards wakePending_ and is the mutex of wakeUp_. A wake-up is
+// - waitMutex_ guards wakePending_ and waiting_ and is the mutex of wakeUp_. A wake-up is
 //   a flag set under it, so one given between the thread's test of running_
 //   and the start of its wait is not lost. Lock order: never stateMutex_
 //   while holding waitMutex_ or the other way round.
@@ -60,6 +60,13 @@ class OptionManagement {
   // Never fails. Type 1 tells whether the preference "AutoUpdate" exists;
   // any other type is the stored option or the type's default record.
   OptionInformation GetOptionByType(OptionType type) const;
+  // For tests, which must know where the thread stands rather than guess it
+  // from time: true only while the thread is parked in its wait between
+  // refreshes (it has let go of waitMutex_ there, so no refresh can start
+  // before a wake-up or the hour).
+  bool IsWaiting();
+  // True from a wake-up until the thread takes it at the end of its wait.
+  bool IsWakePending();
 
   // The option thread's loop and its two steps.
   void ExecuteThread();
@@ -81,6 +88,7 @@ class OptionManagement {
   std::mutex waitMutex_;
   std::condition_variable wakeUp_;
   bool wakePending_ = false;
+  bool waiting_ = false;
 
   std::mutex lifecycleMutex_;
   std::thread thread_;
