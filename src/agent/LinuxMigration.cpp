@@ -29,6 +29,14 @@ std::string LinuxMigration::FormerPreferencesPath() {
          "/preferences.json";
 }
 
+bool LinuxMigration::IsCutShort() {
+  LinuxConfigurationEra1 former;
+  LinuxConfigurationEra2 current;
+  return ZEVFS::FolderExists(current.GetWorkspaceAdminFolderspec()) &&
+         !ZEVFS::FolderExists(current.GetWorkspaceUserFolderspec()) &&
+         ZEVFS::FolderExists(former.GetWorkspaceUserFolderspec());
+}
+
 bool LinuxMigration::CheckForMigration() {
   LinuxConfigurationEra1 former;
   LinuxConfigurationEra2 current;

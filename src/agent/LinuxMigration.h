@@ -18,6 +18,10 @@ class LinuxMigration {
   // False when a folder could not be moved; FailedFolder and FailureReason then say which and
   // why. Exceptions other than local file errors leave this call.
   bool CheckForMigration();
+  // The layout a launch leaves when it moved the administration folder and then failed to
+  // move the workspace folder: the current administration folder without its workspace
+  // folder, the former workspace folder still in place.
+  static bool IsCutShort();
   bool MigrateFolderFrom(const std::wstring& from, const std::wstring& to);
   void MigratePreferences();
   void MigrateStartupItem();

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <boost/make_shared.hpp>
+#include <functional>
 
 #include "agent/Bootstrapper.h"
 #include "agent/IAgentAlerts.h"
@@ -57,6 +58,14 @@ ZEVLinuxAppDelegate* ZEVLinuxAppDelegate::Shared() { return sShared; }
 bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
   NotificationUX::InitNotificationUX();
   // The file-state observers join the launch with their part.
+
+  // A migration cut short looks to the workspace check like a workspace folder gone missing,
+  // whose repair would delete the moved databases; it completes first, and the check then
+  // sees the layout it leaves.
+  const bool cutShort = LinuxMigration::IsCutShort();
+  if (cutShort && !MigrateFormerLayout()) {
+    return false;
+  }
   try {
     if (!canContinueAfterWorkspaceProblemOnStartup(IConfiguration::SafeGetWorkspaceStatus())) {
       QuitApplicaiton(0);
@@ -68,23 +77,17 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
     FailStartup(problem.Folder(), problem.Reason());
     return false;
   }
+  if (!cutShort && !MigrateFormerLayout()) {
+    return false;
+  }
 
-  try {
-    LinuxMigration migration;
-    if (!migration.CheckForMigration()) {
-      FailStartup(migration.FailedFolder(), migration.FailureReason());
-      return false;
-    }
+  const bool started = LaunchStep([this] {
     mBootstrapper.StartApplication();
     const boost::shared_ptr<UIController> ui = UIController::Managed();
     ui->OnSignInStatusChange(UIController::kSignedOut);
     ui->Start();
-  } catch (const StartupProblem& problem) {
-    FailStartup(problem.Folder(), problem.Reason());
-    return false;
-  } catch (const std::exception& e) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"Start-up failed: " << e);
-    FailStartup(std::wstring(), UTF8ToWide(e.what()));
+  });
+  if (!started) {
     return false;
   }
   setIconForZEVFolder();
@@ -100,6 +103,28 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
   }
   // The file manager's service joins here with its part.
   return true;
+}
+
+bool ZEVLinuxAppDelegate::MigrateFormerLayout() {
+  return LaunchStep([] {
+    LinuxMigration migration;
+    if (!migration.CheckForMigration()) {
+      throw StartupProblem(migration.FailedFolder(), migration.FailureReason());
+    }
+  });
+}
+
+bool ZEVLinuxAppDelegate::LaunchStep(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const StartupProblem& problem) {
+    FailStartup(problem.Folder(), problem.Reason());
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"Start-up failed: " << e);
+    FailStartup(std::wstring(), UTF8ToWide(e.what()));
+  }
+  return false;
 }
 
 void ZEVLinuxAppDelegate::setIconForZEVFolder() {

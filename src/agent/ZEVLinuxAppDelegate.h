@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -74,6 +75,11 @@ class ZEVLinuxAppDelegate : public QObject {
 
  private:
   void FailStartup(const std::wstring& folder, const std::wstring& reason);
+  // Moves the former agent's layout over; false (after the alert) when the launch must end.
+  bool MigrateFormerLayout();
+  // Runs a step of the launch; a StartupProblem or other failure it raises is shown to the
+  // user and quits with status 1 (answer false).
+  bool LaunchStep(const std::function<void()>& step);
 
   Bootstrapper& mBootstrapper;
   boost::shared_ptr<IAgentAlerts> mAlerts;

@@ -1,6 +1,6 @@
 // Moving an installation of the former agent over at launch: which folders move, when the
 // former preferences, autostart entry and sidebar bookmark follow, and a failed move that
-// ends the launch with an alert and status 1.
+// ends the launch with an alert and status 1, completed by the next launch.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/TextUtils.h"
+#include "session/Session.h"
+#include "session/SessionServiceDoubles.h"
 #include "support/FileContents.h"
 #include "support/TempHome.h"
 
@@ -194,6 +196,62 @@ TEST(Migration, AFailedMoveEndsTheLaunchWithTheFolderAndReasonThenStatusOne) {
   EXPECT_EQ(ZEVTest::ReadFile(layout.formerUser + "/made-as"), layout.formerUser);
   EXPECT_EQ(ZEVTest::ReadFile(layout.user), "a file where the workspace folder belongs");
   EXPECT_EQ(ZEVTest::ReadFile(layout.admin + "/made-as"), layout.formerAdmin);
+}
+
+// The first launch moved the administration folder and then could not move the workspace
+// folder. The next one finds the current administration folder without its workspace folder:
+// it must finish the move, not offer to repair (which would delete the moved databases and
+// leave the former workspace behind for good).
+TEST(Migration, TheLaunchAfterOneCutShortCompletesTheMoveAndItsSettings) {
+  ZEVTest::TestApplication();
+  ZEVTest::TempHome home;
+  const MigrationHome layout(home);
+  ForgetCopiedKeys();
+  layout.FormerAgentSettings();
+  MigrationHome::Make(layout.formerAdmin);
+  MigrationHome::Make(layout.formerUser);
+  ZEVTest::WriteFile(layout.formerUser + "/report.txt", "the user's own file");
+  ZEVTest::WriteFile(layout.user, "a file where the workspace folder belongs");
+  const auto alerts = boost::make_shared<ZEVTest::RecordingAlerts>();
+  // A repair, if one is offered, is accepted: that is what loses the databases.
+  alerts->repairAnswer = true;
+  ZEVTest::ServiceLog log;
+  ZEV::UIController::Parts parts;
+  parts.alerts = alerts;
+  parts.serviceFactory = boost::make_shared<ZEVTest::TestServiceFactory>(log, false);
+  {
+    ZEV::Bootstrapper first(parts);
+    ZEV::ZEVLinuxAppDelegate delegate(first, alerts);
+    ASSERT_FALSE(delegate.applicationDidFinishLaunching());
+    ASSERT_EQ(alerts->shown, std::vector<std::string>{"failure"});
+    ASSERT_TRUE(fs::exists(layout.admin + "/made-as"));
+  }
+  // The user moves the file out of the way and starts the agent again. No server is set, so
+  // the start ends after its folders.
+  fs::remove(layout.user);
+  alerts->shown.clear();
+  ZEV::IPreferences::Instance()->SetSetting(ZEV::Session::kWsServerBaseKey, L"");
+  ZEV::Bootstrapper second(parts);
+  ZEV::ZEVLinuxAppDelegate delegate(second, alerts);
+
+  EXPECT_TRUE(delegate.applicationDidFinishLaunching());
+
+  EXPECT_EQ(alerts->shown, std::vector<std::string>{"misconfigured"});
+  EXPECT_FALSE(delegate.QuitRequested());
+  EXPECT_FALSE(fs::exists(layout.formerUser));
+  EXPECT_EQ(ZEVTest::ReadFile(layout.user + "/made-as"), layout.formerUser);
+  EXPECT_EQ(ZEVTest::ReadFile(layout.user + "/report.txt"), "the user's own file");
+  EXPECT_EQ(ZEVTest::ReadFile(layout.admin + "/made-as"), layout.formerAdmin)
+      << "the moved databases are kept";
+  // The settings follow once the last folder has moved.
+  const boost::shared_ptr<ZEV::IPreferences> preferences = ZEV::IPreferences::Instance();
+  EXPECT_FALSE(fs::exists(layout.formerPreferences));
+  EXPECT_EQ(preferences->GetStringSetting(L"Username", L""), L"ann@example.org");
+  EXPECT_FALSE(fs::exists(layout.autostart));
+
+  second.ShutdownApplication();
+  preferences->DeleteSetting(ZEV::Session::kWsServerBaseKey);
+  ForgetCopiedKeys();
 }
 
 }  // namespace
