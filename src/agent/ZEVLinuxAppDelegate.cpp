@@ -27,6 +27,8 @@
 #include "platform/configuration/LinuxConfigurationEra1.h"
 #include "platform/configuration/LinuxConfigurationEra2.h"
 #include "platform/desktop/FolderIcon.h"
+#include "platform/desktop/ShippedFiles.h"
+#include "platform/settings/PosixFiles.h"
 #include "session/LoginController.h"
 #include "session/Session.h"
 
@@ -128,14 +130,20 @@ bool ZEVLinuxAppDelegate::LaunchStep(const std::function<void()>& step) {
 }
 
 void ZEVLinuxAppDelegate::setIconForZEVFolder() {
-  const std::string image =
-      (QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarnwick/folder.png"))
-          .toStdString();
+  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+  // Resolved, so that the file manager keeps a plain path to the image.
+  const std::string image = ResolvedPath(ShippedFiles::Beside(programFolder, "folder.png"));
+  if (image.empty()) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+                 L"Folder icon not set: no folder.png shipped beside "
+                     << UTF8ToWide(programFolder));
+    return;
+  }
   try {
     FolderIcon::SetCustomIcon(
         WideToUTF8(AppManager()->GetConfiguration()->GetWorkspaceUserFolderspec()), image);
   } catch (const std::exception& e) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"Folder icon not set: " << e);
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"Folder icon not set: " << e);
   }
 }
 

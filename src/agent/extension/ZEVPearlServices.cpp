@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "platform/configuration/XdgFolders.h"
+#include "platform/desktop/ShippedFiles.h"
 #include "platform/settings/PosixFiles.h"
 #include "platform/settings/PrivateFolder.h"
 #include "platform/trash/SafeTrash.h"
@@ -75,13 +76,9 @@ ZEVPearlServices::Places ZEVPearlServices::Places::ForUser(const std::string& sh
 }
 
 std::string ZEVPearlServices::ShippedFolderBeside(const std::string& programFolder) {
-  for (const char* up : {"/..", "/../.."}) {
-    const std::string candidate = programFolder + up + "/share/tarnwick/nautilus";
-    if (PathExists(candidate + "/" + kExtensionFileName)) {
-      return candidate;
-    }
-  }
-  return std::string();
+  const std::string name = kExtensionFileName;
+  const std::string shipped = ShippedFiles::Beside(programFolder, "nautilus/" + name);
+  return shipped.empty() ? shipped : shipped.substr(0, shipped.size() - name.size() - 1);
 }
 
 void ZEVPearlServices::checkInstallation(const Places& places) {

@@ -1,5 +1,6 @@
 // Draws the agent's status and folder images into the folder given as the only argument.
-// The PNGs it writes are checked in beside it and listed in TrayIcons.qrc; run it again
+// The PNGs it writes are checked in beside it and listed in TrayIcons.qrc, except folder.png,
+// the workspace folder's own icon, which the build puts beside the programs; run it again
 // (target tarnwick-make-tray-icons) after changing a drawing here.
 //
 // The status mark is a teal disc with a white "T"; a small badge at its lower right tells the
@@ -247,5 +248,14 @@ int main(int argc, char** argv) {
              [](QPainter& p) { Overlay(p, kGrey, Dash); });
   ok &= Save(out, "Mac_folder-overlay_error_512x512.png", 512, 512, 1.0,
              [](QPainter& p) { Overlay(p, kRed, Exclamation); });
+  // The workspace folder: the large folder with the status mark on it, so that it reads as
+  // the agent's at a glance in the file manager.
+  ok &= Save(out, "folder.png", 512, 512, 0.5, bigFolder([](QPainter& p) {
+               p.save();
+               p.translate(112, 96);
+               p.scale(15, 15);
+               Mark(p, kTeal, Qt::white, false);
+               p.restore();
+             }));
   return ok ? 0 : 1;
 }
