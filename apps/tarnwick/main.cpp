@@ -39,14 +39,20 @@ namespace {
 // A second start waits this long for the running agent's socket (the agent may still be
 // launching) before it gives up handing over.
 constexpr std::chrono::seconds kHandOverLimit(30);
-// A new version started by an update (--relaunch) waits this long for the agent that started
-// it to end.
-constexpr std::chrono::seconds kRelaunchLimit(30);
+// A new version started by an update (--relaunch) waits for the agent that started it to end,
+// however long its stop takes: giving up would leave the user with no agent at all once it
+// has ended. Meanwhile it says every so often that it is still waiting.
+constexpr std::chrono::seconds kRelaunchReportEvery(10);
 constexpr const char* kRelaunchFlag = "--relaunch";
 
 bool WaitForRunningAgent(ZEV::InstanceLock& lock) {
   std::cerr << "tarnwick: waiting for the running agent to end" << std::endl;
-  return lock.AcquireWithin(kRelaunchLimit);
+  for (std::chrono::seconds waited = kRelaunchReportEvery;
+       !lock.AcquireWithin(kRelaunchReportEvery); waited += kRelaunchReportEvery) {
+    std::cerr << "tarnwick: still waiting for the running agent to end (" << waited.count()
+              << " s)" << std::endl;
+  }
+  return true;
 }
 
 void DelayLaunchAsAsked(int argc, char** argv) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,34 @@ TEST(AgentProgram, ARelaunchedStartWaitsForTheRunningAgentThenTakesOver) {
 
   ASSERT_EQ(::kill(second.Pid(), SIGTERM), 0);
   EXPECT_EQ(second.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("second.err"));
+}
+
+// The agent that started the new version may take long to stop. The new version waits for it
+// however long that is (here past the half minute after which it once gave up), then becomes
+// the agent.
+TEST(AgentProgram, ARelaunchedStartOutwaitsASlowStopAndThenTakesOver) {
+  ZEVTest::TempHome home;
+  ZEV::AgentRuntimeFolder::Prepare();
+  // The test holds the agent's lock, as an agent still stopping does.
+  auto stopping = std::make_unique<ZEV::InstanceLock>(ZEV::AgentRuntimeFolder::LockFilePath());
+  ASSERT_TRUE(stopping->TryAcquire());
+  ZEVE2E::ChildProcess relaunched;
+  const std::string err = home.Sub("relaunched.err");
+  relaunched.Start({ZEV_TARNWICK_PROGRAM, "--relaunch"}, home.Sub("relaunched.out"), err);
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] {
+        return ZEVTest::ReadFile(err).find("still waiting for the running agent to end (40 s)") !=
+                   std::string::npos ||
+               !relaunched.Running();
+      },
+      kLimit));
+  ASSERT_TRUE(relaunched.Running()) << ZEVTest::ReadFile(err);
+
+  stopping.reset();
+  EXPECT_TRUE(ZEV::AgentSocketClient::SendReopen(ZEV::AgentRuntimeFolder::SocketPath(), kLimit))
+      << "the relaunched agent answers";
+  ASSERT_EQ(::kill(relaunched.Pid(), SIGTERM), 0);
+  EXPECT_EQ(relaunched.Wait(kLimit), 0) << ZEVTest::ReadFile(err);
 }
 
 }  // namespace
