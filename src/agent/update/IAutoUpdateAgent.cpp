@@ -76,6 +76,13 @@ class ArchiveBound : public IProgressListener {
   const std::wstring& url_;
 };
 
+// The signature sits beside the archive: its name takes ".sig" at the end of the path, before
+// any query or fragment, so that an address with a query string still names the right file.
+std::wstring SignatureUrl(const std::wstring& archiveUrl) {
+  const std::size_t pathEnd = std::min(archiveUrl.find_first_of(L"?#"), archiveUrl.size());
+  return archiveUrl.substr(0, pathEnd) + kSignatureSuffixW + archiveUrl.substr(pathEnd);
+}
+
 void DeleteQuietly(const std::wstring& path) {
   try {
     ZEVFS::DeleteFilespec(path, false);
@@ -329,7 +336,7 @@ bool IAutoUpdateAgent::DownloadUpdate(boost::shared_ptr<SUpdateManifest> manifes
   }
   // The signature first: an archive that has none, or none of a signature's form, is never
   // fetched.
-  const std::string signature = ReadSignature(url + kSignatureSuffixW);
+  const std::string signature = ReadSignature(SignatureUrl(url));
   if (!UpdateSignatureVerifier::HasSignatureForm(signature)) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate,
                  L"The signature of the update archive " << url

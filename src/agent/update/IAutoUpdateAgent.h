@@ -20,7 +20,7 @@ class ILoginSession;
 // Keeps the agent current: asks the service for the newest version, downloads the archive of a
 // newer one into the application updates folder and keeps the manifest for the user interface.
 // An archive counts as downloaded only once its detached Ed25519 signature (the download URL
-// + ".sig") has been checked against the key the agent was built with; until then it lives
+// with ".sig" added to its path) has been checked against the key the agent was built with; until then it lives
 // under a temporary name in the updates folder and is deleted when anything fails. The
 // signature is fetched first, and the archive is read only up to its bound (the manifest's
 // size, never more than the setting "MaxUpdateArchiveBytes"), so that a server cannot fill

@@ -50,6 +50,19 @@ TEST_F(AutoUpdateAgentTest, NewerSignedVersionIsDownloadedOnceAndOlderEntriesGo)
   EXPECT_EQ(content_, ReadFile(UpdatesPath(archive)));
 }
 
+// The signature is the archive's address with ".sig" on its path; a query stays a query.
+TEST_F(AutoUpdateAgentTest, AnAddressWithAQueryFindsTheSignatureBesideTheArchive) {
+  auto& agent = MakeAgent();
+  Offer("2.0", false, Signature::kGood, 3000,
+        server_->BaseUrl() + "/updates/" + kArchiveName + "?channel=stable#notes");
+
+  agent.Check();
+  EXPECT_EQ(1u, server_->UpdateRequests().signature);
+  EXPECT_EQ(1u, server_->UpdateRequests().archive);
+  EXPECT_EQ(content_, ReadFile(UpdatesPath("2-0-tarnwick-linux.tar")));
+  EXPECT_EQ(L"2.0", Preference(ZEV::WS::kDownloadedVersion));
+}
+
 TEST_F(AutoUpdateAgentTest, SameOrOlderVersionDownloadsNothing) {
   for (const char* version : {"1.0", "1.0.0.0", "0.9.9"}) {
     SCOPED_TRACE(version);
