@@ -102,7 +102,8 @@ bool LinuxAutoUpdateAgent::InstallUpdate() {
     const boost::shared_ptr<SUpdateManifest> manifest = CurrentManifest();
     const std::wstring archive = GetInstallerPath(manifest->DownloadUrl, manifest->NewestVersion);
     UpdateInstaller installer(Verifier(), installEnvironment_);
-    return installer.Install(WideToUTF8(archive), WideToUTF8(manifest->NewestVersion));
+    return installer.Install(WideToUTF8(archive), WideToUTF8(manifest->NewestVersion),
+                             WideToUTF8(InstalledVersion()));
   } catch (const std::exception& e) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate, L"The update is not installed: " << e);
     return false;

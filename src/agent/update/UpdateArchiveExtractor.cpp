@@ -28,6 +28,9 @@ constexpr int kWriteFlags = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SE
                             ARCHIVE_EXTRACT_NO_OVERWRITE | ARCHIVE_EXTRACT_PERM |
                             ARCHIVE_EXTRACT_TIME;
 
+// As many links as Linux follows in one path before it reports a loop.
+constexpr int kMostLinksFollowed = 40;
+
 std::vector<std::string> Steps(const std::string& path) {
   std::vector<std::string> steps;
   std::string::size_type start = 0;
@@ -40,6 +43,14 @@ std::vector<std::string> Steps(const std::string& path) {
     start = end + 1;
   }
   return steps;
+}
+
+std::string Joined(const std::vector<std::string>& steps) {
+  std::string path;
+  for (const std::string& step : steps) {
+    path += (path.empty() ? "" : "/") + step;
+  }
+  return path;
 }
 
 bool Refuse(const std::string& entry, const wchar_t* reason) {
@@ -90,26 +101,51 @@ bool UpdateArchiveExtractor::PlainEntryPath(const std::string& path, std::string
   return true;
 }
 
-bool UpdateArchiveExtractor::LinkStaysInside(const std::string& link, const std::string& target) {
-  if (target.empty() || target[0] == '/') {
-    return false;
-  }
-  // The link's own folder, then the target's steps, never above the top.
+bool UpdateArchiveExtractor::LinkStaysInside(const std::string& link, const std::string& target,
+                                             const std::map<std::string, std::string>& otherLinks) {
+  // From the link's own folder the target's steps, never above the top; a step onto another
+  // link goes on from that link's folder with its target's steps before the remaining ones.
   std::vector<std::string> where = Steps(link);
   if (where.empty()) {
     return false;
   }
   where.pop_back();
-  for (const std::string& step : Steps(target)) {
-    if (step != "..") {
-      where.push_back(step);
-    } else if (where.empty()) {
+  std::vector<std::string> pending;  // the steps still to take, the next one last
+  int linksFollowed = 0;
+  std::string next = target;
+  for (;;) {
+    if (next.empty() || next[0] == '/') {
       return false;
-    } else {
-      where.pop_back();
+    }
+    const std::vector<std::string> steps = Steps(next);
+    pending.insert(pending.end(), steps.rbegin(), steps.rend());
+    bool metLink = false;
+    while (!pending.empty() && !metLink) {
+      const std::string step = pending.back();
+      pending.pop_back();
+      if (step == "..") {
+        if (where.empty()) {
+          return false;
+        }
+        where.pop_back();
+        continue;
+      }
+      where.push_back(step);
+      const auto met = otherLinks.find(Joined(where));
+      if (met != otherLinks.end()) {
+        // So long a chain is a loop, which the system refuses to follow too.
+        if (++linksFollowed > kMostLinksFollowed) {
+          return false;
+        }
+        where.pop_back();
+        next = met->second;
+        metLink = true;
+      }
+    }
+    if (!metLink) {
+      return true;
     }
   }
-  return true;
 }
 
 bool UpdateArchiveExtractor::Extract(const std::string& content, const std::string& folder) {
@@ -125,9 +161,17 @@ bool UpdateArchiveExtractor::Extract(const std::string& content, const std::stri
     return Failed(in.get(), L"not an archive");
   }
   archive_entry* entry = nullptr;
+  // Every link so far; a later link can change where an earlier one leads, so all are checked
+  // again at the end.
+  std::map<std::string, std::string> links;
   for (;;) {
     const int header = archive_read_next_header(in.get(), &entry);
     if (header == ARCHIVE_EOF) {
+      for (const auto& [path, target] : links) {
+        if (!LinkStaysInside(path, target, links)) {
+          return Refuse(path, L"is a link that leads out through another");
+        }
+      }
       // Folder permissions and times are set here, last.
       return archive_write_close(out.get()) == ARCHIVE_OK || Failed(out.get(), L"finishing");
     }
@@ -156,9 +200,10 @@ bool UpdateArchiveExtractor::Extract(const std::string& content, const std::stri
           break;
         case AE_IFLNK: {
           const char* target = archive_entry_symlink(entry);
-          if (target == nullptr || !LinkStaysInside(plain, target)) {
+          if (target == nullptr || !LinkStaysInside(plain, target, links)) {
             return Refuse(name, L"is a link that leads out");
           }
+          links[plain] = target;
           break;
         }
         default:

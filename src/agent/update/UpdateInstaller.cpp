@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "agent/update/IAutoUpdateAgent.h"
 #include "agent/update/UpdateArchiveExtractor.h"
 #include "agent/update/UpdateSignatureVerifier.h"
 #include "foundation/Log.h"
@@ -66,6 +67,42 @@ void SyncFolder(const std::string& folder) {
 
 void Warn(const std::wstring& text) { ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kUpdate, text); }
 
+// A version line is short; a larger VERSION file is not one.
+constexpr off_t kLongestVersionFile = 64;
+
+// The version the unpacked archive says it is: the first line of its VERSION file, a plain
+// file; empty when there is none.
+std::string UnpackedVersion(const std::string& folder) {
+  const std::string path = folder + "/" + UpdateInstaller::kVersionFile;
+  struct stat file {};
+  std::string text;
+  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+      file.st_size > kLongestVersionFile || !ReadFileBytes(path, text)) {
+    return std::string();
+  }
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// The archive names the offered version, and that is newer than the running one.
+bool BindsNewerVersion(const std::string& folder, const std::string& version,
+                       const std::string& installedVersion) {
+  const std::string named = UnpackedVersion(folder);
+  try {
+    if (!named.empty() &&
+        IAutoUpdateAgent::CompareVersionStrings(UTF8ToWide(named), UTF8ToWide(version)) == 0 &&
+        IAutoUpdateAgent::CompareVersionStrings(UTF8ToWide(named),
+                                                UTF8ToWide(installedVersion)) == 1) {
+      return true;
+    }
+  } catch (const std::exception&) {
+    // Not a version: refused below.
+  }
+  Warn(L"The update archive is version \"" + UTF8ToWide(named) + L"\", offered as " +
+       UTF8ToWide(version) + L" to replace " + UTF8ToWide(installedVersion) +
+       L": not installed");
+  return false;
+}
+
 std::wstring SystemError(const std::string& what) {
   return UTF8ToWide(what) + L": " + UTF8ToWide(std::strerror(errno));
 }
@@ -105,6 +142,12 @@ bool UpdateInstaller::FindUserInstallation(const Environment& environment, std::
          Resolved(current) == root + "/" + runningVersion;
 }
 
+bool UpdateInstaller::IsUserInstallation(const Environment& environment) {
+  std::string root;
+  std::string running;
+  return FindUserInstallation(environment, root, running);
+}
+
 std::string UpdateInstaller::LaunchPath(const Environment& environment) {
   std::string root;
   std::string running;
@@ -114,7 +157,8 @@ std::string UpdateInstaller::LaunchPath(const Environment& environment) {
   return root + "/" + kCurrentLink + "/" + kProgram;
 }
 
-bool UpdateInstaller::Install(const std::string& archivePath, const std::string& version) {
+bool UpdateInstaller::Install(const std::string& archivePath, const std::string& version,
+                              const std::string& installedVersion) {
   std::string root;
   std::string running;
   if (!FindUserInstallation(environment_, root, running)) {
@@ -131,7 +175,8 @@ bool UpdateInstaller::Install(const std::string& archivePath, const std::string&
     return false;
   }
   std::string content;
-  if (!ReadVerifiedArchive(archivePath, content) || !Unpack(root, content, version)) {
+  if (!ReadVerifiedArchive(archivePath, content) ||
+      !Unpack(root, content, version, installedVersion)) {
     return false;
   }
   if (!SwitchCurrent(root, version)) {
@@ -169,7 +214,7 @@ bool UpdateInstaller::ReadVerifiedArchive(const std::string& archivePath, std::s
 }
 
 bool UpdateInstaller::Unpack(const std::string& root, const std::string& content,
-                             const std::string& version) {
+                             const std::string& version, const std::string& installedVersion) {
   std::string staging = root + "/.staging-XXXXXX";
   if (::mkdtemp(&staging[0]) == nullptr) {  // mode 0700
     Warn(SystemError("Cannot make a staging folder in " + root));
@@ -181,6 +226,7 @@ bool UpdateInstaller::Unpack(const std::string& root, const std::string& content
     Warn(L"The update archive holds no " + UTF8ToWide(kProgram) + L": not installed");
     placed = false;
   }
+  placed = placed && BindsNewerVersion(staging, version, installedVersion);
   if (placed) {
     // A folder of that version that "current" does not name is left from an earlier attempt.
     RemoveTree(target);

@@ -14,7 +14,11 @@ class UpdateSignatureVerifier;
 // through its package, and nothing is written for it.
 //
 // The archive's signature is checked once more, from the same bytes that are then unpacked,
-// into a private staging folder beside the versions; it must hold bin/tarnwick. Only then is
+// into a private staging folder beside the versions; it must hold bin/tarnwick and the file
+// VERSION naming, in one line, the version it is. The signature covers the bytes, not the
+// version the manifest offers them as, so that file binds the two: it must name the offered
+// version, and that must be newer than the running one, or an older signed archive could be
+// offered as a newer version and install a downgrade. Only then is
 // the folder renamed to the version and "current" switched to it in one rename, so the running
 // version stays complete and in use until a complete new one replaces it; any failure removes
 // what was written and leaves "current" as it was. The new program is started directly (no
@@ -26,6 +30,7 @@ class UpdateInstaller {
  public:
   static constexpr const char* kCurrentLink = "current";
   static constexpr const char* kProgram = "bin/tarnwick";
+  static constexpr const char* kVersionFile = "VERSION";
   static constexpr const char* kRelaunchFlag = "--relaunch";
   static constexpr const char* kLoginItemName = "Tarnwick Desktop App";
 
@@ -47,12 +52,17 @@ class UpdateInstaller {
   UpdateInstaller(const UpdateSignatureVerifier& verifier, Environment environment);
 
   // Installs the archive (its signature beside it, named archive + ".sig") as `version` and
-  // starts the new program. True once it is started; false (logged) otherwise.
-  bool Install(const std::string& archivePath, const std::string& version);
+  // starts the new program; `installedVersion` is the running agent's. True once it is
+  // started; false (logged) otherwise.
+  bool Install(const std::string& archivePath, const std::string& version,
+               const std::string& installedVersion);
 
   // The path to start the agent by at login: through "current" when the program runs from
   // the user's installation, else the program itself.
   static std::string LaunchPath(const Environment& environment);
+  // Whether the program runs from the user's installation, the only copy an update installs
+  // into.
+  static bool IsUserInstallation(const Environment& environment);
 
  private:
   // The resolved root and the folder of the running version when the program runs as
@@ -60,7 +70,8 @@ class UpdateInstaller {
   static bool FindUserInstallation(const Environment& environment, std::string& root,
                                    std::string& runningVersion);
   bool ReadVerifiedArchive(const std::string& archivePath, std::string& content);
-  bool Unpack(const std::string& root, const std::string& content, const std::string& version);
+  bool Unpack(const std::string& root, const std::string& content, const std::string& version,
+              const std::string& installedVersion);
   bool SwitchCurrent(const std::string& root, const std::string& version);
 
   const UpdateSignatureVerifier& verifier_;

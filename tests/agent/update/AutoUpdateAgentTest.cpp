@@ -23,6 +23,15 @@ using ZEVTest::WriteFile;
 
 class AutoUpdateAgentTest : public ZEVTest::UpdateAgentFixture {};
 
+// A user installation of version 1.0 in the folder: its root, with "current" naming 1.0.
+std::string UserInstallationOf10(const ZEVTest::TempDir& folder) {
+  const std::string root = std::filesystem::canonical(folder.Path()).string() + "/app";
+  std::filesystem::create_directories(root + "/1.0/bin");
+  WriteFile(root + "/1.0/bin/tarnwick", "old");
+  std::filesystem::create_symlink("1.0", root + "/current");
+  return root;
+}
+
 TEST_F(AutoUpdateAgentTest, NewerSignedVersionIsDownloadedOnceAndOlderEntriesGo) {
   ZEVFS::CreateFolder(UpdatesFolder() + L"/unpacked", false, true);
   WriteFile(UpdatesPath("1-5-tarnwick-linux.tar"), "older archive");
@@ -228,10 +237,7 @@ TEST_F(AutoUpdateAgentTest, WithoutABuiltInKeyChecksRunButNothingIsDownloaded) {
 // nothing while no newer version is known.
 TEST_F(AutoUpdateAgentTest, InstallsTheDownloadedArchiveOfTheAvailableVersion) {
   ZEVTest::TempDir installations;
-  const std::string root = std::filesystem::canonical(installations.Path()).string() + "/app";
-  std::filesystem::create_directories(root + "/1.0/bin");
-  WriteFile(root + "/1.0/bin/tarnwick", "old");
-  std::filesystem::create_symlink("1.0", root + "/current");
+  const std::string root = UserInstallationOf10(installations);
   std::vector<std::vector<std::string>> spawned;
   ZEV::UpdateInstaller::Environment environment;
   environment.program = root + "/1.0/bin/tarnwick";
@@ -244,7 +250,18 @@ TEST_F(AutoUpdateAgentTest, InstallsTheDownloadedArchiveOfTheAvailableVersion) {
   agent.SetInstallEnvironment(environment);
 
   EXPECT_FALSE(agent.InstallUpdate()) << "no newer version is known yet";
-  OfferArchive("2.0", ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "new", 0755)}));
+
+  // An older signed archive offered as a newer version: the archive says what it is.
+  OfferArchive("3.0", ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "old", 0755),
+                                        ZEVTest::File("VERSION", "1.5\n")}));
+  agent.Check();
+  ASSERT_TRUE(agent.IsUpdateAvailable());
+  EXPECT_FALSE(agent.InstallUpdate());
+  EXPECT_EQ("1.0", std::filesystem::read_symlink(root + "/current").string());
+  EXPECT_TRUE(spawned.empty());
+
+  OfferArchive("2.0", ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "new", 0755),
+                                        ZEVTest::File("VERSION", "2.0\n")}));
   agent.Check();
   ASSERT_TRUE(agent.InstallUpdate());
   EXPECT_EQ("2.0", std::filesystem::read_symlink(root + "/current").string());

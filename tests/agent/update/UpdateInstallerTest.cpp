@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ using ZEVTest::ReadFile;
 using ZEVTest::WriteFile;
 
 const ArchiveEntry kProgram = File("bin/tarnwick", "new program", 0755);
+// The version the archive says it is; the tests offer it as 2.0 to replace 1.0.
+const ArchiveEntry kVersion = File("VERSION", "2.0\n");
 
 class UpdateInstallerTest : public ::testing::Test {
  protected:
@@ -54,8 +57,9 @@ class UpdateInstallerTest : public ::testing::Test {
   }
 
   // Signs the archive (or a copy with one byte changed after signing), puts both where the
-  // update agent keeps them, and installs it as 2.0.
-  bool Install(const std::string& archive, bool changeAByte = false) {
+  // update agent keeps them, and installs it as 2.0 in place of `installed`.
+  bool Install(const std::string& archive, bool changeAByte = false,
+               const std::string& installed = "1.0") {
     const std::string path = downloads_.Sub("2-0-tarnwick-linux.tar");
     std::string onDisk = archive;
     if (changeAByte) {
@@ -65,7 +69,7 @@ class UpdateInstallerTest : public ::testing::Test {
     WriteFile(path + ".sig", key_.Sign(archive));
     const ZEV::UpdateSignatureVerifier verifier(key_.PublicPem());
     ZEV::UpdateInstaller installer(verifier, environment_);
-    return installer.Install(path, "2.0");
+    return installer.Install(path, "2.0", installed);
   }
 
   void Reset() {
@@ -116,7 +120,8 @@ TEST_F(UpdateInstallerTest, GoodArchiveBecomesCurrentAndStartsOnce) {
       ASSERT_TRUE(autostart.Add(root_ + "/1.0/bin/tarnwick", ZEV::UpdateInstaller::kLoginItemName));
     }
     const std::string archive = ZEVTest::MakeTar(
-        {Folder("./"), Folder("bin"), kProgram, Folder("lib"), File("lib/libzev.so.2", "library"),
+        {Folder("./"), Folder("bin"), kProgram, kVersion, Folder("lib"),
+         File("lib/libzev.so.2", "library"),
          Link("lib/libzev.so", "libzev.so.2"), Link("bin/data", "../share"),
          ZEVTest::HardLink("lib/copy", "lib/libzev.so.2"), File("share/notes.txt", "notes", 0666)},
         c.gzip);
@@ -156,22 +161,35 @@ TEST_F(UpdateInstallerTest, ArchivesThatCouldReachOutsideOrAreUnprovenChangeNoth
     std::vector<ArchiveEntry> entries;
     bool changeAByte;
   };
+  // Each holds the program and its version, so that only its own fault can refuse it.
   const std::vector<Case> cases = {
-      {"a step up", {kProgram, File("../x", "out")}, false},
-      {"a step up inside a path", {kProgram, File("bin/../../x", "out")}, false},
-      {"an absolute path", {kProgram, File(escape, "out")}, false},
-      {"a link to /", {kProgram, Link("root", "/")}, false},
-      {"a link up and out", {kProgram, Link("lib/up", "../../..")}, false},
-      {"a link, then a file through it", {kProgram, Link("up", ".."), File("up/x", "out")}, false},
-      {"a file through a link inside", {kProgram, Link("lib2", "bin"), File("lib2/x", "in")},
+      {"a step up", {kProgram, kVersion, File("../x", "out")}, false},
+      {"a step up inside a path", {kProgram, kVersion, File("bin/../../x", "out")}, false},
+      {"an absolute path", {kProgram, kVersion, File(escape, "out")}, false},
+      {"a link to /", {kProgram, kVersion, Link("root", "/")}, false},
+      {"a link up and out", {kProgram, kVersion, Link("lib/up", "../../..")}, false},
+      {"a link, then a file through it",
+       {kProgram, kVersion, Link("up", ".."), File("up/x", "out")},
        false},
-      {"a hard link to a file outside", {kProgram, ZEVTest::HardLink("passwd", "/etc/passwd")},
+      {"a file through a link inside",
+       {kProgram, kVersion, Link("lib2", "bin"), File("lib2/x", "in")},
        false},
-      {"a device node", {kProgram, ZEVTest::Device("dev/null")}, false},
-      {"no program", {File("bin/other", "x", 0755)}, false},
-      {"a program that is a link", {Link("bin/tarnwick", "other"), File("bin/other", "x", 0755)},
+      // d/l1 is the folder itself, so d/l1/.. is the folder above it.
+      {"a link out through an earlier link",
+       {kProgram, kVersion, Link("d/l1", ".."), Link("l2", "d/l1/..")},
        false},
-      {"a changed byte", {kProgram}, true},
+      {"a link out through a later link",
+       {kProgram, kVersion, Link("l2", "d/l1/.."), Link("d/l1", "..")},
+       false},
+      {"a hard link to a file outside",
+       {kProgram, kVersion, ZEVTest::HardLink("passwd", "/etc/passwd")},
+       false},
+      {"a device node", {kProgram, kVersion, ZEVTest::Device("dev/null")}, false},
+      {"no program", {kVersion, File("bin/other", "x", 0755)}, false},
+      {"a program that is a link",
+       {kVersion, Link("bin/tarnwick", "other"), File("bin/other", "x", 0755)},
+       false},
+      {"a changed byte", {kProgram, kVersion}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +223,7 @@ TEST_F(UpdateInstallerTest, CopyOutsideTheUserInstallationWritesNothing) {
     WriteFile(root_ + "/1.0/tarnwick", "misplaced");
     environment_.program = c.program;
     const std::vector<std::string> before = HomeTree();
-    EXPECT_FALSE(Install(ZEVTest::MakeTar({kProgram})));
+    EXPECT_FALSE(Install(ZEVTest::MakeTar({kProgram, kVersion})));
     EXPECT_EQ(before, HomeTree());
     EXPECT_TRUE(spawned_.empty());
     EXPECT_EQ(c.program, ZEV::UpdateInstaller::LaunchPath(environment_));
@@ -214,6 +232,43 @@ TEST_F(UpdateInstallerTest, CopyOutsideTheUserInstallationWritesNothing) {
   fs::remove(root_ + "/current");
   fs::create_symlink("1.0", root_ + "/current");
   EXPECT_EQ(root_ + "/current/bin/tarnwick", ZEV::UpdateInstaller::LaunchPath(environment_));
+}
+
+// The signature proves the bytes, not the version they are offered as: the archive names its
+// version, and only the offered version, newer than the running one, goes in. Otherwise an
+// older signed archive offered as a newer version would install a downgrade.
+TEST_F(UpdateInstallerTest, OnlyAnArchiveOfTheOfferedNewerVersionIsInstalled) {
+  struct Case {
+    const char* name;
+    std::vector<ArchiveEntry> entries;
+    const char* installed;
+    bool installs;
+  };
+  const std::vector<Case> cases = {
+      {"the offered version", {kProgram, kVersion}, "1.0", true},
+      {"the offered version, written longer", {kProgram, File("VERSION", "2.0.0\r\n")}, "1.0",
+       true},
+      {"an older version offered as 2.0", {kProgram, File("VERSION", "1.5\n")}, "1.0", false},
+      {"no version", {kProgram}, "1.0", false},
+      {"an empty version", {kProgram, File("VERSION", "")}, "1.0", false},
+      {"not a version", {kProgram, File("VERSION", "two\n")}, "1.0", false},
+      {"a version that is a link",
+       {kProgram, File("share/version", "2.0\n"), Link("VERSION", "share/version")},
+       "1.0",
+       false},
+      {"not newer than the running version", {kProgram, kVersion}, "2.1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    const std::vector<std::string> before = HomeTree();
+    EXPECT_EQ(c.installs, Install(ZEVTest::MakeTar(c.entries), false, c.installed));
+    if (c.installs) {
+      EXPECT_EQ("2.0", Current());
+    } else {
+      ExpectInstallationUnchanged(before);
+    }
+  }
 }
 
 TEST(UpdateArchivePaths, LinksAreResolvedWithinTheFolder) {
@@ -231,6 +286,30 @@ TEST(UpdateArchivePaths, LinksAreResolvedWithinTheFolder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.inside, ZEV::UpdateArchiveExtractor::LinkStaysInside(c.link, c.target))
+        << c.link << " -> " << c.target;
+  }
+}
+
+TEST(UpdateArchivePaths, LinksAreFollowedThroughTheArchivesOtherLinks) {
+  struct Case {
+    const char* link;
+    const char* target;
+    std::map<std::string, std::string> others;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"l2", "d/l1/..", {{"d/l1", ".."}}, false},
+      {"l2", "d/l1/x", {{"d/l1", ".."}}, true},
+      {"a/l", "../b/c", {{"b", "a"}}, true},
+      {"l", "m/..", {{"m", "x/y"}}, true},
+      {"deep/l", "../m/../..", {{"m", "deep"}}, false},
+      {"l", "m/../../..", {{"m", "x/y"}}, false},
+      {"l", "m/../..", {{"m", "x/y"}}, true},
+      {"l", "m", {{"m", "/etc"}}, false},
+      {"l", "m", {{"m", "n"}, {"n", "m"}}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.inside, ZEV::UpdateArchiveExtractor::LinkStaysInside(c.link, c.target, c.others))
         << c.link << " -> " << c.target;
   }
 }

@@ -172,7 +172,8 @@ class AutoUpdatePromptTest : public ::testing::Test {
   static void Offer(const std::string& version, bool mandatory) {
     ZEVRef::UpdateArchive archive;
     archive.name = "tarnwick-linux-" + version + ".tar";
-    archive.content = ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "version " + version, 0755)});
+    archive.content = ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "version " + version, 0755),
+                                        ZEVTest::File("VERSION", version + "\n")});
     archive.signature = key_->Sign(archive.content);
     server_->SetUpdateArchive(archive);
     ZEVRef::UpdateManifest manifest;
