@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "agent/update/UpdateInstallRoute.h"
+
 namespace ZEV {
 
 // The update prompt as the UI controller drives it. The window reports back to the UI
@@ -20,6 +22,8 @@ class IAutoUpdateWindow {
   // The description and the headline and buttons of an optional or a mandatory update. A
   // mandatory one also signs the user out and keeps sign-ins off until the agent ends.
   virtual void setUpdateMessageAndManditory(const std::wstring& message, bool mandatory) = 0;
+  // Whether the window offers to install the update, or says where it comes from instead.
+  virtual void setInstallRoute(UpdateInstallRoute route) = 0;
 };
 
 }  // namespace ZEV

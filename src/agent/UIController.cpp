@@ -344,6 +344,7 @@ void UIController::DoInstallUpdatePrompt() {
   mUpdateWindow->run();
   mUpdateWindow->setHelpAndReleaseNotesLocation(mUpdateAgent->GetUpdateReleaseNotesURL());
   mUpdateWindow->setUpdateMessageAndManditory(mUpdateAgent->GetUpdateDescription(), mandatory);
+  mUpdateWindow->setInstallRoute(mUpdateAgent->GetInstallRoute());
 }
 
 void UIController::DoInstallUpdatePromptClosed() { mUpdateWindow.reset(); }

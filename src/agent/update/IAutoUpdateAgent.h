@@ -8,6 +8,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include "agent/update/IUpdateNotification.h"
+#include "agent/update/UpdateInstallRoute.h"
 #include "agent/update/UpdateSignatureVerifier.h"
 #include "localmodel/IProgressListener.h"
 #include "serverapi/SUpdateManifest.h"
@@ -20,11 +21,11 @@ class ILoginSession;
 // Keeps the agent current: asks the service for the newest version, downloads the archive of a
 // newer one into the application updates folder and keeps the manifest for the user interface.
 // An archive counts as downloaded only once its detached Ed25519 signature (the download URL
-// with ".sig" added to its path) has been checked against the key the agent was built with; until then it lives
-// under a temporary name in the updates folder and is deleted when anything fails. The
-// signature is fetched first, and the archive is read only up to its bound (the manifest's
-// size, never more than the setting "MaxUpdateArchiveBytes"), so that a server cannot fill
-// the disk before the check refuses what it sent.
+// with ".sig" added to its path) has been checked against the key the agent was built with;
+// until then it lives under a temporary name in the updates folder and is deleted when
+// anything fails. The signature is fetched first, and the archive is read only up to its bound
+// (the manifest's size, never more than the setting "MaxUpdateArchiveBytes"), so that a server
+// cannot fill the disk before the check refuses what it sent.
 //
 // Thread contract:
 // - ProcessUpdate, DownloadManifest and DownloadUpdate run on the update thread.
@@ -57,6 +58,9 @@ class IAutoUpdateAgent : public IProgressListener {
   // A newer version than the installed one is known and checks are not switched off.
   virtual bool IsUpdateAvailable();
   virtual bool InstallUpdate() = 0;
+  // Whether InstallUpdate can install an available update here, and if not, where it comes
+  // from instead.
+  virtual UpdateInstallRoute GetInstallRoute() = 0;
   // The current manifest's description when an update is available, else empty.
   virtual std::wstring GetUpdateDescription();
   // The current manifest's release notes link and mandatory flag (empty and false before the

@@ -110,6 +110,15 @@ bool LinuxAutoUpdateAgent::InstallUpdate() {
   }
 }
 
+UpdateInstallRoute LinuxAutoUpdateAgent::GetInstallRoute() {
+  if (!Verifier().HasKey()) {
+    return UpdateInstallRoute::kNotByThisBuild;
+  }
+  return UpdateInstaller::IsUserInstallation(installEnvironment_)
+             ? UpdateInstallRoute::kByThisAgent
+             : UpdateInstallRoute::kThroughItsPackage;
+}
+
 void LinuxAutoUpdateAgent::SetInstallEnvironment(UpdateInstaller::Environment environment) {
   installEnvironment_ = std::move(environment);
 }

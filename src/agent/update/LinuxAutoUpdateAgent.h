@@ -27,7 +27,7 @@ class ICrossThreadMarshaller;
 //   then stateMutex_.
 // - lastBadInterval_ belongs to the update thread (or to the caller of
 //   GetUpdateIntervalMinutes while no thread runs).
-// - InstallUpdate and SetInstallEnvironment run on the main thread, which owns
+// - InstallUpdate, GetInstallRoute and SetInstallEnvironment run on the main thread, which owns
 //   installEnvironment_.
 class LinuxAutoUpdateAgent : public IAutoUpdateAgent {
  public:
@@ -51,6 +51,7 @@ class LinuxAutoUpdateAgent : public IAutoUpdateAgent {
   // Installs the downloaded archive of the available version into the user's installation
   // and starts it (see UpdateInstaller); false when none is available or anything fails.
   bool InstallUpdate() override;
+  UpdateInstallRoute GetInstallRoute() override;
   // Where the agent runs and how the new version starts; this process's own by default.
   void SetInstallEnvironment(UpdateInstaller::Environment environment);
   void RemoveOldVersions(const std::wstring& installerPath) override;

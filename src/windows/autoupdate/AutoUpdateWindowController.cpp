@@ -63,6 +63,11 @@ AutoUpdateWindowController::AutoUpdateWindowController(QWidget* parent) : QDialo
   mMessage->setOpenLinks(false);
   mMessage->setMinimumSize(440, 110);
 
+  mInstallRoute = new QLabel(this);
+  mInstallRoute->setObjectName(QStringLiteral("installRoute"));
+  mInstallRoute->setWordWrap(true);
+  mInstallRoute->hide();
+
   mHelpReleaseNotes = new QPushButton(this);
   mHelpReleaseNotes->setObjectName(QStringLiteral("helpReleaseNotes"));
   StyleAsLink(mHelpReleaseNotes);
@@ -85,6 +90,7 @@ AutoUpdateWindowController::AutoUpdateWindowController(QWidget* parent) : QDialo
   QVBoxLayout* text = new QVBoxLayout;
   text->addWidget(mHeader);
   text->addWidget(mMessage, 1);
+  text->addWidget(mInstallRoute);
   text->addLayout(buttons);
 
   QHBoxLayout* outer = new QHBoxLayout(this);
@@ -128,6 +134,23 @@ void AutoUpdateWindowController::setUpdateMessageAndManditory(const std::wstring
   }
   if (ZEVLinuxAppDelegate* delegate = ZEVLinuxAppDelegate::Shared()) {
     delegate->disableSigninMenuItem();
+  }
+}
+
+void AutoUpdateWindowController::setInstallRoute(UpdateInstallRoute route) {
+  const bool installs = route == UpdateInstallRoute::kByThisAgent;
+  // Hidden, it is no default either: Enter must not reach a button that is not there.
+  mInstallButton->setVisible(installs);
+  mInstallButton->setDefault(installs);
+  mInstallRoute->setVisible(!installs);
+  if (route == UpdateInstallRoute::kThroughItsPackage) {
+    mInstallRoute->setText(
+        T("This copy of Tarnwick Desktop App was installed from a package: install the update "
+          "with your system's package manager."));
+  } else if (route == UpdateInstallRoute::kNotByThisBuild) {
+    mInstallRoute->setText(
+        T("This build of Tarnwick Desktop App cannot install updates itself: get the new "
+          "version from where you got this one."));
   }
 }
 

@@ -13,7 +13,9 @@ class QTextBrowser;
 namespace ZEV {
 
 // The update prompt ("AutoUpdate"): a headline, the update's description, a "Why should I
-// update?" link to the release notes, and two buttons. An optional update can be installed
+// update?" link to the release notes, and two buttons. A copy that does not install updates
+// itself (a package, a build without a signing key) shows no install button but says where
+// the update comes from. An optional update can be installed
 // or put off ("Remind Me Later": the next check asks again); a mandatory one can be installed
 // or refused ("Quit"), and refusing it, by the button or the close box, ends the agent.
 //
@@ -36,6 +38,7 @@ class AutoUpdateWindowController : public QDialog, public IAutoUpdateWindow {
   void run() override;
   void setHelpAndReleaseNotesLocation(const std::wstring& url) override;
   void setUpdateMessageAndManditory(const std::wstring& message, bool mandatory) override;
+  void setInstallRoute(UpdateInstallRoute route) override;
 
   // The window's actions.
   void install();
@@ -53,6 +56,8 @@ class AutoUpdateWindowController : public QDialog, public IAutoUpdateWindow {
   QPushButton* installButton() const { return mInstallButton; }
   QPushButton* quitLaterButton() const { return mQuitLaterButton; }
   QPushButton* helpReleaseNotesButton() const { return mHelpReleaseNotes; }
+  // Where the update comes from when this copy does not install it; hidden otherwise.
+  QLabel* installRouteLabel() const { return mInstallRoute; }
 
   // Escape closes the window as the close box does.
   void reject() override;
@@ -66,6 +71,7 @@ class AutoUpdateWindowController : public QDialog, public IAutoUpdateWindow {
 
   QLabel* mHeader = nullptr;
   QTextBrowser* mMessage = nullptr;
+  QLabel* mInstallRoute = nullptr;
   QPushButton* mHelpReleaseNotes = nullptr;
   QPushButton* mQuitLaterButton = nullptr;
   QPushButton* mInstallButton = nullptr;

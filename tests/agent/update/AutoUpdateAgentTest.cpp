@@ -250,6 +250,7 @@ TEST_F(AutoUpdateAgentTest, InstallsTheDownloadedArchiveOfTheAvailableVersion) {
   agent.SetInstallEnvironment(environment);
 
   EXPECT_FALSE(agent.InstallUpdate()) << "no newer version is known yet";
+  EXPECT_EQ(ZEV::UpdateInstallRoute::kByThisAgent, agent.GetInstallRoute());
 
   // An older signed archive offered as a newer version: the archive says what it is.
   OfferArchive("3.0", ZEVTest::MakeTar({ZEVTest::File("bin/tarnwick", "old", 0755),
@@ -269,6 +270,36 @@ TEST_F(AutoUpdateAgentTest, InstallsTheDownloadedArchiveOfTheAvailableVersion) {
   const std::vector<std::vector<std::string>> expected = {
       {root + "/current/bin/tarnwick", "--relaunch"}};
   EXPECT_EQ(expected, spawned);
+}
+
+// Where an update comes from when this copy cannot install it: the prompt says so instead of
+// offering an install that would do nothing.
+TEST_F(AutoUpdateAgentTest, InstallRouteFollowsTheKeyAndWhereTheAgentRuns) {
+  ZEVTest::TempDir installations;
+  const std::string root = UserInstallationOf10(installations);
+  struct Case {
+    const char* name;
+    bool key;
+    std::string program;
+    ZEV::UpdateInstallRoute route;
+  };
+  const Case cases[] = {
+      {"user installation", true, root + "/current/bin/tarnwick",
+       ZEV::UpdateInstallRoute::kByThisAgent},
+      {"package", true, "/usr/bin/tarnwick", ZEV::UpdateInstallRoute::kThroughItsPackage},
+      {"user installation, no key", false, root + "/current/bin/tarnwick",
+       ZEV::UpdateInstallRoute::kNotByThisBuild},
+      {"package, no key", false, "/usr/bin/tarnwick", ZEV::UpdateInstallRoute::kNotByThisBuild},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZEVTest::CheckingAgent agent(session_, L"1.0", c.key ? key_.PublicPem() : std::string());
+    ZEV::UpdateInstaller::Environment environment;
+    environment.program = c.program;
+    environment.root = root;
+    agent.SetInstallEnvironment(environment);
+    EXPECT_EQ(c.route, agent.GetInstallRoute());
+  }
 }
 
 // The archive is read only up to its bound, whatever the server goes on sending: the size the

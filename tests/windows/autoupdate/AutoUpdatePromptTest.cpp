@@ -31,6 +31,8 @@
 #include "agent/update/LinuxAutoUpdateAgent.h"
 #include "agent/update/TestArchive.h"
 #include "agent/update/TestSigningKey.h"
+#include "foundation/AppManagerBase.h"
+#include "foundation/IConfiguration.h"
 #include "foundation/IMainLoop.h"
 #include "foundation/IPreferences.h"
 #include "foundation/TextUtils.h"
@@ -253,21 +255,45 @@ TEST_F(AutoUpdatePromptTest, OptionalUpdateCanBePutOffOnePromptAtATimeAndComesBa
 }
 
 TEST_F(AutoUpdatePromptTest, FailedOptionalInstallKeepsTheAgentAndTheNextCheckPromptsAgain) {
+  MakeUserInstallation();
   Offer("2.1", false);
   CheckNow();
   AutoUpdateWindowController* window = WaitForPrompt();
   ASSERT_TRUE(window);
+  EXPECT_FALSE(window->installButton()->isHidden());
+  EXPECT_TRUE(window->installRouteLabel()->isHidden());
 
-  // The test program runs from a build folder: it is updated through its package.
+  // The downloaded archive is gone by the time the user installs it.
+  fs::remove_all(ZEV::WideToUTF8(
+      ZEV::AppManager()->GetConfiguration()->GetApplicationUpdatesFolderspec()));
   EXPECT_FALSE(EndsTheAgent([&] { window->installButton()->click(); }));
   EXPECT_TRUE(spawned_.empty());
-  EXPECT_FALSE(fs::exists(environment_.root)) << "nothing is written for a packaged copy";
+  EXPECT_EQ("1.0", fs::read_symlink(environment_.root + "/current").string());
   EXPECT_FALSE(Ui()->GetUpdateWindow()) << "the hidden prompt does not count as open";
   EXPECT_EQ(0, VisiblePrompts());
   EXPECT_TRUE(Session()->IsLoggedIn());
 
   CheckNow();
   EXPECT_TRUE(WaitForPrompt());
+}
+
+// A copy the agent cannot update itself is not offered an install that would do nothing: the
+// prompt says where the update comes from.
+TEST_F(AutoUpdatePromptTest, APackagedCopyIsToldWhereTheUpdateComesFrom) {
+  // The test program runs from a build folder: it is updated through its package.
+  Offer("2.1", false);
+  CheckNow();
+  AutoUpdateWindowController* window = WaitForPrompt();
+  ASSERT_TRUE(window);
+
+  EXPECT_TRUE(window->installButton()->isHidden());
+  EXPECT_FALSE(window->installRouteLabel()->isHidden());
+  EXPECT_NE(std::string::npos,
+            window->installRouteLabel()->text().toStdString().find("package manager"));
+  EXPECT_EQ("Remind Me Later", window->quitLaterButton()->text().toStdString());
+  EXPECT_FALSE(EndsTheAgent([&] { window->quitLaterButton()->click(); }));
+  EXPECT_TRUE(spawned_.empty());
+  EXPECT_FALSE(fs::exists(environment_.root)) << "nothing is written for a packaged copy";
 }
 
 TEST_F(AutoUpdatePromptTest, InstallSwitchesTheUserInstallationAndEndsTheAgent) {
@@ -329,6 +355,30 @@ TEST_F(AutoUpdatePromptTest, MandatoryUpdateSignsOutAndRefusingItEndsTheAgent) {
     EXPECT_TRUE(EndsTheAgent([&] { way.take(*window); }));
     EXPECT_FALSE(Ui()->GetUpdateWindow());
     EXPECT_EQ(0, VisiblePrompts());
+  }
+}
+
+TEST(AutoUpdateWindow, OffersTheInstallOnlyWhereThisCopyInstallsIt) {
+  ZEVTest::TestApplication();
+  struct Case {
+    ZEV::UpdateInstallRoute route;
+    const char* says;  // nullptr: the install button instead
+  };
+  const Case cases[] = {
+      {ZEV::UpdateInstallRoute::kByThisAgent, nullptr},
+      {ZEV::UpdateInstallRoute::kThroughItsPackage, "package manager"},
+      {ZEV::UpdateInstallRoute::kNotByThisBuild, "from where you got this one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says ? c.says : "installs");
+    AutoUpdateWindowController window;
+    window.setInstallRoute(c.route);
+    EXPECT_EQ(c.says == nullptr, !window.installButton()->isHidden());
+    EXPECT_EQ(c.says == nullptr, window.installButton()->isDefault());
+    EXPECT_EQ(c.says != nullptr, !window.installRouteLabel()->isHidden());
+    if (c.says != nullptr) {
+      EXPECT_NE(std::string::npos, window.installRouteLabel()->text().toStdString().find(c.says));
+    }
   }
 }
 
