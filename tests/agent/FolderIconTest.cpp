@@ -102,8 +102,9 @@ TEST_F(FolderIconTest, TheWorkspaceFolderGetsTheImageShippedBesideThePrograms) {
 
   delegate_->setIconForZEVFolder();
 
-  ASSERT_TRUE(fs::exists(ZEV_BUILD_DIR "/share/tarnwick/folder.png")) << "the build ships the image";
-  const std::string shipped = fs::canonical(ZEV_BUILD_DIR "/share/tarnwick/folder.png").string();
+  const fs::path built = ZEV_BUILD_DIR "/share/tarnwick/folder.png";
+  ASSERT_TRUE(fs::exists(built)) << "the build ships the image";
+  const std::string shipped = fs::canonical(built).string();
   EXPECT_EQ("file://" + shipped, CustomIcon(workspace_));
   const QImage image(QString::fromStdString(shipped));
   ASSERT_FALSE(image.isNull());
