@@ -5,11 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <boost/make_shared.hpp>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +87,22 @@ void ArrangeWorkspace(const std::string& root) {
     sync.CorrelateFolders(localRecord, server);
   }
   transaction.Commit();
+}
+
+// Under a real X server (the xvfb test in the CMake file) the menu as a person sees it.
+void SaveMenuScreenshot(QMenu& menu, const char* name) {
+  menu.popup(QPoint(40, 40));
+  while (menu.windowHandle() == nullptr || !menu.windowHandle()->isExposed()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  QApplication::processEvents();
+  const QPixmap shot = menu.screen()->grabWindow(menu.winId());
+  menu.close();
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(ZEV_SCREENSHOT_DIR)));
+  const QString path = QStringLiteral(ZEV_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
+  ASSERT_TRUE(shot.save(path));
+  std::cout << "screenshot: " << path.toStdString() << std::endl;
 }
 
 TEST(AgentFileManager, AnswersAboutRealFilesAndActsOnTheSession) {
@@ -154,6 +178,9 @@ TEST(AgentFileManager, AnswersAboutRealFilesAndActsOnTheSession) {
   check("pausing", {{"toggle-pause", "ok"}, {"pause-title", "ok Resume%20Sync"}});
   EXPECT_EQ(menus.pauseSyncItem->text().toStdString(), "Resume Sync");
   EXPECT_FALSE(menus.syncNowView->IsEnabled());
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+    SaveMenuScreenshot(*menus.statusMenu, "tray-paused-by-file-manager.png");
+  }
   alerts->resumeToShareAnswer = true;
   check("share while paused", {{"share " + root + "/Docs 1", "ok"}});
   ASSERT_TRUE(ZEVTest::Pump([&] { return !panes.empty(); }));
