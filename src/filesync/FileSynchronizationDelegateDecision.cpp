@@ -68,9 +68,12 @@ const StandardRule kStandardRules[] = {
        FSA_DownloadNewFile},
       {[](const ChangeFacts& f) { return f.remoteModified; }, FSA_DownloadModifiedFile},
       {[](const ChangeFacts& f) { return f.localModified; }, FSA_UploadModifiedFile}}},
-    // 3. Deleted on the server: a local edit is uploaded again.
+    // 3. Deleted on the server: a local edit is uploaded again, and so is a file moved here to
+    // another folder, since a delete that went with its old folder never meant the file where
+    // the user put it now.
     {StandardRule::kFirstMatch,
-     {{[](const ChangeFacts& f) { return f.remoteDeleted && f.localModified; }, FSA_UploadNewFile},
+     {{[](const ChangeFacts& f) { return f.remoteDeleted && (f.localModified || f.localMoved); },
+       FSA_UploadNewFile},
       {[](const ChangeFacts& f) { return f.remoteDeleted; }, FSA_DeleteLocalFile}}},
     // 4. Deleted locally: a server edit is downloaded again.
     {StandardRule::kFirstMatch,

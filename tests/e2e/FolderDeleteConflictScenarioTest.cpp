@@ -78,6 +78,31 @@ TwoClientCase FolderMovedOutOfAMovedFolderWhileReplacedThere(const char* name,
           }};
 }
 
+const char kMovedOutOfDeleted[] = "moved by a out of the folder deleted elsewhere";
+
+// a moves P/f.txt to `to` while `deleteP` deletes P on the other side: the moved file survives
+// at `to` and P is gone everywhere.
+TwoClientCase MovedOutOfAFolderDeletedElsewhere(
+    const char* name, std::string to, std::function<void(Client& b, ScenarioServer&)> deleteP) {
+  return {name,
+          [](Client& a, Client&, ScenarioServer&) {
+            a.Write("P/f.txt", kMovedOutOfDeleted);
+            a.Write("P/p.txt", "in P, deleted with it");
+            a.Write("Q/q.txt", "in Q");
+          },
+          [to, deleteP](Client& a, Client& b, ScenarioServer& server) {
+            deleteP(b, server);
+            a.Rename("P/f.txt", to);
+          },
+          [to](Client& a, Client& b, ScenarioServer& server) {
+            for (Client* client : {&a, &b}) {
+              EXPECT_EQ(client->Read(to), kMovedOutOfDeleted);
+              EXPECT_FALSE(client->Exists("P"));
+            }
+            EXPECT_EQ(server.User().Read(to), kMovedOutOfDeleted);
+          }};
+}
+
 // Every path of a tree whose file holds `bytes`.
 std::vector<std::string> PathsHolding(const WorkspaceTree& tree, const std::string& bytes) {
   std::vector<std::string> paths;
@@ -262,6 +287,17 @@ const TwoClientCase kFolderDeleteConflicts[] = {
        EXPECT_EQ(b.Read("D"), "a file in place of the folder");
        EXPECT_FALSE(server.User().Find("D/f.txt"));
      }},
+    // a moves a file out of a folder that the other side deletes: the file is no longer in that
+    // folder, so the delete does not reach it; it stays where a put it, on every side.
+    MovedOutOfAFolderDeletedElsewhere("FileMovedOutOfAFolderTheServerDeletes", "Q/f.txt",
+                                      [](Client&, ScenarioServer& server) {
+                                        server.User().Delete("P");
+                                      }),
+    MovedOutOfAFolderDeletedElsewhere("FileMovedToTheTopOutOfAFolderTheOtherClientDeletes",
+                                      "f.txt", [](Client& b, ScenarioServer&) {
+                                        b.RemoveTree("P");
+                                        b.Sync();
+                                      }),
     // b moves a folder and then deletes the whole tree around it, while the server made the
     // same move and added a file in the moved folder: the added file survives with its folders.
     {"TreeDeletedAfterTheSameMoveOnBothSidesWhileTheServerAddsInIt",

@@ -216,6 +216,10 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 31200022 over 60 steps: a folder chosen again and put back on the disk by a pass that could
 // not commit the choice, then moved by the server; only its record followed the move, and the
 // files written into it were looked for where the disk never had them.
+// Seeds 33000011 and 33200043 over 60 steps: a user's write during a pass that downloads a newer
+// version of the same file; the history read the file before the download was put in place and
+// wrote after, so it counted the older content as the one the user replaced and wanted the
+// newer one kept, which the user had overwritten unseen.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -255,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{19200050, 60}, FixedSeed{21000016, 60},
                                          FixedSeed{21200076, 60}, FixedSeed{22200083, 60},
                                          FixedSeed{22000072, 60},
-                                         FixedSeed{31200022, 60}));
+                                         FixedSeed{31200022, 60},
+                                         FixedSeed{33000011, 60},
+                                         FixedSeed{33200043, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

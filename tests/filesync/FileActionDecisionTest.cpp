@@ -156,7 +156,16 @@ TEST_F(FileDecisionTest, StandardLayer) {
       {"server modified, local deleted", Base(), kNone, Base(), Modified(), 0x1},
       {"local modified, server deleted", Base(), Modified(), Base(), kNone, 0xC},
       {"local deleted, server renamed", Base(), kNone, Base(), Renamed(), 0x80},
-      {"server deleted, local moved", Base(), MovedTo(L"G"), Base(), kNone, 0x40},
+      // A file moved to another folder here is no longer where the server's delete (often its
+      // old folder's) found it: it goes up again as new, wherever its name may be.
+      {"server deleted, local moved", Base(), MovedTo(L"G"), Base(), kNone, 0x4},
+      {"server deleted, local moved and renamed", Base(),
+       [] {
+         St s = Renamed();
+         s.folder = L"G";
+         return s;
+       }(),
+       Base(), kNone, 0x4},
       {"renamed and capabilities changed on the server", Base(), Base(), Base(),
        [] {
          St s = Renamed();

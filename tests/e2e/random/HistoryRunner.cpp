@@ -3,9 +3,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -47,6 +51,57 @@ std::vector<std::string> Caught(Action action) {
     }
   }
   return texts;
+}
+
+// Writes `bytes` to the file at `path` (made when missing) and answers in `seen` the content the
+// write replaced (none for a new file). While a pass runs, the agent may rename a downloaded
+// version over the path at any moment: a look at the path followed by a separate open could read
+// one file and overwrite the next, whose content the user never saw, so the content is read
+// through the very descriptor that is then truncated and written. When the path no longer names
+// that file afterwards, the write went into a file the agent had replaced, and it is made again
+// on the one there now, as the user saving again would. False when the file went away.
+bool WriteInPlace(const std::string& path, const std::string& bytes,
+                  std::optional<std::string>& seen) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    bool existed = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      existed = false;
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      return false;
+    }
+    std::string old;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      old.append(buffer, static_cast<std::size_t>(n));
+    }
+    bool written = ::ftruncate(fd, 0) == 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(done));
+      written = n > 0;
+      done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    struct stat mine {};
+    struct stat there {};
+    const bool same = ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &there) == 0 &&
+                      mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+    const bool gone = ::stat(path.c_str(), &there) != 0;
+    ::close(fd);
+    if (!written || gone) {
+      return false;
+    }
+    if (same) {
+      seen = existed ? std::optional<std::string>(Md5Hex(old)) : std::nullopt;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Every entry below `root` (hidden ones included) with its size and modification time, so that
@@ -234,15 +289,9 @@ class Run {
   // editor, and no content was made.
   bool WriteLocal(Client& client, const std::string& path, std::uint64_t content,
                   std::uint64_t size) {
-    std::optional<std::string> seen;
-    if (IsFile(client.Abs(path))) {
-      seen = Md5Hex(ZEVTest::ReadFile(client.Abs(path)));
-    }
     const std::string bytes = ContentBytes(history_.seed, content, size);
-    std::ofstream out(client.Abs(path), std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) {
+    std::optional<std::string> seen;
+    if (!WriteInPlace(client.Abs(path), bytes, seen)) {
       return false;
     }
     contents_.Wrote(seen, Md5Hex(bytes), Origin(content, client, path));
