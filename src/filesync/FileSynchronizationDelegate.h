@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -153,8 +154,14 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
  private:
   // DownloadNewFile and, with `redownload`, RedownloadFile.
   bool DownloadAsNewFile(FolderPath& path, FilePtr file, bool redownload);
-  // Renames the record's local file to a name free on the disk and in each of
-  // the server folders (with the rename events) and answers its new state.
+  // Finds the name a local file steps aside to; its failures travel on.
+  typedef std::function<std::wstring(const FileInformation& localFile)> NameSearch;
+  // Renames the record's local file to the name `search` finds for it and
+  // answers its new state. The rename raises BeforeRenameFile, then
+  // AfterRenameFile or, when it fails, RenameFileError before the failure
+  // travels on; nothing is raised when the search fails.
+  FileInformation RenameAside(FileActionFrame& frame, FilePtr file, const NameSearch& search);
+  // RenameAside to a name free on the disk and in each of the server folders.
   FileInformation RenameToFreeName(FileActionFrame& frame, FilePtr file,
                                    const std::vector<FolderInformation>& serverFolders);
   // Whether the local file and the server's file hold the same bytes.

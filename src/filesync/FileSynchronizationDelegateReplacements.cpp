@@ -174,18 +174,20 @@ bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr f
       ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
       L"Renaming new file aside from a server folder of its name:" << file->LogSyncActions());
   FileActionFrame frame(*this, path, file);
+  // Once the search has found the name, the rename raises its own error
+  // event; what fails before it (an abort, no free name) is reported here.
+  bool nameFound = false;
   try {
     CheckAborted();
-    const FileInformation localFile = *local;
-    const std::wstring freeName =
-        FirstFreeName(localFile.GetFileName(), true, [&](const std::wstring& candidate) {
-          return !mLocalHierarchy->IsUniqueName(*localFolder, candidate) ||
-                 !mServerHierarchy->IsUniqueName(*serverFolder, candidate);
-        });
-    frame.Listener()->BeforeRenameFile(folder, file, kRemoteToLocal);
-    const FileInformation renamed = mLocalHierarchy->Rename(localFile, freeName);
-    file->Local.SetCurrentFile(&renamed);
-    frame.Listener()->AfterRenameFile(folder, file, kRemoteToLocal);
+    RenameAside(frame, file, [&](const FileInformation& localFile) {
+      const std::wstring freeName =
+          FirstFreeName(localFile.GetFileName(), true, [&](const std::wstring& candidate) {
+            return !mLocalHierarchy->IsUniqueName(*localFolder, candidate) ||
+                   !mServerHierarchy->IsUniqueName(*serverFolder, candidate);
+          });
+      nameFound = true;
+      return freeName;
+    });
     frame.Closed();
     return true;
   } catch (...) {
@@ -193,7 +195,9 @@ bool FileSynchronizationDelegate::RenameNewFileAside(FolderPath& path, FilePtr f
         {L"Unable to rename new file aside (rethrow): ", L"Unable to rename new file aside : ",
          L"Unable to rename new file aside (return false): "},
         [&](const std::exception& e) {
-          frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+          if (!nameFound) {
+            frame.Listener()->RenameFileError(folder, file, kRemoteToLocal, e);
+          }
         });
   }
 }

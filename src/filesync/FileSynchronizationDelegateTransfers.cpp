@@ -140,11 +140,10 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
   }
 }
 
-FileInformation FileSynchronizationDelegate::RenameToFreeName(
-    FileActionFrame& frame, FilePtr file, const std::vector<FolderInformation>& serverFolders) {
+FileInformation FileSynchronizationDelegate::RenameAside(FileActionFrame& frame, FilePtr file,
+                                                         const NameSearch& search) {
   const FileInformation localFile = *file->Local.GetCurrentFile();
-  const std::wstring freeName =
-      FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, serverFolders);
+  const std::wstring freeName = search(localFile);
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Renaming local file to the free name " << freeName << L": " << file);
   frame.Listener()->BeforeRenameFile(frame.Folder(), file, kRemoteToLocal);
@@ -158,6 +157,13 @@ FileInformation FileSynchronizationDelegate::RenameToFreeName(
   file->Local.SetCurrentFile(&renamed);
   frame.Listener()->AfterRenameFile(frame.Folder(), file, kRemoteToLocal);
   return renamed;
+}
+
+FileInformation FileSynchronizationDelegate::RenameToFreeName(
+    FileActionFrame& frame, FilePtr file, const std::vector<FolderInformation>& serverFolders) {
+  return RenameAside(frame, file, [&](const FileInformation& localFile) {
+    return FreeNameOnBothSides(*mLocalHierarchy, *mServerHierarchy, localFile, serverFolders);
+  });
 }
 
 bool FileSynchronizationDelegate::UploadModifiedFile(FolderPath& path, FilePtr file) {

@@ -16,17 +16,12 @@
 #include "foundation/PreferenceKeys.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/LocalFileHierarchyOpsSupport.h"
 #include "localmodel/LocalReconcilePass.h"
 
 namespace ZEV {
 
 namespace {
-
-void CheckAborted(IAbortOperationCheck* abortCheck) {
-  if (abortCheck != nullptr && abortCheck->IsAborted()) {
-    throw OperationAbortedException();
-  }
-}
 
 // Rows of one folder by sync ID, with whether a listed item took each.
 template <class Record>

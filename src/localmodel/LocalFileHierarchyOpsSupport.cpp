@@ -8,6 +8,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
+#include "foundation/IAbortOperationCheck.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -43,6 +44,12 @@ const Record* FindByName(const std::vector<Record>& records, const std::wstring&
 }
 
 }  // namespace
+
+void CheckAborted(IAbortOperationCheck* abortCheck) {
+  if (abortCheck != nullptr && abortCheck->IsAborted()) {
+    throw OperationAbortedException();
+  }
+}
 
 bool IsRealFolder(const std::wstring& path) {
   struct stat info;

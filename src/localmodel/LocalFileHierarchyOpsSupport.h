@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers shared by the disk operations of the local hierarchy
-// (LocalFileHierarchyFolderOps*.cpp, LocalFileHierarchyFileOps*.cpp). Used on
-// the thread that uses the hierarchy.
+// (LocalFileHierarchyFolderOps*.cpp, LocalFileHierarchyFileOps*.cpp) and its
+// reconciliation. Used on the thread that uses the hierarchy.
 
 #include <string>
 
@@ -12,6 +12,7 @@ namespace ZEV {
 
 class FileInformation;
 class FolderInformation;
+class IAbortOperationCheck;
 class IGUIDMapDatabase;
 class ITransactionalDatabase;
 class LocalFileHierarchy;
@@ -46,6 +47,10 @@ class ScopedFlag {
   bool& mFlag;
   bool mSaved;
 };
+
+// Throws OperationAbortedException once the check, where there is one,
+// answers aborted.
+void CheckAborted(IAbortOperationCheck* abortCheck);
 
 // True for a folder itself, not a symbolic link to one.
 bool IsRealFolder(const std::wstring& path);

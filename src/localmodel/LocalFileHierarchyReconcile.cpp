@@ -25,12 +25,6 @@ namespace ZEV {
 
 namespace {
 
-void CheckAborted(IAbortOperationCheck* abortCheck) {
-  if (abortCheck != nullptr && abortCheck->IsAborted()) {
-    throw OperationAbortedException();
-  }
-}
-
 // True when the folder can be listed. A folder that exists but cannot be
 // read lists nothing, and its contents must not then count as deleted.
 bool CanListFolder(const std::wstring& path) {

@@ -19,12 +19,7 @@ using ZEVTest::RandomBytes;
 
 void AddServerFault(ScenarioServer& server, FaultInjector::Kind kind, const std::string& pathPrefix,
                     const std::string& method, int count) {
-  FaultInjector::Rule rule;
-  rule.kind = kind;
-  rule.pathPrefix = pathPrefix;
-  rule.method = method;
-  rule.count = count;
-  server.Ref().Faults().Add(rule);
+  server.Ref().Faults().Add(FaultInjector::Rule::Counted(kind, pathPrefix, count, method));
 }
 
 // A pass cut every upload POST short, so the host holds part of the file; at the next pass the

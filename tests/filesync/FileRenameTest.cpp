@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "filesync/ServerPairFixture.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localmodel/FileSynchronizationAction.h"
@@ -269,6 +271,112 @@ TEST_F(FileRenameTest, AFailingFollowUpClosesEachBeforeEventOnce) {
     // The local half is done and recorded; the server keeps the name it has.
     EXPECT_EQ("f", ReadLocal("taken" + std::to_string(n) + " (1).txt"));
     EXPECT_EQ(W(taken), ServerFile(pair.remote.GetFileID()).GetFileName());
+  }
+}
+
+// A listener that, when asked, removes the file from the disk as its rename
+// begins, as a user deleting it at that moment would.
+class VanishingFileListener : public ZEVTest::RecordingStatusListener {
+ public:
+  void BeforeRenameFile(FolderPtr folder, FilePtr file, Direction direction) override {
+    RecordingStatusListener::BeforeRenameFile(folder, file, direction);
+    if (!vanishing.empty()) {
+      std::filesystem::remove(vanishing);
+    }
+  }
+  std::string vanishing;
+};
+
+// A new file stepping aside, beside a server folder of its name before its
+// upload or after the server refused it for a twin by letter case: every
+// Before is closed by one After or error event, and a rename that fails is
+// reported once.
+TEST_F(FileRenameTest, ANewFileSteppingAsideReportsItsRenameOnce) {
+  enum class Step { kBesideFolder, kCaseTwinUpload };
+  enum class Fault { kNone, kFileVanishes, kAborted };
+  struct Row {
+    const char* name;
+    Step step;
+    Fault fault;
+    bool result;
+    Events events;
+  };
+  const std::string vanished = "RenameFileError(1):FileNotFoundException";
+  const std::vector<Row> rows = {
+      {"beside a folder",
+       Step::kBesideFolder,
+       Fault::kNone,
+       true,
+       {"BeforeRenameFile(1)", "AfterRenameFile(1)"}},
+      {"beside a folder, the file vanishes",
+       Step::kBesideFolder,
+       Fault::kFileVanishes,
+       false,
+       {"BeforeRenameFile(1)", vanished}},
+      {"beside a folder, the pass aborted",
+       Step::kBesideFolder,
+       Fault::kAborted,
+       false,
+       {"RenameFileError(1):OperationAbortedException"}},
+      {"case twin",
+       Step::kCaseTwinUpload,
+       Fault::kNone,
+       true,
+       {"BeforeUploadFile(1)", "BeforeRenameFile(1)", "AfterRenameFile(1)", "AfterUploadFile(1)"}},
+      {"case twin, the file vanishes",
+       Step::kCaseTwinUpload,
+       Fault::kFileVanishes,
+       false,
+       {"BeforeUploadFile(1)", "BeforeRenameFile(1)", vanished,
+        "UploadFileError(1):FileNotFoundException"}},
+  };
+  const auto listener = boost::make_shared<VanishingFileListener>();
+  delegate_->SetStatusListener(listener);
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string stem = "file" + std::to_string(++n);
+    const auto root = RootRecord();
+    std::string name = stem + ".txt";
+    if (r.step == Step::kBesideFolder) {
+      client_->SendXml("POST", "/folders/", ZEVRefTest::Form({{"parentid", "0"}, {"name", name}}));
+      remote_->Update(nullptr, true);
+      std::vector<ZEV::FolderInformation> serverFolders;
+      remote_->GetSubfolders(remote_->GetTopLevelFolder(), serverFolders);
+      for (const ZEV::FolderInformation& serverFolder : serverFolders) {
+        if (serverFolder.GetFolderName() == W(name)) {
+          auto child = boost::make_shared<ZEV::SynchronizedFolder>();
+          child->RemoteCheckpoint.SetCurrentFolder(&serverFolder);
+          root->Subfolders.push_back(child);
+        }
+      }
+      ASSERT_EQ(1u, root->Subfolders.size());
+    } else {
+      SynchronizedPair(name, "synchronised");
+      name = "FILE" + std::to_string(n) + ".txt";
+    }
+    WriteLocal(name, "new bytes");
+    const FileInformation local = ScanLocal(name);
+    const auto file = Record(nullptr, &local, nullptr, nullptr);
+    root->Files.push_back(file);
+    ZEV::FolderPath path{root};
+    listener->events.clear();
+    listener->vanishing = r.fault == Fault::kFileVanishes ? Abs(name) : std::string();
+    abort_->SetAborted(r.fault == Fault::kAborted);
+
+    bool result = false;
+    try {
+      result = r.step == Step::kBesideFolder ? delegate_->RenameNewFileAside(path, file)
+                                             : delegate_->UploadNewFile(path, file);
+    } catch (const ZEV::OperationAbortedException&) {
+      EXPECT_EQ(Fault::kAborted, r.fault);
+    }
+    abort_->SetAborted(false);
+    EXPECT_EQ(r.result, result);
+    EXPECT_EQ(r.events, listener->FileEvents());
+    const std::string aside =
+        (r.step == Step::kBesideFolder ? stem : "FILE" + std::to_string(n)) + " (1).txt";
+    EXPECT_EQ(r.fault == Fault::kNone, LocalExists(aside));
   }
 }
 

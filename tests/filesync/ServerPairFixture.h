@@ -282,12 +282,9 @@ class ServerPairFixture : public CallFrameworkFixture {
   }
   void AddServerFault(ZEVRef::FaultInjector::Kind kind, const std::string& path,
                       const std::string& method, int status, int count, std::uint64_t bytes = 0) {
-    ZEVRef::FaultInjector::Rule rule;
-    rule.kind = kind;
-    rule.pathPrefix = path;
-    rule.method = method;
+    ZEVRef::FaultInjector::Rule rule =
+        ZEVRef::FaultInjector::Rule::Counted(kind, path, count, method);
     rule.status = status;
-    rule.count = count;
     rule.bytes = bytes;
     server_->Faults().Add(rule);
   }

@@ -63,7 +63,9 @@ class FileWatchTest : public ::testing::Test {
     return list;
   }
 
-  // Waits until the listener has been quiet for longer than the latency.
+  // Waits until the listener has been quiet for longer than the latency. A
+  // report that never comes shows only as time passes without it, so this
+  // waits out time; each wait that saw a report starts another.
   static void WaitUntilQuiet(const CountingListener& listener) {
     int seen = -1;
     while (seen != listener.Calls()) {

@@ -19,6 +19,7 @@
 #include "foundation/OSProcessInfo.h"
 #include "foundation/TextUtils.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -366,11 +367,7 @@ TEST_F(LogRotationTest, ThreadChecksAtStartAndStopsPromptly) {
   MakeFile(Current(), kLimit + 1);
   file_.StartLogFileRotation();
   file_.StartLogFileRotation();  // a second start does nothing
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Exists(Generation(1)) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(Exists(Generation(1)));
+  EXPECT_TRUE(ZEVTest::WaitFor([&] { return Exists(Generation(1)); }));
 
   // The thread now waits a day for its next check; stopping must not.
   const auto before = std::chrono::steady_clock::now();
@@ -380,20 +377,21 @@ TEST_F(LogRotationTest, ThreadChecksAtStartAndStopsPromptly) {
   // It can be started again after a stop.
   MakeFile(Current(), kLimit + 1);
   file_.StartLogFileRotation();
-  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Exists(Generation(2)) && std::chrono::steady_clock::now() < again) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(Exists(Generation(2)));
+  EXPECT_TRUE(ZEVTest::WaitFor([&] { return Exists(Generation(2)); }));
 }
 
 TEST(LogFileTest, DestroyingARunningLogFileEndsItsThread) {
   ZEVTest::TempDir dir;
-  const auto before = std::chrono::steady_clock::now();
+  // A log over the limit, so that the thread's first check shows it running.
+  const std::string current = dir.Sub("Short.log");
+  std::ofstream(current, std::ios::binary).flush();
+  ASSERT_EQ(truncate(current.c_str(), kLimit + 1), 0);
+  std::chrono::steady_clock::time_point before;
   {
     ZEVLOG::LogFile file(ZEV::UTF8ToWide(dir.Path()), L"Short");
     file.StartLogFileRotation();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return Exists(dir.Sub("Short.1.log")); }));
+    before = std::chrono::steady_clock::now();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
 }

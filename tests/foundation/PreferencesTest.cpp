@@ -267,7 +267,9 @@ TEST_F(PreferencesTest, AnUnusableEditLeavesTheValuesInForceUntilTheNextChange) 
     return !log.Containing(kWarning).empty();
   }));
   // Reads over more than one recheck interval: still one warning, and the
-  // file is left for its author.
+  // file is left for its author. What is checked is that no later recheck
+  // warns again, which only time passing can show; the pause just paces the
+  // reads through it.
   const auto until = std::chrono::steady_clock::now() + 2 * LinuxPreferences::kRecheckInterval;
   while (std::chrono::steady_clock::now() < until) {
     EXPECT_EQ(prefs->GetStringSetting(L"WSID", L""), L"ws");

@@ -2,10 +2,9 @@
 // Change listeners of the local hierarchy over the real file watcher.
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "localmodel/LocalHierarchyFixture.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -17,18 +16,15 @@ class CountingListener : public ZEV::IFileHierarchyChangeListener {
 
 class LocalChangeListenerTest : public ZEVTest::LocalHierarchyFixture {
  protected:
-  // Writes files until the listener has been told, for at most 20 seconds
-  // (the watcher starts after a pause of its own).
+  // Writes files until the listener has been told: the watcher starts after
+  // a pause of its own, and a change made before it watches is never told.
   bool TouchUntilTold(const CountingListener& listener) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+    int i = 0;
+    return ZEVTest::WaitFor([&] {
       WriteFile("touch" + std::to_string(i % 3) + ".txt", std::to_string(i));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (listener.calls > 0) {
-        return true;
-      }
-    }
-    return false;
+      ++i;
+      return listener.calls > 0;
+    });
   }
 };
 

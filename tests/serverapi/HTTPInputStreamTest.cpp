@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "foundation/Exceptions.h"
 #include "platform/http/LinuxHTTPInputStream.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -36,20 +43,44 @@ TEST(HTTPInputStreamTest, ReadBeforeAnyDataWaitsThenAnswersReadAgain) {
   EXPECT_EQ(0u, count);
 }
 
+// Whether the thread `tid` of this process is asleep in the kernel, as a
+// thread waiting on a condition is.
+bool ThreadIsAsleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::string::size_type name = line.rfind(')');
+  return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'S';
+}
+
 TEST(HTTPInputStreamTest, ReaderWakesWhenDataArrives) {
   LinuxHTTPInputStream stream;
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    stream.AddData("xyz", 3);
-  });
-  char buffer[8];
-  size_t count = 0;
+  std::atomic<pid_t> readerTid{0};
   std::string received;
-  while (received.size() < 3 && stream.Read(buffer, sizeof buffer, count)) {
-    received.append(buffer, count);
-  }
-  writer.join();
+  std::chrono::steady_clock::duration bytesRead{};
+  std::thread reader([&] {
+    char buffer[8];
+    size_t count = 0;
+    readerTid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (received.size() < 3) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!stream.Read(buffer, sizeof buffer, count)) {
+        break;
+      }
+      if (count > 0) {
+        bytesRead = std::chrono::steady_clock::now() - start;
+      }
+      received.append(buffer, count);
+    }
+  });
+  // The bytes come only once the reader waits for them, so that only the
+  // wake can end its wait before the slice does.
+  EXPECT_TRUE(ZEVTest::WaitFor([&] { return readerTid != 0 && ThreadIsAsleep(readerTid); }));
+  stream.AddData("xyz", 3);
+  reader.join();
   EXPECT_EQ("xyz", received);
+  // Woken, the read ends at once; missed, it would wait out the whole slice.
+  EXPECT_LT(bytesRead, LinuxHTTPInputStream::kReadWaitSlice);
 }
 
 TEST(HTTPInputStreamTest, FailureSurfacesAfterTheBytesReceived) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -95,10 +96,37 @@ bool FilterMatches(const std::string& filter, const std::string& fullName) {
 
 }  // namespace ZEVTest
 
+namespace {
+
 // Every test program runs inside a temporary home, so code that falls back to
 // $HOME or the XDG folders never touches the real user's files. Tests that
 // need a fresh one make their own TempHome on top.
 //
+// It is made before every other static object of the program and goes after
+// them: test files make records at load time, which read the preferences and
+// so fix the process-wide store's file for the rest of the run, and whatever
+// runs at exit may still read them. A forked child that exits leaves the
+// folder to the program that made it.
+class ProgramHome {
+ public:
+  ProgramHome() : home_(new ZEVTest::TempHome), owner_(getpid()) {}
+  ~ProgramHome() {
+    if (getpid() == owner_) {
+      delete home_;
+    }
+  }
+  ProgramHome(const ProgramHome&) = delete;
+  ProgramHome& operator=(const ProgramHome&) = delete;
+
+ private:
+  ZEVTest::TempHome* home_;
+  pid_t owner_;
+};
+
+ProgramHome gProgramHome __attribute__((init_priority(101)));
+
+}  // namespace
+
 // The Secret Service is one daemon for every test program running in
 // parallel, and programs that sign in with the same test account would
 // overwrite each other's secrets there. So secrets go to the owner-only file
@@ -122,6 +150,5 @@ int main(int argc, char** argv) {
     setenv("TARNWICK_TEST_SESSION_BUS", bus, 1);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
-  ZEVTest::TempHome home;
   return RUN_ALL_TESTS();
 }

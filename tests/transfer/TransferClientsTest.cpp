@@ -126,17 +126,6 @@ class TransferClientsTest : public ZEVTest::CallFrameworkFixture {
     CallFrameworkFixture::TearDown();
   }
 
-  void AddFault(FaultInjector::Kind kind, const std::string& path, const std::string& method,
-                std::uint64_t bytes = 0, int count = 1) {
-    FaultInjector::Rule rule;
-    rule.kind = kind;
-    rule.pathPrefix = path;
-    rule.method = method;
-    rule.bytes = bytes;
-    rule.count = count;
-    server_->Faults().Add(rule);
-  }
-
   std::string Local(const std::string& name, const std::string& bytes) {
     const std::string path = dir_.Sub(name);
     WriteFile(path, bytes);
@@ -241,7 +230,7 @@ TEST_F(TransferClientsTest, UploadCutAfterHalfResumesFromTheReportedSizeWithTheW
   const std::string bytes = RandomBytes(600 * 1024, 2);
   const std::string path = Local("cut.bin", bytes);
   const auto params = api_->StartFTFUpload(L"0", L"cut.bin", bytes.size());
-  AddFault(FaultInjector::Kind::kDrop, "/xmlupload/", "POST", bytes.size() / 2);
+  server_->Faults().Add(FaultInjector::Rule::Drop("/xmlupload/", bytes.size() / 2, 1, "POST"));
   {
     // The host answers a cut upload with a server error, which ends this transfer at once;
     // the transfer strategy keeps the job and resumes it.
@@ -278,7 +267,8 @@ TEST_F(TransferClientsTest, DeadBatchHoldingTheWholeFileCountsAsCompleteWithItsD
     ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(Local("a.bin", bytes)));
     api_->FTFUploadData(*params, L"dead-full.bin", &in, bytes.size(), nullptr, false);
   }
-  AddFault(FaultInjector::Kind::kTransferDead, "/status/", "GET");
+  server_->Faults().Add(
+      FaultInjector::Rule::Counted(FaultInjector::Kind::kTransferDead, "/status/", 1, "GET"));
   ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(Local("a.bin", bytes)));
   const auto result =
       api_->FTFUploadData(*params, L"dead-full.bin", &in, bytes.size(), nullptr, true);
@@ -300,7 +290,8 @@ TEST_F(TransferClientsTest, AbortLeavesAResumableBatchAndADeadShortBatchTakesAFr
                  ZEV::OperationAbortedException);
   }
   // The batch is dead while it holds a part only: the job cannot go on.
-  AddFault(FaultInjector::Kind::kTransferDead, "/status/", "GET");
+  server_->Faults().Add(
+      FaultInjector::Rule::Counted(FaultInjector::Kind::kTransferDead, "/status/", 1, "GET"));
   {
     ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(path));
     try {
@@ -340,7 +331,7 @@ TEST_F(TransferClientsTest, AbortedUploadResumesFromTheReportedSize) {
 TEST_F(TransferClientsTest, DownloadCutMidBodyResumesWithARange) {
   const std::string bytes = RandomBytes(700 * 1024, 6);
   const ZEV::FileInformation file = Upload(L"down.bin", bytes);
-  AddFault(FaultInjector::Kind::kDrop, "/files/", "GET", bytes.size() / 2);
+  server_->Faults().Add(FaultInjector::Rule::Drop("/files/", bytes.size() / 2, 1, "GET"));
   RecordingListener listener;
   EXPECT_EQ(bytes, Download(file, "", &listener));
   EXPECT_TRUE(server_->Faults().Describe().empty());
@@ -351,7 +342,8 @@ TEST_F(TransferClientsTest, DownloadCutMidBodyResumesWithARange) {
 TEST_F(TransferClientsTest, WholeFileAnswerToARangeRewritesFromTheStart) {
   const std::string bytes = RandomBytes(300 * 1024, 7);
   const ZEV::FileInformation file = Upload(L"norange.bin", bytes);
-  AddFault(FaultInjector::Kind::kIgnoreRange, "/files/", "GET");
+  server_->Faults().Add(
+      FaultInjector::Rule::Counted(FaultInjector::Kind::kIgnoreRange, "/files/", 1, "GET"));
   // The temporary file holds bytes that differ from the content; a 200 replaces them.
   EXPECT_EQ(bytes, Download(file, std::string(1000, 'z')));
   EXPECT_TRUE(server_->Faults().Describe().empty());
@@ -360,7 +352,7 @@ TEST_F(TransferClientsTest, WholeFileAnswerToARangeRewritesFromTheStart) {
 TEST_F(TransferClientsTest, CompleteTemporaryFileIsCommittedWithoutARequest) {
   const std::string bytes = RandomBytes(5000, 8);
   const ZEV::FileInformation file = Upload(L"done.bin", bytes);
-  AddFault(FaultInjector::Kind::kStatus, "/files/", "GET", 0, 100);
+  server_->Faults().Add(FaultInjector::Rule::Status("/files/", 500, 100, "GET"));
   EXPECT_EQ(bytes, Download(file, bytes));
   EXPECT_EQ(1u, server_->Faults().Describe().size());
   server_->Faults().Clear();

@@ -473,10 +473,8 @@ class Run {
   // ---- Passes ---------------------------------------------------------------------------------
 
   void AddFault(ZEVRef::FaultInjector::Kind kind, const Step& step, int count) {
-    ZEVRef::FaultInjector::Rule rule;
-    rule.kind = kind;
-    rule.pathPrefix = step.faultPath;
-    rule.count = count;
+    ZEVRef::FaultInjector::Rule rule =
+        ZEVRef::FaultInjector::Rule::Counted(kind, step.faultPath, count);
     rule.status = step.fault == Fault::kStatus502 ? 502 : 500;
     rule.bytes = static_cast<std::uint64_t>(step.faultArg);
     server_.Ref().Faults().Add(rule);

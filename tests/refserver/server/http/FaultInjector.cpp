@@ -83,11 +83,9 @@ std::string FaultInjector::KindText(Kind kind) {
   return "unknown";
 }
 
-namespace {
-
-FaultInjector::Rule CountedRule(FaultInjector::Kind kind, std::string pathPrefix, int count,
-                                std::string method) {
-  FaultInjector::Rule rule;
+FaultInjector::Rule FaultInjector::Rule::Counted(Kind kind, std::string pathPrefix, int count,
+                                                 std::string method) {
+  Rule rule;
   rule.kind = kind;
   rule.pathPrefix = std::move(pathPrefix);
   rule.method = std::move(method);
@@ -95,32 +93,30 @@ FaultInjector::Rule CountedRule(FaultInjector::Kind kind, std::string pathPrefix
   return rule;
 }
 
-}  // namespace
-
 FaultInjector::Rule FaultInjector::Rule::Status(std::string pathPrefix, int status, int count,
                                                 std::string method) {
-  Rule rule = CountedRule(Kind::kStatus, std::move(pathPrefix), count, std::move(method));
+  Rule rule = Counted(Kind::kStatus, std::move(pathPrefix), count, std::move(method));
   rule.status = status;
   return rule;
 }
 
 FaultInjector::Rule FaultInjector::Rule::Drop(std::string pathPrefix, std::uint64_t bytes,
                                               int count, std::string method) {
-  Rule rule = CountedRule(Kind::kDrop, std::move(pathPrefix), count, std::move(method));
+  Rule rule = Counted(Kind::kDrop, std::move(pathPrefix), count, std::move(method));
   rule.bytes = bytes;
   return rule;
 }
 
 FaultInjector::Rule FaultInjector::Rule::Delay(std::string pathPrefix, std::int64_t delayMs,
                                                int count, std::string method) {
-  Rule rule = CountedRule(Kind::kDelay, std::move(pathPrefix), count, std::move(method));
+  Rule rule = Counted(Kind::kDelay, std::move(pathPrefix), count, std::move(method));
   rule.delayMs = delayMs;
   return rule;
 }
 
 FaultInjector::Rule FaultInjector::Rule::Answer(std::string pathPrefix, std::string body, int count,
                                                 std::string method) {
-  Rule rule = CountedRule(Kind::kAnswer, std::move(pathPrefix), count, std::move(method));
+  Rule rule = Counted(Kind::kAnswer, std::move(pathPrefix), count, std::move(method));
   rule.body = std::move(body);
   return rule;
 }

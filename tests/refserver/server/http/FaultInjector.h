@@ -45,6 +45,7 @@ class FaultInjector {
     std::string body;  // the answer fault's document
 
     // The usual shapes, bounded by a count of requests; an empty method matches any.
+    static Rule Counted(Kind kind, std::string pathPrefix, int count, std::string method = {});
     static Rule Status(std::string pathPrefix, int status, int count, std::string method = {});
     static Rule Drop(std::string pathPrefix, std::uint64_t bytes, int count,
                      std::string method = {});
