@@ -215,9 +215,9 @@ TEST_F(SignInModesTest, SAMLLoginPageIsThePushedLinkElseTheWebSitesPage) {
   session = Session::CreateInstance(ui_, factory_);
   const std::string base = server_->BaseUrl();
   const std::wstring pushed = std::wstring(base.begin(), base.end()) + L"/web/loginSSO";
-  EXPECT_TRUE(ZEVTest::WaitFor(
-      [&] { return session->GetSAML()->GetUrlForSAMLLoginPage() == pushed; }))
-      << ZEV::WideToUTF8(session->GetSAML()->GetUrlForSAMLLoginPage());
+  EXPECT_TRUE(ZEVTest::WaitFor([&] {
+    return session->GetSAML()->GetUrlForSAMLLoginPage() == pushed;
+  })) << ZEV::WideToUTF8(session->GetSAML()->GetUrlForSAMLLoginPage());
 }
 
 }  // namespace

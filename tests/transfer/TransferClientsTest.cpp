@@ -11,16 +11,16 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
+#include "foundation/IPreferences.h"
+#include "foundation/PreferenceKeys.h"
 #include "foundation/TextUtils.h"
 #include "localmodel/IProgressListener.h"
 #include "localmodel/ITransactionedFileOutputStream.h"
 #include "localmodel/LinuxLocalFileInputStream.h"
 #include "localmodel/LocalFileOutputStream.h"
 #include "serverapi/CallFrameworkFixture.h"
-#include "foundation/ExceptionGenerator.h"
-#include "foundation/IPreferences.h"
-#include "foundation/PreferenceKeys.h"
 #include "support/LogLines.h"
 #include "support/RandomBytes.h"
 #include "support/TempHome.h"
@@ -472,8 +472,10 @@ TEST(FTFUploadStreamTest, BreakUploadStrikesEveryNumBytesButNeverOnTheFilesLastR
     std::wstring numBytes;
     std::vector<std::uint64_t> breaks;
   };
-  const Case cases[] = {{L"1000", {1200, 2400}}, {L"900", {900, 1800, 2700}},
-                        {L"3000", {}},           {L"0", {}},
+  const Case cases[] = {{L"1000", {1200, 2400}},
+                        {L"900", {900, 1800, 2700}},
+                        {L"3000", {}},
+                        {L"0", {}},
                         {L"many", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(ZEV::WideToUTF8(c.numBytes));
@@ -556,12 +558,12 @@ TEST_F(TransferClientsTest, BreakUploadCutsTheBodyAndTheResumedUploadCompletesTh
   }
   std::uint64_t held = 0;
   const auto status = [&] {
-    const auto answer = session_->GetCallManager()
-                            ->CreateCall(ZEV::ServerCallManager::kAbsoluteURLBodyArguments,
-                                         ZEV::ServerCallManager::kGET,
-                                         ZEV::FTFUploader::StatusURL(params->UploadURL), L"",
-                                         nullptr, nullptr)
-                            ->ExecuteSynchronousCall();
+    const auto answer =
+        session_->GetCallManager()
+            ->CreateCall(ZEV::ServerCallManager::kAbsoluteURLBodyArguments,
+                         ZEV::ServerCallManager::kGET,
+                         ZEV::FTFUploader::StatusURL(params->UploadURL), L"", nullptr, nullptr)
+            ->ExecuteSynchronousCall();
     held = std::stoull(answer->get<std::wstring>(L"zev-response.interface.current-size"));
     return answer->get<std::wstring>(L"zev-response.interface.status");
   };

@@ -40,7 +40,8 @@ void Trash(const std::string& file, const wchar_t* what) {
 void QuitFormerAgent(const std::string& program) {
   std::vector<pid_t> running = UserProcesses::RunningProgram(program);
   for (const pid_t pid : running) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup, L"Asking the former agent " << pid << L" to quit");
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
+                 L"Asking the former agent " << pid << L" to quit");
     ::kill(pid, SIGTERM);
   }
   for (int check = 0; check < ZEVPearlServices::kFormerQuitChecks && !running.empty(); ++check) {
@@ -48,7 +49,8 @@ void QuitFormerAgent(const std::string& program) {
     running = UserProcesses::RunningProgram(program);
   }
   if (!running.empty()) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup, L"The former agent did not quit; its program is moved all the same");
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+                 L"The former agent did not quit; its program is moved all the same");
   }
 }
 
