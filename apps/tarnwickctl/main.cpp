@@ -6,10 +6,11 @@
 //   tarnwickctl quit               ends the agent
 //   tarnwickctl sync               starts a pass: 0, or 2 when one was running
 //   tarnwickctl is-syncing         true while a pass runs, else 0
-//   tarnwickctl test pause|enable|is-paused|notify|sync-now|shutdown --request-id N
+//   tarnwickctl test pause|enable|is-paused|notify|sync-now|shutdown [--request-id N]
 //               [--abort-sync|--force-full-sync|--force-kill-sync] [--wait SECONDS]
-//                                  hands a test request to the agent; with --wait, prints
-//                                  the request's result when it is written
+//                                  hands a test request (request 0 unless given) to the
+//                                  agent; with --wait, prints the request's result when it
+//                                  is written
 //
 // Exit status: 0 for an "ok" answer (with --wait: the result passed), 1 for an "error"
 // answer (with --wait: the result failed), 2 for bad use, 3 when --wait ran out, 4 when no
@@ -43,7 +44,7 @@ int Usage() {
   std::cerr << "usage: tarnwickctl workspace-path | status <path> | reopen | quit | sync |\n"
                "                  is-syncing |\n"
                "                  test pause|enable|is-paused|notify|sync-now|shutdown\n"
-               "                       --request-id N [--abort-sync|--force-full-sync|\n"
+               "                       [--request-id N] [--abort-sync|--force-full-sync|\n"
                "                       --force-kill-sync] [--wait SECONDS]"
             << std::endl;
   return 2;
@@ -99,13 +100,15 @@ std::optional<Command> TestCommand(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (!command.requestId) {
-    return std::nullopt;
+  command.line = test->second.verb;
+  // Without them the agent takes request 0 and no flag; they are sent only when given.
+  if (command.requestId || flag) {
+    command.line += " " + std::to_string(command.requestId.value_or(0));
+    if (flag) {
+      command.line += " 1";
+    }
   }
-  command.line = std::string(test->second.verb) + " " + std::to_string(*command.requestId);
-  if (test->second.flag != nullptr) {
-    command.line += flag ? " 1" : " 0";
-  }
+  command.requestId = command.requestId.value_or(0);
   return command;
 }
 

@@ -12,6 +12,9 @@ enum class Argument { kText, kPath };
 struct Verb {
   const char* name;
   std::vector<Argument> arguments;
+  // Trailing arguments a request may leave out: a script's test request may omit its request
+  // id and its flag, which then count as 0 and false.
+  size_t optional = 0;
 };
 
 // Every verb the service knows, with the arguments it takes.
@@ -32,12 +35,12 @@ const std::array<Verb, 21>& Verbs() {
       {"quit", {}},
       {"sync", {}},
       {"is-syncing", {}},
-      {"test-pause", {Argument::kText, Argument::kText}},
-      {"test-enable", {Argument::kText, Argument::kText}},
-      {"test-is-paused", {Argument::kText}},
-      {"test-notify", {Argument::kText, Argument::kText}},
-      {"test-sync-now", {Argument::kText, Argument::kText}},
-      {"test-shutdown", {Argument::kText, Argument::kText}},
+      {"test-pause", {Argument::kText, Argument::kText}, 2},
+      {"test-enable", {Argument::kText, Argument::kText}, 2},
+      {"test-is-paused", {Argument::kText}, 1},
+      {"test-notify", {Argument::kText, Argument::kText}, 2},
+      {"test-sync-now", {Argument::kText, Argument::kText}, 2},
+      {"test-shutdown", {Argument::kText, Argument::kText}, 2},
   }};
   return verbs;
 }
@@ -104,12 +107,13 @@ FileManagerRequest FileManagerRequest::Parse(const QByteArray& line) {
   if (!verb) {
     return Failed("unknown-verb");
   }
-  if (static_cast<size_t>(words.size() - 1) != verb->arguments.size()) {
+  const size_t given = static_cast<size_t>(words.size() - 1);
+  if (given > verb->arguments.size() || given + verb->optional < verb->arguments.size()) {
     return Failed("bad-arguments");
   }
   FileManagerRequest request;
   request.verb = verb->name;
-  for (size_t i = 0; i < verb->arguments.size(); ++i) {
+  for (size_t i = 0; i < given; ++i) {
     std::string value;
     const std::string reason = Decode(words[static_cast<int>(i) + 1], value);
     if (!reason.empty()) {

@@ -16,6 +16,9 @@ class IAgentAlerts {
   virtual bool AskWorkspaceRepair() = 0;
   // Sharing was asked for while synchronisation is paused; true for "Yes" (resume and share).
   virtual bool AskResumeToShare() = 0;
+  // A replaced file manager extension stays loaded until the file manager restarts, which
+  // closes its windows; true for "Restart" (the file manager is told to quit).
+  virtual bool AskRestartFileManager() = 0;
   // An empty server address: the agent cannot sign in.
   virtual void ShowMisconfigured() = 0;
   // The workspace folder vanished while synchronising; the agent exits after it.

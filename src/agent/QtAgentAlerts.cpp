@@ -75,6 +75,17 @@ bool QtAgentAlerts::AskResumeToShare() {
   return box.clickedButton() == yes;
 }
 
+bool QtAgentAlerts::AskRestartFileManager() {
+  QMessageBox box(QMessageBox::Question, Tr("Tarnwick Desktop App"),
+                  Tr("Files must restart to load the updated Tarnwick extension. Restart Files "
+                     "now? Its open windows will close."));
+  QPushButton* restart = box.addButton(Tr("Restart Files"), QMessageBox::AcceptRole);
+  QPushButton* later = box.addButton(Tr("Later"), QMessageBox::RejectRole);
+  box.setDefaultButton(later);
+  box.exec();
+  return box.clickedButton() == restart;
+}
+
 void QtAgentAlerts::ShowMisconfigured() {
   RunOk(QMessageBox::Warning, Tr("The Tarnwick Desktop App is misconfigured. Please reinstall."),
         Tr("OK"));

@@ -16,6 +16,7 @@ class QtAgentAlerts : public IAgentAlerts {
  public:
   bool AskWorkspaceRepair() override;
   bool AskResumeToShare() override;
+  bool AskRestartFileManager() override;
   void ShowMisconfigured() override;
   void ShowWorkspaceVanished() override;
   void ShowStartupFailure(const std::wstring& folder, const std::wstring& reason) override;

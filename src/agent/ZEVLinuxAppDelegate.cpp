@@ -97,8 +97,12 @@ bool ZEVLinuxAppDelegate::applicationDidFinishLaunching() {
   connect(&mOverLimitTimer, &QTimer::timeout, [] { OverLimitChecker::CheckForOverLimit(); });
   mOverLimitTimer.start(120 * 1000);
   try {
-    ZEVPearlServices::checkInstallation(ZEVPearlServices::Places::ForUser(
-        ZEVPearlServices::ShippedFolderBeside(QCoreApplication::applicationDirPath().toStdString())));
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+    const boost::shared_ptr<IAgentAlerts> alerts = mAlerts;
+    ZEVPearlServices::checkInstallation(
+        ZEVPearlServices::Places::ForUser(ZEVPearlServices::ShippedFolderBeside(programFolder),
+                                          programFolder),
+        [alerts] { return alerts->AskRestartFileManager(); });
   } catch (const std::exception& e) {
     // Without the extension the agent still syncs; the next launch tries again.
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kStartup, L"File manager extension not checked: " << e);

@@ -592,7 +592,8 @@ class TarnwickIntegration:
             title = pause_title[0] if pause_title and len(pause_title) == 1 else "Pause Sync"
             for name, label, verb in (("ShowWorkspace", "Show Workspace", "show-workspace"),
                                       ("SyncNow", "Sync Now", "sync-now"),
-                                      ("PauseResume", title, "toggle-pause")):
+                                      ("PauseResume", title, "toggle-pause"),
+                                      ("WebSite", "Tarnwick Website", "open-home")):
                 submenu.append_item(menu_item(name, label, True, self._sender(verb)))
         return [top]
 

@@ -27,6 +27,8 @@ inline constexpr const wchar_t* kUseAPISecurity = L"Debug\\UseAPISecurity";
 inline constexpr const wchar_t* kForceAPISecurityEnforcement =
     L"Debug\\ForceAPISecurityEnforcement";
 inline constexpr const wchar_t* kLocalTimeOffset = L"Debug\\LocalTimeOffset";
+inline constexpr const wchar_t* kInduceZeroByteDownload = L"InduceZeroByteDownload";
+inline constexpr const wchar_t* kLogUploadBufferRequests = L"Debug\\LogUploadBufferRequests";
 }  // namespace Debug
 
 namespace ZOAPI {

@@ -5,18 +5,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IMD5HashGenerator.h"
 #include "foundation/IPreferences.h"
+#include "foundation/PreferenceKeys.h"
 
 namespace ZEV {
 
-namespace {
-
-constexpr const wchar_t* kInduceZeroByteDownload = L"InduceZeroByteDownload";
-
-}  // namespace
-
 void CopyData(IInputStream* input, IOutputStream* output, IProgressListener* progress) {
   try {
-    if (!IPreferences::Instance()->GetBoolSetting(kInduceZeroByteDownload, false)) {
+    if (!IPreferences::Instance()->GetBoolSetting(Debug::kInduceZeroByteDownload, false)) {
       unsigned char buffer[kStreamBlockSize];
       std::uint64_t total = 0;
       size_t count = 0;

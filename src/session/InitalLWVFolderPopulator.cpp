@@ -22,6 +22,7 @@ InitalLWVFolderPopulator::InitalLWVFolderPopulator(
 
 InitalLWVFolderPopulator::~InitalLWVFolderPopulator() {
   Stop();
+  // Runs that ended by themselves may still hold their threads.
   JoinRuns(true);
 }
 
@@ -40,10 +41,14 @@ void InitalLWVFolderPopulator::Start() {
 }
 
 void InitalLWVFolderPopulator::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (current_) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!current_ || !current_->active.load()) {
+      return;
+    }
     current_->active.store(false);
   }
+  JoinRuns(true);
 }
 
 bool InitalLWVFolderPopulator::IsRunning() {

@@ -31,10 +31,11 @@ class WSGetCompleteViewCall;
 //   the seeding and the posting of the report.
 // - Each run has its own record (Run); its `active` flag is the running state, cleared by the
 //   worker at its end or by Stop. mutex_ guards current_, the record of the latest run.
-// - Stop does not wait for a worker that is still inside its server call: it clears the run's
-//   flag (so the run seeds nothing and reports a connection error) and keeps the thread to be
-//   joined later. Start joins the workers that have ended first; the destructor joins every
-//   worker, so no worker outlives the populator.
+// - Stop clears the run's flag (so the run seeds nothing and reports a connection error) and
+//   then waits for the worker to end, server call included: after a sign-out nothing of the
+//   old session writes lwv.db any more (a workspace rebuild may move it next). Start joins the
+//   workers that have ended first; the destructor joins every worker, so no worker outlives
+//   the populator.
 // - session_, context_, callback_ and marshaller_ are fixed at construction.
 class InitalLWVFolderPopulator : public IInitialLWVFolderPopulator {
  public:
@@ -47,7 +48,7 @@ class InitalLWVFolderPopulator : public IInitialLWVFolderPopulator {
 
   // Does nothing while a run is active; otherwise starts a new run on a new worker.
   void Start() override;
-  // Ends the active run's claim on the view and returns at once.
+  // Ends the active run's claim on the view and returns once its worker has ended.
   void Stop() override;
   bool IsRunning();
 

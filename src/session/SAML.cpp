@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/LogAreas.h"
 #include "foundation/PreferenceKeys.h"
+#include "foundation/options/OptionManagement.h"
 #include "session/Credentials.h"
 
 namespace ZEV {
@@ -80,6 +81,17 @@ std::wstring SAML::GetSAMLCert() {
 
 bool SAML::UserIsSAML() {
   return IPreferences::Instance()->GetBoolSetting(Credentials::kIsSAMLKey, false);
+}
+
+void SAML::SetOptions(const boost::shared_ptr<OptionManagement>& options) { options_ = options; }
+
+std::wstring SAML::GetUrlForSAMLLoginPage() {
+  const boost::shared_ptr<OptionManagement> options = options_.lock();
+  const std::wstring page = (options ? options->GetOptionByType(kOptionLinkSSOLogin)
+                                     : OptionInformation(kOptionLinkSSOLogin))
+                                .GetStringValue();
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSignIn, L"SAML IDP URL = " << page);
+  return page;
 }
 
 }  // namespace ZEV

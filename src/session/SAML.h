@@ -11,6 +11,7 @@ namespace ZEV {
 
 class Credentials;
 class ILoginSession;
+class OptionManagement;
 class WsGetAuthModes;
 
 // The single-sign-on certificate (the identity provider's SAML answer captured by the login
@@ -60,6 +61,12 @@ class SAML {
   // The verdict for the mode words of a successful answer.
   static UseSAMLRequestStatus VerdictForModes(const std::vector<std::wstring>& modes);
 
+  // The options the server pushes (held weakly: the session owns them).
+  void SetOptions(const boost::shared_ptr<OptionManagement>& options);
+  // The identity provider's sign-in page: the server-pushed link option, or its default (the
+  // web site's single-sign-on page) while none was pushed. Any thread.
+  std::wstring GetUrlForSAMLLoginPage();
+
  private:
   explicit SAML(boost::shared_ptr<Credentials> credentials);
 
@@ -69,6 +76,7 @@ class SAML {
   // Main thread only.
   boost::weak_ptr<SAML> self_;
   boost::weak_ptr<ILoginSession> session_;
+  boost::weak_ptr<OptionManagement> options_;  // set once, before other threads use it
   boost::shared_ptr<WsGetAuthModes> currentQuery_;
   AnswerCallback answer_;
   std::mutex mutex_;

@@ -68,6 +68,7 @@ void Session::Initialize(boost::weak_ptr<Session> self,
   LoadSessionSettings();
 
   options_.reset(new OptionManagement(factory->CreateOptionCallManager(session)));
+  saml_->SetOptions(options_);
   options_->Start();
 
   loginController_ = LoginController::CreateInstance();

@@ -1,11 +1,15 @@
 #include "transfer/FTFDownloader.h"
 
+#include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
+#include "foundation/IPreferences.h"
 #include "foundation/Log.h"
+#include "foundation/PreferenceKeys.h"
 #include "localmodel/IInputStream.h"
 #include "localmodel/IProgressListener.h"
 #include "localmodel/ITransactionedFileOutputStream.h"
 #include "session/ILoginSession.h"
+#include "transfer/BreakAfterBytes.h"
 #include "transfer/FTFDownloadCall.h"
 #include "transfer/TransferPause.h"
 
@@ -32,7 +36,8 @@ FTFDownloader::FTFDownloader(boost::shared_ptr<ILoginSession> session,
       apiPath_(apiPath),
       output_(std::move(output)),
       listener_(listener),
-      expectedSize_(expectedSize) {}
+      expectedSize_(expectedSize),
+      breakAfterBytes_(BreakAfterBytes(kGenBreakDownload)) {}
 
 void FTFDownloader::CloseForResumeQuietly() {
   try {
@@ -45,10 +50,13 @@ void FTFDownloader::ShuttleBytes(IInputStream* input, ITransactionedFileOutputSt
                                  IProgressListener* listener) {
   if (input != nullptr) {
     try {
+      // A test's way of making every body arrive empty: nothing is read.
+      const bool zeroBytes =
+          IPreferences::Instance()->GetBoolSetting(Debug::kInduceZeroByteDownload, false);
       unsigned char buffer[kBufferSize];
       std::uint64_t total = 0;
       size_t count = 0;
-      while (input->Read(buffer, sizeof buffer, count)) {
+      while (!zeroBytes && input->Read(buffer, sizeof buffer, count)) {
         size_t done = 0;
         while (done < count) {
           const size_t written = output->Write(buffer + done, count - done);
@@ -56,6 +64,13 @@ void FTFDownloader::ShuttleBytes(IInputStream* input, ITransactionedFileOutputSt
           total += written;
           if (listener != nullptr) {
             listener->OnProgress(total);
+          }
+          if (breakAfterBytes_ != 0) {
+            bytesSinceBreak_ += static_cast<std::int64_t>(written);
+            if (bytesSinceBreak_ >= breakAfterBytes_) {
+              bytesSinceBreak_ = 0;
+              ExceptionGenerator::Instance()->ThrowException(kGenBreakDownload);
+            }
           }
         }
       }
@@ -85,6 +100,7 @@ void FTFDownloader::Execute() {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                    L"FTFDownloader::Execute: Try "
                        << attempt << L"; Downloading starting from offset = " << offset);
+      ExceptionGenerator::Instance()->GenException(kGenBreakDownloadFile, L"");
       if (expectedSize_ != 0 && offset == expectedSize_) {
         // Everything arrived before; a request would only be answered with an empty range.
         ShuttleBytes(nullptr, output_.get(), listener_);

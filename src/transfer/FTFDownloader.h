@@ -21,6 +21,11 @@ class ITransactionedFileOutputStream;
 // download goes on from where this one stopped. With a known expected size, a temporary file
 // that already holds it is committed without a request.
 //
+// Fault points for tests: "BreakDownloadFile" at the start of every attempt, "BreakDownload"
+// every "NumBytes" bytes written (its setting is read once, at construction), and the
+// preference "InduceZeroByteDownload", which leaves each body unread so that the commit sees
+// only what the temporary file already held.
+//
 // Thread contract: runs on the calling thread; made for one download, run once.
 class FTFDownloader {
  public:
@@ -47,6 +52,9 @@ class FTFDownloader {
   boost::shared_ptr<ITransactionedFileOutputStream> output_;
   IProgressListener* listener_;
   const std::uint64_t expectedSize_;
+  // 0: no simulated connection breaks.
+  const std::int64_t breakAfterBytes_;
+  std::int64_t bytesSinceBreak_ = 0;
 };
 
 }  // namespace ZEV

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/ExceptionGenerator.h"
+#include "foundation/IPreferences.h"
 #include "foundation/Log.h"
+#include "foundation/PreferenceKeys.h"
+#include "transfer/BreakAfterBytes.h"
 
 namespace ZEV {
 
@@ -16,7 +20,13 @@ boost::shared_ptr<FTFUploadStream> FTFUploadStream::CreateInstance(
 
 FTFUploadStream::FTFUploadStream(const std::string& header, boost::shared_ptr<IInputStream> source,
                                  std::uint64_t fileByteCount, const std::string& footer)
-    : header_(header), footer_(footer), source_(std::move(source)), fileByteCount_(fileByteCount) {
+    : header_(header),
+      footer_(footer),
+      source_(std::move(source)),
+      fileByteCount_(fileByteCount),
+      faultByteLimit_(BreakAfterBytes(kGenBreakUpload)),
+      logBufferRequests_(
+          IPreferences::Instance()->GetBoolSetting(Debug::kLogUploadBufferRequests, false)) {
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                L"FTFUploadStream::FTFUploadStream:: Stream size=" << fileByteCount_);
 }
@@ -60,8 +70,18 @@ bool FTFUploadStream::Read(void* buffer, size_t length, size_t& bytesRead) {
       }
       filePosition_ += got;
       bytesRead = got;
+      if (logBufferRequests_ && ++bufferLogCounter_ > 50) {
+        bufferLogCounter_ = 0;
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Offset = " << filePosition_);
+      }
       if (filePosition_ == fileByteCount_) {
         phase_ = kFooter;
+      } else if (faultByteLimit_ != 0) {
+        faultByteCounter_ += static_cast<std::int64_t>(got);
+        if (faultByteCounter_ >= faultByteLimit_) {
+          faultByteCounter_ = 0;
+          ExceptionGenerator::Instance()->ThrowException(kGenBreakUpload);
+        }
       }
       break;
     }
@@ -73,6 +93,7 @@ bool FTFUploadStream::Read(void* buffer, size_t length, size_t& bytesRead) {
     default:
       break;
   }
+  ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kFileXfer, L"dataRead = " << bytesRead);
   return bytesRead > 0;
 }
 

@@ -13,6 +13,10 @@ namespace ZEV {
 // of the source (the resumable stream from its current position), then the footer. One read
 // serves bytes of one part only; the length is known beforehand (GetSize).
 //
+// For tests: the fault point "BreakUpload" breaks the body every "NumBytes" file bytes (unless
+// the read completes the file part), and the preference "Debug\LogUploadBufferRequests" logs
+// the position of every 51st file read. Both are read once, at construction.
+//
 // Thread contract: read by the HTTP transport's worker thread while the request is sent;
 // made and dropped by the uploader's thread.
 class FTFUploadStream : public IInputStream {
@@ -41,6 +45,10 @@ class FTFUploadStream : public IInputStream {
   std::uint64_t headerPosition_ = 0;
   std::uint64_t filePosition_ = 0;
   std::uint64_t footerPosition_ = 0;
+  const std::int64_t faultByteLimit_;  // 0: no simulated breaks
+  std::int64_t faultByteCounter_ = 0;
+  const bool logBufferRequests_;
+  std::int64_t bufferLogCounter_ = 0;
 };
 
 }  // namespace ZEV

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -82,6 +83,7 @@ void FTFUploader::Throw(int code, const wchar_t* name) {
 }
 
 void FTFUploader::Execute() {
+  ExceptionGenerator::Instance()->GenException(kGenBreakUploadFile, fileName_);
   bool uploadNeeded = true;
   std::uint64_t offset = 0;
   bool seenLiving = false;

@@ -23,7 +23,8 @@ class ResumableUploadStream;
 // reported "dead" holding the whole file: the stream has then read to the end so its MD5
 // covers every byte), 8 ("dead" on a fresh upload); OperationAbortedException when the
 // progress listener or the synchronisation stop ends the transfer; the status mapping's
-// exception for a 5xx answer or for the last attempt's failure.
+// exception for a 5xx answer or for the last attempt's failure. The fault point
+// "BreakUploadFile" (matched against the file name) fails the whole upload before it starts.
 //
 // Thread contract: Execute runs on the calling thread and blocks it, pauses included; the
 // transport reads the body on its own worker. Made for one upload and run once.

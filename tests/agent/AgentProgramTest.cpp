@@ -165,7 +165,8 @@ TEST(AgentProgram, TarnwickctlReopensAndQuitsAndSubscribersHearTheEnd) {
   EXPECT_EQ(Ctl(home, {"test", "notify", "--request-id", "4x"}), 2);
   EXPECT_EQ(Ctl(home, {"test", "pause", "--request-id", "4294967296"}), 2);
   EXPECT_EQ(Ctl(home, {"test", "pause", "--request-id", "1", "--force-kill-sync"}), 2);
-  EXPECT_EQ(Ctl(home, {"test", "pause"}), 2);
+  // Without a request id the request is number 0.
+  EXPECT_EQ(Ctl(home, {"test", "pause"}), 0);
 
   EXPECT_EQ(Ctl(home, {"quit"}), 0);
   EXPECT_EQ(agent.Wait(kLimit), 0) << ZEVTest::ReadFile(home.Sub("agent.err"));

@@ -73,6 +73,9 @@ TEST(AgentScriptedSync, PassesAskedForThroughTarnwickctlCarryFilesBothWays) {
   EXPECT_EQ(server.User().Read("Docs/from-agent.txt"), "made next to the agent");
   EXPECT_EQ(Tarnwickctl(home, {"test", "is-paused", "--request-id", "3", "--wait", "30"}, &out), 1);
   EXPECT_EQ(out, "fail\nSync pause state\n");
+  // Without a request id the request is number 0, and its report goes to that result file.
+  EXPECT_EQ(Tarnwickctl(home, {"test", "is-paused", "--wait", "30"}, &out), 1);
+  EXPECT_EQ(out, "fail\nSync pause state\n");
 
   EXPECT_EQ(Tarnwickctl(home, {"quit"}, &out), 0);
   EXPECT_EQ(agent.Wait(kWaitLimit), 0) << ZEVTest::ReadFile(home.Sub("agent.err"));

@@ -40,6 +40,10 @@ class RecordingAlerts : public ZEV::IAgentAlerts {
     }
     return resumeToShareAnswer;
   }
+  bool AskRestartFileManager() override {
+    shown.push_back("restart-file-manager");
+    return false;
+  }
   void ShowMisconfigured() override { shown.push_back("misconfigured"); }
   void ShowWorkspaceVanished() override { shown.push_back("vanished"); }
   void ShowStartupFailure(const std::wstring& folder, const std::wstring& reason) override {

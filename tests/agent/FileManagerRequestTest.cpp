@@ -39,6 +39,13 @@ TEST(FileManagerRequest, ReadsEachLineOrNamesWhyNot) {
       {"item-status /a /b", "error bad-arguments", {}},
       {"item-status  /a", "error bad-arguments", {}},
       {"share /a", "error bad-arguments", {}},
+      // A test request may leave out its request id and flag from the end.
+      {"test-pause", "test-pause", {}},
+      {"test-pause 7", "test-pause", {"7"}},
+      {"test-pause 7 1", "test-pause", {"7", "1"}},
+      {"test-pause 7 1 0", "error bad-arguments", {}},
+      {"test-is-paused", "test-is-paused", {}},
+      {"test-is-paused 7 1", "error bad-arguments", {}},
       {longPath, "error line-too-long", {}},
       {"item-status /a%2", "error bad-encoding", {}},
       {"item-status /a%zz", "error bad-encoding", {}},

@@ -170,7 +170,8 @@ class FakeAgent:
             return "ok " + enc("Resume Sync" if self.paused else "Pause Sync")
         if verb == "subscribe":
             self._subscribers.append(client)
-        if verb in ("subscribe", "hello", "share", "show-workspace", "sync-now", "toggle-pause"):
+        if verb in ("subscribe", "hello", "share", "show-workspace", "sync-now", "toggle-pause",
+                    "open-home"):
             return "ok"
         return "error unknown-verb"
 

@@ -31,7 +31,7 @@ def find(items, label):
 
 REACHABLE = [("Tarnwick", True), [("Start Tarnwick", False), ("Share", None),
                                    ("Show Workspace", True), ("Sync Now", True),
-                                   ("Pause Sync", True)]]
+                                   ("Pause Sync", True), ("Tarnwick Website", True)]]
 
 
 def reachable_with_share(enabled):
@@ -78,10 +78,11 @@ class Menus(WithFakeAgent):
         h = self.h
         h.agent.paused = True
         items = h.object.get_file_items([h.file("a.txt")])
-        self.assertEqual(entries(items)[1][-1], ("Resume Sync", True))
-        for label in ("Show Workspace", "Sync Now", "Resume Sync"):
+        self.assertIn(("Resume Sync", True), entries(items)[1])
+        for label in ("Show Workspace", "Sync Now", "Resume Sync", "Tarnwick Website"):
             find(items, label).activate()
-        self.assertEqual(h.agent.requests()[-3:], ["show-workspace", "sync-now", "toggle-pause"])
+        self.assertEqual(h.agent.requests()[-4:],
+                         ["show-workspace", "sync-now", "toggle-pause", "open-home"])
 
     def test_the_background_menu_shares_the_folder_shown(self):
         h = self.h

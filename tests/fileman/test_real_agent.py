@@ -126,7 +126,7 @@ class WithTheRealAgent(unittest.TestCase):
         menu = self.menu([docs])
         self.assertEqual([(label, item.props.sensitive) for label, item in menu.items()],
                          [("Start Tarnwick", False), ("Share", False), ("Show Workspace", True),
-                          ("Sync Now", True), ("Pause Sync", True)])
+                          ("Sync Now", True), ("Pause Sync", True), ("Tarnwick Website", True)])
         menu["Pause Sync"].activate()
         self.assertEqual(self.menu([docs])["Resume Sync"].props.label, "Resume Sync")
         self.menu([docs])["Resume Sync"].activate()

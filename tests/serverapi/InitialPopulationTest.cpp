@@ -138,7 +138,7 @@ TEST_F(InitialPopulationTest, FailuresAreReportedAndLeaveTheViewUnseeded) {
   }
 }
 
-TEST_F(InitialPopulationTest, StopDuringTheCallSeedsNothingAndARestartSeeds) {
+TEST_F(InitialPopulationTest, StopDuringTheCallWaitsForItSeedsNothingAndARestartSeeds) {
   MakeFolder("0", "Projects");
   // The server holds the first complete-view request long enough to stop the run under it.
   server_->Faults().Add(ZEVRef::FaultInjector::Rule::Delay("/workspace/completeView", 3000, 1));
@@ -146,9 +146,11 @@ TEST_F(InitialPopulationTest, StopDuringTheCallSeedsNothingAndARestartSeeds) {
   populator_->Start();
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->Faults().Describe().empty(); }))
       << "the request reached the server";
-  populator_->Stop();  // returns while the request is still held
+  populator_->Stop();  // waits out the held request
   EXPECT_FALSE(populator_->IsRunning());
-  EXPECT_EQ("connection error", NextReport());
+  // The worker posted its report before it ended, so it is waiting in the main loop already.
+  loop_->RunPending();
+  EXPECT_EQ(std::vector<std::string>{"connection error"}, callback_->reports);
   EXPECT_TRUE(ViewFolders().empty());
 
   populator_->Start();

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
 #include "SessionServiceDoubles.h"
 #include "foundation/IPreferences.h"
+#include "foundation/TextUtils.h"
 #include "serverapi/CallFrameworkFixture.h"
+#include "serverapi/calls/ServerOptionCallManager.h"
 #include "session/Credentials.h"
 #include "session/SSOTokenRetrieval.h"
 #include "session/WsGetAuthModes.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -187,6 +192,32 @@ TEST(SSOTokenLinkTest, TheTokenIsPercentEncoded) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, SSOTokenRetrieval::AppendToken(c.url, c.token)) << c.token;
   }
+}
+
+// The services of the test factory, but with the option calls sent to the server.
+class ServerOptionsFactory : public ZEVTest::TestServiceFactory {
+ public:
+  using TestServiceFactory::TestServiceFactory;
+  boost::shared_ptr<ZEV::IOptionCallManager> CreateOptionCallManager(
+      const boost::shared_ptr<Session>& session) override {
+    TestServiceFactory::CreateOptionCallManager(session);
+    return boost::make_shared<ZEV::ServerOptionCallManager>(session->GetCallManager());
+  }
+};
+
+// The identity provider's page is the link the server pushes; until one arrived (or with no
+// server to ask) it is the web site's own single-sign-on page.
+TEST_F(SignInModesTest, SAMLLoginPageIsThePushedLinkElseTheWebSitesPage) {
+  EXPECT_EQ(L"https://www.tarnwick.com/loginSSO", session->GetSAML()->GetUrlForSAMLLoginPage());
+
+  session->Shutdown();
+  factory_.reset(new ServerOptionsFactory(log_, false));
+  session = Session::CreateInstance(ui_, factory_);
+  const std::string base = server_->BaseUrl();
+  const std::wstring pushed = std::wstring(base.begin(), base.end()) + L"/web/loginSSO";
+  EXPECT_TRUE(ZEVTest::WaitFor([&] {
+    return session->GetSAML()->GetUrlForSAMLLoginPage() == pushed;
+  })) << ZEV::WideToUTF8(session->GetSAML()->GetUrlForSAMLLoginPage());
 }
 
 }  // namespace

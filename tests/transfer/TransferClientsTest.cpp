@@ -9,19 +9,25 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
+#include "foundation/IPreferences.h"
+#include "foundation/PreferenceKeys.h"
 #include "foundation/TextUtils.h"
 #include "localmodel/IProgressListener.h"
 #include "localmodel/ITransactionedFileOutputStream.h"
 #include "localmodel/LinuxLocalFileInputStream.h"
 #include "localmodel/LocalFileOutputStream.h"
 #include "serverapi/CallFrameworkFixture.h"
+#include "support/LogLines.h"
 #include "support/RandomBytes.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 #include "transfer/FTFDownloadCall.h"
 #include "transfer/FTFUploadCall.h"
+#include "transfer/FTFUploadStream.h"
 #include "transfer/FTFUploader.h"
 #include "transfer/ResumableUploadStream.h"
 #include "transfer/TransferPause.h"
@@ -390,6 +396,242 @@ TEST_F(TransferClientsTest, FileNameWithAQuoteAndANewlineUploadsIntact) {
   EXPECT_EQ(Md5Hex(bytes), result->MD5);
   const ZEV::FileInformation file = api_->FinalizeCreateServerFile(
       root_, L"quoted.txt", L"", bytes.size(), 0, 0, result->MD5, result->BatchID);
+  EXPECT_EQ(bytes, Download(file));
+}
+
+}  // namespace
+
+namespace {
+
+// The fault-injection code of a dropped connection.
+constexpr int kConnectionDropped = 12029;
+
+// Switches one fault-injection test on for its lifetime: every matching call throws the
+// exception of `code` while `count` lasts, and `numBytes` (when not empty) is its byte count
+// between breaks. The process-wide generator is made afresh to read it, and again without it.
+class ArmedFault {
+ public:
+  ArmedFault(const std::wstring& test, int code, const std::wstring& numBytes = L"",
+             const std::wstring& name = L"", int count = 1000000)
+      : stem_(std::wstring(kGroup) + L"\\" + test) {
+    const auto preferences = ZEV::IPreferences::Instance();
+    preferences->SetSetting(ZEV::GEN_TESTKEY, kGroup);
+    preferences->SetSetting(stem_ + L"Exception", std::to_wstring(code));
+    preferences->SetSetting(stem_ + L"Count", std::to_wstring(count));
+    preferences->SetSetting(stem_ + L"Name", name);
+    preferences->SetSetting(stem_ + L"NumBytes", numBytes);
+    ZEV::s_ExceptionGenerator.reset(new ZEV::ExceptionGenerator());
+  }
+  ~ArmedFault() {
+    const auto preferences = ZEV::IPreferences::Instance();
+    preferences->DeleteSetting(ZEV::GEN_TESTKEY);
+    for (const wchar_t* key : {L"Exception", L"Count", L"Name", L"NumBytes"}) {
+      preferences->DeleteSetting(stem_ + key);
+    }
+    ZEV::s_ExceptionGenerator.reset(new ZEV::ExceptionGenerator());
+  }
+  ArmedFault(const ArmedFault&) = delete;
+  ArmedFault& operator=(const ArmedFault&) = delete;
+
+ private:
+  static constexpr const wchar_t* kGroup = L"TransferFaults";
+  const std::wstring stem_;
+};
+
+// Notes how far each download attempt got: progress counts per attempt, so a report lower than
+// the one before starts a new attempt.
+class AttemptListener : public RecordingListener {
+ public:
+  void OnProgress(std::uint64_t bytes) override {
+    RecordingListener::OnProgress(bytes);
+    if (attempts.empty() || bytes < attempts.back()) {
+      attempts.push_back(bytes);
+    } else {
+      attempts.back() = bytes;
+    }
+  }
+  std::vector<std::uint64_t> attempts;
+};
+
+// The body of an upload read `chunk` bytes at a time, with "BreakUpload" set to `numBytes`: the
+// file positions at which a read broke the body. A break strikes on the read that brings the
+// bytes since the last break to the count, never on the read that completes the file.
+TEST(FTFUploadStreamTest, BreakUploadStrikesEveryNumBytesButNeverOnTheFilesLastRead) {
+  ZEVTest::TempDir dir;
+  const std::string path = dir.Sub("f.bin");
+  WriteFile(path, RandomBytes(3000, 11));
+  struct Case {
+    std::wstring numBytes;
+    std::vector<std::uint64_t> breaks;
+  };
+  const Case cases[] = {{L"1000", {1200, 2400}},
+                        {L"900", {900, 1800, 2700}},
+                        {L"3000", {}},
+                        {L"0", {}},
+                        {L"many", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ZEV::WideToUTF8(c.numBytes));
+    ArmedFault fault(ZEV::GEN_BREAKUPLOAD, kConnectionDropped, c.numBytes);
+    boost::shared_ptr<ZEV::IInputStream> file(
+        new ZEV::LinuxLocalFileInputStream(ZEV::UTF8ToWide(path)));
+    ZEV::FTFUploadStream body("head", file, 3000, "foot");
+    // Every read of file bytes takes 300 of them, broken or not; the header and the footer
+    // come in reads of their own.
+    std::vector<std::uint64_t> breaks;
+    std::string served;
+    std::uint64_t fileReads = 0;
+    char buffer[300];
+    for (;;) {
+      size_t got = 0;
+      try {
+        if (!body.Read(buffer, sizeof buffer, got)) {
+          break;
+        }
+      } catch (const ZEV::InternetConnectionFailure&) {
+        breaks.push_back(300 * ++fileReads);
+        continue;
+      }
+      if (got == sizeof buffer) {
+        ++fileReads;
+      }
+      served.append(buffer, got);
+    }
+    EXPECT_EQ(c.breaks, breaks);
+    EXPECT_EQ(4 + 3000 - 300 * c.breaks.size() + 4, served.size());
+    EXPECT_EQ("foot", served.substr(served.size() - 4));
+  }
+}
+
+// With "Debug\LogUploadBufferRequests" every 51st read of file bytes logs the position reached.
+TEST(FTFUploadStreamTest, BufferRequestLoggingNotesEvery51stFileRead) {
+  ZEVTest::TempDir dir;
+  const std::string path = dir.Sub("f.bin");
+  WriteFile(path, RandomBytes(1100, 12));
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kLogUploadBufferRequests, on);
+    ZEVTest::LogLines log;
+    {
+      boost::shared_ptr<ZEV::IInputStream> file(
+          new ZEV::LinuxLocalFileInputStream(ZEV::UTF8ToWide(path)));
+      ZEV::FTFUploadStream body("h", file, 1100, "f");
+      char buffer[10];
+      size_t got = 0;
+      while (body.Read(buffer, sizeof buffer, got)) {
+      }
+    }
+    std::vector<std::string> logged;
+    for (const std::string& line : log.Containing("Offset = ")) {
+      // The text up to the source tag that follows it.
+      const std::string text = line.substr(line.find("Offset = "));
+      logged.push_back(text.substr(0, text.find(' ', 9)));
+    }
+    const std::vector<std::string> expected =
+        on ? std::vector<std::string>{"Offset = 510", "Offset = 1020"} : std::vector<std::string>{};
+    EXPECT_EQ(expected, logged);
+  }
+  ZEV::IPreferences::Instance()->DeleteSetting(ZEV::Debug::kLogUploadBufferRequests);
+}
+
+// "BreakUpload" cuts every request body of the upload; each attempt goes on from what the host
+// holds, so the host ends up with a part of the file. Once the fault is off, the resumed upload
+// sends the rest and the file arrives whole, with the digest of every byte.
+TEST_F(TransferClientsTest, BreakUploadCutsTheBodyAndTheResumedUploadCompletesTheFile) {
+  const std::string bytes = RandomBytes(3 << 20, 13);
+  const std::string path = Local("broken.bin", bytes);
+  const auto params = api_->StartFTFUpload(L"0", L"broken.bin", bytes.size());
+  {
+    // The last attempt ends with its cut, or with too many retries when the host was still
+    // taking in a cut body as the attempt asked for its status.
+    ArmedFault fault(ZEV::GEN_BREAKUPLOAD, kConnectionDropped, L"100000");
+    ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(path));
+    EXPECT_ANY_THROW(
+        api_->FTFUploadData(*params, L"broken.bin", &in, bytes.size(), nullptr, false));
+  }
+  std::uint64_t held = 0;
+  const auto status = [&] {
+    const auto answer =
+        session_->GetCallManager()
+            ->CreateCall(ZEV::ServerCallManager::kAbsoluteURLBodyArguments,
+                         ZEV::ServerCallManager::kGET,
+                         ZEV::FTFUploader::StatusURL(params->UploadURL), L"", nullptr, nullptr)
+            ->ExecuteSynchronousCall();
+    held = std::stoull(answer->get<std::wstring>(L"zev-response.interface.current-size"));
+    return answer->get<std::wstring>(L"zev-response.interface.status");
+  };
+  ASSERT_TRUE(ZEVTest::WaitFor([&] {
+    const std::wstring word = status();
+    return word == L"resumable" || word == L"init";
+  }));
+  EXPECT_LT(held, bytes.size()) << "the host holds a part only";
+
+  ZEV::LinuxLocalFileInputStream in(ZEV::UTF8ToWide(path));
+  const auto result = api_->FTFUploadData(*params, L"broken.bin", &in, bytes.size(), nullptr, true);
+  EXPECT_EQ(Md5Hex(bytes), result->MD5);
+  const ZEV::FileInformation file = api_->FinalizeCreateServerFile(
+      root_, L"broken.bin", L"", bytes.size(), 0, 0, result->MD5, result->BatchID);
+  EXPECT_EQ(bytes, Download(file));
+}
+
+// "BreakUploadFile" fails the upload of the file it names before anything is sent; other files
+// and the next upload of the same file go up.
+TEST_F(TransferClientsTest, BreakUploadFileFailsTheNamedFileBeforeAnythingIsSent) {
+  ArmedFault fault(ZEV::GEN_BREAKUPLOADFILE, kConnectionDropped, L"", L"named.bin", 1);
+  const ZEV::FileInformation other = Upload(L"other.bin", "another file");
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->UploadPostsEnded() == 1; }));
+  EXPECT_THROW(Upload(L"named.bin", "the named file"), ZEV::InternetConnectionFailure);
+  EXPECT_EQ(1u, server_->UploadPostsEnded()) << "no byte of the named file was sent";
+  const ZEV::FileInformation named = Upload(L"named.bin", "the named file");
+  EXPECT_EQ("the named file", Download(named));
+  EXPECT_EQ("another file", Download(other));
+}
+
+// "BreakDownload" breaks the connection once the count of bytes has arrived since the last
+// break; each attempt asks for the rest from where the temporary file ends, and the file is
+// committed byte-exact on the third.
+TEST_F(TransferClientsTest, BreakDownloadCutsEveryNumBytesAndEachAttemptGoesOnFromThere) {
+  const std::string bytes = RandomBytes(300 * 1024, 14);
+  const ZEV::FileInformation file = Upload(L"cut-down.bin", bytes);
+  ArmedFault fault(ZEV::GEN_BREAKDOWNLOAD, kConnectionDropped, L"100000");
+  AttemptListener listener;
+  EXPECT_EQ(bytes, Download(file, "", &listener));
+  ASSERT_EQ(3u, listener.attempts.size());
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_GE(listener.attempts[i], 100000u) << i;
+    EXPECT_LT(listener.attempts[i], 100000u + 8192) << i;
+  }
+  EXPECT_EQ(bytes.size(), listener.attempts[0] + listener.attempts[1] + listener.attempts[2]);
+}
+
+// "BreakDownloadFile" fails an attempt before its request: a single failure costs one attempt,
+// three fail the download, which keeps nothing it could commit.
+TEST_F(TransferClientsTest, BreakDownloadFileFailsAttemptsBeforeTheirRequest) {
+  const std::string bytes = RandomBytes(50 * 1024, 15);
+  const ZEV::FileInformation file = Upload(L"fail-down.bin", bytes);
+  {
+    ArmedFault once(ZEV::GEN_BREAKDOWNLOADFILE, kConnectionDropped, L"", L"", 1);
+    AttemptListener listener;
+    EXPECT_EQ(bytes, Download(file, "", &listener));
+    EXPECT_EQ(std::vector<std::uint64_t>{bytes.size()}, listener.attempts);
+  }
+  ArmedFault always(ZEV::GEN_BREAKDOWNLOADFILE, kConnectionDropped);
+  boost::shared_ptr<RenamingDownloadStream> stream(
+      new RenamingDownloadStream(dir_.Sub("never.part"), dir_.Sub("never.done")));
+  AttemptListener listener;
+  EXPECT_THROW(api_->DownloadServerFile(file, stream, &listener), ZEV::InternetConnectionFailure);
+  EXPECT_TRUE(listener.attempts.empty()) << "no request was made";
+  EXPECT_FALSE(stream->committed);
+}
+
+// "InduceZeroByteDownload" leaves the body unread: the commit sees only what the temporary file
+// held before (the local model's size check then refuses a short file).
+TEST_F(TransferClientsTest, ZeroByteDownloadLeavesTheBodyUnread) {
+  const std::string bytes = RandomBytes(20 * 1024, 16);
+  const ZEV::FileInformation file = Upload(L"zero.bin", bytes);
+  ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kInduceZeroByteDownload, true);
+  EXPECT_EQ("", Download(file));
+  EXPECT_EQ("held", Download(file, "held"));
+  ZEV::IPreferences::Instance()->DeleteSetting(ZEV::Debug::kInduceZeroByteDownload);
   EXPECT_EQ(bytes, Download(file));
 }
 

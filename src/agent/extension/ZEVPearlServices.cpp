@@ -1,15 +1,22 @@
 #include "agent/extension/ZEVPearlServices.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "agent/extension/ExtensionVersion.h"
+#include "agent/extension/UserProcesses.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "platform/configuration/XdgFolders.h"
+#include "platform/desktop/DetachedProcess.h"
 #include "platform/desktop/ShippedFiles.h"
 #include "platform/settings/PosixFiles.h"
 #include "platform/settings/PrivateFolder.h"
@@ -28,6 +35,35 @@ void Trash(const std::string& file, const wchar_t* what) {
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kPearl,
                what << result.error
                     << (result.error == 0 ? L" " + result.trashedPath : L" " + result.message));
+}
+
+// Asks the former agent to quit and waits until it has, at most kFormerQuitChecks seconds.
+void QuitFormerAgent(const std::string& program) {
+  std::vector<pid_t> running = UserProcesses::RunningProgram(program);
+  for (const pid_t pid : running) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
+                 L"Asking the former agent " << pid << L" to quit");
+    ::kill(pid, SIGTERM);
+  }
+  for (int check = 0; check < ZEVPearlServices::kFormerQuitChecks && !running.empty(); ++check) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    running = UserProcesses::RunningProgram(program);
+  }
+  if (!running.empty()) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+                 L"The former agent did not quit; its program is moved all the same");
+  }
+}
+
+// Nautilus unloads an extension only when it restarts.
+void OfferFileManagerRestart(const std::function<bool()>& askRestart) {
+  if (!askRestart || !UserProcesses::AnyNamed("nautilus")) {
+    return;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kPearl, L"Need to relaunch Nautilus to unload old plugin");
+  if (askRestart()) {
+    DetachedProcess::Spawn({"nautilus", "-q"});
+  }
 }
 
 // Writes the file's bytes to the target through a temporary file renamed into place.
@@ -69,10 +105,12 @@ void CopyEmblems(const ZEVPearlServices::Places& places) {
 
 }  // namespace
 
-ZEVPearlServices::Places ZEVPearlServices::Places::ForUser(const std::string& shippedFolder) {
+ZEVPearlServices::Places ZEVPearlServices::Places::ForUser(const std::string& shippedFolder,
+                                                           const std::string& programFolder) {
   const std::string data = WideToUTF8(XdgFolders::DataHome());
   return Places{shippedFolder, data + "/nautilus-python/extensions", data + "/icons/hicolor",
-                SafeTrash::HomeTrash()};
+                SafeTrash::HomeTrash(),
+                programFolder.empty() ? std::string() : programFolder + "/" + kFormerProgramName};
 }
 
 std::string ZEVPearlServices::ShippedFolderBeside(const std::string& programFolder) {
@@ -81,10 +119,23 @@ std::string ZEVPearlServices::ShippedFolderBeside(const std::string& programFold
   return shipped.empty() ? shipped : shipped.substr(0, shipped.size() - name.size() - 1);
 }
 
-void ZEVPearlServices::checkInstallation(const Places& places) {
+void ZEVPearlServices::checkInstallation(const Places& places,
+                                         const std::function<bool()>& askRestart) {
   const std::string shipped = places.shippedFolder + "/" + kExtensionFileName;
   const std::string installed = places.extensionsFolder + "/" + kExtensionFileName;
   const std::string former = places.extensionsFolder + "/" + kFormerExtensionFileName;
+  if (!places.formerProgram.empty() && PathExists(places.formerProgram)) {
+    const std::string folder = places.formerProgram.substr(0, places.formerProgram.rfind('/'));
+    if (::access(folder.c_str(), W_OK) == 0) {
+      QuitFormerAgent(places.formerProgram);
+      Trash(places.formerProgram, L"Removing old ZEV bundle to trash status = ");
+    } else {
+      // Quitting it would only stop it at every start while its program stays.
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
+                   L"The former agent " << UTF8ToWide(places.formerProgram)
+                                        << L" is left: its folder is not writable");
+    }
+  }
   if (places.shippedFolder.empty() || !PathExists(shipped)) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStartup,
                  L"No file manager extension shipped in " << UTF8ToWide(places.shippedFolder));
@@ -118,6 +169,7 @@ void ZEVPearlServices::checkInstallation(const Places& places) {
     Trash(former, L"Removing old ZEV plugin to trash status = ");
   }
   if (!needInstall && !takeNew) {
+    OfferFileManagerRestart(askRestart);
     return;
   }
   if (!MakeFolders(places.extensionsFolder, 0755)) {
@@ -138,6 +190,9 @@ void ZEVPearlServices::checkInstallation(const Places& places) {
     CopyEmblems(places);
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kPearl,
                  L"Nautilus loads the new extension when it next starts");
+  }
+  if (formerPresent || takeNew) {
+    OfferFileManagerRestart(askRestart);
   }
 }
 

@@ -1,18 +1,26 @@
 // Installing the file manager extension for the user: the decision by versions, the older
-// copy and the former product's extension going to the trash under a free name, and the
-// emblem icons coming with a new copy.
+// copy and the former product's extension going to the trash under a free name, the emblem
+// icons coming with a new copy, the former agent quit and its program trashed, and the file
+// manager restarted only when the user agrees.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "agent/extension/ZEVPearlServices.h"
 #include "support/FileContents.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -158,6 +166,125 @@ TEST(ExtensionInstaller, ShippedFolderIsFoundBesideTheProgram) {
             tree.Sub("bin/../share/tarnwick/nautilus"));
   EXPECT_EQ(ZEVPearlServices::ShippedFolderBeside(tree.Sub("apps/tarnwick")),
             tree.Sub("apps/tarnwick/../../share/tarnwick/nautilus"));
+}
+
+// A program of the test's own, started with its arguments; killed and collected at the end
+// unless the test collected it.
+class Started {
+ public:
+  explicit Started(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& arg : argv) {
+      args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+      pid_ = -1;
+    }
+  }
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  pid_t Pid() const { return pid_; }
+  // Collects the program once it has ended; false while it runs.
+  bool Ended(int& status) {
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+    }
+    return pid_ <= 0;
+  }
+  void Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A copy of the system's sleep program under the given path, so that a process runs that file.
+std::string SleepProgram(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::filesystem::copy_file("/usr/bin/sleep", path);
+  return path;
+}
+
+// The former agent beside this one is asked to quit (its other processes, and programs of
+// other names, are left alone) and its program goes to the trash.
+TEST(ExtensionInstaller, FormerAgentBesideThisOneQuitsAndItsProgramGoesToTheTrash) {
+  UserHome setup;
+  ZEVTest::TempDir tree;
+  setup.places = ZEVPearlServices::Places::ForUser(setup.shipped.Path(), tree.Sub("bin"));
+  const std::string former = SleepProgram(tree.Sub("bin/quillmore"));
+  EXPECT_EQ(setup.places.formerProgram, former);
+  const std::string other = SleepProgram(tree.Sub("bin/tarnwick"));
+  Started formerAgent({former, "600"});
+  Started otherAgent({other, "600"});
+  ASSERT_GT(formerAgent.Pid(), 0);
+  ASSERT_GT(otherAgent.Pid(), 0);
+
+  ZEVPearlServices::checkInstallation(setup.places);
+
+  int status = 0;
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return formerAgent.Ended(status); })) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(::kill(otherAgent.Pid(), 0), 0) << "another program was stopped";
+  EXPECT_FALSE(std::filesystem::exists(former));
+  EXPECT_TRUE(std::filesystem::exists(setup.Trashed("quillmore")));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// Nautilus keeps a replaced extension loaded until it restarts, and restarting closes its
+// windows: the user is asked only when an extension was moved away while Nautilus runs, and
+// only a yes tells it to quit.
+TEST(ExtensionInstaller, FileManagerRestartsOnlyWhenAnExtensionMovedAndTheUserAgrees) {
+  ZEVTest::TempDir tree;
+  // A running Nautilus, and the "nautilus" command that the agent runs, noting its arguments.
+  Started nautilus({SleepProgram(tree.Sub("running/nautilus")), "600"});
+  ASSERT_GT(nautilus.Pid(), 0);
+  const std::string noted = tree.Sub("nautilus-arguments");
+  std::filesystem::create_directories(tree.Sub("path"));
+  WriteFile(tree.Sub("path/nautilus"), "#!/bin/sh\necho \"$@\" >> " + noted + "\n");
+  std::filesystem::permissions(tree.Sub("path/nautilus"), std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  ::setenv("PATH", (tree.Sub("path") + ":" + savedPath).c_str(), 1);
+
+  struct Case {
+    const char* what;
+    bool formerExtension;
+    std::string installed;  // our installed copy's version
+    bool answer;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"nothing moved", false, "1.0", true, false},
+      {"former extension moved, no", true, "1.0", false, true},
+      {"older copy replaced, no", false, "0.9", false, true},
+      {"former extension moved, yes", true, "1.0", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserHome setup;
+    setup.Ship(Versioned("1.0", "new"));
+    setup.Install("tarnwick_nautilus.py", Versioned(c.installed, "installed"));
+    if (c.formerExtension) {
+      setup.Install("quillmore_nautilus.py", "former");
+    }
+    bool asked = false;
+    ZEVPearlServices::checkInstallation(setup.places, [&] {
+      asked = true;
+      return c.answer;
+    });
+    EXPECT_EQ(c.asked, asked);
+  }
+  // Only the last case said yes: its restart is the one and only.
+  EXPECT_TRUE(ZEVTest::WaitFor([&] { return ReadFile(noted) == "-q\n"; })) << ReadFile(noted);
+  ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace

@@ -148,8 +148,17 @@ PassResult Client::Sync() {
   return result;
 }
 
-PassResult Client::TrySyncWithFault(const std::string& test, int code) {
-  Start({"--fault", test + ":" + std::to_string(code), "sync"});
+PassResult Client::TrySyncWithFault(const std::string& test, int code, std::uint64_t numBytes) {
+  std::string fault = test + ":" + std::to_string(code);
+  if (numBytes != 0) {
+    fault += ":" + std::to_string(numBytes);
+  }
+  Start({"--fault", fault, "sync"});
+  return FinishSync();
+}
+
+PassResult Client::TrySyncWithZeroByteDownloads() {
+  Start({"--zero-byte-downloads", "sync"});
   return FinishSync();
 }
 

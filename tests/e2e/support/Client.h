@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,7 +69,11 @@ class Client {
   PassResult TrySync();
   // One full pass in which every call of the fault-injection test point `test` throws the
   // exception of `code` (the codes of ThrowForInjectedCode); later passes run without it.
-  PassResult TrySyncWithFault(const std::string& test, int code);
+  // With `numBytes`, the transfer fault points break a transfer every that many bytes.
+  PassResult TrySyncWithFault(const std::string& test, int code, std::uint64_t numBytes = 0);
+  // One full pass whose downloads leave every body unread, as a server answering with no bytes
+  // would; later passes download normally.
+  PassResult TrySyncWithZeroByteDownloads();
   // Starts a pass and returns at once; FinishSync waits for it, Kill ends it with SIGKILL.
   void StartSync();
   PassResult FinishSync();

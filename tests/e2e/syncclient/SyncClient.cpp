@@ -111,6 +111,7 @@ void SyncClient::PrepareInstallation() {
                               : ZEV::UTF8ToWide(fs::absolute(options_.caFile).string()));
   preferences->SetSetting(ZEV::WS::kSyncPaused, false);
   ArmFault(*preferences);
+  preferences->SetSetting(ZEV::Debug::kInduceZeroByteDownload, options_.zeroByteDownloads);
 
   // A new installation gets its folders once; later runs never make the workspace again, so
   // that a workspace that went missing is reported rather than replaced by an empty one.
@@ -140,6 +141,11 @@ void SyncClient::ArmFault(ZEV::IPreferences& preferences) const {
   preferences.SetSetting(stem + L"Count", std::wstring(L"1000000"));
   preferences.SetSetting(stem + L"Threshold", std::wstring(L"0"));
   preferences.SetSetting(stem + L"Name", std::wstring());
+  if (options_.faultNumBytes.empty()) {
+    preferences.DeleteSetting(stem + L"NumBytes");
+  } else {
+    preferences.SetSetting(stem + L"NumBytes", ZEV::UTF8ToWide(options_.faultNumBytes));
+  }
 }
 
 void SyncClient::BuildSession() {

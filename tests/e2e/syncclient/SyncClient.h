@@ -24,6 +24,11 @@ struct SyncClientOptions {
   // A fault-injection test point armed for this run only (empty: none).
   std::string faultTest;
   int faultCode = 0;
+  // The test's setting "NumBytes" (empty: not set): the byte count between two breaks of the
+  // transfer fault points.
+  std::string faultNumBytes;
+  // Downloads leave every body unread, for this run only.
+  bool zeroByteDownloads = false;
 };
 
 // One installation of the agent's synchronisation under a home folder of its own: the real

@@ -13,10 +13,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarnwick-syncclient --home DIR --server URL --user EMAIL:PASSWORD [--ca FILE]\n"
-    "                           [--fault TEST:CODE] COMMAND\n"
+    "                           [--fault TEST:CODE[:NUMBYTES]] [--zero-byte-downloads] COMMAND\n"
     "options:\n"
-    "  --fault TEST:CODE    every call of the fault-injection test point TEST throws the\n"
-    "                       exception of CODE in this run (and in no later one)\n"
+    "  --fault TEST:CODE[:NUMBYTES]\n"
+    "                       every call of the fault-injection test point TEST throws the\n"
+    "                       exception of CODE in this run (and in no later one); NUMBYTES is\n"
+    "                       the byte count between two breaks of BreakUpload and BreakDownload\n"
+    "  --zero-byte-downloads\n"
+    "                       downloads leave every body unread in this run\n"
     "commands:\n"
     "  sync                 sign in, run one pass, print uploads=N downloads=N conflicts=N errors=N\n"
     "  watch --seconds S    run the controller with the file watcher for S seconds\n"
@@ -59,10 +63,20 @@ int main(int argc, char** argv) {
           throw std::invalid_argument("no test");
         }
         options.faultTest = fault.substr(0, colon);
-        options.faultCode = std::stoi(fault.substr(colon + 1));
+        const auto second = fault.find(':', colon + 1);
+        options.faultCode = std::stoi(fault.substr(colon + 1, second - colon - 1));
+        if (second != std::string::npos) {
+          options.faultNumBytes = fault.substr(second + 1);
+          if (options.faultNumBytes.empty() ||
+              options.faultNumBytes.find_first_not_of("0123456789") != std::string::npos) {
+            throw std::invalid_argument("NUMBYTES");
+          }
+        }
       } catch (const std::exception&) {
-        return Usage("--fault needs TEST:CODE");
+        return Usage("--fault needs TEST:CODE[:NUMBYTES]");
       }
+    } else if (arg == "--zero-byte-downloads") {
+      options.zeroByteDownloads = true;
     } else if (arg == "--seconds" && hasValue) {
       try {
         seconds = std::stoi(argv[++i]);
