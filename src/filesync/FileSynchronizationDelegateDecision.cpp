@@ -437,9 +437,11 @@ std::uint64_t FileSynchronizationDelegate::GetSelectiveSyncFileSynchronizationAc
       a |= FSA_SelectiveSyncFileDownload;
     }
     // A file whose folder stops being synchronised is never deleted on the
-    // server, only forgotten, whoever took it off the disk.
+    // server, only forgotten, whoever took it off the disk: also in a folder
+    // that leaves the disk with its parent.
     if ((a & FSA_DeleteRemoteFile) != 0 &&
-        folder.LocalCheckpoint.IsScheduledForNotSelectiveSync()) {
+        (folder.LocalCheckpoint.IsScheduledForNotSelectiveSync() ||
+         (folder.SyncActions & FSA_SelectiveSyncDelete) != 0)) {
       a = FSA_SyncDBFileRemove;
     }
     if ((a & FSA_SelectiveSyncFileDownload) != 0) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -120,6 +119,10 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   // Takes the pending deselection off folder and the part of its subtree
   // that shares it; false when folder's own record could not be changed.
   bool KeepOnDisk(FolderPath& path, const FolderPtr& folder);
+  // Below the path's last record: every folder gone from this disk while it
+  // leaves the selection with its parent is recorded as removed from it, so
+  // that the server keeps it and the next pass finds nothing to do.
+  void RecordGoneFoldersAsRemoved(FolderPath& path);
   // A new record with empty checkpoints.
   virtual FolderPtr CreateSynchronizedFolder();
   // A new, empty move cache for one analysis.
@@ -172,6 +175,9 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   virtual bool SetTypeLocalFolder(FolderPath& path, FolderPtr folder);
   virtual bool SetShareLocalFolder(FolderPath& path, FolderPtr folder);
   virtual bool SetNewFolder(FolderPath& path, FolderPtr folder);
+  // Record-only: a folder gone from this disk, with the files it held, takes
+  // the local records of one removed from it, under its last local IDs.
+  bool SetGoneFolderRemoved(FolderPath& path, FolderPtr folder);
   // The follow-up of a server-side folder operation.
   virtual bool OnRemoteExecutionComplete(FolderPath& path, FolderPtr folder);
 
@@ -203,6 +209,11 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   void CheckAborted();
 
  private:
+  // The removal of a folder that left the disk while it leaves the
+  // selection, when its records could not be kept as removed: its sync.db
+  // rows go and its record is emptied; the server keeps the folder.
+  void ForgetFolderGoneFromDisk(FolderPtr folder);
+
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<IFolderHierarchy> mSourceHierarchy;
   boost::shared_ptr<IFolderHierarchy> mDestinationHierarchy;
@@ -211,10 +222,6 @@ class FolderSynchronizationDelegate : public IFolderSynchronizationDelegate {
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
   // The pass's own: set before its analysis (see SetServerWentBack).
   bool mServerWentBack = false;
-  // Local IDs of the folders that this pass set leaving the disk after the
-  // scan: a deselection the user scheduled, or a server move into a folder
-  // not synchronised here.
-  std::set<std::wstring> mLeftTheSelectionThisPass;
 };
 
 }  // namespace ZEV

@@ -201,7 +201,6 @@ FolderSynchronizationDelegate::FolderPtr FolderSynchronizationDelegate::Correlat
 }
 
 FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
-  mLeftTheSelectionThisPass = mSourceHierarchy->GetFoldersSetLeavingByLastUpdate();
   FolderPtr root = GetRootFolder();
   boost::shared_ptr<FolderMoveAnalysisCache> moveCache = CreateFolderMoveAnalysisCache();
   FolderPath path{root};
@@ -222,7 +221,44 @@ FolderPath FolderSynchronizationDelegate::AnalyzeFolders() {
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Committing any folders and subfolders selective sync coersions");
   CommitFolderCoersions(path);
+  // After the coercions, which set folders leaving the disk, and before the
+  // file analysis, which then reads the files recorded as removed.
+  RecordGoneFoldersAsRemoved(path);
   return path;
+}
+
+void FolderSynchronizationDelegate::RecordGoneFoldersAsRemoved(FolderPath& path) {
+  CheckAborted();
+  const FolderPtr parent = path.back();
+  const FolderInformation* parentHere = parent->LocalCheckpoint.GetCurrentFolder();
+  const std::vector<FolderPtr> children = parent->Subfolders;
+  for (const FolderPtr& child : children) {
+    if (IsOnFolderPath(path, child)) {
+      continue;
+    }
+    const FolderInformation* last = child->LocalCheckpoint.GetLastFolder();
+    if (!child->LocalCheckpoint.FolderExists() && last != nullptr && parentHere != nullptr &&
+        last->GetParentFolderID() == parentHere->GetFolderID() &&
+        child->RemoteCheckpoint.FolderExists()) {
+      // Decided again from the top of this path down: a coercion decides
+      // only its own folder again, and a folder met under two parents keeps
+      // the bits of the one it was decided under last.
+      for (std::size_t depth = 1; depth < path.size(); ++depth) {
+        FolderPath above(path.begin(), path.begin() + depth);
+        path[depth]->SyncActions = GetFolderSynchronizationActions(above, path[depth]);
+      }
+      child->SyncActions = GetFolderSynchronizationActions(path, child);
+      if ((child->SyncActions & FSA_SelectiveSyncDelete) != 0) {
+        // On failure the removal phase forgets it instead.
+        SetGoneFolderRemoved(path, child);
+      }
+    }
+    // Below a folder gone from the disk nothing is left to record.
+    if (child->LocalCheckpoint.FolderExists()) {
+      PathStep step(path, child);
+      RecordGoneFoldersAsRemoved(path);
+    }
+  }
 }
 
 void FolderSynchronizationDelegate::AnalyseFolderAndSubfolders(

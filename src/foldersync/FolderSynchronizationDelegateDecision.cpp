@@ -11,7 +11,6 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
-#include "localdb/SelectionState.h"
 
 namespace ZEV {
 
@@ -273,22 +272,18 @@ FolderSynchronizationDelegate::GetBidirectionalSelectiveSyncFolderSynchronizatio
     // 3. A removal of the parent reaches the children kept on the server. A
     // child the server deleted goes by its own delete: with both bits
     // neither the delete's guard nor the removal's would ever admit it, and
-    // the parent's removal would wait for it pass after pass. So does a child
-    // the user deleted here while it and all above it stayed on the disk
-    // (they began to leave it only in this pass, after the scan). One gone
-    // while something above it was already leaving may have gone by that
-    // removal, cut short before its records: it keeps the removal, and the
-    // server keeps it.
-    const FolderInformation* localLast = local.GetLastFolder();
-    const bool deletedByTheUser =
-        Has(a, FSA_DeleteRemoteFolder) && fl == nullptr && localLast != nullptr &&
-        localLast->IsSelectedForSync() && WantedSelection(*localLast) &&
-        LeavesOnlySinceTheScan(mSourceHierarchy.get(), localLast->GetParentFolderID(),
-                               mLeftTheSelectionThisPass);
+    // the parent's removal would wait for it pass after pass.
     if (parent != nullptr && Has(parent->SyncActions, FSA_SelectiveSyncDelete) &&
-        !Has(a, FSA_SetFolderLocalContent | FSA_DeleteLocalFolder) && !folder->IsLocalContent() &&
-        !deletedByTheUser) {
+        !Has(a, FSA_SetFolderLocalContent | FSA_DeleteLocalFolder) && !folder->IsLocalContent()) {
       a |= FSA_SelectiveSyncDelete;
+    }
+    // 3b. Gone from this disk while it leaves the selection (the user deleted
+    // it just before, or the removal went through it and was cut short): as a
+    // file there, it is only forgotten, never deleted on the server. The
+    // analysis records it as removed from the disk, and its removal then
+    // finds nothing left to take off it.
+    if (Has(a, FSA_SelectiveSyncDelete) && fl == nullptr) {
+      a &= ~static_cast<Bits>(FSA_DeleteRemoteFolder);
     }
     // 3a. A server move into a parent that leaves this disk while it still
     // stands inside the moved folder here (its own move out only changes its

@@ -6,11 +6,13 @@
 // work pending.
 
 #include "filesync/NewFolderTakesName.h"
+#include "foldersync/FolderOperationRows.h"
 #include "foldersync/FolderPathStep.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foldersync/LocalFolderAncestry.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
+#include "localdb/DatabaseTransaction.h"
 
 namespace ZEV {
 
@@ -216,12 +218,27 @@ bool FolderSynchronizationDelegate::ExecuteFolderRemovals(FolderPath& path) {
           result = false;
           return;
         }
+        if (!child->LocalCheckpoint.FolderExists()) {
+          ForgetFolderGoneFromDisk(child);
+          return;
+        }
         // The removal itself gets the path ending with the parent.
         FolderPath toParent(path.begin(), path.end() - 1);
-        if (child->LocalCheckpoint.FolderExists() && !RemoveLocalFolder(toParent, child)) {
+        if (!RemoveLocalFolder(toParent, child)) {
           result = false;
         }
       });
+}
+
+void FolderSynchronizationDelegate::ForgetFolderGoneFromDisk(FolderPtr folder) {
+  // Its pairing must go: kept, the next pass would read the server folder as
+  // deleted on this disk and delete it there. Forgotten, the server folder is
+  // met again as one this disk does not hold.
+  LogActions(L"Forgetting folder that left the disk while leaving the selection:", *folder);
+  DatabaseTransaction transaction(mFolderSynchronizationDatabase.get());
+  RemoveLastRows(*mFolderSynchronizationDatabase, *folder);
+  transaction.Commit();
+  folder->Clear();
 }
 
 bool FolderSynchronizationDelegate::ExecuteFolderCoersionToSelectiveSyncs(FolderPath& path) {

@@ -9,7 +9,6 @@
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/ExceptionGeneratorTests.h"
 #include "localdb/DatabaseTransaction.h"
-#include "localdb/SelectionState.h"
 
 namespace ZEV {
 
@@ -158,16 +157,39 @@ bool FolderSynchronizationDelegate::CoerseLocalFolder(FolderPath& path, FolderPt
   sheet.testPoint = kGenCoerseLocalFolder;
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
-    const FolderInformation before = run.Need(State::kLocalCurrent);
-    const FolderInformation coerced = mSourceHierarchy->CoerseFolderToNotSelectiveSync(before);
-    if (before.IsSelectedForSync() && WantedSelection(before) && !WantedSelection(coerced)) {
-      mLeftTheSelectionThisPass.insert(coerced.GetFolderID());
-    }
+    const FolderInformation coerced =
+        mSourceHierarchy->CoerseFolderToNotSelectiveSync(run.Need(State::kLocalCurrent));
     run.folder->OnCoerseLocalFolderComplete(coerced);
   };
   sheet.successText = L"Coersing folder to transition to NOT selected for sync Success:";
   sheet.rethrowText = sheet.falseText =
       L"Unable to coerse folder to not selected for sync: Exception: ";
+  return Frame::Execute(sheet, *this, path, folder);
+}
+
+bool FolderSynchronizationDelegate::SetGoneFolderRemoved(FolderPath& path, FolderPtr folder) {
+  Frame::Sheet sheet;
+  sheet.order = Frame::Order::kEarlyAbort;
+  sheet.startText = L"Recording folder gone from the disk as removed:";
+  sheet.checks = Join({{State::kParentLocalCurrent,
+                        L"Local parent folder does not exist for SetGoneFolderRemoved operation."}},
+                      PairChecks(L"SetGoneFolderRemoved"));
+  sheet.work = [this](Frame::Run& run) {
+    const FolderInformation& last = run.Need(State::kLocalLast);
+    // The files keep their pairs: recorded under the same IDs, without
+    // content, they read as unchanged files of a folder not on the disk.
+    std::vector<FileInformation> files;
+    for (const auto& pair : ReadFilePairs(*mFolderSynchronizationDatabase, last.GetFolderID(),
+                                          run.Need(State::kRemoteLast).GetFolderID())) {
+      files.push_back(pair.first);
+    }
+    const FolderInformation removed =
+        mSourceHierarchy->SetFolderRemoved(run.Need(State::kParentLocalCurrent), last, files);
+    run.folder->LocalCheckpoint.SetCurrentFolder(&removed);
+  };
+  sheet.successText = L"Recording folder gone from the disk as removed Success:";
+  sheet.rethrowText = sheet.falseText =
+      L"Unable to record folder gone from the disk as removed: Exception: ";
   return Frame::Execute(sheet, *this, path, folder);
 }
 

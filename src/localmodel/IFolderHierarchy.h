@@ -6,6 +6,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/IAbortOperationCheck.h"
+#include "localmodel/FileInformation.h"
 #include "localmodel/FolderInformation.h"
 
 namespace ZEV {
@@ -100,6 +101,17 @@ class IFolderHierarchy {
     throw MethodNotSupportedException();
   }
   virtual void SetFolderDeleted(const FolderInformation& /*folder*/) {
+    throw MethodNotSupportedException();
+  }
+  // Records a folder gone from this side as one removed from it (selective
+  // sync): its row, not selected, under parent and under the folder's own ID,
+  // and rows without content for the files, under their own IDs, so that
+  // their pairings with the other side hold. Files recorded elsewhere are left
+  // alone. Throws LocalFileConflictException, writing nothing, when the
+  // folder's name is taken there or its ID is recorded.
+  virtual FolderInformation SetFolderRemoved(const FolderInformation& /*parent*/,
+                                             const FolderInformation& /*folder*/,
+                                             const std::vector<FileInformation>& /*files*/) {
     throw MethodNotSupportedException();
   }
   virtual FolderInformation CoerseFolderToNotSelectiveSync(const FolderInformation& /*folder*/) {

@@ -118,6 +118,9 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   FolderInformation SetNewFolder(const FolderInformation& parent,
                                  const std::wstring& name) override;
   void SetFolderDeleted(const FolderInformation& folder) override;
+  FolderInformation SetFolderRemoved(const FolderInformation& parent,
+                                     const FolderInformation& folder,
+                                     const std::vector<FileInformation>& files) override;
   FolderInformation CoerseFolderToNotSelectiveSync(const FolderInformation& folder) override;
   FolderInformation CoerseFolderToSelectiveSync(const FolderInformation& folder) override;
   FolderInformation CommitFolderSelected(const FolderInformation& folder) override;

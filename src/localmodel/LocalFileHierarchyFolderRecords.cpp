@@ -1,13 +1,19 @@
 // Folder changes that touch only the records (folders not on disk, server
 // metadata, selection coercions and commits) and the selective-sync schedule.
 
+#include "foundation/AutoPool.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/Log.h"
+#include "foundation/TextUtils.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteGUIDMapDatabase.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/LocalFileHierarchyOpsSupport.h"
+#include "localmodel/ServerNameCheck.h"
 
 namespace ZEV {
 
@@ -72,6 +78,60 @@ void LocalFileHierarchy::SetFolderDeleted(const FolderInformation& folder) {
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"[LWV] Folder deleted in LWV: " << &folder);
   lwvTransaction.Commit();
   idTransaction.Commit();
+}
+
+FolderInformation LocalFileHierarchy::SetFolderRemoved(const FolderInformation& parent,
+                                                       const FolderInformation& folder,
+                                                       const std::vector<FileInformation>& files) {
+  AutoPool pool;
+  const std::wstring& name = folder.GetFolderName();
+  InsistSafeItemName(name, L"SetFolderRemoved");
+  // Whatever took the name since (made on the disk, or recorded) keeps it:
+  // two records of one name under one parent would meet one path.
+  bool taken = ZEVFS::FileExists(GetPathForFolder(parent) + L"/" + name);
+  FolderInformation recorded;
+  taken = taken || InitializeFolderInformationFromLWV(recorded, folder.GetFolderID());
+  std::vector<FolderInformation> siblings;
+  GetSubfolders(parent, siblings);
+  for (const FolderInformation& sibling : siblings) {
+    taken = taken || CaseInsensitiveCompare(sibling.GetFolderName(), name) == 0;
+  }
+  std::vector<FileInformation> siblingFiles;
+  GetFiles(parent, siblingFiles);
+  for (const FileInformation& file : siblingFiles) {
+    taken = taken || CaseInsensitiveCompare(file.GetFileName(), name) == 0;
+  }
+  if (taken) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"[LWV] SetFolderRemoved: the folder's name or ID is taken: " << &folder);
+    ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
+  }
+
+  LocalOpTransactions transactions(mLWVDatabase.get(), mIDDatabase.get());
+  FolderInformation row = folder;
+  row.SetParentFolderID(parent.GetFolderID());
+  row.SetSelectedForSync(false);
+  row.SetExtendedProperty(FOLDER_TOGGLE_SELECTED, FOLDER_PROP_FALSE);
+  mLWVDatabase->CreateFolder(row);
+  // Not on disk: the placeholder mapping keeps the sync ID.
+  WritePlaceholderMapping(*mIDDatabase, row.GetFolderID());
+  for (FileInformation file : files) {
+    FileInformation elsewhere;
+    if (InitializeFileInformationFromLWV(elsewhere, file.GetFileID())) {
+      continue;  // moved out before the folder went: it is recorded where it stands
+    }
+    InsistSafeItemName(file.GetFileName(), L"SetFolderRemoved");
+    file.SetFolderID(row.GetFolderID());
+    MakeContentLess(file);
+    mLWVDatabase->CreateNewFile(file);
+    WritePlaceholderMapping(*mIDDatabase, file.GetFileID());
+  }
+  transactions.Commit();
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"[LWV] SetFolderRemoved: recorded as removed from the disk: " << &row);
+  FolderInformation stored;
+  InitializeFolderInformationFromLWV(stored, row.GetFolderID());
+  return stored;
 }
 
 FolderInformation LocalFileHierarchy::SetFolderName(const FolderInformation& folder,

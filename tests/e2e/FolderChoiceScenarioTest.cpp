@@ -79,6 +79,35 @@ const TwoClientCase kFolderChoices[] = {
        EXPECT_EQ(a.Read("D/d.txt"), "in D, deleted on a just before a deselects D");
        ExpectQuiet(a, server);
      }},
+    // a deletes a subfolder of D and, before its next pass, deselects D: a folder that leaves the
+    // disk with one that stops being synchronised is only forgotten, as a file there is, so the
+    // server and b keep it with all it holds, and a gets it back when it chooses D again.
+    {"SubfolderDeletedJustBeforeItsFolderIsDeselected",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("D/Sub/s.txt", "in D/Sub, deleted on a just before a deselects D");
+       a.Write("D/Sub/Deeper/t.txt", "deeper in D/Sub");
+       a.Write("D/k.txt", "in D, left alone");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       a.RemoveTree("D/Sub");
+       a.Deselect("D");
+       a.Write("Other/o.txt", "written on a for the same pass");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       EXPECT_FALSE(a.Exists("D"));
+       EXPECT_EQ(server.User().Read("D/Sub/s.txt"),
+                 "in D/Sub, deleted on a just before a deselects D");
+       EXPECT_EQ(server.User().Read("D/Sub/Deeper/t.txt"), "deeper in D/Sub");
+       EXPECT_EQ(b.Read("D/Sub/s.txt"), "in D/Sub, deleted on a just before a deselects D");
+       EXPECT_EQ(b.Read("D/Sub/Deeper/t.txt"), "deeper in D/Sub");
+       a.Select("D");
+       a.Sync();
+       b.Sync();
+       ExpectConverged(a, b, server);
+       EXPECT_EQ(a.Read("D/Sub/s.txt"), "in D/Sub, deleted on a just before a deselects D");
+       EXPECT_EQ(a.Read("D/Sub/Deeper/t.txt"), "deeper in D/Sub");
+       ExpectQuiet(a, server);
+     }},
     // Folders the server gains inside a deselected folder after b's last pass reach b with the
     // rest when b selects it again, at any depth.
     {"FoldersAddedOnTheServerWhileSelectingAgain",
@@ -318,7 +347,9 @@ const TwoClientCase kFolderChoices[] = {
        EXPECT_TRUE(server.User().Find("C/N/n.txt"));
      }},
     // The server moves a folder into one that b has deselected while b deletes a subfolder of it:
-    // b's pass ends, the delete reaches the server and the moved folder leaves b's disk.
+    // the moved folder stops being synchronised on b, as one b deselects would, so b's delete
+    // there only forgets the subfolder. b's pass ends with the moved folder off its disk, and the
+    // server and a keep the subfolder.
     {"ServerMovesIntoADeselectedFolderWhileBDeletesPartOfIt",
      [](Client& a, Client&, ScenarioServer&) {
        a.Write("N/n.txt", "in N, moved into C by the server");
@@ -332,9 +363,10 @@ const TwoClientCase kFolderChoices[] = {
        server.User().Move("N", "C");
        a.Write("Other/o.txt", "written on a for the same pass");
      },
-     [](Client&, Client& b, ScenarioServer& server) {
+     [](Client& a, Client& b, ScenarioServer& server) {
        EXPECT_FALSE(b.Exists("N"));
-       EXPECT_FALSE(server.User().Find("C/N/Sub"));
+       EXPECT_EQ(server.User().Read("C/N/Sub/s.txt"), "in N/Sub, deleted by b");
+       EXPECT_EQ(a.Read("C/N/Sub/s.txt"), "in N/Sub, deleted by b");
        EXPECT_TRUE(server.User().Find("C/N/n.txt"));
      }},
     // The server moves a folder into one that b has deselected while b moves a subfolder of it
@@ -561,26 +593,28 @@ void HoldPAndItsSubfolder(Client& a, Client& b) {
   b.Sync();
 }
 
-// b deselects P and deletes P/S before its next pass: the deselection takes effect in that pass,
-// after the scan, so S went while P was still selected in full and no removal of P had begun: the
-// user deleted it. Rule: the delete reaches the server, P then leaves b's disk, and once chosen
-// again P comes back without S on every side.
-TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffectIsDeleted) {
+// b deselects P and deletes P/S before its next pass: the deselection takes effect in that pass.
+// Rule: what leaves the disk with a folder that stops being synchronised is only forgotten, so
+// P leaves b's disk in that one pass, which also records S as a folder b does not hold (the next
+// pass finds nothing to do); the server and a keep S, and once chosen again P comes back whole.
+TEST(DeselectedFolderTest, SubfolderDeletedBeforeItsParentsDeselectionTakesEffectIsKept) {
   ScenarioServer server;
   Client a(server), b(server);
   HoldPAndItsSubfolder(a, b);
   b.Deselect("P");
   b.RemoveTree("P/S");
-  b.TrySync();
-  b.TrySync();
+  b.Sync();
   EXPECT_FALSE(b.Exists("P"));
-  EXPECT_FALSE(server.User().Find("P/S"));
+  ExpectQuiet(b, server);
+  EXPECT_EQ(server.User().Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
   EXPECT_TRUE(server.User().Find("P/p.txt"));
+  a.Sync();
+  EXPECT_EQ(a.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
   b.Select("P");
   b.Sync();
   a.Sync();
   EXPECT_EQ(b.Read("P/p.txt"), "in P, which b deselects");
-  EXPECT_FALSE(b.Exists("P/S"));
+  EXPECT_EQ(b.Read("P/S/s.txt"), "in P/S, gone from b's disk while P leaves it");
   ExpectConverged(a, b, server);
   ExpectQuiet(b, server);
 }

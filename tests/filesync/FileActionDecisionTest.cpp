@@ -10,6 +10,7 @@
 #include "filesync/FileDelegateFixture.h"
 #include "foundation/Logger.h"
 #include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/FolderSynchronizationAction.h"
 #include "support/LogLines.h"
 
 namespace {
@@ -389,9 +390,11 @@ TEST_F(FileDecisionTest, SelectiveSyncLayer) {
   deletedInSel.folder = sel.GetFolderID();
   const LayerCase cases[] = {
       // A file whose folder stops being synchronised is never deleted on the server, only
-      // forgotten.
+      // forgotten: also in a subfolder that leaves with its parent.
       {"local delete in a folder being deselected", Base(), kNone, Base(), Base(), deselecting,
        0x80000},
+      {"local delete in a folder leaving with its parent", Base(), kNone, Base(), Base(),
+       WithActions(ZEV::FSA_SelectiveSyncDelete), 0x80000},
       {"server delete in a folder being deselected", Base(), Base(), Base(), kNone, deselecting,
        0x40},
       {"metadata-only file in a folder being selected", metadataOnly, metadataOnly, metadataOnly,

@@ -16,7 +16,6 @@
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileDelegateFixture.h"
-#include "foldersync/LocalFolderAncestry.h"
 #include "foldersync/TopLevelShare.h"
 #include "foundation/Logger.h"
 #include "localmodel/FileSynchronizationAction.h"
@@ -617,10 +616,12 @@ TEST_F(FolderDecisionTest, SelectionRules) {
       {"removed parent", L(), L(), S(), S(), ZEV::FSA_SelectiveSyncDelete, removing},
       // Its own delete takes it: a removal as well would keep both guards shut.
       {"removed parent, child gone from the server", L(), L(), S(), kNone, kDeleteLocal, removing},
-      // Gone here under a parent whose removal did not start in this pass: it may have gone by
-      // that removal, so it keeps it, and its delete waits behind it; the server keeps it.
-      {"removed parent, child gone here", L(), kNone, S(), S(),
-       kDeleteRemote | ZEV::FSA_SelectiveSyncDelete, removedByTheUser},
+      // Gone here while it leaves the selection with its parent (deleted by the user, or by a
+      // removal cut short): only forgotten by the removal; the server keeps it.
+      {"removed parent, child gone here", L(), kNone, S(), S(), ZEV::FSA_SelectiveSyncDelete,
+       removedByTheUser},
+      {"child gone here under a parent leaving with its own parent", L(), kNone, S(), S(),
+       ZEV::FSA_SelectiveSyncDelete, removing},
       {"removed parent, local-content child", lc, lc, S(), S(), 0,
        [] {
          ParentFacts p;
@@ -684,26 +685,6 @@ TEST_F(FolderDecisionTest, SelectionRules) {
        Below::kNothing,
        kCreateLocal | kMeta},
   });
-}
-
-// A folder gone from this disk was taken off it by the user only when every folder above it that
-// is leaving the disk began to leave it in this pass, and one does.
-TEST_F(FolderDecisionTest, LeavingOnlySinceTheScanAsksEveryFolderAbove) {
-  const FolderInformation top = MakeLocalFolder("Top");
-  const FolderInformation mid = MakeLocalFolder("Top/Mid");
-  const FolderInformation low = MakeLocalFolder("Top/Mid/Low");
-  auto ask = [&](const std::set<std::wstring>& leftThisPass) {
-    return ZEV::LeavesOnlySinceTheScan(local_.get(), low.GetFolderID(), leftThisPass);
-  };
-  EXPECT_FALSE(ask({})) << "nothing above is leaving";
-  local_->CoerseFolderToNotSelectiveSync(mid);
-  EXPECT_FALSE(ask({})) << "leaving since before the pass";
-  EXPECT_TRUE(ask({mid.GetFolderID()}));
-  local_->CoerseFolderToNotSelectiveSync(top);
-  EXPECT_FALSE(ask({mid.GetFolderID()})) << "one above was leaving before the pass";
-  EXPECT_TRUE(ask({mid.GetFolderID(), top.GetFolderID()}));
-  EXPECT_FALSE(ZEV::LeavesOnlySinceTheScan(local_.get(), L"no such folder", {mid.GetFolderID()}));
-  EXPECT_FALSE(ZEV::LeavesOnlySinceTheScan(nullptr, low.GetFolderID(), {mid.GetFolderID()}));
 }
 
 // A folder gone from one side keeps what the other side does not know yet.

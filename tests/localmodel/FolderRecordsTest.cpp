@@ -2,7 +2,11 @@
 // Record-only folder changes and the selective-sync schedule.
 
 #include <atomic>
+#include <functional>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/Exceptions.h"
 #include "foundation/NamedLock.h"
@@ -114,6 +118,62 @@ TEST_F(FolderRecordsTest, NewFolderHasAPlaceholderAndDeletedFolderForgetsItsSubt
   EXPECT_TRUE(LWVPaths().empty());
   EXPECT_EQ(L"", IDRow(child.GetFolderID()).first);
   EXPECT_EQ(L"", IDRow(parent.GetFolderID()).first);
+}
+
+// A folder gone from the disk is recorded as one removed from it, under its own IDs, so that its
+// pairings hold: not selected, its files without content. Whatever holds its name meanwhile, or
+// a row already under its ID, refuses it, and nothing is written.
+TEST_F(FolderRecordsTest, GoneFolderIsRecordedAsRemovedUnlessItsPlaceIsTaken) {
+  MakeFolder("P");
+  MakeFolder("P/S");
+  WriteFile("P/S/s.txt", "in S");
+  WriteFile("P/moved.txt", "moved out of S before S went");
+  Update();
+  const FolderInformation parent = LWVFolder(LWVTree().at("P/"));
+  const FolderInformation gone = LWVFolder(LWVTree().at("P/S/"));
+  const ZEV::FileInformation file = LWVFile(LWVTree().at("P/S/s.txt"));
+  ZEV::FileInformation movedOut = LWVFile(LWVTree().at("P/moved.txt"));
+  movedOut.SetFolderID(gone.GetFolderID());
+  RemoveTree("P/S");
+  Update();
+  ASSERT_EQ((std::set<std::string>{"P/", "P/moved.txt"}), LWVPaths());
+
+  const std::vector<std::function<void()>> takers = {
+      [&] { MakeFolder("P/S"); },
+      [&] { WriteFile("P/S", "a file of its name"); },
+      [&] { Hierarchy().SetNewFolder(parent, L"s"); },
+  };
+  for (size_t i = 0; i < takers.size(); ++i) {
+    SCOPED_TRACE(i);
+    takers[i]();
+    Update();
+    const std::vector<std::string> before = AllRows();
+    EXPECT_THROW(Hierarchy().SetFolderRemoved(parent, gone, {file}),
+                 ZEV::LocalFileConflictException);
+    EXPECT_EQ(before, AllRows());
+    RemoveTree("P/S");
+    for (const auto& entry : LWVTree()) {
+      if (entry.first == "P/s/") {
+        Hierarchy().SetFolderDeleted(LWVFolder(entry.second));
+      }
+    }
+    Update();
+  }
+  ASSERT_EQ((std::set<std::string>{"P/", "P/moved.txt"}), LWVPaths());
+
+  const FolderInformation removed = Hierarchy().SetFolderRemoved(parent, gone, {file, movedOut});
+  EXPECT_EQ(gone.GetFolderID(), removed.GetFolderID());
+  EXPECT_EQ(std::make_pair(std::wstring(L"0"), std::wstring(L"0")), Flags(removed));
+  const ZEV::FileInformation kept = LWVFile(file.GetFileID());
+  EXPECT_EQ(gone.GetFolderID(), kept.GetFolderID());
+  EXPECT_EQ(L"0", kept.GetContentVersion());
+  EXPECT_EQ(parent.GetFolderID(), LWVFile(movedOut.GetFileID()).GetFolderID());
+  EXPECT_EQ(36u, IDRow(gone.GetFolderID()).first.size());
+  EXPECT_EQ(36u, IDRow(file.GetFileID()).first.size());
+  // Not on the disk and not selected: the next scan finds nothing gone.
+  Update();
+  EXPECT_EQ((std::set<std::string>{"P/", "P/S/", "P/S/s.txt", "P/moved.txt"}), LWVPaths());
+  EXPECT_THROW(Hierarchy().SetFolderRemoved(parent, gone, {}), ZEV::LocalFileConflictException);
 }
 
 TEST_F(FolderRecordsTest, ScheduleKeepsOneRowPerFolderWithTheLaterWish) {
