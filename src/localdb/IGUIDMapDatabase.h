@@ -1,9 +1,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "localdb/ITransactionalDatabase.h"
 
@@ -24,10 +21,6 @@ class IGUIDMapDatabase : public ITransactionalDatabase {
                              const std::wstring& fileIDPath) = 0;
   virtual bool GetGUIDWithFileID(const std::wstring& fileID, std::wstring& guid,
                                  std::wstring& fileIDPath) = 0;
-  // FileID -> (GUID, FileIDPath) for each of the FileIDs that has a row, as
-  // GetGUIDWithFileID answers one; others are left out.
-  using GUIDRows = std::unordered_map<std::wstring, std::pair<std::wstring, std::wstring>>;
-  virtual void GetGUIDsWithFileIDs(const std::vector<std::wstring>& fileIDs, GUIDRows& out) = 0;
   // The GUID of the first row SQLite returns with that FileIDPath.
   virtual bool GetGUIDWithFileIDPath(const std::wstring& fileIDPath, std::wstring& guid) = 0;
   virtual void RemoveGUIDMap(const std::wstring& guid) = 0;

@@ -1,6 +1,5 @@
 #include "localdb/SQLiteGUIDMapDatabase.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "localdb/SchemaStatements.h"
@@ -19,20 +18,6 @@ void ReadText(const SQLiteStatement& row, std::wstring& out) { out = row.ColumnT
 void ReadTextPair(const SQLiteStatement& row, TextPair& out) {
   out.first = row.ColumnText(0);
   out.second = row.ColumnText(1);
-}
-
-const size_t kGUIDBatch = 64;
-
-struct GUIDRow {
-  std::wstring fileID;
-  std::wstring guid;
-  std::wstring fileIDPath;
-};
-
-void ReadGUIDRow(const SQLiteStatement& row, GUIDRow& out) {
-  out.fileID = row.ColumnText(0);
-  out.guid = row.ColumnText(1);
-  out.fileIDPath = row.ColumnText(2);
 }
 
 }  // namespace
@@ -80,32 +65,6 @@ bool SQLiteGUIDMapDatabase::GetGUIDWithFileID(const std::wstring& fileID, std::w
   guid = row.first;
   fileIDPath = row.second;
   return true;
-}
-
-void SQLiteGUIDMapDatabase::GetGUIDsWithFileIDs(const std::vector<std::wstring>& fileIDs,
-                                                GUIDRows& out) {
-  // A fixed number of parameters per statement, so that one prepared statement
-  // serves every batch; a short batch repeats its first ID.
-  static const std::wstring kBatchQuery = [] {
-    std::wstring sql = L"SELECT FileID, GUID, FileIDPath FROM GUIDMap WHERE FileID IN (?";
-    for (size_t i = 1; i < kGUIDBatch; ++i) {
-      sql += L", ?";
-    }
-    return sql + L")";
-  }();
-  SQLValues values;
-  std::vector<GUIDRow> rows;
-  for (size_t begin = 0; begin < fileIDs.size(); begin += kGUIDBatch) {
-    const size_t end = std::min(fileIDs.size(), begin + kGUIDBatch);
-    values.assign(fileIDs.begin() + begin, fileIDs.begin() + end);
-    const SQLValue first = values.front();
-    values.resize(kGUIDBatch, first);
-    rows.clear();
-    QueryAll(kBatchQuery, values, rows, ReadGUIDRow, ZEVDB_SOURCE);
-    for (GUIDRow& row : rows) {
-      out[std::move(row.fileID)] = {std::move(row.guid), std::move(row.fileIDPath)};
-    }
-  }
 }
 
 bool SQLiteGUIDMapDatabase::GetGUIDWithFileIDPath(const std::wstring& fileIDPath,

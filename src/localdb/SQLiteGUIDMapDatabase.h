@@ -19,7 +19,6 @@ class SQLiteGUIDMapDatabase : public SQLiteTransactionalDatabase<IGUIDMapDatabas
                      const std::wstring& fileIDPath) override;
   bool GetGUIDWithFileID(const std::wstring& fileID, std::wstring& guid,
                          std::wstring& fileIDPath) override;
-  void GetGUIDsWithFileIDs(const std::vector<std::wstring>& fileIDs, GUIDRows& out) override;
   bool GetGUIDWithFileIDPath(const std::wstring& fileIDPath, std::wstring& guid) override;
   void RemoveGUIDMap(const std::wstring& guid) override;
   bool GetGUIDMap(const std::wstring& guid, std::wstring& fileID,

@@ -314,8 +314,8 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   void ReconcileFolderAddRenameMoves(const LocalReconcileFolder& folder, LocalReconcilePass& pass,
                                      IAbortOperationCheck* abortCheck);
   // The LWV row of one listed file; `row` is the folder's row of its sync ID,
-  // null when the folder has none. True when it wrote the row.
-  bool ReconcileListedFile(const LocalReconcileFolder& folder,
+  // null when the folder has none.
+  void ReconcileListedFile(const LocalReconcileFolder& folder,
                            const LocalFolderListing::Entry& entry, const FileInformation* row,
                            const std::wstring& syncID);
   // Writes the LWV row of a file's disk record; throws

@@ -85,48 +85,6 @@ bool FolderRowDiffers(const FolderInformation& row, const FolderInformation& dis
          row.GetFolderVersionID() != disk.GetFolderVersionID();
 }
 
-// The ID-map rows of a folder's listed items, read in one go instead of one
-// query per item. Trusted only while nothing has been written to the ID map
-// since the read: a write may replace the rows of other items.
-class ListedSyncIDs {
- public:
-  ListedSyncIDs(IGUIDMapDatabase& db, const LocalFolderListing& listing, bool enabled) {
-    if (!enabled) {
-      return;
-    }
-    std::vector<std::wstring> objectIDs;
-    objectIDs.reserve(listing.Entries().size());
-    for (const LocalFolderListing::Entry& entry : listing.Entries()) {
-      if (entry.kind != LocalFolderListing::Entry::Kind::kUnreadable) {
-        objectIDs.push_back(entry.objectID);
-      }
-    }
-    if (!objectIDs.empty()) {
-      db.GetGUIDsWithFileIDs(objectIDs, rows_);
-    }
-    valid_ = true;
-  }
-
-  // The sync ID of the item when its row holds this ID path already, which is
-  // when resolving it would write nothing.
-  const std::wstring* Find(const std::wstring& objectID, const std::wstring& idPath) const {
-    if (!valid_) {
-      return nullptr;
-    }
-    const auto found = rows_.find(objectID);
-    return found != rows_.end() && found->second.second == idPath ? &found->second.first
-                                                                  : nullptr;
-  }
-  void Invalidate() {
-    valid_ = false;
-    rows_.clear();
-  }
-
- private:
-  bool valid_ = false;
-  IGUIDMapDatabase::GUIDRows rows_;
-};
-
 std::wstring PrintedForm(const FileInformation& record) {
   std::wostringstream out;
   out << &record;
@@ -184,15 +142,6 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
     mLWVDatabase->GetChildFolders(folderID, folderRows);
     FolderRows<FileInformation> files(std::move(fileRows));
     FolderRows<FolderInformation> subfolderRows(std::move(folderRows));
-    // The ID lookups are logged item by item when asked for.
-    ListedSyncIDs known(*mIDDatabase, listing, !pass.logIDs);
-    const auto resolve = [&](const std::wstring& objectID, const std::wstring& idPath) {
-      if (const std::wstring* syncID = known.Find(objectID, idPath)) {
-        return *syncID;
-      }
-      known.Invalidate();
-      return ResolveSyncID(objectID, idPath, pass.logIDs);
-    };
 
     // Files, in listing order.
     for (const LocalFolderListing::Entry& entry : listing.Entries()) {
@@ -210,18 +159,15 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
         // what is wrong with it (and ends the pass when its ID cannot be read).
         const FileInformation disk = GetFileSystemFileInformation(
             ZEVFS::AppendPath(folder.path, entry.name), folderID, false);
-        known.Invalidate();
         files.Take(disk.GetFileID());
         pass.Taken(disk.GetFileID());
         WriteFileRow(folder, disk);
         continue;
       }
       const std::wstring syncID =
-          resolve(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name));
+          ResolveSyncID(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs);
       pass.Taken(syncID);
-      if (ReconcileListedFile(folder, entry, files.Take(syncID), syncID)) {
-        known.Invalidate();
-      }
+      ReconcileListedFile(folder, entry, files.Take(syncID), syncID);
     }
 
     // Subfolders: every record first, in listing order, then depth first.
@@ -238,7 +184,8 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
       }
       FolderInformation record;
       try {
-        const std::wstring syncID = resolve(entry.objectID, GetRelativePath(entryPath));
+        const std::wstring syncID =
+            ResolveSyncID(entry.objectID, GetRelativePath(entryPath), pass.logIDs);
         record.SetParentFolderID(folderID);
         record.SetFolderName(entry.name);
         record.SetFolderVersionID(L"0");
@@ -292,7 +239,7 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
   }
 }
 
-bool LocalFileHierarchy::ReconcileListedFile(const LocalReconcileFolder& folder,
+void LocalFileHierarchy::ReconcileListedFile(const LocalReconcileFolder& folder,
                                              const LocalFolderListing::Entry& entry,
                                              const FileInformation* row,
                                              const std::wstring& syncID) {
@@ -315,10 +262,9 @@ bool LocalFileHierarchy::ReconcileListedFile(const LocalReconcileFolder& folder,
                    << ZEVFS::AppendPath(folder.path, entry.name) << L"  "
                    << PrintedForm(diskRecord()));
   if (row != nullptr && !FileRowDiffers(*row, folderID, entry.name, statistics, version)) {
-    return false;
+    return;
   }
   WriteFileRow(folder, diskRecord());
-  return true;
 }
 
 void LocalFileHierarchy::WriteFileRow(const LocalReconcileFolder& folder,

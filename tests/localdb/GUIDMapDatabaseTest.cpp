@@ -31,42 +31,6 @@ TEST_F(GUIDMapDatabaseTest, NewFile) {
   EXPECT_EQ(0, raw.Count("WorkspaceVersion"));
 }
 
-// The batched read answers for each FileID what the single read answers,
-// across batch boundaries, with repeats and with IDs that have no row.
-TEST_F(GUIDMapDatabaseTest, BatchedReadByFileIDMatchesSingleReads) {
-  auto db = Open();
-  for (int i = 0; i < 150; i += 2) {
-    const std::wstring n = std::to_wstring(i);
-    db->CreateGUIDMap(L"G" + n, L"F" + n, L"dir/P" + n);
-  }
-  for (size_t count : {size_t(0), size_t(1), size_t(63), size_t(64), size_t(65), size_t(150)}) {
-    std::vector<std::wstring> fileIDs;
-    for (size_t i = 0; i < count; ++i) {
-      fileIDs.push_back(L"F" + std::to_wstring((i * 7) % 151));
-    }
-    if (!fileIDs.empty()) {
-      fileIDs.push_back(fileIDs.front());
-    }
-    ZEV::IGUIDMapDatabase::GUIDRows rows;
-    db->GetGUIDsWithFileIDs(fileIDs, rows);
-    size_t found = 0;
-    for (const std::wstring& fileID : fileIDs) {
-      std::wstring guid;
-      std::wstring path;
-      const auto row = rows.find(fileID);
-      if (db->GetGUIDWithFileID(fileID, guid, path)) {
-        ASSERT_NE(rows.end(), row) << fileID;
-        EXPECT_EQ(guid, row->second.first);
-        EXPECT_EQ(path, row->second.second);
-        ++found;
-      } else {
-        EXPECT_EQ(rows.end(), row) << fileID;
-      }
-    }
-    EXPECT_LE(rows.size(), found) << count;
-  }
-}
-
 TEST_F(GUIDMapDatabaseTest, RowsReplaceEachOtherByGUIDAndByFileID) {
   auto db = Open();
   RawConnection raw(Path());
