@@ -41,7 +41,7 @@ class ExtendedProperties {
     }
     Entry entry;
     entry.name = RecordName(key);
-    if (entry.name == nullptr) {
+    if (entry.name.empty()) {
       entry.ownedName.assign(key);
     }
     entry.value = std::move(value);
@@ -62,30 +62,29 @@ class ExtendedProperties {
   static constexpr size_t kTypicalCount = 5;
 
   struct Entry {
-    // One of the record property names (a constant of the program), or null
-    // when the key is held in ownedName.
-    const wchar_t* name = nullptr;
+    // One of the record property names (a constant of the program, its length
+    // measured once), or empty when the key is held in ownedName.
+    std::wstring_view name;
     std::wstring ownedName;
     std::wstring value;
 
-    std::wstring_view Key() const {
-      return name != nullptr ? std::wstring_view(name) : std::wstring_view(ownedName);
-    }
+    std::wstring_view Key() const { return name.empty() ? std::wstring_view(ownedName) : name; }
   };
 
-  // The constant spelling the key, when it is one of the names records use.
-  static const wchar_t* RecordName(std::wstring_view key) {
-    static constexpr const wchar_t* kNames[] = {
+  // The constant spelling the key, when it is one of the names records use;
+  // else empty.
+  static std::wstring_view RecordName(std::wstring_view key) {
+    static constexpr std::wstring_view kNames[] = {
         MD5HASH_PROPERTY,     STORAGEID_PROPERTY,     ESIGN_PROPERTY,   FILE_LOCAL_CONTENT,
         FILE_UNIV_ID,         CORRELATED_ID_PROPERTY, FOLDER_TYPE_PROPERTY, FOLDER_SIZE,
         FOLDER_TOTALSIZE,     FOLDER_SHARED_FLAGS,    FOLDER_WSID,      FOLDER_SELECTED,
         FOLDER_TOGGLE_SELECTED};
-    for (const wchar_t* name : kNames) {
+    for (const std::wstring_view name : kNames) {
       if (key == name) {
         return name;
       }
     }
-    return nullptr;
+    return std::wstring_view();
   }
 
   std::vector<Entry>::iterator LowerBound(std::wstring_view key) {
