@@ -605,6 +605,8 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     table.add("  same, whole process", files, [q["wall"] for q in quiet], "s", "stat walk", walk)
     table.add("  same, process CPU", files, [q["cpu"] for q in quiet], "s", "stat walk", walk)
 
+    alternate_quiet_passes(args, table, files, client_a, client_path, base)
+
     if args.profile and files == max(args.sizes):
         profiles.append((files, profile_quiet_pass(args, client_a, base)))
 
@@ -648,6 +650,82 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     server.stop()
 
 
+def program_label(path):
+    return os.path.basename(os.path.dirname(os.path.abspath(path)))
+
+
+def unison_path():
+    """The peer's program, installed from Debian when missing."""
+    found = shutil.which("unison")
+    if not found:
+        log("  installing unison (apt-get)")
+        subprocess.run(["apt-get", "install", "-y", "-q", "unison"], check=True,
+                       stdout=subprocess.DEVNULL, env=dict(os.environ,
+                                                           DEBIAN_FRONTEND="noninteractive"))
+        found = shutil.which("unison")
+    return found
+
+
+def alternate_quiet_passes(args, table, files, client_a, client_path, base):
+    """No-change `sync` processes of each program (--client, --compare-client) taking turns with
+    the peer's no-change pass (`unison` on two local copies of the same tree, --peer), so that
+    every figure of a round sees the same load; each program's process time over the peer's."""
+    programs = [client_path] + ([args.compare_client] if args.compare_client else [])
+    if len(programs) < 2 and not args.peer:
+        return
+    peer = None
+    if args.peer:
+        unison = unison_path()
+        copies = os.path.join(base, "peer")
+        one, two = os.path.join(copies, "one"), os.path.join(copies, "two")
+        shutil.rmtree(copies, ignore_errors=True)
+        os.makedirs(copies)
+        root = os.path.join(client_a.home, "Tarnwick")
+        subprocess.run(["cp", "-a", root, one], check=True)
+        subprocess.run(["cp", "-a", root, two], check=True)
+        # Its archives live below HOME; the first run pairs the replicas and is not timed.
+        env = dict(os.environ, HOME=os.path.join(copies, "home"))
+        os.makedirs(env["HOME"])
+        command = [unison, one, two, "-batch", "-ui", "text", "-silent"]
+        subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL)
+        peer = (command, env)
+    times = {p: [] for p in programs}
+    peer_times = []
+    kept = client_a.path
+    try:
+        for _ in range(args.repeats_pass):
+            for program in programs:
+                client_a.path = program
+                result = timed_sync(client_a)
+                if any(result["summary"].get(k, 0)
+                       for k in ("uploads", "downloads", "conflicts", "errors")):
+                    raise RuntimeError("a pass with nothing changed did something: %s" %
+                                       result["summary"])
+                times[program].append(result)
+            if peer:
+                start = time.monotonic()
+                subprocess.run(peer[0], env=peer[1], check=True, stdout=subprocess.DEVNULL)
+                peer_times.append(time.monotonic() - start)
+    finally:
+        client_a.path = kept
+    peer_median = statistics.median(peer_times) if peer_times else None
+    if peer_times:
+        log("  peer no-change passes: %s" % ", ".join("%.2f" % t for t in peer_times))
+        table.add("peer: `unison` -batch on two local copies, nothing changed, whole process",
+                  files, peer_times, "s")
+    for program in programs:
+        label = " [%s]" % program_label(program) if len(programs) > 1 else ""
+        results = times[program]
+        log("  alternating no-change passes%s: %s" %
+            (label, ", ".join("%.2f" % r["pass"] for r in results)))
+        table.add("pass, nothing changed, alternating%s" % label, files,
+                  [r["pass"] for r in results], "s")
+        table.add("  same, whole process%s" % label, files, [r["wall"] for r in results], "s",
+                  "peer process" if peer_median else "", peer_median,
+                  "<= 1 (peer)" if peer_median else "")
+        table.add("  same, process CPU%s" % label, files, [r["cpu"] for r in results], "s")
+
+
 def move_plan(files, seed):
     """(relative path, size) of every file of a mass-move tree: all of them in folder "from"."""
     rng = random.Random(seed)
@@ -684,8 +762,7 @@ def bench_mass_move(args, table, files, work, client_path, server_path, nosync):
     moved = added = 0
     for program in programs:
         client_a.path = program
-        label = " [%s]" % os.path.basename(os.path.dirname(os.path.abspath(program))) \
-            if len(programs) > 1 else ""
+        label = " [%s]" % program_label(program) if len(programs) > 1 else ""
         quiet = [timed_sync(client_a) for _ in range(args.repeats_pass)]
         quiet_pass = statistics.median(q["pass"] for q in quiet)
         log("  no-change passes: %s" % ", ".join("%.2f" % q["pass"] for q in quiet))
@@ -878,8 +955,12 @@ def main():
     p.add_argument("--mass-move", help="comma-separated file counts: the mass-move rows "
                    "(every file of one folder moved to another, then one pass) instead of the "
                    "default sizes' rows (add --sizes for both)")
-    p.add_argument("--compare-client", help="a second tarnwick-syncclient measured on the same "
-                   "mass-move installations after the first (rows labelled by its folder)")
+    p.add_argument("--compare-client", help="a second tarnwick-syncclient: measured on the same "
+                   "mass-move installations after the first, and taking turns with it in the "
+                   "no-change passes of the default sizes (rows labelled by its folder)")
+    p.add_argument("--peer", action=argparse.BooleanOptionalAction, default=True,
+                   help="time the peer's no-change pass (unison -batch on two local copies of "
+                   "A's tree, installed with apt-get when missing) alternately with `sync`")
     p.add_argument("--move-repeats", type=int, default=2,
                    help="mass moves (there and back) and 1%% upload passes per size")
     p.add_argument("--profile", action="store_true",

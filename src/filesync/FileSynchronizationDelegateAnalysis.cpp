@@ -244,11 +244,15 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
   // The last states are read in one transaction that is over before the
   // hierarchies are read: no transaction stays open across their reads.
   DatabaseTransaction transaction(&db);
-  if (const FolderInformation* last = folder->LocalCheckpoint.GetLastFolder()) {
-    db.GetFilesInFolder(last->GetFolderID(), states.localLast);
-  }
-  if (const FolderInformation* last = folder->RemoteCheckpoint.GetLastFolder()) {
-    db.GetFilesInFolder(last->GetFolderID(), states.remoteLast);
+  const FolderInformation* localLast = folder->LocalCheckpoint.GetLastFolder();
+  const FolderInformation* remoteLast = folder->RemoteCheckpoint.GetLastFolder();
+  if (localLast != nullptr && remoteLast != nullptr) {
+    db.GetFilesInFolders(localLast->GetFolderID(), remoteLast->GetFolderID(), states.localLast,
+                         states.remoteLast);
+  } else if (localLast != nullptr) {
+    db.GetFilesInFolder(localLast->GetFolderID(), states.localLast);
+  } else if (remoteLast != nullptr) {
+    db.GetFilesInFolder(remoteLast->GetFolderID(), states.remoteLast);
   }
   transaction.Commit();
   if (const FolderInformation* current = folder->LocalCheckpoint.GetCurrentFolder()) {

@@ -14,6 +14,12 @@ class IFileSynchronizationDatabase : public IFolderSynchronizationDatabase {
   // Appends the file rows of the folder; out is not cleared.
   virtual void GetFilesInFolder(const std::wstring& folderID,
                                 std::vector<FileInformation>& out) = 0;
+  // Both sides' rows of one folder in one read, appended as GetFilesInFolder
+  // appends each side's.
+  virtual void GetFilesInFolders(const std::wstring& localFolderID,
+                                 const std::wstring& remoteFolderID,
+                                 std::vector<FileInformation>& localOut,
+                                 std::vector<FileInformation>& remoteOut) = 0;
   virtual void CorrelateFiles(const FileInformation& first, const FileInformation& second) = 0;
   // Rewrites the row of the file's ID; the counterpart is kept.
   virtual void UpdateFile(const FileInformation& file) = 0;

@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "localdb/ITransactionalDatabase.h"
+#include "localdb/RecordPropertyNames.h"
 #include "localmodel/FolderInformation.h"
 
 namespace ZEV {
-
-// The property through which a record read from sync.db carries the ID of
-// its counterpart on the other side.
-inline constexpr wchar_t CORRELATED_ID_PROPERTY[] = L"__CorrelatedID__";
 
 // Last synchronised state of folders on both sides and which local folder and
 // server folder are the same thing.

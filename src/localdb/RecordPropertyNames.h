@@ -21,6 +21,9 @@ inline constexpr wchar_t FILE_UNIV_ID[] = L"UNIV_ID";
 inline constexpr wchar_t FILE_PROP_TRUE[] = L"1";
 inline constexpr wchar_t FILE_PROP_FALSE[] = L"0";
 
+// The property through which a record read from sync.db carries the ID of
+// its counterpart on the other side.
+inline constexpr wchar_t CORRELATED_ID_PROPERTY[] = L"__CorrelatedID__";
 // Stands in for a relative path when the workspace root folder's ID is looked
 // up in or recorded into the ID map.
 inline constexpr wchar_t LOCAL_WORKSPACE_GUID[] = L"0e5d45f5-8c61-43f0-b2c7-0c44fada2ea2";

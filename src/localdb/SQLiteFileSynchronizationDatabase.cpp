@@ -24,7 +24,8 @@ template <class I>
 SQLiteFileSynchronizationDatabase<I>::SQLiteFileSynchronizationDatabase(
     const std::wstring& databasePath)
     : SQLiteFolderSynchronizationDatabase<I>(databasePath),
-      files_(FileSynchronizationFileColumns(), L"CorrelatedFileID", CORRELATED_ID_PROPERTY) {}
+      files_(FileSynchronizationFileColumns(), L"CorrelatedFileID", CORRELATED_ID_PROPERTY),
+      filesInEitherFolder_(files_.SelectWhere(L"ParentFolderID") + L" OR ParentFolderID = ?") {}
 
 template <class I>
 void SQLiteFileSynchronizationDatabase<I>::GetAdditionalFileColumns(SAdditionalColumns& columns) {
@@ -82,6 +83,24 @@ template <class I>
 void SQLiteFileSynchronizationDatabase<I>::GetFilesInFolder(const std::wstring& folderID,
                                                             std::vector<FileInformation>& out) {
   this->QueryAll(files_.SelectWhere(L"ParentFolderID"), {folderID}, out, files_, ZEVDB_SOURCE);
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::GetFilesInFolders(
+    const std::wstring& localFolderID, const std::wstring& remoteFolderID,
+    std::vector<FileInformation>& localOut, std::vector<FileInformation>& remoteOut) {
+  if (localFolderID == remoteFolderID) {
+    GetFilesInFolder(localFolderID, localOut);
+    GetFilesInFolder(remoteFolderID, remoteOut);
+    return;
+  }
+  // Each folder's rows keep the order a read of that folder alone gives
+  // (rowid order, through the index or a scan alike).
+  std::vector<FileInformation> rows;
+  this->QueryAll(filesInEitherFolder_, {localFolderID, remoteFolderID}, rows, files_, ZEVDB_SOURCE);
+  for (FileInformation& row : rows) {
+    (row.GetFolderID() == localFolderID ? localOut : remoteOut).push_back(std::move(row));
+  }
 }
 
 template <class I>

@@ -18,6 +18,9 @@ class SQLiteFileSynchronizationDatabase : public SQLiteFolderSynchronizationData
   explicit SQLiteFileSynchronizationDatabase(const std::wstring& databasePath);
 
   void GetFilesInFolder(const std::wstring& folderID, std::vector<FileInformation>& out) override;
+  void GetFilesInFolders(const std::wstring& localFolderID, const std::wstring& remoteFolderID,
+                         std::vector<FileInformation>& localOut,
+                         std::vector<FileInformation>& remoteOut) override;
   void CorrelateFiles(const FileInformation& first, const FileInformation& second) override;
   void UpdateFile(const FileInformation& file) override;
   void RemoveFile(const std::wstring& fileID) override;
@@ -33,6 +36,8 @@ class SQLiteFileSynchronizationDatabase : public SQLiteFolderSynchronizationData
 
  private:
   FileTableLayout files_;
+  // The rows of either of two folders.
+  std::wstring filesInEitherFolder_;
 };
 
 }  // namespace ZEV

@@ -1,51 +1,105 @@
 #pragma once
 
-#include <functional>
-#include <map>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "localdb/RecordPropertyNames.h"
 
 namespace ZEV {
 
 // The open name-to-text attributes of a file or folder record, iterated in
 // ascending key order. A plain value: copies share nothing; no locking.
 //
+// Records are read by the thousand on every pass and each read sets every
+// property of a record made with defaults, so the attributes sit in one flat
+// array sorted by key rather than a node per key, and the names the records
+// themselves use are not copied: an entry points at the program's constant.
 // Keys are looked up without building a text for them, and a key already
-// present keeps its node: records are read by the thousand on every pass and
-// each read sets every property of a record made with defaults.
+// present keeps its entry.
 class ExtendedProperties {
  public:
-  // Empty when the key is absent; the map is not changed.
+  // Empty when the key is absent; the attributes are not changed.
   std::wstring Get(std::wstring_view key) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? std::wstring() : it->second;
+    const Entry* entry = Find(key);
+    return entry == nullptr ? std::wstring() : entry->value;
   }
   // Whether the key holds exactly this text; absent counts as empty.
   bool Holds(std::wstring_view key, std::wstring_view value) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? value.empty() : it->second == value;
+    const Entry* entry = Find(key);
+    return entry == nullptr ? value.empty() : entry->value == value;
   }
   void Set(std::wstring_view key, std::wstring value) {
-    const auto it = values_.find(key);
-    if (it != values_.end()) {
-      it->second = std::move(value);
-    } else {
-      values_.emplace(std::wstring(key), std::move(value));
+    if (entries_.capacity() == 0) {
+      entries_.reserve(kTypicalCount);
     }
+    const auto at = LowerBound(key);
+    if (at != entries_.end() && at->Key() == key) {
+      at->value = std::move(value);
+      return;
+    }
+    Entry entry;
+    entry.name = RecordName(key);
+    if (entry.name.empty()) {
+      entry.ownedName.assign(key);
+    }
+    entry.value = std::move(value);
+    entries_.insert(at, std::move(entry));
   }
   // All keys, ascending.
   std::vector<std::wstring> Names() const {
     std::vector<std::wstring> names;
-    names.reserve(values_.size());
-    for (const auto& entry : values_) {
-      names.push_back(entry.first);
+    names.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+      names.emplace_back(entry.Key());
     }
     return names;
   }
 
  private:
-  std::map<std::wstring, std::wstring, std::less<>> values_;
+  // A file record read from sync.db carries five; most others three.
+  static constexpr size_t kTypicalCount = 5;
+
+  struct Entry {
+    // One of the record property names (a constant of the program, its length
+    // measured once), or empty when the key is held in ownedName.
+    std::wstring_view name;
+    std::wstring ownedName;
+    std::wstring value;
+
+    std::wstring_view Key() const { return name.empty() ? std::wstring_view(ownedName) : name; }
+  };
+
+  // The constant spelling the key, when it is one of the names records use;
+  // else empty.
+  static std::wstring_view RecordName(std::wstring_view key) {
+    static constexpr std::wstring_view kNames[] = {
+        MD5HASH_PROPERTY,     STORAGEID_PROPERTY,     ESIGN_PROPERTY,   FILE_LOCAL_CONTENT,
+        FILE_UNIV_ID,         CORRELATED_ID_PROPERTY, FOLDER_TYPE_PROPERTY, FOLDER_SIZE,
+        FOLDER_TOTALSIZE,     FOLDER_SHARED_FLAGS,    FOLDER_WSID,      FOLDER_SELECTED,
+        FOLDER_TOGGLE_SELECTED};
+    for (const std::wstring_view name : kNames) {
+      if (key == name) {
+        return name;
+      }
+    }
+    return std::wstring_view();
+  }
+
+  std::vector<Entry>::iterator LowerBound(std::wstring_view key) {
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const Entry& entry, std::wstring_view k) { return entry.Key() < k; });
+  }
+  const Entry* Find(std::wstring_view key) const {
+    const auto at =
+        std::lower_bound(entries_.begin(), entries_.end(), key,
+                         [](const Entry& entry, std::wstring_view k) { return entry.Key() < k; });
+    return at != entries_.end() && at->Key() == key ? &*at : nullptr;
+  }
+
+  // Ascending by key, keys unique.
+  std::vector<Entry> entries_;
 };
 
 }  // namespace ZEV

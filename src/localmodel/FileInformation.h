@@ -33,15 +33,15 @@ class FileInformation {
     SetFileUnivID(std::wstring());
   }
 
-  std::wstring GetFolderID() const { return folderID_; }
+  const std::wstring& GetFolderID() const { return folderID_; }
   void SetFolderID(std::wstring id) { folderID_ = std::move(id); }
-  std::wstring GetFileID() const { return fileID_; }
+  const std::wstring& GetFileID() const { return fileID_; }
   void SetFileID(std::wstring id) { fileID_ = std::move(id); }
-  std::wstring GetFileName() const { return fileName_; }
+  const std::wstring& GetFileName() const { return fileName_; }
   void SetFileName(std::wstring name) { fileName_ = std::move(name); }
   // Local files: decimal modification time immediately followed by the
   // decimal size. Server files: the server's revision. Compared as text only.
-  std::wstring GetContentVersion() const { return contentVersion_; }
+  const std::wstring& GetContentVersion() const { return contentVersion_; }
   void SetContentVersion(std::wstring version) { contentVersion_ = std::move(version); }
 
   std::uint64_t GetFileSize() const { return fileSize_; }

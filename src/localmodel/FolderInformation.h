@@ -55,13 +55,13 @@ class FolderInformation {
     SetExtendedProperty(FOLDER_TOGGLE_SELECTED, FOLDER_PROP_FALSE);
   }
 
-  std::wstring GetParentFolderID() const { return parentFolderID_; }
+  const std::wstring& GetParentFolderID() const { return parentFolderID_; }
   void SetParentFolderID(const std::wstring& id) { parentFolderID_ = id; }
-  std::wstring GetFolderID() const { return folderID_; }
+  const std::wstring& GetFolderID() const { return folderID_; }
   void SetFolderID(const std::wstring& id) { folderID_ = id; }
-  std::wstring GetFolderName() const { return folderName_; }
+  const std::wstring& GetFolderName() const { return folderName_; }
   void SetFolderName(const std::wstring& name) { folderName_ = name; }
-  std::wstring GetFolderVersionID() const { return folderVersionID_; }
+  const std::wstring& GetFolderVersionID() const { return folderVersionID_; }
   void SetFolderVersionID(const std::wstring& version) { folderVersionID_ = version; }
 
   bool IsReadOnly() const { return readOnly_; }

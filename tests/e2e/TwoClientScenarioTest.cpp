@@ -3,11 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "ScenarioRunner.h"
 
 namespace {
 
 using namespace ZEVE2E;
+
+using ModificationTimes = std::map<std::string, std::filesystem::file_time_type>;
+
+ModificationTimes ModificationTimesOf(const Client& client, const std::vector<std::string>& paths) {
+  ModificationTimes times;
+  for (const std::string& path : paths) {
+    times[path] = std::filesystem::last_write_time(client.Abs(path));
+  }
+  return times;
+}
+
+// As a copy or restore tool leaves them: nothing in the times tells of the change.
+void PutModificationTimesBack(const Client& client, const ModificationTimes& times) {
+  for (const auto& [path, time] : times) {
+    std::filesystem::last_write_time(client.Abs(path), time);
+  }
+}
 
 const TwoClientCase kEveryday[] = {
     {"NestedCreateOnEachSide", nullptr,
@@ -52,6 +74,30 @@ const TwoClientCase kEveryday[] = {
          EXPECT_FALSE(client->Exists("D/gone.txt"));
        }
        EXPECT_FALSE(server.User().Find("T"));
+     }},
+    // Made while no watch ran, with the modification times of the folders (and of the
+    // rewritten file) put back: only a walk of the disk finds them, and the next pass walks.
+    {"UnwatchedChangesWithTimesPutBack",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("U/one.txt", "stays as it is");
+       a.Write("U/two.txt", "first version");
+       a.Write("U/sub/three.txt", "renamed unseen");
+     },
+     [](Client& a, Client&, ScenarioServer&) {
+       const ModificationTimes times = ModificationTimesOf(a, {"U", "U/sub", "U/two.txt"});
+       a.Write("U/new.txt", "added unseen");
+       a.Write("U/two.txt", "second, longer version written unseen");
+       a.Rename("U/sub/three.txt", "U/sub/renamed.txt");
+       PutModificationTimesBack(a, times);
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("U/new.txt"), "added unseen");
+         EXPECT_EQ(client->Read("U/two.txt"), "second, longer version written unseen");
+         EXPECT_FALSE(client->Exists("U/sub/three.txt"));
+         EXPECT_EQ(client->Read("U/sub/renamed.txt"), "renamed unseen");
+       }
+       EXPECT_FALSE(server.User().Find("U/sub/three.txt"));
      }},
 };
 

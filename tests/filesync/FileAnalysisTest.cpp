@@ -421,6 +421,12 @@ class ProbingDatabase : public SyncDatabase {
     gReads.push_back("last states" + OpenOrNot());
     SyncDatabase::GetFilesInFolder(folderID, out);
   }
+  void GetFilesInFolders(const std::wstring& localID, const std::wstring& remoteID,
+                         std::vector<FileInformation>& local,
+                         std::vector<FileInformation>& remote) override {
+    gReads.push_back("both last states" + OpenOrNot());
+    SyncDatabase::GetFilesInFolders(localID, remoteID, local, remote);
+  }
   bool GetCorrelatedFileID(const FileInformation& file, std::wstring& id) override {
     gReads.push_back("correlation" + OpenOrNot());
     if (gFailCorrelation) {
@@ -466,8 +472,8 @@ TEST_F(FileAnalysisTest, OnlyTheDatabaseReadsRunInATransaction) {
   FolderPath path{folder};
   delegate_->AnalyzeFiles(path);
   const std::vector<std::string> reads = {
-      "last states in transaction", "last states in transaction", "local files outside",
-      "server files outside",       "correlation in transaction", "correlation in transaction"};
+      "both last states in transaction", "local files outside", "server files outside",
+      "correlation in transaction", "correlation in transaction"};
   EXPECT_EQ(reads, gReads);
   EXPECT_FALSE(database_->IsInTransaction());
 }

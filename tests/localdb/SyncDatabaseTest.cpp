@@ -86,6 +86,52 @@ TEST_F(SyncDatabaseTest, CorrelateRoundTrip) {
   EXPECT_TRUE(db->GetFileInformation(L"SF", file));  // the counterpart's row stays
 }
 
+// The one read of both sides of a folder gives each side what a read of that
+// side alone gives, in the same order, appended after what the lists held.
+TEST_F(SyncDatabaseTest, BothSidesInOneReadMatchEachSideAlone) {
+  auto db = Open();
+  const wchar_t* const names[] = {L"c.txt", L"a.txt", L"b.txt", L"d.txt"};
+  int n = 0;
+  for (const wchar_t* name : names) {
+    ++n;
+    const std::wstring id = std::to_wstring(n);
+    db->CorrelateFiles(MakeFile(L"L" + id, L"L1", name, n), MakeFile(L"S" + id, L"S1", name, n));
+  }
+  db->CorrelateFiles(MakeFile(L"Lx", L"L2", L"other.txt", 1),
+                     MakeFile(L"Sx", L"S2", L"other.txt", 1));
+  db->UpdateFile(MakeFile(L"L1", L"L1", L"c.txt", 99));  // rewritten rows keep their place
+
+  const auto ids = [](const std::vector<FileInformation>& files) {
+    std::vector<std::wstring> out;
+    for (const FileInformation& file : files) {
+      out.push_back(file.GetFileID() + L"@" + file.GetFolderID());
+    }
+    return out;
+  };
+  struct Case {
+    const wchar_t* local;
+    const wchar_t* remote;
+  };
+  for (const Case& c : {Case{L"L1", L"S1"}, Case{L"S1", L"L1"}, Case{L"L1", L"L1"},
+                        Case{L"L1", L"nothing"}, Case{L"nothing", L"S2"}}) {
+    std::vector<FileInformation> localAlone{FileInformation()};
+    std::vector<FileInformation> remoteAlone;
+    db->GetFilesInFolder(c.local, localAlone);
+    db->GetFilesInFolder(c.remote, remoteAlone);
+    std::vector<FileInformation> local{FileInformation()};
+    std::vector<FileInformation> remote;
+    db->GetFilesInFolders(c.local, c.remote, local, remote);
+    EXPECT_EQ(ids(localAlone), ids(local)) << c.local << L" " << c.remote;
+    EXPECT_EQ(ids(remoteAlone), ids(remote)) << c.local << L" " << c.remote;
+    ASSERT_EQ(localAlone.size(), local.size());
+    for (size_t i = 1; i < local.size(); ++i) {
+      EXPECT_EQ(localAlone[i].GetFileSize(), local[i].GetFileSize());
+      EXPECT_EQ(localAlone[i].GetExtendedProperty(ZEV::CORRELATED_ID_PROPERTY),
+                local[i].GetExtendedProperty(ZEV::CORRELATED_ID_PROPERTY));
+    }
+  }
+}
+
 TEST_F(SyncDatabaseTest, CorrelatingAnUnchangedPairWritesNothing) {
   auto db = Open();
   FolderInformation local = MakeFolder(L"L1", L"Lroot", L"Docs");
