@@ -133,6 +133,20 @@ class RefServer:
         parsed = urllib.parse.urlparse(self.url)
         self.host, self.port = parsed.hostname, parsed.port
 
+    def add_round_trip(self, ms):
+        """Every request from now on is answered `ms` later (the server's `delay` fault on every
+        path, for a day): a link with that round trip, as far as waiting goes."""
+        conn = http.client.HTTPConnection(self.host, self.port, timeout=10)
+        body = urllib.parse.urlencode({"kind": "delay", "path": "", "delayMs": str(ms),
+                                       "seconds": "86400"})
+        conn.request("POST", "/_test/faults", body=body,
+                     headers={"Content-Type": "application/x-www-form-urlencoded"})
+        response = conn.getresponse()
+        response.read()
+        conn.close()
+        if response.status != 200:
+            raise RuntimeError("delay fault refused: %d" % response.status)
+
     def stop(self):
         if self.err.closed:
             return
@@ -586,10 +600,20 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     table.add("floor: write each file with fsync and rename (from %d files)" % sample, files,
               write_times, "s")
     table.add("initial upload from A%s" % label, files, [u["pass"] for u in uploads], "s",
-              "fsync+rename", None if fast else write_floor, "<= 5 s at 10,000",
+              "fsync+rename", None if fast else write_floor, "<= 2x floor",
               "not measured: tree put on the server through its API" if seeded else "")
     table.add("  same, whole process%s" % label, files, [u["wall"] for u in uploads], "s",
               "fsync+rename", None if fast else write_floor)
+    table.add("  same, process CPU%s" % label, files, [u["cpu"] for u in uploads], "s")
+
+    if args.transfers_only:
+        initial_downloads(args, table, files, base, server, client_path, preload, up_runs,
+                          downloads, label, fast, seeded, write_floor)
+        server.stop()
+        if args.rtt_ms:
+            round_trip_rows(args, table, files, plan, seed, base, client_path, server_path,
+                            write_floor)
+        return
 
     # Passes with nothing changed on A, after one that takes in what the upload changed on the
     # server's side (folder sizes).
@@ -631,6 +655,16 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     watch_figures(args, table, files, server, client_a, plan, rng)
 
     # Initial download to B, last: the longest step at large trees, and nothing above needs it.
+    initial_downloads(args, table, files, base, server, client_path, preload, up_runs, downloads,
+                      label, fast, seeded, write_floor)
+    server.stop()
+    if args.rtt_ms:
+        round_trip_rows(args, table, files, plan, seed, base, client_path, server_path,
+                        write_floor)
+
+
+def initial_downloads(args, table, files, base, server, client_path, preload, up_runs, downloads,
+                      label, fast, seeded, write_floor):
     for r in range(up_runs):
         client_b = Client(client_path, server, os.path.join(base, "B%d" % r), preload)
         result = timed_sync(client_b)
@@ -646,8 +680,42 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     table.add("  same, whole process%s" % label, files, [d["wall"] for d in downloads], "s",
               "fsync+rename", None if fast else write_floor,
               note="first pass of `watch`, stopped when it ended" if seeded else "")
+    table.add("  same, process CPU%s" % label, files, [d["cpu"] for d in downloads], "s")
 
-    server.stop()
+
+def round_trip_rows(args, table, files, plan, seed, base, client_path, server_path, write_floor):
+    """Initial upload and download on a fresh server whose every answer waits --rtt-ms."""
+    rtt = args.rtt_ms
+    label = " (%d ms round trip)" % rtt
+    server = RefServer(server_path, base, "rtt%d" % rtt)
+    try:
+        server.add_round_trip(rtt)
+        client_a = Client(client_path, server, os.path.join(base, "RA"))
+        make_tree(os.path.join(client_a.home, "Tarnwick"), plan, seed)
+        os.sync()
+        up = timed_sync(client_a)
+        if up["summary"].get("errors", 0) or up["summary"].get("uploads", 0) < files:
+            raise RuntimeError("upload%s incomplete: %s" % (label, up["summary"]))
+        log("  upload%s: process %.1f s, pass %.1f s, cpu %.1f s" %
+            (label, up["wall"], up["pass"], up["cpu"]))
+        client_b = Client(client_path, server, os.path.join(base, "RB"))
+        down = timed_sync(client_b)
+        got = count_files(os.path.join(client_b.home, "Tarnwick"))
+        if got != files or down["summary"].get("errors", 0):
+            raise RuntimeError("download%s incomplete: %d files, %s" % (label, got, down["summary"]))
+        log("  download%s: process %.1f s, pass %.1f s, cpu %.1f s" %
+            (label, down["wall"], down["pass"], down["cpu"]))
+    finally:
+        server.stop()
+    goal = "<= 90 s at 10,000"
+    table.add("initial upload from A" + label, files, [up["pass"]], "s", "fsync+rename",
+              write_floor, goal)
+    table.add("  same, process CPU", files, [up["cpu"]], "s")
+    table.add("initial download to B" + label, files, [down["pass"]], "s", "fsync+rename",
+              write_floor, goal)
+    table.add("  same, process CPU", files, [down["cpu"]], "s")
+    shutil.rmtree(client_a.home)
+    shutil.rmtree(client_b.home)
 
 
 def program_label(path):
@@ -963,6 +1031,13 @@ def main():
                    "A's tree, installed with apt-get when missing) alternately with `sync`")
     p.add_argument("--move-repeats", type=int, default=2,
                    help="mass moves (there and back) and 1%% upload passes per size")
+    p.add_argument("--transfers-only", action="store_true",
+                   help="per size only the floors, the initial upload and the initial download "
+                   "(and the --rtt-ms rows)")
+    p.add_argument("--rtt-ms", type=int, default=0,
+                   help="also an initial upload and download on a server whose every answer "
+                   "waits this long (its delay fault on every path), as a link with that round "
+                   "trip")
     p.add_argument("--profile", action="store_true",
                    help="perf profile of the no-change pass of the largest tree")
     p.add_argument("--profile-hz", type=int, default=149)

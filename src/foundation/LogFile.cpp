@@ -57,7 +57,11 @@ LogFile::LogFile(const wchar_t* baseName) : mBaseName(baseName ? baseName : L"")
 LogFile::LogFile(const std::wstring& folder, const wchar_t* baseName)
     : mFolder(folder), mBaseName(baseName ? baseName : L""), mExecutor(this) {}
 
-LogFile::~LogFile() { StopLogFileRotation(); }
+LogFile::~LogFile() {
+  StopLogFileRotation();
+  std::lock_guard<std::mutex> lock(mWriteLock);
+  CloseLocked();
+}
 
 void LogFile::ResolvePaths() {
   std::call_once(mPathsOnce, [this] {
@@ -120,6 +124,21 @@ void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wc
   }
 
   std::lock_guard<std::mutex> lock(mWriteLock);
+  if (mFd < 0) {
+    mFd = OpenForAppend();
+  }
+  if (mFd < 0) {
+    return;
+  }
+  // One write(2) per line with O_APPEND: the line reaches the kernel before
+  // this returns, so it survives a crash of the agent.
+  if (!ZEV::WriteAll(mFd, bytes)) {
+    // Opened afresh for the next line, in case the file went away under us.
+    CloseLocked();
+  }
+}
+
+int LogFile::OpenForAppend() {
   const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
   int fd = open(mLogFilePathUtf8.c_str(), flags, 0600);
   if (fd < 0) {
@@ -129,13 +148,14 @@ void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wc
     }
     fd = open(mLogFilePathUtf8.c_str(), flags, 0600);
   }
-  if (fd < 0) {
-    return;
+  return fd;
+}
+
+void LogFile::CloseLocked() {
+  if (mFd >= 0) {
+    close(mFd);
+    mFd = -1;
   }
-  // One write(2) per line with O_APPEND: the line reaches the kernel before
-  // this returns, so it survives a crash of the agent.
-  ZEV::WriteAll(fd, bytes);
-  close(fd);
 }
 
 void LogFile::StartLogFileRotation() {
@@ -215,6 +235,8 @@ void LogFile::RotateCurrentLogFile() {
       !ZEV::RenameNoReplace(mLogFilePathUtf8, ToUTF8(GetGenerationPath(1)))) {
     throw std::runtime_error("cannot rename the log file");
   }
+  // The open descriptor follows the renamed file: the next line opens the new one.
+  CloseLocked();
 }
 
 }  // namespace ZEVLOG

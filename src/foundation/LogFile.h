@@ -10,13 +10,14 @@
 
 namespace ZEVLOG {
 
-// The append-only log file and its rotation. Each line opens, appends and
-// closes the file, so rotation can rename it between two lines. Rotated files
-// are <prefix>1.log (newest) to <prefix>6.log (oldest) beside it.
+// The append-only log file and its rotation. The file stays open between
+// lines (a pass writes thousands); rotation closes it after the rename, so the
+// next line opens the new file. Rotated files are <prefix>1.log (newest) to
+// <prefix>6.log (oldest) beside it.
 //
 // Thread contract: any thread may call WriteToFile, CheckRotation and the
-// path getters. mWriteLock serialises line writes and the rename of the
-// current file; the older generations are shifted outside it. mRunLock guards
+// path getters. mWriteLock guards mFd and serialises line writes and the
+// rename of the current file; the older generations are shifted outside it. mRunLock guards
 // mRunning and is the mutex of mWakeUp. Start/StopLogFileRotation are called
 // by the owner (not from the rotation thread). Nothing here logs: a failure
 // inside the logger must not recurse into it.
@@ -60,6 +61,10 @@ class LogFile {
   void RotateLogFiles();
   void RotateOldLogFiles();
   void RotateCurrentLogFile();
+  // The file opened for appending (its folder made when missing); -1 on failure.
+  int OpenForAppend();
+  // REQUIRES: mWriteLock held.
+  void CloseLocked();
 
   std::once_flag mPathsOnce;
   std::wstring mFolder;  // empty: the log folder, resolved on first use
@@ -69,6 +74,7 @@ class LogFile {
   std::string mLogFilePathUtf8;
 
   std::mutex mWriteLock;
+  int mFd = -1;  // guarded by mWriteLock
 
   std::mutex mRunLock;
   bool mRunning = false;  // guarded by mRunLock

@@ -232,4 +232,24 @@ void LimitLocalPageCache(sqlite3* connection, const std::wstring& name) {
   ExecuteSQL(connection, L"PRAGMA cache_size=-" + std::to_wstring(kLocalPageCacheKiB), name);
 }
 
+void FlushAtCheckpointsOnlyIfLogged(sqlite3* connection, const std::wstring& name) {
+  std::string mode;
+  {
+    SQLiteStatementHandle statement;
+    int result = sqlite3_prepare_v2(connection, "PRAGMA journal_mode", -1, &statement, nullptr);
+    if (result != SQLITE_OK) {
+      ThrowSQLiteException(result, name, ZEVDB_SOURCE);
+    }
+    result = sqlite3_step(statement);
+    if (result != SQLITE_ROW) {
+      ThrowSQLiteException(result, name, ZEVDB_SOURCE);
+    }
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    mode = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+  if (sqlite3_stricmp(mode.c_str(), "wal") == 0) {
+    ExecuteSQL(connection, L"PRAGMA synchronous=NORMAL", name);
+  }
+}
+
 }  // namespace ZEV

@@ -63,6 +63,14 @@ inline constexpr int kLocalPageCacheKiB = 2048;
 // with the connection, not the file, so it is made on every open.
 void LimitLocalPageCache(sqlite3* connection, const std::wstring& name);
 
+// Drops the flush at every commit on a connection whose file keeps a
+// write-ahead log (synchronous=NORMAL); a file in the rollback journal keeps
+// its flushes. In the log a killed process still loses no commit, and a power
+// cut loses at most the last commits, all after every kept one, which the next
+// pass makes good by pairing each file with its server twin by content. The
+// setting lives with the connection, so it is made on every open.
+void FlushAtCheckpointsOnlyIfLogged(sqlite3* connection, const std::wstring& name);
+
 }  // namespace ZEV
 
 // The source location of the line that uses it, for error lines.

@@ -113,6 +113,12 @@ void SQLiteFolderServerDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IFileServerDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
   ExecuteSQL(db, L"PRAGMA recursive_triggers=1");
+  // Every finished transfer commits here, and the rollback journal flushes four times per
+  // commit. The mirror is rebuilt from the server's change list whenever its last commits are
+  // lost (the workspace revision goes back with them), so it keeps a write-ahead log as the
+  // other synchronisation databases do; files made in the rollback journal switch at their
+  // next open.
+  ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
   int version = ReadSchemaVersion(kFolderServerSchema);
   if (version == 0) {
     ExecuteSQL(db, SchemaStatements::kCreateWorkspaceVersionTable);

@@ -144,6 +144,7 @@ class SQLiteTransactionalDatabase : public I {
     sqlite3_busy_timeout(connection_, busyTimeoutMs_);
     try {
       CreateOrUpgradeDatabaseIfNeeded();
+      FlushAtCheckpointsOnlyIfLogged(connection_, databasePath_);
       OnOpenDatabase();
     } catch (...) {
       // A failed schema check must not leave a connection that later uses

@@ -41,7 +41,7 @@ TEST_F(ServerDatabaseTest, NewFileHasVersionsAndAnEmptyWorkspaceVersion) {
   EXPECT_EQ((std::vector<std::string>{"FILESERVERSYNCDB 2", "FOLDERSERVERSYNCDB 2"}),
             raw.Column("SELECT DatabaseName || ' ' || DatabaseVersion FROM SchemaVersion ORDER BY "
                        "DatabaseName"));
-  EXPECT_EQ("delete", raw.Value("PRAGMA journal_mode"));
+  EXPECT_EQ("wal", raw.Value("PRAGMA journal_mode"));
 }
 
 TEST_F(ServerDatabaseTest, SnapshotReplacementRolledBackKeepsTheOldMirror) {

@@ -1,9 +1,10 @@
 // ctest-label: component
 // Connection reuse in the HTTP transport: requests one after another, and
-// from several threads, share kept-alive connections; a transfer that failed
-// leaves no connection behind for the next one.
+// from several threads, share kept-alive connections and a few transfer
+// threads; a transfer that failed leaves no connection behind for the next one.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "LoopbackServers.h"
 #include "TransportTestSupport.h"
 #include "platform/http/CurlHandlePool.h"
+#include "platform/http/HTTPWorkerPool.h"
 #include "platform/http/LinuxHTTPRequest.h"
 
 namespace {
@@ -104,6 +106,26 @@ TEST(HTTPConnectionReuseTest, RequestsOneAfterAnotherShareOneConnection) {
   const std::vector<int> ports = server.Ports();
   ASSERT_EQ(6u, ports.size());
   EXPECT_EQ(1u, std::set<int>(ports.begin(), ports.end()).size());
+}
+
+// Kernel thread IDs are not handed out again soon, unlike std::thread::id, so a
+// thread started per request shows as one new ID per request.
+TEST(HTTPConnectionReuseTest, RequestsOneAfterAnotherStartNoThreadEach) {
+  PortRecordingServer server;
+  constexpr int kRequests = 3 * static_cast<int>(ZEV::HTTPWorkerPool::kThreads);
+  std::set<pid_t> transferThreads;
+  for (int i = 0; i < kRequests; ++i) {
+    LinuxHTTPRequest post(L"POST", server.Url("/port"));
+    post.SetRequestContentType(L"application/octet-stream");
+    auto body = boost::make_shared<ZEVTest::MemoryInputStream>(ZEVTest::Pattern(1000));
+    // Pulled by the thread that runs the transfer.
+    body->beforeRead = [&](size_t) { transferThreads.insert(gettid()); };
+    post.SendRequest(body, 1000);
+    EXPECT_EQ(200, post.GetHTTPResponseCode());
+    ZEVTest::ReadBody(post);
+  }
+  EXPECT_FALSE(transferThreads.empty());
+  EXPECT_LE(transferThreads.size(), ZEV::HTTPWorkerPool::kThreads);
 }
 
 TEST(HTTPConnectionReuseTest, ParallelRequestsUseAFewConnections) {

@@ -7,6 +7,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/ThreadAbortCheck.h"
 #include "platform/http/CredentialPolicy.h"
+#include "platform/http/HTTPWorkerPool.h"
 #include "platform/http/UserAgent.h"
 #include "serverapi/AuthenticationLoopingHook.h"
 #include "serverapi/LowLevelError.h"
@@ -41,9 +42,8 @@ LinuxHTTPRequest::LinuxHTTPRequest(const std::wstring& method, const std::wstrin
 
 LinuxHTTPRequest::~LinuxHTTPRequest() {
   cancelled_ = true;
-  if (worker_.joinable()) {
-    worker_.join();
-  }
+  std::unique_lock<std::mutex> lock(waitMutex_);
+  waitCondition_.wait(lock, [this] { return !transferRunning_; });
 }
 
 void LinuxHTTPRequest::SetExtraCAFile(const std::wstring& path) {
@@ -161,13 +161,20 @@ void LinuxHTTPRequest::StartAndWait() {
   options_.method = WideToUTF8(method_);
   options_.url = WideToUTF8(url_);
   abortCheck_ = ThreadAbortCheck::Current();
-  worker_ = std::thread([this] { RunWorker(); });
+  if (PrepareHeaders()) {
+    {
+      std::lock_guard<std::mutex> lock(waitMutex_);
+      transferRunning_ = true;
+    }
+    HTTPWorkerPool::Post([this] { RunTransfer(); });
+  }
   WaitForHeaders();
 }
 
-void LinuxHTTPRequest::RunWorker() {
-  // A sign-in the authenticator waits for gives up when the sender's work is aborted.
-  const ThreadAbortCheck abortScope(abortCheck_);
+// On the sender's thread: a sign-in the authenticator waits for runs there,
+// under the sender's own abort check, and never holds one of the shared
+// transfer threads while it waits for a request of its own.
+bool LinuxHTTPRequest::PrepareHeaders() {
   boost::shared_ptr<IAuthenticator> authenticator;
   {
     std::lock_guard<std::mutex> lock(settingsMutex_);
@@ -183,23 +190,32 @@ void LinuxHTTPRequest::RunWorker() {
         L"Sync thread caught AuthenticationLoopingException: resetting retry timeout. " << e);
     NotifyAuthenticationLooping();
     FailBeforeSend(std::current_exception());
-    return;
+    return false;
   } catch (...) {
     FailBeforeSend(std::current_exception());
-    return;
+    return false;
   }
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  started_ = true;
+  headers_.Set("User-Agent", GetUserAgent());
+  options_.headerLines = headers_.Lines();
+  options_.idleTimeoutSeconds = static_cast<long>(timeout_ > 0 ? timeout_ : kDefaultTimeoutSeconds);
+  options_.extraCAFile = extraCAFile_;
+  return true;
+}
+
+void LinuxHTTPRequest::RunTransfer() {
   {
-    std::lock_guard<std::mutex> lock(settingsMutex_);
-    started_ = true;
-    headers_.Set("User-Agent", GetUserAgent());
-    options_.headerLines = headers_.Lines();
-    options_.idleTimeoutSeconds =
-        static_cast<long>(timeout_ > 0 ? timeout_ : kDefaultTimeoutSeconds);
-    options_.extraCAFile = extraCAFile_;
+    const ThreadAbortCheck abortScope(abortCheck_);
+    CurlEasyTransfer transfer(options_, *this);
+    const CURLcode result = transfer.Perform();
+    Finish(result, transfer);
   }
-  CurlEasyTransfer transfer(options_, *this);
-  const CURLcode result = transfer.Perform();
-  Finish(result, transfer);
+  // Notified under the lock: once it is released the destructor may free the
+  // request, so nothing here touches it after.
+  std::lock_guard<std::mutex> lock(waitMutex_);
+  transferRunning_ = false;
+  waitCondition_.notify_all();
 }
 
 void LinuxHTTPRequest::FailBeforeSend(std::exception_ptr failure) {

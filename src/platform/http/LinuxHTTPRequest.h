@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "foundation/IAbortOperationCheck.h"
 #include "platform/http/CurlEasyTransfer.h"
@@ -19,21 +18,25 @@
 
 namespace ZEV {
 
-// IHTTPRequest on libcurl: each send runs one easy handle on a worker thread
-// of its own, started by the send. The sender waits for the response headers
-// in slices of one second; the body then streams into the response stream.
+// IHTTPRequest on libcurl: the send fills the headers (the authenticator's
+// sign-in included) on the sender's thread, then runs one easy handle on one
+// of the shared transfer threads (HTTPWorkerPool). The sender waits for the
+// response headers in slices of one second; the body then streams into the
+// response stream.
 //
 // Thread contract:
 // - settingsMutex_ guards started_, sendCalled_, headers_, timeout_,
 //   authenticator_ and responseHandler_. The authenticator's FillHeaders runs
-//   on the worker without it held, so it may set headers.
+//   on the sender without it held, so it may set headers.
 // - waitMutex_ guards responseReceived_, failed_, bodyAborted_, failure_,
-//   errorType_, errorCode_, status_ and responseHeaders_; the worker writes
-//   them and notifies waitCondition_, the sender and the getters read them.
+//   errorType_, errorCode_, status_, responseHeaders_ and transferRunning_;
+//   the worker writes them and notifies waitCondition_, the sender and the
+//   getters read them.
 // - The send fields (body_, bodySource_, the transfer options) are written by
-//   the sender before the worker starts and used by the worker alone.
+//   the sender before the transfer is posted and used by the worker alone.
 // - cancelled_ is set by the destructor; the worker polls it. The destructor
-//   joins the worker, which ends within about a second once cancelled.
+//   waits until the transfer has ended (transferRunning_ false), within about
+//   a second once cancelled.
 // - abortCheck_ is the sending thread's abort check (ThreadAbortCheck), taken
 //   by the send before the worker starts and installed on the worker too. Once
 //   it answers aborted the sender stops waiting (within kAbortCheckSlice) and
@@ -95,7 +98,9 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
   // fields are touched.
   void MarkSent();
   void StartAndWait();
-  void RunWorker();
+  // False when the headers could not be made (the failure is recorded).
+  bool PrepareHeaders();
+  void RunTransfer();
   void FailBeforeSend(std::exception_ptr failure);
   void Finish(CURLcode result, const CurlEasyTransfer& transfer);
   void WaitForHeaders();
@@ -114,7 +119,6 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
 
   CurlTransferOptions options_;
   std::unique_ptr<RequestBodySource> bodySource_;
-  std::thread worker_;
   std::atomic<bool> cancelled_{false};
   boost::shared_ptr<IAbortOperationCheck> abortCheck_;
 
@@ -125,6 +129,7 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
   bool responseReceived_ = false;
   bool failed_ = false;
   bool bodyAborted_ = false;
+  bool transferRunning_ = false;
   std::exception_ptr failure_;
   IResponseHandler::LowLevelErrorType errorType_ = IResponseHandler::kOtherFailure;
   int errorCode_ = 0;

@@ -197,10 +197,13 @@ void StateDatabase::Open() {
   }
   sqlite3_extended_result_codes(db_, 1);
   // One server per folder holds the database for as long as it runs; no shared-memory file is
-  // needed then. Each commit is flushed before the change is answered.
+  // needed then. A commit reaches the write-ahead log before the change is answered, which a
+  // killed server keeps; the log is flushed at checkpoints only, so a power cut may lose the
+  // last answered changes (never half of one, never contents a kept row names), as a service
+  // that acknowledges before its replicas flush would.
   Exec("PRAGMA locking_mode = EXCLUSIVE");
   Exec("PRAGMA journal_mode = WAL");
-  Exec("PRAGMA synchronous = FULL");
+  Exec("PRAGMA synchronous = NORMAL");
   Exec("BEGIN EXCLUSIVE");
   Exec("COMMIT");
   Statement check(*this, Prepare("PRAGMA quick_check"));

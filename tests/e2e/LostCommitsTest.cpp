@@ -1,0 +1,137 @@
+// ctest-label: e2e
+// The databases flush at checkpoints only, so a power cut may take their last commits with it.
+// Simulated here by putting back the database files of before a pass once the pass is over: the
+// client then finds the files of that pass on both sides without records, and must pair each with
+// its twin by content instead of moving a byte, deleting or making a copy.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ScenarioRunner.h"
+#include "support/RandomBytes.h"
+
+namespace {
+
+using namespace ZEVE2E;
+using ZEVTest::RandomBytes;
+namespace fs = std::filesystem;
+
+bool IsDatabaseFile(const fs::path& path) {
+  const std::string name = path.filename().string();
+  for (const char* end : {".db", ".db-wal", ".db-shm", ".db-journal"}) {
+    const std::string suffix(end);
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The database files of an installation, copied aside while no pass runs, and put back later.
+class DatabaseSnapshot {
+ public:
+  explicit DatabaseSnapshot(const Client& client)
+      : data_(client.Home() + "/.local/share/Tarnwick"), copy_(client.Home() + "/db-snapshot") {
+    fs::create_directories(copy_);
+    for (const auto& entry : fs::directory_iterator(data_)) {
+      if (entry.is_regular_file() && IsDatabaseFile(entry.path())) {
+        fs::copy_file(entry.path(), copy_ / entry.path().filename());
+      }
+    }
+  }
+
+  void PutBack() const {
+    for (const auto& entry : fs::directory_iterator(data_)) {
+      if (entry.is_regular_file() && IsDatabaseFile(entry.path())) {
+        fs::remove(entry.path());
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(copy_)) {
+      fs::copy_file(entry.path(), data_ / entry.path().filename());
+    }
+  }
+
+ private:
+  fs::path data_;
+  fs::path copy_;
+};
+
+struct LostPass {
+  const char* name;
+  // Changes one side; the pass whose commits are lost is `victim`'s next one.
+  std::function<void(Client& a, Client& b)> change;
+  // The installation whose commits are lost.
+  Client& (*victim)(Client& a, Client& b);
+};
+
+Client& FirstClient(Client& a, Client&) { return a; }
+Client& SecondClient(Client&, Client& b) { return b; }
+
+void NewFilesOnA(Client& a, Client&) {
+  for (int i = 0; i < 6; ++i) {
+    a.Write("L/f" + std::to_string(i) + ".bin", RandomBytes(3000 + i, 40 + i));
+  }
+  a.Write("L/deeper/g.txt", "new in a folder of its own");
+  a.Write("L/empty.txt", "");
+}
+
+const LostPass kLostPasses[] = {
+    {"UploadOfNewFiles", NewFilesOnA, FirstClient},
+    {"DownloadOfNewFiles",
+     [](Client& a, Client& b) {
+       NewFilesOnA(a, b);
+       a.Sync();
+     },
+     SecondClient},
+    {"UploadOfChangedFiles",
+     [](Client& a, Client&) {
+       a.Write("Base/one.bin", RandomBytes(5000, 7));
+       a.Write("Base/two.txt", "changed on a");
+     },
+     FirstClient},
+    {"DownloadOfChangedFiles",
+     [](Client& a, Client&) {
+       a.Write("Base/one.bin", RandomBytes(5000, 7));
+       a.Write("Base/two.txt", "changed on a");
+       a.Sync();
+     },
+     SecondClient},
+};
+
+class LostCommitsTest : public testing::TestWithParam<LostPass> {};
+
+TEST_P(LostCommitsTest, PassAfterLostCommitsPairsByContentAndTransfersNothing) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("Base/one.bin", RandomBytes(4000, 1));
+  a.Write("Base/two.txt", "first version");
+  a.Sync();
+  b.Sync();
+
+  GetParam().change(a, b);
+  Client& victim = GetParam().victim(a, b);
+  const DatabaseSnapshot before(victim);
+  const PassResult lost = victim.Sync();
+  EXPECT_GT(lost.uploads + lost.downloads, 0) << lost;
+  const WorkspaceTree serverTree = server.Tree();
+  before.PutBack();
+
+  const PassResult next = victim.Sync();
+  EXPECT_TRUE(next.TransferredNothing()) << next;
+  EXPECT_EQ(serverTree, server.Tree()) << "the server changed on the pass after the loss";
+
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, LostCommitsTest, testing::ValuesIn(kLostPasses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
