@@ -254,7 +254,11 @@ void ZEVLinuxAppDelegate::clawToFront() {
     }
   }
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->windowType() != Qt::Window || !window->isVisible()) {
+    // Only the agent's own windows: a window the window manager never manages, such as Qt's
+    // hidden tray-icon window embedded in an XEmbed tray, has no place in the stacking order,
+    // and re-flagging it re-creates it outside its tray, which then shows a blank icon.
+    if (window->windowType() != Qt::Window || !window->isVisible() ||
+        window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) {
       continue;
     }
     const bool onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);

@@ -33,8 +33,9 @@ class IKeychain {
   // For log lines: which store this is.
   virtual const wchar_t* Kind() const = 0;
 
-  // The Secret Service when one answers on the session bus, otherwise the
-  // owner-only file in the support folder (with one warning in the log).
+  // The Secret Service when one answers on the session bus, with the owner-only file in the
+  // support folder behind it for secrets it refuses; otherwise that file alone (each with one
+  // warning in the log).
   // Probes the bus, so call it only when a secret is first needed.
   static boost::shared_ptr<IKeychain> CreateDefault();
 };

@@ -10,7 +10,10 @@
 // file-version conflict and is kept as it is.
 
 #include <errno.h>
+#include <sys/stat.h>
 
+#include <exception>
+#include <fstream>
 #include <string>
 
 #include "foundation/AutoPool.h"
@@ -55,6 +58,38 @@ void InjectFault(int test, const std::wstring& name) {
 
 bool IsExistsError(const LocalFileIOException& e) { return e.GetError() == EEXIST; }
 
+// The permission bits that a program of the user gives a file it creates: 0666 under the
+// process's umask. Read from /proc, since umask(2) can only be read by setting it, which would
+// race with every other thread creating files.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) {
+      try {
+        return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return 0644;  // the common umask 022
+}
+
+// The temporary file is private (0600) only while it is written: in place it gets the mode of
+// the file it replaces, or that of any new file of the user. A failure leaves it private.
+void GiveUsersMode(const std::wstring& tempPath, const std::wstring& finalPath) {
+  mode_t mode = NewFileMode();
+  struct stat replaced;
+  if (::stat(WideToUTF8(finalPath).c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    mode = replaced.st_mode & 0777;
+  }
+  if (::chmod(WideToUTF8(tempPath).c_str(), mode) != 0) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"[LWV] Could not set the mode of " << tempPath << L", error " << errno);
+  }
+}
+
 // Moves the flushed temporary file to the final path in one rename, inside
 // the unlocked read-only chain of the final path's folder. Without `replace`
 // a file that appeared at the final path is never replaced: the move fails
@@ -65,6 +100,7 @@ void MoveIntoPlace(LocalFileHierarchy& hierarchy, const std::wstring& tempPath,
                L"[LWV] MoveTempFileToFinalPath:  tempFilePath: " << tempPath << L"  finalFilePath: "
                                                                  << finalPath);
   ReadOnlyFolderChainHandler unlocked(ZEVFS::GetParentPath(finalPath), hierarchy);
+  GiveUsersMode(tempPath, finalPath);
   ZEVFS::FlushFileContent(tempPath);
   ZEVFS::MoveFilespec(tempPath, finalPath, replace, true);
 }

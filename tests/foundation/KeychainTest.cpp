@@ -17,6 +17,7 @@
 #include "foundation/Log.h"
 #include "foundation/LogFile.h"
 #include "foundation/TextUtils.h"
+#include "platform/keychain/FallbackKeychain.h"
 #include "platform/keychain/FileKeychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/settings/LinuxPreferences.h"
@@ -145,6 +146,51 @@ TEST(KeychainFactoryTest, WithoutASessionBusSecretsGoToTheFileWithOneWarning) {
   prefs.DeleteSetting(L"AccessId");
   EXPECT_EQ(Count(ReadFile(DefaultLogPath()), warning), before + 2);
   EXPECT_EQ(Mode(file->Path()), 0600u);
+}
+
+// A secret the Secret Service refuses (its unlock prompt cancelled) is kept in the owner-only
+// file instead of being lost: the next start finds it. Here the refusing store is a real file
+// store that cannot write (its folder is a file).
+TEST(FallbackKeychainTest, ASecretTheFirstStoreRefusesIsKeptInTheSecondWithOneWarning) {
+  ZEVTest::TempDir dir;
+  std::ofstream(dir.Sub("not-a-folder")) << "x";
+  const auto refusing = boost::make_shared<ZEV::FileKeychain>(dir.Sub("not-a-folder/secrets.json"));
+  const std::string filePath = dir.Sub("share/secrets.json");
+  const std::string warning = "refused to keep a secret";
+  const size_t before = Count(ReadFile(DefaultLogPath()), warning);
+  {
+    auto keychain = boost::make_shared<ZEV::FallbackKeychain>(
+        refusing, boost::make_shared<ZEV::FileKeychain>(filePath));
+    ZEV::LinuxPreferences prefs(dir.Sub("preferences.json"), keychain);
+    ASSERT_TRUE(prefs.SetSetting(L"AccessId", std::wstring(L"pw-fallback-1")));
+    ASSERT_TRUE(prefs.SetSetting(L"SAMLCert", std::wstring(L"cert-fallback-1")));
+  }
+  EXPECT_EQ(Count(ReadFile(DefaultLogPath()), warning), before + 1);
+  EXPECT_EQ(Mode(filePath), 0600u);
+
+  // The next start, with fresh stores on the same places.
+  auto keychain = boost::make_shared<ZEV::FallbackKeychain>(
+      refusing, boost::make_shared<ZEV::FileKeychain>(filePath));
+  ZEV::LinuxPreferences prefs(dir.Sub("preferences.json"), keychain);
+  EXPECT_EQ(prefs.GetStringSetting(L"AccessId", L""), L"pw-fallback-1");
+  EXPECT_EQ(prefs.GetStringSetting(L"SAMLCert", L""), L"cert-fallback-1");
+  EXPECT_TRUE(prefs.DeleteSetting(L"AccessId"));
+  EXPECT_EQ(prefs.GetStringSetting(L"AccessId", L""), L"");
+}
+
+// Once the first store takes a secret again, the file's copy goes: no stale secret stays there.
+TEST(FallbackKeychainTest, AStoreTheFirstAcceptsRemovesTheSecondsCopy) {
+  ZEVTest::TempDir dir;
+  const auto first = boost::make_shared<ZEV::FileKeychain>(dir.Sub("first/secrets.json"));
+  const auto second = boost::make_shared<ZEV::FileKeychain>(dir.Sub("second/secrets.json"));
+  ASSERT_TRUE(second->Store(kKeychainServiceTarnwick, L"User", L"old"));
+  ZEV::FallbackKeychain keychain(first, second);
+  ASSERT_TRUE(keychain.Store(kKeychainServiceTarnwick, L"User", L"new"));
+  std::wstring secret;
+  EXPECT_FALSE(second->Find(kKeychainServiceTarnwick, L"User", secret));
+  ASSERT_TRUE(keychain.Find(kKeychainServiceTarnwick, L"User", secret));
+  EXPECT_EQ(secret, L"new");
+  EXPECT_STREQ(keychain.Kind(), L"file");
 }
 
 TEST(KeychainFactoryTest, ProbeOfADeadBusAnswersPromptly) {

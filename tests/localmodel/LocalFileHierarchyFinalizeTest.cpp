@@ -121,6 +121,53 @@ TEST_F(FinalizeTest, NewFileGetsServerTimesAndItsRecord) {
   EXPECT_EQ(kServerModified, row.GetLastModified());
 }
 
+// Restores the process's umask at the end of a test.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(saved_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
+// The temporary file is private while it is written; the file in place has the mode any
+// program of the user would give it: a new file's under the umask, a replaced file's own.
+TEST_F(FinalizeTest, FilesInPlaceGetTheUsersModeNotThePrivateOne) {
+  const struct {
+    mode_t umask;
+    mode_t existing;  // 0: a new file
+    mode_t expected;
+  } rows[] = {
+      {022, 0, 0644},
+      {027, 0, 0640},
+      {077, 0, 0600},
+      {022, 0755, 0755},  // a script stays runnable
+      {022, 0600, 0600},  // a file the user made private stays private
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const std::string name = "mode" + std::to_string(n++) + ".txt";
+    SCOPED_TRACE(name);
+    ScopedUmask mask(row.umask);
+    const FileInformation* recorded = nullptr;
+    FileInformation before;
+    if (row.existing != 0) {
+      WriteFile(name, "old");
+      ASSERT_EQ(0, ::chmod(Abs(name).c_str(), row.existing));
+      Reconcile();
+      before = File(name);
+      recorded = &before;
+    }
+    const std::string temp = Downloaded(name, "new");
+    EXPECT_EQ(0600u, StatOf(temp).st_mode & 0777) << "private while written";
+    EXPECT_EQ(WAbs(name), Finalize(recorded, 3, temp, name));
+    EXPECT_EQ(row.expected, StatOf(Abs(name)).st_mode & 0777);
+  }
+}
+
 // The existing file keeps its content and times; the download goes to the
 // first free numbered name, which is returned.
 TEST_F(FinalizeTest, TakenNameLandsAsNumberedName) {

@@ -164,21 +164,23 @@ TEST_F(SyncSelectTreeSourceTest, NodesShowTheSelectionTheyWillHaveAndTheirKinds)
   EXPECT_EQ(workspace, nodes_.at(L"Docs")->ParentPath());
   EXPECT_EQ(workspace + L"/Docs", nodes_.at(L"Docs/Old")->ParentPath());
 
-  // Totals: Docs 100 + Received 50 + Inner 5 + Mine 7; Old and Photos are not selected.
-  EXPECT_EQ(162, root->BytesThisFolderAndChildren(false));
+  // Totals: the server's folder sizes hold their subfolders', so a folder's own files are its
+  // size less its subfolders': Docs 90 + Received 45 + Inner 5 + Mine 7; Old (10) and Photos
+  // are not selected.
+  EXPECT_EQ(147, root->BytesThisFolderAndChildren(false));
   // A toggle below counts only once the root is told a child changed.
   nodes_.at(L"Docs/Old")->SetIsSynced(true);
-  EXPECT_EQ(162, root->BytesThisFolderAndChildren(false));
+  EXPECT_EQ(147, root->BytesThisFolderAndChildren(false));
   root->ChildrenChangedState();
-  EXPECT_EQ(172, root->BytesThisFolderAndChildren(false));
+  EXPECT_EQ(157, root->BytesThisFolderAndChildren(false));
   // An unselected folder's selected descendants still count.
   nodes_.at(L"Docs")->SetIsSynced(false);
   root->ChildrenChangedState();
-  EXPECT_EQ(72, root->BytesThisFolderAndChildren(false));
+  EXPECT_EQ(67, root->BytesThisFolderAndChildren(false));
   // Photos has an empty size: 0 bytes.
   nodes_.at(L"Photos")->SetIsSynced(true);
   root->ChildrenChangedState();
-  EXPECT_EQ(72, root->BytesThisFolderAndChildren(false));
+  EXPECT_EQ(67, root->BytesThisFolderAndChildren(false));
 
   // Write back: Old on, Docs off; Photos toggled twice (back where it started) and the root are
   // not scheduled. The schedule keeps the earlier Photos entry as it was.
@@ -200,6 +202,50 @@ TEST_F(SyncSelectTreeSourceTest, NodesShowTheSelectionTheyWillHaveAndTheirKinds)
   EXPECT_EQ(
       (std::map<std::wstring, bool>{{L"Docs", false}, {L"Docs/Old", true}, {L"Photos", false}}),
       Schedule());
+}
+
+// The server gives each folder's size with its subfolders in it: a file counts once in the
+// total however deep it lies, and unticking a branch takes off exactly that branch's size.
+TEST_F(SyncSelectTreeSourceTest, TotalsCountEachFileOnceWhateverItsDepth) {
+  {
+    ZEV::ServerSynchronizationContext context(nullptr);
+    auto view = boost::make_shared<boost::property_tree::wptree>();
+    // Projects: 1000 of its own, Reports 4500 (2500 + Archive 2000), Media 4800.
+    std::wistringstream in(
+        L"<folder><folders>" +
+        Folder(L"Projects", true, L"10300",
+               Folder(L"Reports", true, L"4500", Folder(L"Archive", true, L"2000")) +
+                   Folder(L"Media", true, L"4800")) +
+        L"</folders></folder>");
+    boost::property_tree::read_xml(in, *view);
+    ASSERT_TRUE(context.GetLocalFolders()->InitialLWVSetup(view));
+  }
+  const struct {
+    const wchar_t* unticked;
+    std::int64_t total;
+  } rows[] = {
+      {L"", 10300},
+      {L"Projects/Reports", 5800},
+      {L"Projects/Reports/Archive", 8300},
+      {L"Projects/Media", 5500},
+      {L"Projects", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(ZEV::WideToUTF8(row.unticked));
+    const Node root = Build();
+    if (*row.unticked != L'\0') {
+      // As the window unticks a branch: the folder and everything below it.
+      std::vector<Node> branch{nodes_.at(row.unticked)};
+      while (!branch.empty()) {
+        const Node node = branch.back();
+        branch.pop_back();
+        node->SetIsSynced(false);
+        branch.insert(branch.end(), node->Children().begin(), node->Children().end());
+      }
+    }
+    root->ChildrenChangedState();
+    EXPECT_EQ(row.total, root->BytesThisFolderAndChildren(false));
+  }
 }
 
 TEST_F(SyncSelectTreeSourceTest, AWorkspaceWithoutFoldersGivesARootWithoutChildren) {

@@ -42,10 +42,11 @@ StatusItem::StatusItem(boost::shared_ptr<ITrayServices> services,
           *mServices, mMenus.upgradeMenuItem, mMenus.additionalSupportSubmenuItem,
           mMenus.debugSubmenuItem, std::move(modifiers), this)),
       mStatusItem(new QSystemTrayIcon(this)) {
-  const QString version = QString::fromStdWString(mServices->Version());
-  mMenus.versionInfoView->setVersionNumber(version);
-  mMenus.loggedOutVersionInfoView->setVersionNumber(version);
+  mMenus.SetVersion(QString::fromStdWString(mServices->Version()));
   mMenus.syncNowView->SetOnSynchronize([this] { mServices->DoSynchronize(true); });
+  // The row's action is what a keyboard or an exported menu triggers; it is disabled whenever
+  // the view is.
+  connect(mMenus.syncNowItem, &QAction::triggered, this, [this] { mServices->DoSynchronize(true); });
   connect(mMenus.statusMenu.get(), &QMenu::aboutToShow, mSignedInMenuDelegate,
           &SignedInMenuDelegate::menuWillOpen);
   ConnectCommands(*mMenus.statusMenu);
@@ -122,7 +123,7 @@ void StatusItem::OnSignInStatusChange(int status) {
                                                             : Tr("Show Notifications"));
     const bool paused = mServices->IsPaused();
     mMenus.pauseSyncItem->setText(paused ? Tr("Resume Sync") : Tr("Pause Sync"));
-    mMenus.syncNowView->SetEnabled(!paused);
+    mMenus.SetSyncNowEnabled(!paused);
     UpdateRAF();
     MoveHelpSubmenu(mMenus.loggedOutHelpItem, mMenus.loggedInHelpItem);
   } else {
@@ -169,8 +170,8 @@ void StatusItem::RefreshState() {
     StopAnimation();
     return;
   }
-  mMenus.syncNowView->SetSyncNowTitle(Tr("Synchronizing Folders"));
-  mMenus.syncNowView->SetEnabled(false);
+  mMenus.SetSyncNowTitle(Tr("Synchronizing Folders"));
+  mMenus.SetSyncNowEnabled(false);
   mSyncingIconIndex = 0;
   StopAnimation();
   mSyncingTimer.reset(new QTimer());
@@ -198,9 +199,12 @@ void StatusItem::syncingIconEvent() {
 void StatusItem::OnSynchronizationStarted() { RefreshState(); }
 
 void StatusItem::OnSynchronizationFinished() {
+  // The row follows every pass's end: a pass that showed an error (or a sign-out) after it
+  // started ends outside the syncing state, and its title would otherwise stay "Synchronizing
+  // Folders" over an idle agent.
+  mMenus.SetSyncNowTitle(Tr("Synchronize Now"));
+  mMenus.SetSyncNowEnabled(!mServices->IsPaused());
   if (mState == StatusState::kSyncing) {
-    mMenus.syncNowView->SetSyncNowTitle(Tr("Synchronize Now"));
-    mMenus.syncNowView->SetEnabled(!mServices->IsPaused());
     StopAnimation();
     mServices->CheckForOverLimit();
   }
@@ -217,9 +221,9 @@ void StatusItem::pauseSync() {
     mServices->Pause();
   }
   mMenus.pauseSyncItem->setText(wasPaused ? Tr("Pause Sync") : Tr("Resume Sync"));
-  mMenus.syncNowView->SetEnabled(wasPaused);
+  mMenus.SetSyncNowEnabled(wasPaused);
   if (mState == StatusState::kSyncing) {
-    mMenus.syncNowView->SetSyncNowTitle(Tr("Synchronize Now"));
+    mMenus.SetSyncNowTitle(Tr("Synchronize Now"));
     StopAnimation();
   }
   RefreshState();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QWidgetAction>
+#include <utility>
 
 #include "agent/Translation.h"
 #include "agent/tray/SyncNowView.h"
@@ -47,6 +48,7 @@ StatusMenus::StatusMenus()
   QMenu& in = *statusMenu;
   syncNowView = new SyncNowView();
   syncNowItem = AddViewRow(in, syncNowView, "syncNowItem");
+  syncNowItem->setText(syncNowView->Title());
   in.addSeparator();
   AddCommand(in, "Open Tarnwick Folder", "openWorkspaceFolder");
   recentlyAddedFoldersItem = AddCommand(in, "Recently Added Folders", "showRAFolders");
@@ -100,6 +102,26 @@ StatusMenus::~StatusMenus() {
   // The help submenu is shared by the two help rows; detach it before the menus go.
   loggedInHelpItem->setMenu(static_cast<QMenu*>(nullptr));
   loggedOutHelpItem->setMenu(static_cast<QMenu*>(nullptr));
+}
+
+void StatusMenus::SetSyncNowTitle(const QString& title) {
+  syncNowView->SetSyncNowTitle(title);
+  syncNowItem->setText(title);
+}
+
+void StatusMenus::SetSyncNowEnabled(bool enabled) {
+  syncNowView->SetEnabled(enabled);
+  syncNowItem->setEnabled(enabled);
+}
+
+void StatusMenus::SetVersion(const QString& version) {
+  for (auto row : {std::make_pair(versionInfoItem, versionInfoView),
+                   std::make_pair(loggedOutVersionInfoItem, loggedOutVersionInfoView)}) {
+    row.second->setVersionNumber(version);
+    // Information only: an exported menu shows it greyed, as the view does.
+    row.first->setText(row.second->Text());
+    row.first->setEnabled(false);
+  }
 }
 
 QAction* StatusMenus::Command(const QString& name) const {

@@ -19,6 +19,11 @@ class VersionInfoView;
 // The help submenu sits under one help row at a time (the status item moves it); the support
 // submenu shows only on request and the debug submenu never.
 //
+// The rows drawn by views (synchronise now, the versions) also carry their title and enabled
+// state on their actions: a desktop whose tray host draws the menu itself (the menu exported over
+// D-Bus) shows only the actions, so a row known only to its view would come out blank there. The
+// views are kept for menus that Qt draws.
+//
 // Thread contract: main thread only.
 class StatusMenus {
  public:
@@ -29,6 +34,12 @@ class StatusMenus {
 
   // The command row of that name in any of the menus; null when there is none.
   QAction* Command(const QString& name) const;
+
+  // The synchronise-now row, in its view and on its action alike.
+  void SetSyncNowTitle(const QString& title);
+  void SetSyncNowEnabled(bool enabled);
+  // Both version rows.
+  void SetVersion(const QString& version);
 
   std::unique_ptr<QMenu> statusMenu;
   std::unique_ptr<QMenu> statusSignedOutMenu;

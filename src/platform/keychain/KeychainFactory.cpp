@@ -3,6 +3,7 @@
 #include "foundation/IKeychain.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
+#include "platform/keychain/FallbackKeychain.h"
 #include "platform/keychain/FileKeychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 
@@ -10,17 +11,20 @@ namespace ZEV {
 
 boost::shared_ptr<IKeychain> IKeychain::CreateDefault() {
   std::string reason;
-  if (SecretServiceKeychain::Probe(reason)) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kConfig, L"Secrets are kept in the Secret Service");
-    return boost::make_shared<SecretServiceKeychain>();
-  }
+  const bool secretService = SecretServiceKeychain::Probe(reason);
   std::string path;
   try {
     path = FileKeychain::DefaultPath();
   } catch (const std::exception& e) {
-    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kConfig,
-                 L"No place to keep secrets: " << UTF8ToWide(e.what()));
-    return boost::shared_ptr<IKeychain>();
+    ZEVLOG_WRITE(secretService ? ZEVLOG::kWarn : ZEVLOG::kError, ZEVLOG::kConfig,
+                 L"No place to keep secrets in a file: " << UTF8ToWide(e.what()));
+    return secretService ? boost::make_shared<SecretServiceKeychain>()
+                         : boost::shared_ptr<IKeychain>();
+  }
+  if (secretService) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kConfig, L"Secrets are kept in the Secret Service");
+    return boost::make_shared<FallbackKeychain>(boost::make_shared<SecretServiceKeychain>(),
+                                                boost::make_shared<FileKeychain>(path));
   }
   ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kConfig,
                L"Secret Service not available (" << UTF8ToWide(reason)

@@ -1,5 +1,7 @@
 #include "serverapi/localview/SyncSelectTreeSource.h"
 
+#include <algorithm>
+
 #include "foundation/DecimalText.h"
 #include "foundation/FileSystemPaths.h"
 #include "foundation/IConfiguration.h"
@@ -45,20 +47,27 @@ boost::shared_ptr<SyncSelectFolderInfo> SyncSelectTreeSource::CreateChild(
   const bool synced = entry != scheduled.end() ? entry->second : WantedSelection(folder);
   const bool hasLocalFileContent =
       folder.IsReadOnly() && CheckIfFolderHasLocalFileContent(local, folder);
+  std::vector<FolderInformation> subfolders;
+  local->GetSubfolders(folder, subfolders);
+  const std::wstring childrenPath = ZEVFS::AppendPath(parentPath, folder.GetFolderName());
+  std::vector<boost::shared_ptr<SyncSelectFolderInfo>> children;
+  bool hasLocalChildFolders = false;
+  // The server's folder size already holds its subfolders' sizes; a node's own bytes are only
+  // its direct files, or the window's total would count each file once per level above it.
+  std::int64_t ownBytes = OwnBytes(folder);
+  for (FolderInformation& subfolder : subfolders) {
+    ownBytes -= OwnBytes(subfolder);
+    children.push_back(CreateChild(subfolder, local, childrenPath, scheduled));
+    const SyncSelectFolderInfo& child = *children.back();
+    hasLocalChildFolders = hasLocalChildFolders || child.IsLocal() ||
+                           child.HasLocalFileContent() || child.HasLocalChildFolders();
+  }
   const boost::shared_ptr<SyncSelectFolderInfo> node(new SyncSelectFolderInfo(
       folder.GetFolderName(), parentPath, synced,
       folder.GetFolderType() == FolderInformation::Shared, folder.IsReadOnly(),
-      folder.IsLocalContent(), hasLocalFileContent, OwnBytes(folder), folder.GetFolderID()));
-
-  std::vector<FolderInformation> subfolders;
-  local->GetSubfolders(folder, subfolders);
-  const std::wstring childrenPath = ZEVFS::AppendPath(parentPath, node->FolderName());
-  bool hasLocalChildFolders = false;
-  for (FolderInformation& subfolder : subfolders) {
-    const boost::shared_ptr<SyncSelectFolderInfo> child =
-        CreateChild(subfolder, local, childrenPath, scheduled);
-    hasLocalChildFolders = hasLocalChildFolders || child->IsLocal() ||
-                           child->HasLocalFileContent() || child->HasLocalChildFolders();
+      folder.IsLocalContent(), hasLocalFileContent, std::max<std::int64_t>(ownBytes, 0),
+      folder.GetFolderID()));
+  for (const auto& child : children) {
     node->AddChild(child);
   }
   node->SetHasLocalChildFolders(hasLocalChildFolders);

@@ -58,6 +58,11 @@ void AgentWindowFlows::LoginWindowClosed() {
 }
 
 void AgentWindowFlows::LWVSetupComplete() {
+  if (!mSelectiveSync && mFirstChoiceClosedEarly) {
+    mFirstChoiceClosedEarly = false;
+    ShowTutorialWindow();
+    return;
+  }
   const boost::shared_ptr<SyncSelectFolderInfo> tree = mServices->GetFullWorkspace();
   if (!tree || tree->Children().empty()) {
     // Nothing to choose from.
@@ -74,10 +79,13 @@ void AgentWindowFlows::LWVSetupComplete() {
 void AgentWindowFlows::LWVSetupConnectionError() {
   if (mSelectiveSync) {
     mSelectiveSync->connectionError();
+  } else if (mFirstChoiceClosedEarly) {
+    ConnectionErrorEnd();
   }
 }
 
 void AgentWindowFlows::LWVSetupError() {
+  mFirstChoiceClosedEarly = false;
   ShowTutorialWindow();
   ReleaseSelectiveSyncWindow();
 }
@@ -104,6 +112,9 @@ void AgentWindowFlows::ShowSelectiveSyncWindow(int state) {
 
 void AgentWindowFlows::SelectFolderToSyncClosed(bool confirmed) {
   const bool firstChoice = mSelectiveSync && mSelectiveSync->state() == 1;
+  // Closed before there was anything to choose: the session is still fetching the folders, and
+  // only their arrival may start synchronisation.
+  mFirstChoiceClosedEarly = mSelectiveSync && mSelectiveSync->state() == 0;
   if (mSelectiveSync) {
     if (confirmed && mSelectiveSync->data()) {
       mServices->WriteChangesToDB(mSelectiveSync->data());
@@ -123,6 +134,7 @@ void AgentWindowFlows::SelectFolderToSyncClosed(bool confirmed) {
 }
 
 void AgentWindowFlows::ConnectionErrorEnd() {
+  mFirstChoiceClosedEarly = false;
   ReleaseSelectiveSyncWindow();
   ShowTutorialWindow();
 }

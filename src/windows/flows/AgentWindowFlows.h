@@ -66,6 +66,9 @@ class AgentWindowFlows : public IAgentWindowFlows,
   QPointer<SelectiveSyncWindowController> mDebugSelectiveSync;
   QPointer<TutorialWindowController> mTutorial;
   QPointer<WhatsNewWindowController> mWhatsNew;
+  // The first choice was closed while it waited for the workspace's folders: when they come (or
+  // fail to), go on as after closing the filled choice, keeping every folder.
+  bool mFirstChoiceClosedEarly = false;
 };
 
 }  // namespace ZEV

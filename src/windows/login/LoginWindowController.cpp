@@ -144,6 +144,11 @@ void LoginWindowController::showView(int view) {
     originalFrame_ = geometry();
     placeForSAMLPage();
   }
+  // The dialog presses its one default button on Return: the shown view's forward step, so that
+  // Enter in the password field signs in.
+  if (QPushButton* primary = v.PrimaryButton(view)) {
+    primary->setDefault(true);
+  }
   v.tabView->setCurrentIndex(view);
 }
 

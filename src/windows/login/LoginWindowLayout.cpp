@@ -247,4 +247,21 @@ QWidget* LoginWindowLayout::SingleSignOnEmailView() {
   return view;
 }
 
+QPushButton* LoginWindowLayout::PrimaryButton(int view) const {
+  switch (view) {
+    case 0:
+      return selectContinue;
+    case 1:
+      return signOnButton;
+    case 2:
+      return signUpContinue;
+    case 3:
+      return validationSignOn;
+    case 6:
+      return samlContinue;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace ZEV

@@ -63,6 +63,9 @@ class LoginWindowLayout {
   QPushButton* samlContinue = nullptr;
   QPushButton* samlEmailBack = nullptr;
 
+  // The button that Return presses in a view (its forward step); null in the views without one.
+  QPushButton* PrimaryButton(int view) const;
+
   // A text of the window through the translation table, with the English text as key.
   static QString Localized(const char* english);
   // Makes a flat button look like a link: blue, underlined, in the given point size.

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include "agent/Translation.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "foundation/TextUtils.h"
+#include "windows/keys/DialogKeys.h"
 #include "windows/selectivesync/ISelectiveSyncWindowHost.h"
 #include "windows/selectivesync/SelectiveSyncTreeModel.h"
 
@@ -246,8 +248,16 @@ void SelectiveSyncWindowController::displaySizeOfSelections() {
     mFolderInfo->ChildrenChangedState();
     bytes = mFolderInfo->BytesThisFolderAndChildren(false);
   }
-  mViews.folderSizeLabel->setText(QString::fromStdWString(
-      HumanReadableFileSize(static_cast<unsigned long long>(std::max<std::int64_t>(bytes, 0)))));
+  QString text = QString::fromStdWString(
+      HumanReadableFileSize(static_cast<unsigned long long>(std::max<std::int64_t>(bytes, 0))));
+  // The unit stands apart from the number, as desktops show sizes ("15.6 MB").
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.at(i).isLetter()) {
+      text.insert(i, QLatin1Char(' '));
+      break;
+    }
+  }
+  mViews.folderSizeLabel->setText(text);
 }
 
 void SelectiveSyncWindowController::displayFolderPath(const QModelIndex& index) {
@@ -259,6 +269,12 @@ void SelectiveSyncWindowController::displayFolderPath(const QModelIndex& index) 
 void SelectiveSyncWindowController::closeEvent(QCloseEvent* event) {
   event->accept();
   mHost.SelectFolderToSyncClosed(false);
+}
+
+void SelectiveSyncWindowController::keyPressEvent(QKeyEvent* event) {
+  if (!DialogKeys::Press(*this, *event)) {
+    QWidget::keyPressEvent(event);
+  }
 }
 
 }  // namespace ZEV

@@ -74,6 +74,7 @@ class SelectiveSyncWindowController : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void displaySizeOfSelections();

@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "agent/Translation.h"
+#include "windows/keys/DialogKeys.h"
 #include "windows/tutorial/ITutorialWindowHost.h"
 
 namespace ZEV {
@@ -120,6 +122,12 @@ void TutorialWindowController::launchQuillmoreButtonPressed() {
 void TutorialWindowController::closeEvent(QCloseEvent* event) {
   event->accept();
   mHost.TutorialWindowClosed();
+}
+
+void TutorialWindowController::keyPressEvent(QKeyEvent* event) {
+  if (!DialogKeys::Press(*this, *event)) {
+    QWidget::keyPressEvent(event);
+  }
 }
 
 }  // namespace ZEV

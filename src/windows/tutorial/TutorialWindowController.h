@@ -44,6 +44,7 @@ class TutorialWindowController : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showPage(int page);

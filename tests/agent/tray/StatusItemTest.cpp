@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
+#include <QWidgetAction>
 #include <boost/make_shared.hpp>
 #include <string>
 #include <vector>
@@ -156,9 +158,80 @@ TEST_F(StatusItemTest, SignOutDuringAPassStopsTheAnimationAndTheLateEndChangesNo
 
   PassEnds();
   EXPECT_EQ(Count("CheckForOverLimit"), 0);
-  EXPECT_EQ(S(Row().Title()), "Synchronizing Folders");
-  EXPECT_FALSE(Row().IsEnabled());
+  // The row still follows the pass's end, ready for the next sign-in.
+  EXPECT_EQ(S(Row().Title()), "Synchronize Now");
+  EXPECT_TRUE(Row().IsEnabled());
   EXPECT_EQ(item_->ShownImageKind(), 1);
+}
+
+// A pass that showed an error after it started (the server went away, and came back) ends
+// outside the syncing state: the row must still go back to "Synchronize Now", not stay on
+// "Synchronizing Folders" over an idle agent with the synced icon.
+TEST_F(StatusItemTest, TheSyncNowRowFollowsTheEndOfAPassThatShowedAnError) {
+  SignIn();
+  PassStarts();
+  // A redraw in the pass that no longer counts as synchronising and cannot reach the server.
+  services_->conditions.synchronizing = false;
+  services_->conditions.canConnect = false;
+  item_->RefreshState();
+  ASSERT_EQ(item_->State(), 5);
+  services_->conditions.canConnect = true;
+  PassEnds();
+  EXPECT_EQ(item_->State(), 2);
+  EXPECT_EQ(item_->ShownImageKind(), 4);
+  EXPECT_EQ(S(Row().Title()), "Synchronize Now");
+  EXPECT_TRUE(Row().IsEnabled());
+  EXPECT_EQ(S(item_->Menus().syncNowItem->text()), "Synchronize Now");
+  EXPECT_TRUE(item_->Menus().syncNowItem->isEnabled());
+}
+
+// A panel that draws the menu itself (exported over D-Bus) sees only the actions: every row
+// must carry its title and enabled state there, the rows drawn by views included.
+TEST_F(StatusItemTest, EveryRowCarriesItsTitleAndStateOnItsAction) {
+  SignIn();
+  ZEV::StatusMenus& menus = item_->Menus();
+  for (QMenu* menu : {menus.statusMenu.get(), menus.statusSignedOutMenu.get(),
+                      menus.helpSubmenu.get()}) {
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) {
+        EXPECT_FALSE(action->text().isEmpty())
+            << menu->objectName().toStdString() << " " << action->objectName().toStdString();
+      }
+    }
+  }
+  for (QAction* version : {static_cast<QAction*>(menus.versionInfoItem),
+                           static_cast<QAction*>(menus.loggedOutVersionInfoItem)}) {
+    EXPECT_EQ(S(version->text()), "Version 1.2.3");
+    EXPECT_FALSE(version->isEnabled());
+  }
+  QAction* syncNow = menus.syncNowItem;
+  EXPECT_EQ(S(syncNow->text()), "Synchronize Now");
+  EXPECT_TRUE(syncNow->isEnabled());
+  PassStarts();
+  EXPECT_EQ(S(syncNow->text()), "Synchronizing Folders");
+  EXPECT_FALSE(syncNow->isEnabled());
+  syncNow->trigger();
+  EXPECT_EQ(Count("DoSynchronize(true)"), 0) << "no pass asked for while one runs";
+  PassEnds();
+  EXPECT_EQ(S(syncNow->text()), "Synchronize Now");
+  // What the exported menu's click and the keyboard do.
+  syncNow->trigger();
+  EXPECT_EQ(Count("DoSynchronize(true)"), 1);
+  menus.pauseSyncItem->trigger();
+  EXPECT_FALSE(syncNow->isEnabled());
+}
+
+// The synchronise-now row is reached and triggered from the keyboard in the menu Qt draws.
+TEST_F(StatusItemTest, TheSyncNowRowWorksFromTheKeyboard) {
+  SignIn();
+  QMenu& menu = *item_->Menus().statusMenu;
+  menu.popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+  QTest::keyClick(&menu, Qt::Key_Down);
+  ASSERT_EQ(menu.activeAction(), static_cast<QAction*>(item_->Menus().syncNowItem));
+  QTest::keyClick(&menu, Qt::Key_Return);
+  EXPECT_EQ(Count("DoSynchronize(true)"), 1);
+  EXPECT_FALSE(menu.isVisible());
 }
 
 TEST_F(StatusItemTest, PauseAndResumeFromTheMenu) {

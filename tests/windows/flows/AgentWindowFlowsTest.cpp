@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
@@ -91,6 +92,63 @@ TEST_F(AgentWindowFlowsTest, TheFirstChoiceConfirmedOrClosedLeadsToTheTutorialAn
     EXPECT_TRUE(flows_->tutorialWindow()->isVisible());
     EXPECT_TRUE(Pref(ZEV::HASSEENTUTORIAL));
     EXPECT_TRUE(Pref(ZEV::DONTSHOWWHATSNEW));
+  }
+}
+
+// The keys of a desktop dialog: Return presses Continue, Escape closes as the close button does.
+TEST_F(AgentWindowFlowsTest, ReturnConfirmsTheFirstChoiceAndEscapeClosesIt) {
+  const struct {
+    Qt::Key key;
+    Calls writes;
+    Calls syncCalls;
+  } rows[] = {
+      {Qt::Key_Return, {"Tarnwick+ Docs+ Old+ Photos+"}, {"sync-now(true)", "resume(true)"}},
+      {Qt::Key_Escape, {}, {"resume(true)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key == Qt::Key_Return ? "Return" : "Escape");
+    services_ = boost::make_shared<ZEVTest::FakeFlowServices>();
+    flows_ = std::make_unique<ZEV::AgentWindowFlows>(services_);
+    ZEV::IPreferences::Instance()->DeleteSetting(ZEV::HASSEENTUTORIAL);
+    FirstSignInUpToTheChoice();
+    // The user's keys reach the focused control first, which passes these two on.
+    QTest::keyClick(Window()->views().allFoldersCell, row.key);
+    EXPECT_EQ(nullptr, Window());
+    EXPECT_EQ(row.writes, services_->writes);
+    EXPECT_EQ(row.syncCalls, services_->controller->calls);
+    EXPECT_NE(nullptr, flows_->tutorialWindow());
+  }
+}
+
+// Closing the choice while it still waits for the workspace's folders must not leave the agent
+// waiting for good: once the session's fetch ends, the tutorial follows and synchronisation
+// starts with every folder kept, as after closing the filled choice.
+TEST_F(AgentWindowFlowsTest, ClosingTheChoiceWhileItWaitsGoesOnOnceTheFetchEnds) {
+  const char* const ends[] = {"complete", "connection error", "set-up error"};
+  for (const std::string end : ends) {
+    SCOPED_TRACE(end);
+    services_ = boost::make_shared<ZEVTest::FakeFlowServices>();
+    flows_ = std::make_unique<ZEV::AgentWindowFlows>(services_);
+    ZEV::IPreferences::Instance()->DeleteSetting(ZEV::HASSEENTUTORIAL);
+    flows_->LoginWindowClosed();
+    ASSERT_NE(nullptr, Window());
+    ASSERT_EQ(0, Window()->state());
+    Window()->close();
+    EXPECT_EQ(nullptr, Window());
+    EXPECT_TRUE(services_->controller->calls.empty()) << "no pass before the folders are known";
+
+    if (end == "complete") {
+      flows_->LWVSetupComplete();
+    } else if (end == "connection error") {
+      flows_->LWVSetupConnectionError();
+    } else {
+      flows_->LWVSetupError();
+    }
+    EXPECT_EQ(nullptr, Window());
+    EXPECT_TRUE(services_->writes.empty());
+    EXPECT_EQ(Calls{"resume(true)"}, services_->controller->calls);
+    ASSERT_NE(nullptr, flows_->tutorialWindow());
+    EXPECT_TRUE(flows_->tutorialWindow()->isVisible());
   }
 }
 

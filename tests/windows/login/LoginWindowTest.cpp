@@ -208,6 +208,30 @@ TEST_F(LoginWindowTest, SignInModesAnswersLeadToPasswordOrMessage) {
   }
 }
 
+// Return goes forward as the view's main button does: at the first sign-in from the choice to
+// the sign-in view and, in the password field, to signing in; so also when signing in again.
+TEST_F(LoginWindowTest, ReturnPressesTheShownViewsForwardButton) {
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "signing in again" : "first sign-in");
+    callback_->events.clear();
+    LoginWindowController& window = Open(again ? L"ada@example.com" : L"");
+    if (!again) {
+      ASSERT_EQ(0, window.currentShownView());
+      QTest::keyClick(window.views().selectionRadio->checkedButton(), Qt::Key_Return);
+      ASSERT_EQ(1, window.currentShownView());
+      Type(window.views().email, QStringLiteral("ada@example.com"));
+    }
+    Type(window.views().pw, QStringLiteral("pw"));
+    const int before = host_->answersDelivered;
+    const size_t asked = host_->asked.size();
+    QTest::keyClick(window.views().pw, Qt::Key_Return);
+    ASSERT_EQ(asked + 1, host_->asked.size()) << "Return in the password field did not sign in";
+    WaitForAnswer(before);
+    EXPECT_EQ(std::vector<std::wstring>{L"password ada@example.com pw"}, callback_->events);
+    EXPECT_EQ(4, window.currentShownView());
+  }
+}
+
 TEST_F(LoginWindowTest, SingleSignOnWithoutAddressAsksForItAndRefusesAPasswordAccount) {
   LoginWindowController& window = Open(L"");
   window.showView(1);

@@ -108,9 +108,9 @@ TEST_F(SelectiveSyncWindowTest, TheSizeLabelAddsTheSelectedFolders) {
     const char* tree;
     const char* label;
   } rows[] = {
-      {"W-:100 (A-:4096 B- (b-:9))", "0.0B"},
-      {"W-:0 (A+:1536 B-:100000)", "1.5KB"},
-      {"W+:10 (A+:2000000 (a+:97152))", "2.0MB"},
+      {"W-:100 (A-:4096 B- (b-:9))", "0.0 B"},
+      {"W-:0 (A+:1536 B-:100000)", "1.5 KB"},
+      {"W+:10 (A+:2000000 (a+:97152))", "2.0 MB"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.tree);
@@ -120,7 +120,7 @@ TEST_F(SelectiveSyncWindowTest, TheSizeLabelAddsTheSelectedFolders) {
   // A click updates it at once.
   window_.setData(ZEVTest::FolderTree("W-:0 (A-:1024 B-:1024)"));
   ASSERT_TRUE(Click({0, 0}));
-  EXPECT_EQ("1.0KB", window_.views().folderSizeLabel->text().toStdString());
+  EXPECT_EQ("1.0 KB", window_.views().folderSizeLabel->text().toStdString());
 }
 
 TEST_F(SelectiveSyncWindowTest, ClicksRunThePassesAndWriteTheRecords) {
@@ -190,7 +190,7 @@ TEST_F(SelectiveSyncWindowTest, AWindowWithoutFoldersIgnoresConfirming) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(host.reports.empty());
     EXPECT_EQ(0, window.folderTree().rowCount(QModelIndex()));
-    EXPECT_EQ("0.0B", window.views().folderSizeLabel->text().toStdString());
+    EXPECT_EQ("0.0 B", window.views().folderSizeLabel->text().toStdString());
     window.close();
     EXPECT_EQ(std::vector<std::string>{"closed"}, host.reports);
   }

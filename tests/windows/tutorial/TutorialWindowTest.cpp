@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,40 @@ TEST(TutorialWindowTest, TheLastPagesButtonOpensTheFolderClosingOnAnyPageDoesNot
     }
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(row.calls, host.calls);
+  }
+}
+
+// The keys of a desktop dialog: Return goes on (and on the last page opens the folder as its
+// button does), Escape closes on any page.
+TEST(TutorialWindowTest, ReturnGoesOnAndEscapeCloses) {
+  ZEVTest::TestApplication();
+  const struct {
+    std::vector<Qt::Key> keys;
+    std::vector<std::string> calls;
+    int page;  // 0: closed
+  } rows[] = {
+      {{Qt::Key_Return}, {}, 2},
+      {{Qt::Key_Enter, Qt::Key_Return}, {}, 3},
+      {{Qt::Key_Return, Qt::Key_Return, Qt::Key_Return}, {"open-folder", "closed"}, 0},
+      {{Qt::Key_Escape}, {"closed"}, 0},
+      {{Qt::Key_Return, Qt::Key_Return, Qt::Key_Escape}, {"closed"}, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys.size());
+    RecordingHost host;
+    TutorialWindowController window(host);
+    window.run();
+    for (const Qt::Key key : row.keys) {
+      // Where the user's keys go: the focused control, else the window.
+      QWidget* focus = window.focusWidget();
+      QTest::keyClick(focus != nullptr ? focus : &window, key,
+                      key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    EXPECT_EQ(row.calls, host.calls);
+    EXPECT_EQ(row.page != 0, window.isVisible());
+    if (row.page != 0) {
+      EXPECT_EQ(row.page, window.visibleScreen());
+    }
   }
 }
 
