@@ -34,7 +34,7 @@
 #include "BenchStatistics.h"
 #include "RefServer.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 #include "platform/http/CurlHandlePool.h"
 #include "platform/http/LinuxHTTPRequest.h"
 #include "support/TempHome.h"

@@ -36,7 +36,7 @@
 
 #include "BenchStatistics.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "foundation/Log.h"
 #include "foundation/StNotificationSenderBridge.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/FileCheckpoint.h"
-#include "localmodel/ILocalFileHierarchy.h"
-#include "localmodel/SynchronizedFile.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
+#include "localmodel/records/FileCheckpoint.h"
+#include "localmodel/records/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFolder.h"
 #include "serverapi/IFileSynchronizationContext.h"
 
 namespace ZEV {

@@ -6,8 +6,8 @@
 #include "events/ShellSynchronizationStatusListener.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
-#include "localmodel/SynchronizedFile.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

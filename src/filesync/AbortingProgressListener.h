@@ -5,7 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "foundation/IAbortOperationCheck.h"
-#include "localmodel/IProgressListener.h"
+#include "localmodel/streams/IProgressListener.h"
 
 namespace ZEV {
 

@@ -2,7 +2,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "localmodel/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFile.h"
 
 namespace ZEV {
 

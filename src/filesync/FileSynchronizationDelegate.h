@@ -11,8 +11,8 @@
 
 #include "filesync/IFileSynchronizationDelegate.h"
 #include "filesync/IFolderSynchronizationDelegate.h"
-#include "localmodel/IFileHierarchy.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 
 namespace ZEV {
 

@@ -18,9 +18,9 @@
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/IServerRewindState.h"
-#include "localmodel/RevisionOrder.h"
+#include "localmodel/hierarchy/IServerRewindState.h"
+#include "localmodel/records/FileSynchronizationAction.h"
+#include "localmodel/records/RevisionOrder.h"
 
 namespace ZEV {
 

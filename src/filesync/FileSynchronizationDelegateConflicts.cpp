@@ -9,7 +9,7 @@
 
 #include "filesync/FileActionFrame.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

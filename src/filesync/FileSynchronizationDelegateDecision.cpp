@@ -5,8 +5,8 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/LocalFileHierarchyOpsSupport.h"
+#include "localmodel/hierarchy/LocalFileHierarchyOpsSupport.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

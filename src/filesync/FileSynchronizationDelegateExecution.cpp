@@ -7,8 +7,8 @@
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/FolderSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
+#include "localmodel/records/FolderSynchronizationAction.h"
 
 namespace ZEV {
 

@@ -10,7 +10,7 @@
 #include "filesync/FreeName.h"
 #include "foundation/ExceptionGenerator.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

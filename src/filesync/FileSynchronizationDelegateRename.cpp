@@ -8,7 +8,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

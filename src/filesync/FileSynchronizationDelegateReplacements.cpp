@@ -17,8 +17,8 @@
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/FolderSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
+#include "localmodel/records/FolderSynchronizationAction.h"
 
 namespace ZEV {
 

@@ -11,7 +11,7 @@
 #include "foundation/ExceptionGenerator.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 #include "transfer/IFileTransferStrategy.h"
 
 namespace ZEV {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
-#include "localmodel/IFileHierarchy.h"
-#include "localmodel/ILocalFileHierarchy.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

@@ -6,7 +6,7 @@
 #include "filesync/SyncEngineExceptionHandler.h"
 #include "foundation/IAbortOperationCheck.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

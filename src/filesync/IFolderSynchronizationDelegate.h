@@ -8,7 +8,7 @@
 #include "filesync/SyncEngineExceptionHandler.h"
 #include "foundation/IAbortOperationCheck.h"
 #include "localdb/IFolderSynchronizationDatabase.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "localmodel/FolderCheckpoint.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/FolderCheckpoint.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

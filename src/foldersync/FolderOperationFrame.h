@@ -10,8 +10,8 @@
 
 #include "events/ESynchronizationDirection.h"
 #include "events/IFileSynchronizationStatusListener.h"
-#include "localmodel/IFolderHierarchy.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/hierarchy/IFolderHierarchy.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

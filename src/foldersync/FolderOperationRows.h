@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "localdb/IFolderSynchronizationDatabase.h"
-#include "localmodel/FileInformation.h"
-#include "localmodel/IFolderHierarchy.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localdb/records/FileInformation.h"
+#include "localmodel/hierarchy/IFolderHierarchy.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

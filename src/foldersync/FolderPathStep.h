@@ -2,7 +2,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

@@ -4,8 +4,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "localmodel/FolderInformation.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

@@ -7,7 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "filesync/IFolderSynchronizationDelegate.h"
-#include "localmodel/IFolderHierarchy.h"
+#include "localmodel/hierarchy/IFolderHierarchy.h"
 
 namespace ZEV {
 

@@ -19,7 +19,7 @@
 #include "foundation/Log.h"
 #include "foundation/PreferenceKeys.h"
 #include "localdb/DatabaseTransaction.h"
-#include "localmodel/IServerRewindState.h"
+#include "localmodel/hierarchy/IServerRewindState.h"
 
 namespace ZEV {
 

@@ -10,7 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "localdb/DatabaseTransaction.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

@@ -13,7 +13,7 @@
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/FolderSynchronizationAction.h"
+#include "localmodel/records/FolderSynchronizationAction.h"
 
 namespace ZEV {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "localmodel/FolderInformation.h"
-#include "localmodel/IFolderHierarchy.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/hierarchy/IFolderHierarchy.h"
 
 namespace ZEV {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "localdb/RecordTableLayout.h"
-#include "localmodel/FileInformation.h"
+#include "localdb/records/FileInformation.h"
 
 namespace ZEV {
 

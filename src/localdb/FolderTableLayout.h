@@ -3,7 +3,7 @@
 #include <string>
 
 #include "localdb/RecordTableLayout.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "localdb/IFolderLWVDatabase.h"
-#include "localmodel/FileInformation.h"
+#include "localdb/records/FileInformation.h"
 
 namespace ZEV {
 

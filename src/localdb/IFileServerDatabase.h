@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "localdb/IFolderServerDatabase.h"
-#include "localmodel/FileInformation.h"
+#include "localdb/records/FileInformation.h"
 
 namespace ZEV {
 

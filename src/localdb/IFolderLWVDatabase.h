@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "localdb/ITransactionalDatabase.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

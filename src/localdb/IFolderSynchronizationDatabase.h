@@ -5,7 +5,7 @@
 
 #include "localdb/ITransactionalDatabase.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

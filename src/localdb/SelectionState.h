@@ -1,7 +1,7 @@
 #pragma once
 
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

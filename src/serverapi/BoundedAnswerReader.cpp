@@ -6,7 +6,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 
 namespace ZEV {
 

@@ -3,7 +3,7 @@
 #include <boost/shared_ptr.hpp>
 #include <string>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 #include "serverapi/IAuthenticator.h"
 #include "serverapi/IResponseHandler.h"
 #include "serverapi/ProxySettingsData.h"

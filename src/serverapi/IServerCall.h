@@ -4,7 +4,7 @@
 #include <boost/shared_ptr.hpp>
 #include <string>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 #include "serverapi/IResponseHandler.h"
 
 namespace ZEV {

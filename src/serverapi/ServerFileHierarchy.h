@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "localdb/SQLiteFileServerDatabase.h"
-#include "localmodel/IFileHierarchy.h"
-#include "localmodel/IServerRewindState.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
+#include "localmodel/hierarchy/IServerRewindState.h"
 #include "serverapi/ServerFileManager.h"
 
 namespace ZEV {

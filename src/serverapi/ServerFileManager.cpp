@@ -10,7 +10,7 @@
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
 #include "serverapi/IWorkspaceSession.h"
-#include "localmodel/RevisionOrder.h"
+#include "localmodel/records/RevisionOrder.h"
 
 namespace ZEV {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "localdb/SQLiteFileServerDatabase.h"
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
-#include "localmodel/IInputStream.h"
-#include "localmodel/IProgressListener.h"
-#include "localmodel/Timestamp.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/records/Timestamp.h"
+#include "localmodel/streams/IInputStream.h"
+#include "localmodel/streams/IProgressListener.h"
 #include "serverapi/WorkspaceFolderChanges.h"
 #include "serverapi/WorkspaceFolderContents.h"
 #include "serverapi/WorkspaceServerAPI.h"

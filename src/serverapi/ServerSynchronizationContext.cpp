@@ -4,7 +4,7 @@
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/IConfiguration.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/ServerFileHierarchy.h"
 
 namespace ZEV {

@@ -4,8 +4,8 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
-#include "localmodel/SynchronizedFile.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

@@ -7,7 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/ServerNameCheck.h"
+#include "localmodel/listing/ServerNameCheck.h"
 #include "serverapi/WorkspaceServerAPI.h"
 #include "serverapi/ZOAPI.h"
 

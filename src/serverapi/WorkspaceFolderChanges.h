@@ -3,8 +3,8 @@
 #include <boost/shared_ptr.hpp>
 #include <vector>
 
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
 #include "serverapi/ServerCallManager.h"
 #include "serverapi/WorkspaceFolderChanges.h"
 #include "serverapi/WorkspaceFolderContents.h"

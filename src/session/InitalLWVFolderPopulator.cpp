@@ -5,7 +5,7 @@
 #include "foundation/ICrossThreadMarshaller.h"
 #include "foundation/Log.h"
 #include "foundation/LogAreas.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/IFileSynchronizationContext.h"
 #include "serverapi/calls/WSGetCompleteViewCall.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
 

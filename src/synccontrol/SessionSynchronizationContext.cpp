@@ -2,7 +2,7 @@
 
 #include "filesync/IFolderSynchronizationDelegate.h"
 #include "localdb/IFolderSynchronizationDatabase.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 
 namespace ZEV {
 

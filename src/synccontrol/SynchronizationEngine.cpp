@@ -13,10 +13,10 @@
 #include "foundation/IConfiguration.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
-#include "localmodel/IFileHierarchy.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/IFileSynchronizationContext.h"
-#include "localmodel/IServerRewindState.h"
+#include "localmodel/hierarchy/IServerRewindState.h"
 #include "synccontrol/FolderTreeRelease.h"
 #include "transfer/IFileTransferStrategy.h"
 

@@ -7,7 +7,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 
 namespace ZEV {
 

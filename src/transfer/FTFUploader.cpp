@@ -6,7 +6,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/IProgressListener.h"
+#include "localmodel/streams/IProgressListener.h"
 #include "serverapi/IServerCall.h"
 #include "serverapi/ServerCallManager.h"
 #include "session/ILoginSession.h"

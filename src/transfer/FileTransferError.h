@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

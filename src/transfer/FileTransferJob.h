@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "localmodel/FileInformation.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace ZEV {
 

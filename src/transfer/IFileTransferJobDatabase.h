@@ -6,7 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "localdb/ITransactionalDatabase.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 #include "transfer/FileTransferError.h"
 #include "transfer/FileTransferJob.h"
 

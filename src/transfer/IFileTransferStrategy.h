@@ -1,9 +1,9 @@
 #pragma once
 
 #include "events/IFileSynchronizationStatusListener.h"
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
-#include "localmodel/IProgressListener.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/streams/IProgressListener.h"
 
 namespace ZEV {
 

@@ -5,11 +5,11 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
-#include "localmodel/IInputStream.h"
-#include "localmodel/IProgressListener.h"
-#include "localmodel/ITransactionedFileOutputStream.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/streams/IInputStream.h"
+#include "localmodel/streams/IProgressListener.h"
+#include "localmodel/streams/ITransactionedFileOutputStream.h"
 
 namespace ZEV {
 

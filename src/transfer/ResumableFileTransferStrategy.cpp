@@ -16,7 +16,7 @@
 #include "foundation/PreferenceKeys.h"
 #include "foundation/TempFileAutoDelete.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/DownloadTempFile.h"
+#include "localmodel/streams/DownloadTempFile.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
 
 namespace ZEV {

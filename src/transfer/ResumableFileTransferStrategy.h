@@ -7,8 +7,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include "localdb/SQLiteFileServerDatabase.h"
-#include "localmodel/IFileHierarchy.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "transfer/IFileTransferJobDatabase.h"
 #include "transfer/IFileTransferStrategy.h"
 #include "transfer/IWorkspaceTransferAPI.h"

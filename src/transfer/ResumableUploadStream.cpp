@@ -5,8 +5,8 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IMD5HashGenerator.h"
 #include "foundation/Log.h"
-#include "localmodel/IProgressListener.h"
-#include "localmodel/ISeekableInputStream.h"
+#include "localmodel/streams/IProgressListener.h"
+#include "localmodel/streams/ISeekableInputStream.h"
 
 namespace ZEV {
 

@@ -5,7 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 
 namespace ZEV {
 

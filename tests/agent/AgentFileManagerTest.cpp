@@ -40,7 +40,7 @@
 #include "foundation/PreferenceKeys.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 #include "session/Session.h"
 #include "session/SessionServiceDoubles.h"

@@ -9,8 +9,8 @@
 
 #include "filesync/FileDelegateFixture.h"
 #include "foundation/Logger.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/FolderSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
+#include "localmodel/records/FolderSynchronizationAction.h"
 #include "support/LogLines.h"
 
 namespace {

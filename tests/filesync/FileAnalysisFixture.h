@@ -27,7 +27,7 @@
 #include "foundation/IConfiguration.h"
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/ServerFileHierarchy.h"
 #include "serverapi/WorkspaceServerAPI.h"

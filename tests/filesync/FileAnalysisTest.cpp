@@ -14,7 +14,7 @@
 #include "filesync/FileAnalysisFixture.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/IAbortOperationCheck.h"
-#include "localmodel/FolderSynchronizationAction.h"
+#include "localmodel/records/FolderSynchronizationAction.h"
 
 namespace ZEVTest {
 namespace {

@@ -17,8 +17,8 @@
 #include "filesync/RecordingStatusListener.h"
 #include "foundation/AbortOperationCheck.h"
 #include "foundation/TestAppManager.h"
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/FolderSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
+#include "localmodel/records/FolderSynchronizationAction.h"
 #include "support/LogLines.h"
 
 namespace {

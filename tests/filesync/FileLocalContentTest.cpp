@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "filesync/ServerFoldersFixture.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace {
 

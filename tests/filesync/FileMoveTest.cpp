@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "filesync/ServerFoldersFixture.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "filesync/ServerPairFixture.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "filesync/ServerPairFixture.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "events/IFileSynchronizationStatusListener.h"
 #include "foundation/Exceptions.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFile.h"
 
 namespace ZEVTest {
 

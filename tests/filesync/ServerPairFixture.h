@@ -32,7 +32,7 @@
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileServerDatabase.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/ServerFileHierarchy.h"
 #include "serverapi/WorkspaceTestSession.h"

@@ -10,7 +10,7 @@
 
 #include "filesync/RecordingErrorListener.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 #include "support/LogLines.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
-#include "localmodel/IFileHierarchy.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
 
 namespace ZEVTest {
 

@@ -31,7 +31,7 @@
 #include "foundation/PreferenceKeys.h"
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/ServerFileHierarchy.h"
 #include "serverapi/WorkspaceServerAPI.h"

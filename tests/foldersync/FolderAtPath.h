@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/TextUtils.h"
-#include "localmodel/IFolderHierarchy.h"
+#include "localmodel/hierarchy/IFolderHierarchy.h"
 
 namespace ZEVTest {
 

@@ -18,7 +18,7 @@
 #include "filesync/FileDelegateFixture.h"
 #include "foldersync/TopLevelShare.h"
 #include "foundation/Logger.h"
-#include "localmodel/FileSynchronizationAction.h"
+#include "localmodel/records/FileSynchronizationAction.h"
 #include "support/LogLines.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "foundation/IPreferences.h"
 #include "foundation/TextUtils.h"
 #include "localdb/RecordTestSupport.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEVTest {
 

@@ -19,7 +19,7 @@
 #include "foundation/TestAppManager.h"
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "support/TempHome.h"
 
 namespace {

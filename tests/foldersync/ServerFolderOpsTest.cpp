@@ -20,7 +20,7 @@
 #include "foundation/ExceptionGeneratorTests.h"
 #include "foundation/IConfiguration.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/ServerFileHierarchy.h"
 #include "serverapi/WorkspaceTestSession.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEVTest {
 

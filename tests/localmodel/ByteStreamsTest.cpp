@@ -10,8 +10,8 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
-#include "localmodel/LinuxLocalFileInputStream.h"
-#include "localmodel/StreamFunctions.h"
+#include "localmodel/streams/LinuxLocalFileInputStream.h"
+#include "localmodel/streams/StreamFunctions.h"
 #include "support/TempHome.h"
 
 namespace {

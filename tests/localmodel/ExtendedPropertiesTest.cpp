@@ -1,4 +1,4 @@
-#include "localmodel/ExtendedProperties.h"
+#include "localdb/records/ExtendedProperties.h"
 
 #include <gtest/gtest.h>
 

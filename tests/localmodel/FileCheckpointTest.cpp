@@ -1,4 +1,4 @@
-#include "localmodel/FileCheckpoint.h"
+#include "localmodel/records/FileCheckpoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "localmodel/FileInformation.h"
+#include "localdb/records/FileInformation.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "support/TempHome.h"
 
 namespace ZEVTest {

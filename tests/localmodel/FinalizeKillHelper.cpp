@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "foundation/TextUtils.h"
-#include "localmodel/FileInformation.h"
+#include "localdb/records/FileInformation.h"
 #include "localmodel/FinalizeKillContent.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 
 namespace {
 

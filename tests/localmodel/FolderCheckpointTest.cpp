@@ -1,4 +1,4 @@
-#include "localmodel/FolderCheckpoint.h"
+#include "localmodel/records/FolderCheckpoint.h"
 
 #include <gtest/gtest.h>
 

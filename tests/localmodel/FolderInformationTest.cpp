@@ -1,4 +1,4 @@
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 #include <gtest/gtest.h>
 

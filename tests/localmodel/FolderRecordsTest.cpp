@@ -12,8 +12,8 @@
 #include "foundation/NamedLock.h"
 #include "foundation/NamedLockKeeper.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/LocalFileHierarchyNames.h"
 #include "localmodel/LocalHierarchyFixture.h"
+#include "localmodel/hierarchy/LocalFileHierarchyNames.h"
 #include "support/WaitFor.h"
 
 namespace {

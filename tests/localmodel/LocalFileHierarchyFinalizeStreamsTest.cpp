@@ -13,7 +13,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "localmodel/FinalizeFixture.h"
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 
 namespace {
 

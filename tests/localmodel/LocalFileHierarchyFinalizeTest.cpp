@@ -18,8 +18,8 @@
 #include "foundation/FileSystem.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
-#include "localmodel/DownloadTempFile.h"
 #include "localmodel/FinalizeFixture.h"
+#include "localmodel/streams/DownloadTempFile.h"
 
 namespace {
 

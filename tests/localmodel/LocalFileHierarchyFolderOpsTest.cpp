@@ -13,9 +13,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
-#include "localmodel/LocalFileHierarchyNames.h"
 #include "localmodel/LocalOpsFixture.h"
-#include "localmodel/ReadOnlyFolderChainHandler.h"
+#include "localmodel/hierarchy/LocalFileHierarchyNames.h"
+#include "localmodel/hierarchy/ReadOnlyFolderChainHandler.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/DownloadTempFile.h"
-#include "localmodel/LocalFileOutputStream.h"
+#include "localmodel/streams/DownloadTempFile.h"
+#include "localmodel/streams/LocalFileOutputStream.h"
 #include "support/TempHome.h"
 #include "support/WideText.h"
 

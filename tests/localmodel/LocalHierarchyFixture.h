@@ -22,7 +22,7 @@
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteGUIDMapDatabase.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "support/TempHome.h"
 #include "support/WideText.h"
 

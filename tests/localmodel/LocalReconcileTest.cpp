@@ -11,9 +11,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/NamedLock.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/LocalFileHierarchyNames.h"
-#include "localmodel/LocalFileHierarchyOpsSupport.h"
 #include "localmodel/LocalHierarchyFixture.h"
+#include "localmodel/hierarchy/LocalFileHierarchyNames.h"
+#include "localmodel/hierarchy/LocalFileHierarchyOpsSupport.h"
 
 namespace {
 

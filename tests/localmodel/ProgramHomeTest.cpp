@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/IPreferences.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 #include "platform/settings/LinuxPreferences.h"
 
 namespace {

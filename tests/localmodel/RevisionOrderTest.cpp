@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "localmodel/RevisionOrder.h"
+#include "localmodel/records/RevisionOrder.h"
 
 namespace {
 

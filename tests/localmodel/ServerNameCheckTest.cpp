@@ -9,7 +9,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/ServerNameCheck.h"
+#include "localmodel/listing/ServerNameCheck.h"
 #include "support/TempHome.h"
 
 namespace {

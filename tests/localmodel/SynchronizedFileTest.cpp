@@ -1,4 +1,4 @@
-#include "localmodel/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFile.h"
 
 #include <gtest/gtest.h>
 

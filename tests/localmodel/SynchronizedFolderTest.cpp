@@ -1,4 +1,4 @@
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/IPreferences.h"
-#include "localmodel/DownloadTempFile.h"
 #include "localmodel/FinalizeFixture.h"
-#include "localmodel/TransactionedFileOutputStream.h"
+#include "localmodel/streams/DownloadTempFile.h"
+#include "localmodel/streams/TransactionedFileOutputStream.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 #include "serverapi/localview/FolderSyncInfo.h"
 #include "support/TempHome.h"

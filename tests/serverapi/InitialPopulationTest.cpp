@@ -15,7 +15,7 @@
 #include "foundation/IConfiguration.h"
 #include "foundation/TextUtils.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 #include "session/InitalLWVFolderPopulator.h"
 #include "support/TempHome.h"

@@ -9,8 +9,8 @@
 
 #include "foundation/LogAreas.h"
 #include "foundation/TestAppManager.h"
-#include "localmodel/SynchronizedFile.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/records/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFolder.h"
 #include "serverapi/ServerSynchronizationStatusListener.h"
 #include "support/LogLines.h"
 

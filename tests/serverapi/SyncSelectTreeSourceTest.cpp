@@ -16,7 +16,7 @@
 #include "foundation/TextUtils.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ISynchronizationContextSession.h"
 #include "serverapi/ServerSynchronizationContext.h"
 #include "serverapi/localview/SyncSelectTreeSource.h"

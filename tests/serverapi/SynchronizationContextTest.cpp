@@ -14,8 +14,8 @@
 #include "WorkspaceTestSession.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/IFileHierarchy.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/IFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ISynchronizationContextSession.h"
 #include "serverapi/ServerSynchronizationContext.h"
 

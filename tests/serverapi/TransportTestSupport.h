@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 #include "serverapi/IHTTPRequest.h"
 
 namespace ZEVTest {

@@ -25,7 +25,7 @@
 #include "foundation/IPreferences.h"
 #include "foundation/Logger.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "serverapi/CommonSynchronizationContext.h"
 #include "serverapi/ServerFileHierarchy.h"

@@ -18,7 +18,7 @@
 #include "foundation/PreferenceKeys.h"
 #include "foundation/TextUtils.h"
 #include "localdb/SQLiteFileServerDatabase.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "support/FileContents.h"
 #include "support/TempHome.h"
 #include "support/WideText.h"

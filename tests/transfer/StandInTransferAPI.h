@@ -20,7 +20,7 @@
 #include <boost/make_shared.hpp>
 
 #include "foundation/Exceptions.h"
-#include "localmodel/TransactionedFileOutputStream.h"
+#include "localmodel/streams/TransactionedFileOutputStream.h"
 #include "transfer/IWorkspaceTransferAPI.h"
 
 namespace ZEVTest {

@@ -16,7 +16,7 @@
 #include "foundation/IConfiguration.h"
 #include "foundation/IPreferences.h"
 #include "foundation/TextUtils.h"
-#include "localmodel/LocalFileHierarchy.h"
+#include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "support/FileContents.h"
 #include "support/RandomBytes.h"

@@ -4,11 +4,11 @@
 #include "agent/notify/NotificationMessages.h"
 #include "agent/notify/NotificationWindowOnClickHandler.h"
 #include "foundation/ICrossThreadMarshaller.h"
-#include "localmodel/FileInformation.h"
-#include "localmodel/FolderInformation.h"
-#include "localmodel/ILocalFileHierarchy.h"
-#include "localmodel/SynchronizedFile.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localdb/records/FileInformation.h"
+#include "localdb/records/FolderInformation.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
+#include "localmodel/records/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFolder.h"
 #include "serverapi/IFileSynchronizationContext.h"
 
 namespace ZEV {

@@ -11,7 +11,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "agent/notify/NotificationWindowOnClickHandler.h"
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 
 namespace ZEV {
 

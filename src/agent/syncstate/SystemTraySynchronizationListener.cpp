@@ -14,9 +14,9 @@
 #include "foundation/ICrossThreadMarshaller.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
-#include "localmodel/ILocalFileHierarchy.h"
-#include "localmodel/SynchronizedFile.h"
-#include "localmodel/SynchronizedFolder.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
+#include "localmodel/records/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFolder.h"
 #include "serverapi/IFileSynchronizationContext.h"
 
 namespace ZEV {

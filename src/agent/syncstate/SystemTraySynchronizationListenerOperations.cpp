@@ -7,7 +7,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
-#include "localmodel/SynchronizedFile.h"
+#include "localmodel/records/SynchronizedFile.h"
 
 namespace ZEV {
 

@@ -10,7 +10,7 @@
 #include "agent/update/IUpdateNotification.h"
 #include "agent/update/UpdateInstallRoute.h"
 #include "agent/update/UpdateSignatureVerifier.h"
-#include "localmodel/IProgressListener.h"
+#include "localmodel/streams/IProgressListener.h"
 #include "serverapi/SUpdateManifest.h"
 
 namespace ZEV {

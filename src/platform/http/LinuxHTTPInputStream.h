@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 
 namespace ZEV {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <exception>
 
-#include "localmodel/IInputStream.h"
+#include "localmodel/streams/IInputStream.h"
 
 namespace ZEV {
 

@@ -9,7 +9,7 @@
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localdb/RecordPropertyNames.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 
 namespace ZEV {

@@ -7,7 +7,7 @@
 #include "foundation/IConfiguration.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SelectionState.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 
 namespace ZEV {

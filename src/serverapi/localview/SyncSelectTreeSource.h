@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "localmodel/FolderInformation.h"
+#include "localdb/records/FolderInformation.h"
 #include "serverapi/localview/SyncSelectFolderInfo.h"
 
 namespace ZEV {

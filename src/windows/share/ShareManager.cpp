@@ -8,7 +8,7 @@
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/IFileSynchronizationDatabase.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 #include "serverapi/calls/WSDeleteParticipantsCall.h"
 #include "serverapi/calls/WSGetFolderInfoCall.h"

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "localmodel/FileSynchronizationAction.h"
-#include "localmodel/SynchronizedFile.h"
+#include "localmodel/records/FileSynchronizationAction.h"
+#include "localmodel/records/SynchronizedFile.h"
 
 namespace ZEVE2E {
 

@@ -10,7 +10,7 @@
 #include "foundation/IConfiguration.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
-#include "localmodel/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 #include "serverapi/ServerSynchronizationContext.h"
 #include "support/WorkspaceFolders.h"
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "localmodel/listing/LocalFileVersion.h"
+
+namespace ZEV {
+
+// One read of a folder for the reconciliation: the visible entries, each with
+// what one statx (no link followed) tells about it, so that nothing about an
+// entry needs another system call. Visible as the folder listings of the file
+// system layer see it: names beginning with "." and symbolic links are left
+// out, empty files are kept, names that are not UTF-8 are skipped with a log
+// line, and an entry removed while the folder is read is left out.
+//
+// A plain value; any thread.
+class LocalFolderListing {
+ public:
+  struct Entry {
+    enum class Kind {
+      kFolder,
+      // A regular file or another item that is not a folder.
+      kFile,
+      // Listed, but its attributes could not be read.
+      kUnreadable,
+    };
+    std::wstring name;
+    Kind kind = Kind::kUnreadable;
+    // The file object ID (LocalFileID) and the statistics; empty and zero
+    // for an unreadable entry.
+    std::wstring objectID;
+    LocalFileStatistics statistics;
+  };
+
+  explicit LocalFolderListing(const std::wstring& folderPath);
+
+  // The folder was opened and read to its end without an error: an entry
+  // recorded below it that the listing lacks may be gone.
+  bool Complete() const { return complete_; }
+  // In the order the file system gives them.
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  bool complete_ = false;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace ZEV
