@@ -95,11 +95,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   return read;
 }
 
-namespace {
-
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-}  // namespace
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t mode,
                            std::string& problem, struct stat* written) {

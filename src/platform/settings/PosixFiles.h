@@ -14,6 +14,9 @@ namespace ZEV {
 // True when something (also a dangling link) is at the path.
 bool PathExists(const std::string& path);
 
+// "<what>: <strerror(errno)>", for problems reported after a failed system call.
+std::string ErrnoText(const char* what);
+
 // The path with every link, "." and ".." resolved; empty with errno set when nothing
 // exists there (also a dangling link).
 std::string ResolvedPath(const std::string& path);

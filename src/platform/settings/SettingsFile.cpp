@@ -22,8 +22,6 @@ namespace ZEV {
 
 namespace {
 
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
 // Parses a flat JSON object of texts; false with a reason otherwise.
 bool Parse(const std::string& bytes, SettingsFile::Values& values, std::string& problem) {
   const std::string::size_type first = bytes.find_first_not_of(" \t\r\n");
