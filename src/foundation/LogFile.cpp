@@ -124,6 +124,13 @@ void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wc
   }
 
   std::lock_guard<std::mutex> lock(mWriteLock);
+  // A log file deleted under us (its folder cleaned out) would swallow every
+  // later line: one fstat per line finds it unlinked, and the path is opened
+  // afresh, which makes the folder and the file again.
+  struct stat opened;
+  if (mFd >= 0 && (fstat(mFd, &opened) != 0 || opened.st_nlink == 0)) {
+    CloseLocked();
+  }
   if (mFd < 0) {
     mFd = OpenForAppend();
   }

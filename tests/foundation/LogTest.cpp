@@ -5,6 +5,7 @@
 
 #include <boost/regex.hpp>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -115,6 +116,21 @@ TEST(LoggerTest, FirstLineMakesTheMissingLogFolder) {
   struct stat st;
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The file stays open between lines; a log folder cleaned out under a running logger must not
+// swallow the lines that follow.
+TEST(LoggerTest, ALogFolderRemovedWhileLoggingIsMadeAgainByTheNextLine) {
+  ZEVTest::TempDir dir;
+  const std::string folder = dir.Sub("state/Tarnwick/log");
+  Logger logger(ZEV::UTF8ToWide(folder) + L"/", L"ViRadazed");
+  logger.Log(ZEVLOG::kError, ZEVLOG::kLogger, L"before");
+  ASSERT_TRUE(Exists(folder + "/ViRadazed.log"));
+  std::filesystem::remove_all(dir.Sub("state"));
+  logger.Log(ZEVLOG::kError, ZEVLOG::kLogger, L"after");
+  const std::string text = ReadFile(folder + "/ViRadazed.log");
+  EXPECT_NE(text.find("after"), std::string::npos) << text;
+  EXPECT_EQ(text.find("before"), std::string::npos) << text;
 }
 
 TEST(LoggerTest, LinesFromManyThreadsStayWhole) {
