@@ -79,11 +79,10 @@ mode_t NewFileMode() {
 // The temporary file is private (0600) only while it is written: in place it gets the mode of
 // the file it replaces, or that of any new file of the user. A failure leaves it private.
 void GiveUsersMode(const std::wstring& tempPath, const std::wstring& finalPath) {
-  mode_t mode = NewFileMode();
   struct stat replaced;
-  if (::stat(WideToUTF8(finalPath).c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
-    mode = replaced.st_mode & 0777;
-  }
+  const bool replacesFile =
+      ::stat(WideToUTF8(finalPath).c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+  const mode_t mode = replacesFile ? (replaced.st_mode & 0777) : NewFileMode();
   if (::chmod(WideToUTF8(tempPath).c_str(), mode) != 0) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                  L"[LWV] Could not set the mode of " << tempPath << L", error " << errno);
