@@ -47,26 +47,29 @@ StatusItem::StatusItem(boost::shared_ptr<ITrayServices> services,
   // The row's action is what a keyboard or an exported menu triggers; it is disabled whenever
   // the view is.
   connect(mMenus.syncNowItem, &QAction::triggered, this, [this] { mServices->DoSynchronize(true); });
-  connect(mMenus.statusMenu.get(), &QMenu::aboutToShow, mSignedInMenuDelegate,
-          &SignedInMenuDelegate::menuWillOpen);
-  ConnectCommands(*mMenus.statusMenu);
-  ConnectCommands(*mMenus.statusSignedOutMenu);
+  connect(mMenus.trayMenu.get(), &QMenu::aboutToShow, this, [this] {
+    if (mLoggedIn) {
+      mSignedInMenuDelegate->menuWillOpen();
+    }
+  });
+  ConnectCommands(*mMenus.trayMenu);
   ConnectCommands(*mMenus.helpSubmenu);
   const ZEVLOG::Logger* logger = ZEVLOG::Logger::Default();
   updateLoggingLevelMenuitem(logger != nullptr && LoggingRaised(*logger));
   mMenus.additionalSupportSubmenuItem->setVisible(false);
   mMenus.debugSubmenuItem->setVisible(false);
   MoveHelpSubmenu(mMenus.loggedInHelpItem, mMenus.loggedOutHelpItem);
-  mCurrentMenu = mMenus.statusSignedOutMenu.get();
 
   // Both clicks open the menu: the context menu on the secondary button, a popup on the
   // primary one (desktops differ in which they send).
   connect(mStatusItem, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger && mCurrentMenu != nullptr) {
-              mCurrentMenu->popup(QCursor::pos());
+            if (reason == QSystemTrayIcon::Trigger) {
+              mMenus.trayMenu->popup(QCursor::pos());
             }
           });
+  // The one menu for the icon's whole life: a sign-in change swaps its rows (see StatusMenus).
+  mStatusItem->setContextMenu(mMenus.trayMenu.get());
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     mStatusItem->show();
   } else {
@@ -116,7 +119,6 @@ void StatusItem::OnSignInStatusChange(int status) {
     mServices->DoLogOut();
   } else if (status == StatusState::kSignedIn) {
     mLoggedIn = true;
-    mCurrentMenu = mMenus.statusMenu.get();
     const bool notifications =
         IPreferences::Instance()->GetBoolSetting(kNotificationsKey, true);
     mMenus.mShowHideNotificationItem->setText(notifications ? Tr("Hide Notifications")
@@ -128,10 +130,9 @@ void StatusItem::OnSignInStatusChange(int status) {
     MoveHelpSubmenu(mMenus.loggedOutHelpItem, mMenus.loggedInHelpItem);
   } else {
     mLoggedIn = false;
-    mCurrentMenu = mMenus.statusSignedOutMenu.get();
     MoveHelpSubmenu(mMenus.loggedInHelpItem, mMenus.loggedOutHelpItem);
   }
-  mStatusItem->setContextMenu(mCurrentMenu);
+  mMenus.ShowRows(mLoggedIn);
   RefreshState();
 }
 

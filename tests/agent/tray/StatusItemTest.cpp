@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidgetAction>
 #include <boost/make_shared.hpp>
@@ -190,12 +191,11 @@ TEST_F(StatusItemTest, TheSyncNowRowFollowsTheEndOfAPassThatShowedAnError) {
 TEST_F(StatusItemTest, EveryRowCarriesItsTitleAndStateOnItsAction) {
   SignIn();
   ZEV::StatusMenus& menus = item_->Menus();
-  for (QMenu* menu : {menus.statusMenu.get(), menus.statusSignedOutMenu.get(),
-                      menus.helpSubmenu.get()}) {
-    for (QAction* action : menu->actions()) {
+  for (const QList<QAction*>& rows :
+       {menus.signedInRows, menus.signedOutRows, menus.helpSubmenu->actions()}) {
+    for (QAction* action : rows) {
       if (!action->isSeparator()) {
-        EXPECT_FALSE(action->text().isEmpty())
-            << menu->objectName().toStdString() << " " << action->objectName().toStdString();
+        EXPECT_FALSE(action->text().isEmpty()) << action->objectName().toStdString();
       }
     }
   }
@@ -224,7 +224,7 @@ TEST_F(StatusItemTest, EveryRowCarriesItsTitleAndStateOnItsAction) {
 // The synchronise-now row is reached and triggered from the keyboard in the menu Qt draws.
 TEST_F(StatusItemTest, TheSyncNowRowWorksFromTheKeyboard) {
   SignIn();
-  QMenu& menu = *item_->Menus().statusMenu;
+  QMenu& menu = *item_->Menus().trayMenu;
   menu.popup(QPoint(10, 10));
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
   QTest::keyClick(&menu, Qt::Key_Down);
@@ -266,24 +266,49 @@ TEST_F(StatusItemTest, PauseAndResumeFromTheMenu) {
   EXPECT_FALSE(Row().IsEnabled());
 }
 
-TEST_F(StatusItemTest, SignInSwitchesMenusAndMovesTheHelpSubmenu) {
+// The icon keeps the one menu it was given (a tray host that draws the menu itself goes on
+// reading it); signing in and out swaps the rows inside it, and the rows drawn by views still
+// show their views where Qt draws the menu, however often the rows were swapped.
+TEST_F(StatusItemTest, SignInSwapsTheRowsOfTheOneMenuAndMovesTheHelpSubmenu) {
   ZEV::StatusMenus& menus = item_->Menus();
-  EXPECT_EQ(item_->CurrentMenu(), menus.statusSignedOutMenu.get());
+  QMenu& menu = *menus.trayMenu;
+  auto* icon = item_->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->contextMenu(), &menu);
+  EXPECT_EQ(menu.actions(), menus.signedOutRows);
   EXPECT_EQ(menus.loggedOutHelpItem->menu(), menus.helpSubmenu.get());
   EXPECT_EQ(S(menus.versionInfoView->Text()), "Version 1.2.3");
   EXPECT_EQ(S(menus.loggedOutVersionInfoView->Text()), "Version 1.2.3");
 
-  SignIn();
-  EXPECT_TRUE(item_->IsLoggedIn());
-  EXPECT_EQ(item_->CurrentMenu(), menus.statusMenu.get());
-  EXPECT_EQ(menus.loggedInHelpItem->menu(), menus.helpSubmenu.get());
-  EXPECT_EQ(menus.loggedOutHelpItem->menu(), nullptr);
+  struct Step {
+    int status;
+    bool signedIn;
+  };
+  for (const Step step : {Step{1, true}, Step{2, false}, Step{1, true}, Step{2, false},
+                          Step{1, true}}) {
+    SCOPED_TRACE(step.status);
+    item_->OnSignInStatusChange(step.status);
+    EXPECT_EQ(item_->IsLoggedIn(), step.signedIn);
+    EXPECT_EQ(icon->contextMenu(), &menu);
+    EXPECT_EQ(menu.actions(), step.signedIn ? menus.signedInRows : menus.signedOutRows);
+    QAction* help = step.signedIn ? menus.loggedInHelpItem : menus.loggedOutHelpItem;
+    QAction* otherHelp = step.signedIn ? menus.loggedOutHelpItem : menus.loggedInHelpItem;
+    EXPECT_EQ(help->menu(), menus.helpSubmenu.get());
+    EXPECT_EQ(otherHelp->menu(), nullptr);
 
-  item_->OnSignInStatusChange(2);
-  EXPECT_FALSE(item_->IsLoggedIn());
-  EXPECT_EQ(item_->CurrentMenu(), menus.statusSignedOutMenu.get());
-  EXPECT_EQ(menus.loggedOutHelpItem->menu(), menus.helpSubmenu.get());
-  EXPECT_EQ(menus.loggedInHelpItem->menu(), nullptr);
+    // The menu as Qt draws it: the views of the shown rows are in it and drawn.
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    const std::vector<QWidget*> views =
+        step.signedIn
+            ? std::vector<QWidget*>{menus.syncNowView, menus.versionInfoView}
+            : std::vector<QWidget*>{menus.loggedOutVersionInfoView};
+    for (QWidget* view : views) {
+      EXPECT_EQ(view->parentWidget(), &menu);
+      EXPECT_TRUE(view->isVisible());
+    }
+    menu.close();
+  }
 }
 
 TEST_F(StatusItemTest, AfterAMandatoryUpdateEverySignInIsUndoneAndSignInStaysDisabled) {
@@ -293,7 +318,7 @@ TEST_F(StatusItemTest, AfterAMandatoryUpdateEverySignInIsUndoneAndSignInStaysDis
     SignIn();
     EXPECT_EQ(Count("DoLogOut"), attempt);
     EXPECT_FALSE(item_->IsLoggedIn());
-    EXPECT_EQ(item_->CurrentMenu(), item_->Menus().statusSignedOutMenu.get());
+    EXPECT_EQ(item_->Menus().trayMenu->actions(), item_->Menus().signedOutRows);
     EXPECT_EQ(item_->ShownImageKind(), 1);
     EXPECT_FALSE(item_->Menus().signInItem->isEnabled());
     // The session's sign-out that follows.
@@ -318,7 +343,7 @@ TEST_F(StatusItemTest, OpeningTheSignedInMenuShowsSupportOnlyWithControlAndShift
        true},
   };
   SignIn();
-  QMenu& menu = *item_->Menus().statusMenu;
+  QMenu& menu = *item_->Menus().trayMenu;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     modifiers_ = c.held;

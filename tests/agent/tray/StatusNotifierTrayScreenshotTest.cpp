@@ -231,13 +231,8 @@ TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIs
   }
   EXPECT_TRUE(syncNowSeen) << "the synchronise-now row cannot be reached in the panel";
 
-#if defined(__SANITIZE_ADDRESS__)
-  // Switching the tray between the signed-in and the signed-out menu makes Qt's exported menu
-  // (libQt6DBus 6.4) read a menu object it freed once a menu is exported a second time. The
-  // library is not instrumented, so only the sanitizer build stops on it; the release build
-  // runs the states below.
-  GTEST_SKIP() << "Qt's exported menu reads freed memory when the tray switches menus";
-#endif
+  // Signing out and in again swaps the rows of the menu the panel reads (the sanitizer build
+  // runs this too: Qt's export of a menu replaced on the icon reads freed memory).
   const QImage sheet =
       ZEVTest::ShowEveryState(
       item, *services_, [&](const QImage& before) { return WaitForIcon(before); }, 0.005);

@@ -114,7 +114,7 @@ TEST_F(XEmbedTray, TheSignedInMenuBesideTheIconHasEveryRowTitled) {
   item.OnSignInStatusChange(1);
   const QRect icon = ZEVTest::DrawnBox(WaitUntilDrawn(kTrayerStrip));
   ASSERT_FALSE(icon.isEmpty()) << "no icon in the tray";
-  QMenu& menu = *item.Menus().statusMenu;
+  QMenu& menu = *item.Menus().trayMenu;
   menu.popup(kTrayerStrip.topLeft() + icon.bottomLeft() + QPoint(0, 4));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.windowHandle()));
   QApplication::processEvents();
