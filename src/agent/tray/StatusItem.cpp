@@ -119,6 +119,8 @@ void StatusItem::OnSignInStatusChange(int status) {
     mServices->DoLogOut();
   } else if (status == StatusState::kSignedIn) {
     mLoggedIn = true;
+    // Before the rows show: a tray host that draws the menu itself reads them as they are.
+    mSignedInMenuDelegate->UpdateUpgradeItem();
     const bool notifications =
         IPreferences::Instance()->GetBoolSetting(kNotificationsKey, true);
     mMenus.mShowHideNotificationItem->setText(notifications ? Tr("Hide Notifications")
@@ -160,6 +162,10 @@ int StatusItem::DeriveState() { return StatusState::Derive(ReadFacts()); }
 void StatusItem::RefreshState() {
   const StatusFacts facts = ReadFacts();
   mState = StatusState::Derive(facts);
+  if (mLoggedIn) {
+    // The server's options may have changed what the account offers.
+    mSignedInMenuDelegate->UpdateUpgradeItem();
+  }
   ShowImage(StatusState::ImageKind(mState));
   const QString tip = StatusState::ToolTipKey(mState, facts);
   mStatusItem->setToolTip(tip.isEmpty() ? QString() : Tr(tip));

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidgetAction>
 #include <boost/make_shared.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,35 @@ TEST_F(StatusItemTest, OpeningTheSignedInMenuShowsSupportOnlyWithControlAndShift
     EXPECT_FALSE(item_->Menus().debugSubmenuItem->isVisible());
     menu.close();
   }
+}
+
+// A tray host that draws the menu itself (exported over D-Bus) reads the rows without Qt ever
+// opening the menu: the upgrade row must carry the account's state as soon as it changes.
+TEST_F(StatusItemTest, TheUpgradeRowFollowsTheAccountWithoutTheMenuOpening) {
+  struct Step {
+    const char* name;
+    bool mayUpgrade;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"signed in, upgrading not offered", false, [this] { SignIn(); }},
+      {"offered from the next redraw", true, [this] { item_->RefreshState(); }},
+      {"withdrawn while a pass starts", false, [this] { PassStarts(); }},
+      {"offered when the pass ends", true, [this] { PassEnds(); }},
+      {"withdrawn, then signed in again", false,
+       [this] {
+         item_->OnSignInStatusChange(2);
+         SignIn();
+       }},
+  };
+  QAction* upgrade = item_->Menus().upgradeMenuItem;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    services_->mayUpgrade = step.mayUpgrade;
+    step.change();
+    EXPECT_EQ(upgrade->isVisible(), step.mayUpgrade);
+  }
+  EXPECT_FALSE(item_->Menus().trayMenu->isVisible());
 }
 
 TEST_F(StatusItemTest, TogglingTheLoggingLevelTwiceEndsWithoutOverride) {

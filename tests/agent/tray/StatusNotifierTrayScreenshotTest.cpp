@@ -227,6 +227,8 @@ TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIs
     if (row.visible && row.type != "separator") {
       EXPECT_FALSE(row.label.empty()) << "row " << row.id << " has no title";
       syncNowSeen = syncNowSeen || row.label == "Synchronize Now";
+      // The account here may not be upgraded.
+      EXPECT_NE(row.label, "Upgrade Account...") << "the panel offers an upgrade";
     }
   }
   EXPECT_TRUE(syncNowSeen) << "the synchronise-now row cannot be reached in the panel";
