@@ -70,9 +70,8 @@ StatusItem::StatusItem(boost::shared_ptr<ITrayServices> services,
           });
   // The one menu for the icon's whole life: a sign-in change swaps its rows (see StatusMenus).
   mStatusItem->setContextMenu(mMenus.trayMenu.get());
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    mStatusItem->show();
-  } else {
+  mTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!mTrayAvailable) {
     // In the start-up area: the tray's own area logs only errors by default.
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
                  L"No system tray: the agent runs without its status icon; starting it again "
@@ -192,6 +191,11 @@ void StatusItem::StopAnimation() { mSyncingTimer.reset(); }
 void StatusItem::ShowImage(int kind) {
   mShownKind = kind;
   mStatusItem->setIcon(kind < 0 ? QIcon() : LinuxIconUtils::sharedIconUtils().iconForKind(kind));
+  // The icon enters the tray with its first image: shown without one, it would stand blank in
+  // the tray until the launch sets the signed-out state.
+  if (kind >= 0 && mTrayAvailable && !mStatusItem->isVisible()) {
+    mStatusItem->show();
+  }
 }
 
 void StatusItem::syncingIconEvent() {

@@ -26,6 +26,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/tray/FakeTrayServices.h"
+#include "agent/tray/QtMessages.h"
 #include "agent/tray/StatusItem.h"
 #include "agent/tray/TrayHostShots.h"
 
@@ -202,8 +203,11 @@ class StatusNotifierTray : public ::testing::Test {
 };
 
 TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIsTitled) {
+  ZEVTest::QtMessages messages;
   ZEV::StatusItem item(services_);
   item.OnSignInStatusChange(1);
+  EXPECT_TRUE(messages.Containing(QStringLiteral("No Icon set")).isEmpty())
+      << "the icon was shown before it had an image";
   std::pair<QString, QString> registered;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
