@@ -238,7 +238,12 @@ TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIs
   EXPECT_TRUE(syncNowSeen) << "the synchronise-now row cannot be reached in the panel";
 
   // Signing out and in again swaps the rows of the menu the panel reads (the sanitizer build
-  // runs this too: Qt's export of a menu replaced on the icon reads freed memory).
+  // runs this too: Qt's export of a menu replaced on the icon reads freed memory). The states
+  // begin signed out: the panel shows that icon before the first grab, not the one of the
+  // signed-in start.
+  const QImage signedIn = WaitForIcon();
+  item.OnSignInStatusChange(2);
+  static_cast<void>(WaitForIcon(signedIn));
   const QImage sheet =
       ZEVTest::ShowEveryState(
       item, *services_, [&](const QImage& before) { return WaitForIcon(before); }, 0.005);
@@ -249,6 +254,9 @@ TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIs
   services_->conditions = ZEV::StatusFacts();
   services_->paused = false;
   item.OnSignInStatusChange(1);
+  // The pass that the syncing state stood for ends, as in the agent: its row goes back to
+  // "Synchronize Now".
+  item.OnSynchronizationFinished();
   const QImage strip = WaitForIcon(paused);
   const QRect icon = ZEVTest::DrawnBox(strip);
   ASSERT_FALSE(icon.isEmpty());
