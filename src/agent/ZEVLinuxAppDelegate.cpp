@@ -43,6 +43,9 @@ ZEVLinuxAppDelegate::ZEVLinuxAppDelegate(Bootstrapper& bootstrapper,
       mAlerts(std::move(alerts)),
       mStatusItem(new StatusItem(boost::make_shared<UIControllerTrayServices>())) {
   sShared = this;
+  mClawToFrontTimer.setSingleShot(true);
+  mClawToFrontTimer.setInterval(2000);
+  connect(&mClawToFrontTimer, &QTimer::timeout, this, &ZEVLinuxAppDelegate::timedClawToFront);
   if (QCoreApplication* app = QCoreApplication::instance()) {
     connect(app, &QCoreApplication::aboutToQuit, this,
             &ZEVLinuxAppDelegate::applicationWillTerminate);
@@ -246,13 +249,20 @@ void ZEVLinuxAppDelegate::signIn() {
 void ZEVLinuxAppDelegate::clawToFront() {
   // Linux has no window levels: "stays on top" stands in for the status-window level, and
   // being the active application for being the front process.
-  bool raised = false;
-  if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
-    raised = true;
+  const bool raised = QGuiApplication::applicationState() != Qt::ApplicationActive;
+  if (raised) {
     if (ZEVLinuxAppDelegate* delegate = Shared()) {
-      QTimer::singleShot(2000, delegate, &ZEVLinuxAppDelegate::timedClawToFront);
+      delegate->mClawToFrontTimer.start();
     }
   }
+  LevelWindows(raised);
+  if (QWidget* upgrade = sSpecialUpgradeWindow.data()) {
+    upgrade->raise();
+    upgrade->activateWindow();
+  }
+}
+
+void ZEVLinuxAppDelegate::LevelWindows(bool raised) {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     // Only the agent's own windows: a window the window manager never manages, such as Qt's
     // hidden tray-icon window embedded in an XEmbed tray, has no place in the stacking order,
@@ -272,10 +282,6 @@ void ZEVLinuxAppDelegate::clawToFront() {
       window->show();
     }
   }
-  if (QWidget* upgrade = sSpecialUpgradeWindow.data()) {
-    upgrade->raise();
-    upgrade->activateWindow();
-  }
 }
 
 void ZEVLinuxAppDelegate::clawUpgradeToFront(QWidget* window) {
@@ -285,6 +291,11 @@ void ZEVLinuxAppDelegate::clawUpgradeToFront(QWidget* window) {
 
 void ZEVLinuxAppDelegate::clearUpgradeWindow() { sSpecialUpgradeWindow = nullptr; }
 
-void ZEVLinuxAppDelegate::timedClawToFront() { clawToFront(); }
+void ZEVLinuxAppDelegate::timedClawToFront() {
+  // Where the window manager refuses the agent the focus, the agent is still not active here;
+  // raising again would flip the windows' level, re-creating them, every 2 seconds for as long
+  // as one is open.
+  LevelWindows(false);
+}
 
 }  // namespace ZEV

@@ -53,7 +53,10 @@ class ZEVLinuxAppDelegate : public QObject {
   static void clawToFront();
   static void clawUpgradeToFront(QWidget* window);
   static void clearUpgradeWindow();
+  // The second pass: only lowers, whether the agent became active or not.
   void timedClawToFront();
+  // Whether a second pass is still to come.
+  bool IsClawToFrontPending() const { return mClawToFrontTimer.isActive(); }
 
   // From the UI controller: 1 signed in, 2 signed out.
   void OnSignInStatusChange(int status);
@@ -80,10 +83,14 @@ class ZEVLinuxAppDelegate : public QObject {
   // Runs a step of the launch; a StartupProblem or other failure it raises is shown to the
   // user and quits with status 1 (answer false).
   bool LaunchStep(const std::function<void()>& step);
+  // Puts the agent's visible plain windows that are not on top there when the agent was just
+  // raised, and takes those on top off it otherwise.
+  static void LevelWindows(bool raised);
 
   Bootstrapper& mBootstrapper;
   boost::shared_ptr<IAgentAlerts> mAlerts;
   QTimer mOverLimitTimer;
+  QTimer mClawToFrontTimer;
   std::unique_ptr<StatusItem> mStatusItem;
   bool mQuitRequested = false;
   int mExitStatus = 0;

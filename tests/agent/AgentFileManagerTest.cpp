@@ -179,7 +179,7 @@ TEST(AgentFileManager, AnswersAboutRealFilesAndActsOnTheSession) {
   EXPECT_EQ(menus.pauseSyncItem->text().toStdString(), "Resume Sync");
   EXPECT_FALSE(menus.syncNowView->IsEnabled());
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-    SaveMenuScreenshot(*menus.statusMenu, "tray-paused-by-file-manager.png");
+    SaveMenuScreenshot(*menus.trayMenu, "tray-paused-by-file-manager.png");
   }
   alerts->resumeToShareAnswer = true;
   check("share while paused", {{"share " + root + "/Docs 1", "ok"}});

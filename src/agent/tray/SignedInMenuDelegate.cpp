@@ -20,11 +20,15 @@ SignedInMenuDelegate::SignedInMenuDelegate(ITrayServices& services, QAction* upg
                            : Modifiers([] { return QGuiApplication::queryKeyboardModifiers(); })) {}
 
 void SignedInMenuDelegate::menuWillOpen() {
-  mUpgradeMenuItem->setVisible(mServices.CanUserUpgradeAccount());
+  UpdateUpgradeItem();
   const Qt::KeyboardModifiers held = mModifiers();
   mAdditionalSupportMenuItem->setVisible(held.testFlag(Qt::ControlModifier) &&
                                          held.testFlag(Qt::ShiftModifier));
   mDebugMenuItem->setVisible(false);
+}
+
+void SignedInMenuDelegate::UpdateUpgradeItem() {
+  mUpgradeMenuItem->setVisible(mServices.CanUserUpgradeAccount());
 }
 
 }  // namespace ZEV

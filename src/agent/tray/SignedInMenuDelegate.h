@@ -14,6 +14,9 @@ class ITrayServices;
 // lets this user upgrade, the support submenu only while Control and Shift are both held, the
 // debug submenu never.
 //
+// The upgrade row also follows the account outside the opening: a tray host that draws the menu
+// itself (exported over D-Bus) may never ask Qt before it shows the rows.
+//
 // Thread contract: main thread only.
 class SignedInMenuDelegate : public QObject {
   Q_OBJECT
@@ -27,6 +30,8 @@ class SignedInMenuDelegate : public QObject {
 
   // Connected to the menu's aboutToShow.
   void menuWillOpen();
+  // Shows the upgrade row exactly when the account may be upgraded.
+  void UpdateUpgradeItem();
 
  private:
   ITrayServices& mServices;

@@ -47,29 +47,31 @@ StatusItem::StatusItem(boost::shared_ptr<ITrayServices> services,
   // The row's action is what a keyboard or an exported menu triggers; it is disabled whenever
   // the view is.
   connect(mMenus.syncNowItem, &QAction::triggered, this, [this] { mServices->DoSynchronize(true); });
-  connect(mMenus.statusMenu.get(), &QMenu::aboutToShow, mSignedInMenuDelegate,
-          &SignedInMenuDelegate::menuWillOpen);
-  ConnectCommands(*mMenus.statusMenu);
-  ConnectCommands(*mMenus.statusSignedOutMenu);
+  connect(mMenus.trayMenu.get(), &QMenu::aboutToShow, this, [this] {
+    if (mLoggedIn) {
+      mSignedInMenuDelegate->menuWillOpen();
+    }
+  });
+  ConnectCommands(*mMenus.trayMenu);
   ConnectCommands(*mMenus.helpSubmenu);
   const ZEVLOG::Logger* logger = ZEVLOG::Logger::Default();
   updateLoggingLevelMenuitem(logger != nullptr && LoggingRaised(*logger));
   mMenus.additionalSupportSubmenuItem->setVisible(false);
   mMenus.debugSubmenuItem->setVisible(false);
   MoveHelpSubmenu(mMenus.loggedInHelpItem, mMenus.loggedOutHelpItem);
-  mCurrentMenu = mMenus.statusSignedOutMenu.get();
 
   // Both clicks open the menu: the context menu on the secondary button, a popup on the
   // primary one (desktops differ in which they send).
   connect(mStatusItem, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger && mCurrentMenu != nullptr) {
-              mCurrentMenu->popup(QCursor::pos());
+            if (reason == QSystemTrayIcon::Trigger) {
+              mMenus.trayMenu->popup(QCursor::pos());
             }
           });
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    mStatusItem->show();
-  } else {
+  // The one menu for the icon's whole life: a sign-in change swaps its rows (see StatusMenus).
+  mStatusItem->setContextMenu(mMenus.trayMenu.get());
+  mTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!mTrayAvailable) {
     // In the start-up area: the tray's own area logs only errors by default.
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kStartup,
                  L"No system tray: the agent runs without its status icon; starting it again "
@@ -116,7 +118,8 @@ void StatusItem::OnSignInStatusChange(int status) {
     mServices->DoLogOut();
   } else if (status == StatusState::kSignedIn) {
     mLoggedIn = true;
-    mCurrentMenu = mMenus.statusMenu.get();
+    // Before the rows show: a tray host that draws the menu itself reads them as they are.
+    mSignedInMenuDelegate->UpdateUpgradeItem();
     const bool notifications =
         IPreferences::Instance()->GetBoolSetting(kNotificationsKey, true);
     mMenus.mShowHideNotificationItem->setText(notifications ? Tr("Hide Notifications")
@@ -128,10 +131,9 @@ void StatusItem::OnSignInStatusChange(int status) {
     MoveHelpSubmenu(mMenus.loggedOutHelpItem, mMenus.loggedInHelpItem);
   } else {
     mLoggedIn = false;
-    mCurrentMenu = mMenus.statusSignedOutMenu.get();
     MoveHelpSubmenu(mMenus.loggedInHelpItem, mMenus.loggedOutHelpItem);
   }
-  mStatusItem->setContextMenu(mCurrentMenu);
+  mMenus.ShowRows(mLoggedIn);
   RefreshState();
 }
 
@@ -159,6 +161,10 @@ int StatusItem::DeriveState() { return StatusState::Derive(ReadFacts()); }
 void StatusItem::RefreshState() {
   const StatusFacts facts = ReadFacts();
   mState = StatusState::Derive(facts);
+  if (mLoggedIn) {
+    // The server's options may have changed what the account offers.
+    mSignedInMenuDelegate->UpdateUpgradeItem();
+  }
   ShowImage(StatusState::ImageKind(mState));
   const QString tip = StatusState::ToolTipKey(mState, facts);
   mStatusItem->setToolTip(tip.isEmpty() ? QString() : Tr(tip));
@@ -185,6 +191,11 @@ void StatusItem::StopAnimation() { mSyncingTimer.reset(); }
 void StatusItem::ShowImage(int kind) {
   mShownKind = kind;
   mStatusItem->setIcon(kind < 0 ? QIcon() : LinuxIconUtils::sharedIconUtils().iconForKind(kind));
+  // The icon enters the tray with its first image: shown without one, it would stand blank in
+  // the tray until the launch sets the signed-out state.
+  if (kind >= 0 && mTrayAvailable && !mStatusItem->isVisible()) {
+    mStatusItem->show();
+  }
 }
 
 void StatusItem::syncingIconEvent() {

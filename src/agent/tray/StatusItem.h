@@ -19,13 +19,13 @@ namespace ZEV {
 class ITrayServices;
 
 // The agent's presence in the desktop's tray: one icon whose image and tooltip show the state
-// derived from the synchronisation (animated while a pass runs), and two menus, one for the
-// signed-out and one for the signed-in user, with the commands that change the menus
-// themselves (pause, notifications, logging level). The other commands go to MenuCommands.
+// derived from the synchronisation (animated while a pass runs), and one menu whose rows are
+// those of the signed-out or of the signed-in user, with the commands that change the menu
+// itself (pause, notifications, logging level). The other commands go to MenuCommands.
 //
-// Without a tray host the icon is never shown (one warning in the log); the state, the menus
-// and the commands work the same, and a second start of the agent opens the workspace or
-// the sign-in.
+// The icon enters the tray with its first image. Without a tray host it is never shown (one
+// warning in the log); the state, the menus and the commands work the same, and a second start
+// of the agent opens the workspace or the sign-in.
 //
 // The animation runs only while the state is "a pass is running": every derivation of
 // another state stops it, so a sign-out during a pass leaves no syncing frames over the
@@ -63,8 +63,6 @@ class StatusItem : public QObject {
   int ShownImageKind() const { return mShownKind; }
   QString ToolTip() const;
   bool IsAnimating() const;
-  // The menu the icon opens now.
-  QMenu* CurrentMenu() const { return mCurrentMenu; }
   StatusMenus& Menus() { return mMenus; }
   SignedInMenuDelegate& MenuDelegate() { return *mSignedInMenuDelegate; }
 
@@ -82,7 +80,8 @@ class StatusItem : public QObject {
   SignedInMenuDelegate* mSignedInMenuDelegate;
   QSystemTrayIcon* mStatusItem;
   std::unique_ptr<QTimer> mSyncingTimer;
-  QMenu* mCurrentMenu = nullptr;
+  // Whether a tray host took the tray when the item was made.
+  bool mTrayAvailable = false;
   int mSyncingIconIndex = 0;
   int mState = 0;
   int mShownKind = -1;

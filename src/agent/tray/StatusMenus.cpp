@@ -18,48 +18,73 @@ QAction* AddCommand(QMenu& menu, const char* title, const char* command) {
   return action;
 }
 
-QAction* AddSubmenu(QMenu& menu, QMenu* submenu, const char* name) {
-  QAction* action = menu.addMenu(submenu);
-  action->setObjectName(QString::fromLatin1(name));
-  return action;
-}
+// Makes the rows of one set as children of the tray menu, without putting them into it: the
+// menu shows one set at a time.
+class TrayRowSet {
+ public:
+  TrayRowSet(QMenu& owner, QList<QAction*>& rows) : mOwner(owner), mRows(rows) {}
 
-template <class View>
-QWidgetAction* AddViewRow(QMenu& menu, View* view, const char* name) {
-  auto* action = new QWidgetAction(&menu);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setDefaultWidget(view);
-  menu.addAction(action);
-  return action;
-}
+  QAction* Command(const char* title, const char* command) {
+    auto* action = new QAction(Tr(title), &mOwner);
+    action->setObjectName(QString::fromLatin1(command));
+    return Add(action);
+  }
+
+  QAction* Submenu(QMenu* submenu, const char* name) {
+    QAction* action = submenu->menuAction();
+    action->setObjectName(QString::fromLatin1(name));
+    return Add(action);
+  }
+
+  template <class View>
+  QWidgetAction* ViewRow(View* view, const char* name) {
+    auto* action = new QWidgetAction(&mOwner);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setDefaultWidget(view);
+    Add(action);
+    return action;
+  }
+
+  void Separator() {
+    auto* action = new QAction(&mOwner);
+    action->setSeparator(true);
+    Add(action);
+  }
+
+ private:
+  QAction* Add(QAction* action) {
+    mRows.append(action);
+    return action;
+  }
+
+  QMenu& mOwner;
+  QList<QAction*>& mRows;
+};
 
 }  // namespace
 
-StatusMenus::StatusMenus()
-    : statusMenu(new QMenu()), statusSignedOutMenu(new QMenu()), helpSubmenu(new QMenu(Tr("Help"))) {
-  statusMenu->setObjectName(QStringLiteral("statusMenu"));
-  statusSignedOutMenu->setObjectName(QStringLiteral("statusSignedOutMenu"));
+StatusMenus::StatusMenus() : trayMenu(new QMenu()), helpSubmenu(new QMenu(Tr("Help"))) {
+  trayMenu->setObjectName(QStringLiteral("trayMenu"));
   helpSubmenu->setObjectName(QStringLiteral("helpSubmenu"));
   AddCommand(*helpSubmenu, "Help Center", "openHelp");
   AddCommand(*helpSubmenu, "Send Feedback", "sendFeedback");
   AddCommand(*helpSubmenu, "Send Log File...", "sendLogFile");
 
   // Signed in.
-  QMenu& in = *statusMenu;
+  TrayRowSet in(*trayMenu, signedInRows);
   syncNowView = new SyncNowView();
-  syncNowItem = AddViewRow(in, syncNowView, "syncNowItem");
+  syncNowItem = in.ViewRow(syncNowView, "syncNowItem");
   syncNowItem->setText(syncNowView->Title());
-  in.addSeparator();
-  AddCommand(in, "Open Tarnwick Folder", "openWorkspaceFolder");
-  recentlyAddedFoldersItem = AddCommand(in, "Recently Added Folders", "showRAFolders");
-  pauseSyncItem = AddCommand(in, "Pause Sync", "pauseSync");
-  mShowHideNotificationItem = AddCommand(in, "Hide Notifications", "showHideNotification");
-  in.addSeparator();
-  upgradeMenuItem = AddCommand(in, "Upgrade Account...", "doUpgrade");
-  loggedInHelpItem = in.addAction(Tr("Help"));
-  loggedInHelpItem->setObjectName(QStringLiteral("loggedInHelpItem"));
+  in.Separator();
+  in.Command("Open Tarnwick Folder", "openWorkspaceFolder");
+  recentlyAddedFoldersItem = in.Command("Recently Added Folders", "showRAFolders");
+  pauseSyncItem = in.Command("Pause Sync", "pauseSync");
+  mShowHideNotificationItem = in.Command("Hide Notifications", "showHideNotification");
+  in.Separator();
+  upgradeMenuItem = in.Command("Upgrade Account...", "doUpgrade");
+  loggedInHelpItem = in.Command("Help", "loggedInHelpItem");
 
-  auto* support = new QMenu(Tr("Support"), &in);
+  auto* support = new QMenu(Tr("Support"), trayMenu.get());
   toggleLoggingLevelItem = AddCommand(*support, "Increase Logging Level", "toggleLoggingLevel");
   AddCommand(*support, "Refresh Logging Levels", "refreshLoggingLevels");
   support->addSeparator();
@@ -70,9 +95,9 @@ StatusMenus::StatusMenus()
   support->addSeparator();
   AddCommand(*support, "Log File Transfer Jobs", "logFileTransferJobTable");
   AddCommand(*support, "Log File Transfer Errors", "logFileTransferErrorTable");
-  additionalSupportSubmenuItem = AddSubmenu(in, support, "additionalSupportSubmenuItem");
+  additionalSupportSubmenuItem = in.Submenu(support, "additionalSupportSubmenuItem");
 
-  auto* debug = new QMenu(Tr("Debug"), &in);
+  auto* debug = new QMenu(Tr("Debug"), trayMenu.get());
   AddCommand(*debug, "Show Test Notification", "showTestNotification");
   AddCommand(*debug, "Rebuild Workspace", "testRebuildWorkspace");
   AddCommand(*debug, "Initial Window", "showInitialWindow");
@@ -80,28 +105,41 @@ StatusMenus::StatusMenus()
   AddCommand(*debug, "New Folder Window", "showNewFolderWindow");
   AddCommand(*debug, "Select Folders to Sync", "showSelectFolderToSync");
   AddCommand(*debug, "Generic Test", "genericTestAction");
-  debugSubmenuItem = AddSubmenu(in, debug, "debugSubmenuItem");
+  debugSubmenuItem = in.Submenu(debug, "debugSubmenuItem");
 
-  in.addSeparator();
+  in.Separator();
   versionInfoView = new VersionInfoView();
-  versionInfoItem = AddViewRow(in, versionInfoView, "versionInfoItem");
-  AddCommand(in, "Quit Tarnwick", "QuitApplicaiton");
+  versionInfoItem = in.ViewRow(versionInfoView, "versionInfoItem");
+  in.Command("Quit Tarnwick", "QuitApplicaiton");
 
   // Signed out.
-  QMenu& out = *statusSignedOutMenu;
-  signInItem = AddCommand(out, "Sign In...", "signIn");
-  loggedOutHelpItem = out.addAction(Tr("Help"));
-  loggedOutHelpItem->setObjectName(QStringLiteral("loggedOutHelpItem"));
-  out.addSeparator();
+  TrayRowSet out(*trayMenu, signedOutRows);
+  signInItem = out.Command("Sign In...", "signIn");
+  loggedOutHelpItem = out.Command("Help", "loggedOutHelpItem");
+  out.Separator();
   loggedOutVersionInfoView = new VersionInfoView();
-  loggedOutVersionInfoItem = AddViewRow(out, loggedOutVersionInfoView, "loggedOutVersionInfoItem");
-  AddCommand(out, "Quit Tarnwick", "QuitApplicaiton");
+  loggedOutVersionInfoItem = out.ViewRow(loggedOutVersionInfoView, "loggedOutVersionInfoItem");
+  out.Command("Quit Tarnwick", "QuitApplicaiton");
+
+  ShowRows(false);
 }
 
 StatusMenus::~StatusMenus() {
   // The help submenu is shared by the two help rows; detach it before the menus go.
   loggedInHelpItem->setMenu(static_cast<QMenu*>(nullptr));
   loggedOutHelpItem->setMenu(static_cast<QMenu*>(nullptr));
+}
+
+void StatusMenus::ShowRows(bool signedIn) {
+  const QList<QAction*>& rows = signedIn ? signedInRows : signedOutRows;
+  if (trayMenu->actions() == rows) {
+    return;
+  }
+  // Removed, never cleared: clear() would delete the rows the menu owns.
+  for (QAction* row : trayMenu->actions()) {
+    trayMenu->removeAction(row);
+  }
+  trayMenu->addActions(rows);
 }
 
 void StatusMenus::SetSyncNowTitle(const QString& title) {
@@ -125,7 +163,7 @@ void StatusMenus::SetVersion(const QString& version) {
 }
 
 QAction* StatusMenus::Command(const QString& name) const {
-  for (QMenu* menu : {statusMenu.get(), statusSignedOutMenu.get(), helpSubmenu.get()}) {
+  for (QMenu* menu : {trayMenu.get(), helpSubmenu.get()}) {
     if (QAction* action = menu->findChild<QAction*>(name)) {
       return action;
     }

@@ -151,7 +151,7 @@ void Release(QWidget& widget) {
 }
 
 TEST_F(MenuCommandsTest, SyncNowRowAsksForAPassOnlyWhenEnabledAndClosesTheMenu) {
-  QMenu& menu = *item_->Menus().statusMenu;
+  QMenu& menu = *item_->Menus().trayMenu;
   ZEV::SyncNowView& row = *item_->Menus().syncNowView;
   struct Case {
     bool enabled;
@@ -171,7 +171,7 @@ TEST_F(MenuCommandsTest, SyncNowRowAsksForAPassOnlyWhenEnabledAndClosesTheMenu) 
 
 TEST_F(MenuCommandsTest, SyncNowRowHasThreeLooks) {
   ZEV::SyncNowView& row = *item_->Menus().syncNowView;
-  QMenu& menu = *item_->Menus().statusMenu;
+  QMenu& menu = *item_->Menus().trayMenu;
   menu.popup(QPoint(10, 10));
   row.SetEnabled(true);
   EXPECT_EQ(row.CurrentLook(), ZEV::SyncNowView::Look::kNormal);

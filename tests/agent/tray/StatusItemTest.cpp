@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidgetAction>
 #include <boost/make_shared.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,12 +192,11 @@ TEST_F(StatusItemTest, TheSyncNowRowFollowsTheEndOfAPassThatShowedAnError) {
 TEST_F(StatusItemTest, EveryRowCarriesItsTitleAndStateOnItsAction) {
   SignIn();
   ZEV::StatusMenus& menus = item_->Menus();
-  for (QMenu* menu : {menus.statusMenu.get(), menus.statusSignedOutMenu.get(),
-                      menus.helpSubmenu.get()}) {
-    for (QAction* action : menu->actions()) {
+  for (const QList<QAction*>& rows :
+       {menus.signedInRows, menus.signedOutRows, menus.helpSubmenu->actions()}) {
+    for (QAction* action : rows) {
       if (!action->isSeparator()) {
-        EXPECT_FALSE(action->text().isEmpty())
-            << menu->objectName().toStdString() << " " << action->objectName().toStdString();
+        EXPECT_FALSE(action->text().isEmpty()) << action->objectName().toStdString();
       }
     }
   }
@@ -224,7 +225,7 @@ TEST_F(StatusItemTest, EveryRowCarriesItsTitleAndStateOnItsAction) {
 // The synchronise-now row is reached and triggered from the keyboard in the menu Qt draws.
 TEST_F(StatusItemTest, TheSyncNowRowWorksFromTheKeyboard) {
   SignIn();
-  QMenu& menu = *item_->Menus().statusMenu;
+  QMenu& menu = *item_->Menus().trayMenu;
   menu.popup(QPoint(10, 10));
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
   QTest::keyClick(&menu, Qt::Key_Down);
@@ -266,24 +267,49 @@ TEST_F(StatusItemTest, PauseAndResumeFromTheMenu) {
   EXPECT_FALSE(Row().IsEnabled());
 }
 
-TEST_F(StatusItemTest, SignInSwitchesMenusAndMovesTheHelpSubmenu) {
+// The icon keeps the one menu it was given (a tray host that draws the menu itself goes on
+// reading it); signing in and out swaps the rows inside it, and the rows drawn by views still
+// show their views where Qt draws the menu, however often the rows were swapped.
+TEST_F(StatusItemTest, SignInSwapsTheRowsOfTheOneMenuAndMovesTheHelpSubmenu) {
   ZEV::StatusMenus& menus = item_->Menus();
-  EXPECT_EQ(item_->CurrentMenu(), menus.statusSignedOutMenu.get());
+  QMenu& menu = *menus.trayMenu;
+  auto* icon = item_->findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->contextMenu(), &menu);
+  EXPECT_EQ(menu.actions(), menus.signedOutRows);
   EXPECT_EQ(menus.loggedOutHelpItem->menu(), menus.helpSubmenu.get());
   EXPECT_EQ(S(menus.versionInfoView->Text()), "Version 1.2.3");
   EXPECT_EQ(S(menus.loggedOutVersionInfoView->Text()), "Version 1.2.3");
 
-  SignIn();
-  EXPECT_TRUE(item_->IsLoggedIn());
-  EXPECT_EQ(item_->CurrentMenu(), menus.statusMenu.get());
-  EXPECT_EQ(menus.loggedInHelpItem->menu(), menus.helpSubmenu.get());
-  EXPECT_EQ(menus.loggedOutHelpItem->menu(), nullptr);
+  struct Step {
+    int status;
+    bool signedIn;
+  };
+  for (const Step step : {Step{1, true}, Step{2, false}, Step{1, true}, Step{2, false},
+                          Step{1, true}}) {
+    SCOPED_TRACE(step.status);
+    item_->OnSignInStatusChange(step.status);
+    EXPECT_EQ(item_->IsLoggedIn(), step.signedIn);
+    EXPECT_EQ(icon->contextMenu(), &menu);
+    EXPECT_EQ(menu.actions(), step.signedIn ? menus.signedInRows : menus.signedOutRows);
+    QAction* help = step.signedIn ? menus.loggedInHelpItem : menus.loggedOutHelpItem;
+    QAction* otherHelp = step.signedIn ? menus.loggedOutHelpItem : menus.loggedInHelpItem;
+    EXPECT_EQ(help->menu(), menus.helpSubmenu.get());
+    EXPECT_EQ(otherHelp->menu(), nullptr);
 
-  item_->OnSignInStatusChange(2);
-  EXPECT_FALSE(item_->IsLoggedIn());
-  EXPECT_EQ(item_->CurrentMenu(), menus.statusSignedOutMenu.get());
-  EXPECT_EQ(menus.loggedOutHelpItem->menu(), menus.helpSubmenu.get());
-  EXPECT_EQ(menus.loggedInHelpItem->menu(), nullptr);
+    // The menu as Qt draws it: the views of the shown rows are in it and drawn.
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    const std::vector<QWidget*> views =
+        step.signedIn
+            ? std::vector<QWidget*>{menus.syncNowView, menus.versionInfoView}
+            : std::vector<QWidget*>{menus.loggedOutVersionInfoView};
+    for (QWidget* view : views) {
+      EXPECT_EQ(view->parentWidget(), &menu);
+      EXPECT_TRUE(view->isVisible());
+    }
+    menu.close();
+  }
 }
 
 TEST_F(StatusItemTest, AfterAMandatoryUpdateEverySignInIsUndoneAndSignInStaysDisabled) {
@@ -293,7 +319,7 @@ TEST_F(StatusItemTest, AfterAMandatoryUpdateEverySignInIsUndoneAndSignInStaysDis
     SignIn();
     EXPECT_EQ(Count("DoLogOut"), attempt);
     EXPECT_FALSE(item_->IsLoggedIn());
-    EXPECT_EQ(item_->CurrentMenu(), item_->Menus().statusSignedOutMenu.get());
+    EXPECT_EQ(item_->Menus().trayMenu->actions(), item_->Menus().signedOutRows);
     EXPECT_EQ(item_->ShownImageKind(), 1);
     EXPECT_FALSE(item_->Menus().signInItem->isEnabled());
     // The session's sign-out that follows.
@@ -318,7 +344,7 @@ TEST_F(StatusItemTest, OpeningTheSignedInMenuShowsSupportOnlyWithControlAndShift
        true},
   };
   SignIn();
-  QMenu& menu = *item_->Menus().statusMenu;
+  QMenu& menu = *item_->Menus().trayMenu;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     modifiers_ = c.held;
@@ -329,6 +355,35 @@ TEST_F(StatusItemTest, OpeningTheSignedInMenuShowsSupportOnlyWithControlAndShift
     EXPECT_FALSE(item_->Menus().debugSubmenuItem->isVisible());
     menu.close();
   }
+}
+
+// A tray host that draws the menu itself (exported over D-Bus) reads the rows without Qt ever
+// opening the menu: the upgrade row must carry the account's state as soon as it changes.
+TEST_F(StatusItemTest, TheUpgradeRowFollowsTheAccountWithoutTheMenuOpening) {
+  struct Step {
+    const char* name;
+    bool mayUpgrade;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"signed in, upgrading not offered", false, [this] { SignIn(); }},
+      {"offered from the next redraw", true, [this] { item_->RefreshState(); }},
+      {"withdrawn while a pass starts", false, [this] { PassStarts(); }},
+      {"offered when the pass ends", true, [this] { PassEnds(); }},
+      {"withdrawn, then signed in again", false,
+       [this] {
+         item_->OnSignInStatusChange(2);
+         SignIn();
+       }},
+  };
+  QAction* upgrade = item_->Menus().upgradeMenuItem;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    services_->mayUpgrade = step.mayUpgrade;
+    step.change();
+    EXPECT_EQ(upgrade->isVisible(), step.mayUpgrade);
+  }
+  EXPECT_FALSE(item_->Menus().trayMenu->isVisible());
 }
 
 TEST_F(StatusItemTest, TogglingTheLoggingLevelTwiceEndsWithoutOverride) {

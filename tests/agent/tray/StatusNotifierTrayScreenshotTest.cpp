@@ -26,6 +26,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/tray/FakeTrayServices.h"
+#include "agent/tray/QtMessages.h"
 #include "agent/tray/StatusItem.h"
 #include "agent/tray/TrayHostShots.h"
 
@@ -202,8 +203,11 @@ class StatusNotifierTray : public ::testing::Test {
 };
 
 TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIsTitled) {
+  ZEVTest::QtMessages messages;
   ZEV::StatusItem item(services_);
   item.OnSignInStatusChange(1);
+  EXPECT_TRUE(messages.Containing(QStringLiteral("No Icon set")).isEmpty())
+      << "the icon was shown before it had an image";
   std::pair<QString, QString> registered;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -227,17 +231,19 @@ TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIs
     if (row.visible && row.type != "separator") {
       EXPECT_FALSE(row.label.empty()) << "row " << row.id << " has no title";
       syncNowSeen = syncNowSeen || row.label == "Synchronize Now";
+      // The account here may not be upgraded.
+      EXPECT_NE(row.label, "Upgrade Account...") << "the panel offers an upgrade";
     }
   }
   EXPECT_TRUE(syncNowSeen) << "the synchronise-now row cannot be reached in the panel";
 
-#if defined(__SANITIZE_ADDRESS__)
-  // Switching the tray between the signed-in and the signed-out menu makes Qt's exported menu
-  // (libQt6DBus 6.4) read a menu object it freed once a menu is exported a second time. The
-  // library is not instrumented, so only the sanitizer build stops on it; the release build
-  // runs the states below.
-  GTEST_SKIP() << "Qt's exported menu reads freed memory when the tray switches menus";
-#endif
+  // Signing out and in again swaps the rows of the menu the panel reads (the sanitizer build
+  // runs this too: Qt's export of a menu replaced on the icon reads freed memory). The states
+  // begin signed out: the panel shows that icon before the first grab, not the one of the
+  // signed-in start.
+  const QImage signedIn = WaitForIcon();
+  item.OnSignInStatusChange(2);
+  static_cast<void>(WaitForIcon(signedIn));
   const QImage sheet =
       ZEVTest::ShowEveryState(
       item, *services_, [&](const QImage& before) { return WaitForIcon(before); }, 0.005);
@@ -248,6 +254,9 @@ TEST_F(StatusNotifierTray, ThePanelShowsTheIconInEveryStateAndEveryExportedRowIs
   services_->conditions = ZEV::StatusFacts();
   services_->paused = false;
   item.OnSignInStatusChange(1);
+  // The pass that the syncing state stood for ends, as in the agent: its row goes back to
+  // "Synchronize Now".
+  item.OnSynchronizationFinished();
   const QImage strip = WaitForIcon(paused);
   const QRect icon = ZEVTest::DrawnBox(strip);
   ASSERT_FALSE(icon.isEmpty());

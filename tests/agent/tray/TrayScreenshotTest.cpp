@@ -64,15 +64,15 @@ class TrayScreenshot : public ::testing::Test {
 TEST_F(TrayScreenshot, SignedInMenuWithTheSupportSubmenuRow) {
   ZEV::StatusItem item(services_, [] { return Qt::ControlModifier | Qt::ShiftModifier; });
   item.OnSignInStatusChange(1);
-  Save(GrabMenu(*item.Menus().statusMenu), "tray-signed-in-menu.png");
-  item.Menus().statusMenu->close();
+  Save(GrabMenu(*item.Menus().trayMenu), "tray-signed-in-menu.png");
+  item.Menus().trayMenu->close();
 }
 
 TEST_F(TrayScreenshot, SignedOutMenu) {
   ZEV::StatusItem item(services_);
   item.OnSignInStatusChange(2);
-  Save(GrabMenu(*item.Menus().statusSignedOutMenu), "tray-signed-out-menu.png");
-  item.Menus().statusSignedOutMenu->close();
+  Save(GrabMenu(*item.Menus().trayMenu), "tray-signed-out-menu.png");
+  item.Menus().trayMenu->close();
 }
 
 // The agent's own services, as at its start before the UI controller exists: the version row
@@ -80,14 +80,14 @@ TEST_F(TrayScreenshot, SignedOutMenu) {
 TEST_F(TrayScreenshot, SignedOutMenuWithTheBuildsVersion) {
   ZEV::StatusItem item(boost::make_shared<ZEV::UIControllerTrayServices>());
   item.OnSignInStatusChange(2);
-  Save(GrabMenu(*item.Menus().statusSignedOutMenu), "tray-signed-out-menu-version.png");
-  item.Menus().statusSignedOutMenu->close();
+  Save(GrabMenu(*item.Menus().trayMenu), "tray-signed-out-menu-version.png");
+  item.Menus().trayMenu->close();
 }
 
 TEST_F(TrayScreenshot, SyncNowRowInItsThreeLooks) {
   ZEV::StatusItem item(services_);
   item.OnSignInStatusChange(1);
-  QMenu& menu = *item.Menus().statusMenu;
+  QMenu& menu = *item.Menus().trayMenu;
   ZEV::SyncNowView& row = *item.Menus().syncNowView;
   menu.popup(QPoint(40, 40));
   WaitUntilExposed(menu);

@@ -18,6 +18,7 @@
 #include "agent/AgentTestSupport.h"
 #include "agent/ZEVLinuxAppDelegate.h"
 #include "agent/tray/FakeTrayServices.h"
+#include "agent/tray/QtMessages.h"
 #include "agent/tray/StatusItem.h"
 #include "agent/tray/TrayHostShots.h"
 
@@ -81,8 +82,11 @@ class XEmbedTray : public ::testing::Test {
 // Bringing the agent's windows to the front (as opening the folder choice or the share window
 // does) while the agent is not the active application must leave the tray's icon alone.
 TEST_F(XEmbedTray, TheIconShowsInEveryStateAlsoAfterTheAgentCameToTheFront) {
+  ZEVTest::QtMessages messages;
   ZEV::StatusItem item(services_);
   item.OnSignInStatusChange(2);
+  EXPECT_TRUE(messages.Containing(QStringLiteral("No Icon set")).isEmpty())
+      << "the icon was shown before it had an image";
   auto* icon = item.findChild<QSystemTrayIcon*>();
   ASSERT_NE(nullptr, icon);
   ASSERT_TRUE(icon->isVisible());
@@ -114,7 +118,7 @@ TEST_F(XEmbedTray, TheSignedInMenuBesideTheIconHasEveryRowTitled) {
   item.OnSignInStatusChange(1);
   const QRect icon = ZEVTest::DrawnBox(WaitUntilDrawn(kTrayerStrip));
   ASSERT_FALSE(icon.isEmpty()) << "no icon in the tray";
-  QMenu& menu = *item.Menus().statusMenu;
+  QMenu& menu = *item.Menus().trayMenu;
   menu.popup(kTrayerStrip.topLeft() + icon.bottomLeft() + QPoint(0, 4));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.windowHandle()));
   QApplication::processEvents();
