@@ -119,17 +119,23 @@ TEST(OverlappedDownloadTest, KillWithSeveralDownloadsInFlightLeavesNothingHalfWr
 
   server.Delay("/files/", "GET", 100000, 300);
   b.StartSync();
+  const auto landedFiles = [&] {
+    int count = 0;
+    for (int i = 0; i < kFileCount; ++i) {
+      count += b.Exists(FileName(i)) ? 1 : 0;
+    }
+    return count;
+  };
   ASSERT_TRUE(ZEVTest::WaitFor(
-      [&] { return (server.RequestsHeld() >= 3 && b.Exists(FileName(2))) || !b.Running(); },
+      [&] { return (server.RequestsHeld() >= 3 && landedFiles() >= 2) || !b.Running(); },
       kOverlapWaitLimit));
   ASSERT_TRUE(b.Running()) << "the pass ended before several downloads were in flight";
   b.Kill();
   server.ClearFaults();
 
-  int landed = 0;
+  const int landed = landedFiles();
   for (int i = 0; i < kFileCount; ++i) {
     if (b.Exists(FileName(i))) {
-      ++landed;
       EXPECT_EQ(FileBytes(i), b.Read(FileName(i))) << FileName(i) << " is half-written";
     }
   }
