@@ -3,12 +3,15 @@
 
 #include <algorithm>
 
+#include <boost/optional.hpp>
+
 #include "filesync/FileSynchronizationDelegate.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/records/FileSynchronizationAction.h"
 #include "localmodel/records/FolderSynchronizationAction.h"
+#include "transfer/IFileTransferStrategy.h"
 
 namespace ZEV {
 
@@ -94,6 +97,43 @@ bool IsMoveSourceHalf(const SynchronizedFolder& folder, const SynchronizedFile& 
   return false;
 }
 
+const std::uint64_t kDownloadActions = FSA_DownloadNewFile | FSA_DownloadModifiedFile |
+                                       FSA_SelectiveSyncFileDownload | FSA_RedownloadFile;
+
+// Fetches made ahead for a folder's files end with the walk of those files, however it ends.
+class PrefetchesOfFolder {
+ public:
+  explicit PrefetchesOfFolder(IFileTransferStrategy& strategy) : strategy_(strategy) {}
+  ~PrefetchesOfFolder() {
+    try {
+      strategy_.DiscardPrefetches();
+    } catch (const std::exception& e) {
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                   L"Could not give up the downloads fetched ahead: " << e);
+    }
+  }
+  PrefetchesOfFolder(const PrefetchesOfFolder&) = delete;
+  PrefetchesOfFolder& operator=(const PrefetchesOfFolder&) = delete;
+
+ private:
+  IFileTransferStrategy& strategy_;
+};
+
+// Offers the download of a record ahead of the walk, as its actions stand (decided afresh for
+// the record at hand, by the analysis for those after it): a guess, which the walk's own
+// decision and the download's checks overrule. False when the strategy takes no more now.
+bool OfferDownloadAhead(IFileTransferStrategy& strategy, const SynchronizedFolder& folder,
+                        const SynchronizedFile& file) {
+  const FileInformation* serverFile = file.Remote.GetCurrentFile();
+  const bool onDisk = folder.LocalCheckpoint.IsSelectedForSync() ||
+                      folder.LocalCheckpoint.IsScheduledForSelectiveSync();
+  if ((file.SyncActions & kDownloadActions) == 0 || serverFile == nullptr || !onDisk ||
+      IsMoveSourceHalf(folder, file)) {
+    return true;
+  }
+  return strategy.PrefetchDownload(*serverFile);
+}
+
 }  // namespace
 
 bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
@@ -101,6 +141,13 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
   bool result = true;
   GetFileSynchronizationStatusListener()->BeforeSynchronizeFolderContents(folder);
 
+  // The downloads of the next files fetch their bytes while this walk completes each file in
+  // turn, its events and records in the same order as ever.
+  boost::optional<PrefetchesOfFolder> prefetches;
+  if (mTransferStrategy) {
+    prefetches.emplace(*mTransferStrategy);
+  }
+  size_t offered = 0;
   // The size is read on every step: handlers append records that this walk
   // takes up after the others.
   for (size_t i = 0; i < folder->Files.size(); ++i) {
@@ -110,6 +157,11 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
     bool ok = true;
 
     file->SyncActions = GetFileSynchronizationActions(path, file);
+    for (offered = std::max(offered, i);
+         mTransferStrategy && offered < folder->Files.size() &&
+         OfferDownloadAhead(*mTransferStrategy, *folder, *folder->Files[offered]);
+         ++offered) {
+    }
     if (file->SyncActions != 0) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"=== Synchronizing file " << file);
     }
@@ -154,6 +206,7 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
     }
     result = result && ok;
   }
+  prefetches.reset();
 
   GetFileSynchronizationStatusListener()->AfterSynchronizeFolderContents(folder);
 

@@ -28,6 +28,8 @@ inline constexpr const wchar_t* kForceAPISecurityEnforcement =
     L"Debug\\ForceAPISecurityEnforcement";
 inline constexpr const wchar_t* kLocalTimeOffset = L"Debug\\LocalTimeOffset";
 inline constexpr const wchar_t* kInduceZeroByteDownload = L"InduceZeroByteDownload";
+// Downloads fetched ahead of the walk at once (decimal; 0 fetches nothing ahead).
+inline constexpr const wchar_t* kDownloadsInFlight = L"DownloadsInFlight";
 inline constexpr const wchar_t* kLogUploadBufferRequests = L"Debug\\LogUploadBufferRequests";
 }  // namespace Debug
 

@@ -29,6 +29,12 @@ class IFileTransferStrategy : public IFileSynchronizationStatusListener {
   virtual FileInformation DownloadUpdatedFile(const FileInformation& serverFile,
                                               const FileInformation& localFile,
                                               IProgressListener* listener) = 0;
+  // A hint that the walk is about to download this revision: its bytes may be fetched ahead, on
+  // another connection, while the walk completes the files before it. The download itself goes
+  // on as ever, whether it uses them or not. False when no more fetches can be taken on now.
+  virtual bool PrefetchDownload(const FileInformation& serverFile) = 0;
+  // Gives up every fetch made ahead that no download has used.
+  virtual void DiscardPrefetches() = 0;
   virtual void ResetFileTracking() = 0;
   virtual void ResetFileResuming() = 0;
   virtual void ResetFileSkipping() = 0;

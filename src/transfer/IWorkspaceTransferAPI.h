@@ -8,6 +8,7 @@
 #include "localdb/records/FileInformation.h"
 #include "localdb/records/FolderInformation.h"
 #include "localmodel/streams/IInputStream.h"
+#include "localmodel/streams/IOutputStream.h"
 #include "localmodel/streams/IProgressListener.h"
 #include "localmodel/streams/ITransactionedFileOutputStream.h"
 
@@ -54,6 +55,11 @@ class IWorkspaceTransferAPI {
   virtual void DownloadServerFile(const FileInformation& file,
                                   boost::shared_ptr<ITransactionedFileOutputStream> stream,
                                   IProgressListener* listener) = 0;
+  // One GET of the whole revision into output, which is closed on success and aborted on any
+  // failure; no retry and no resume, so that a fetch made ahead of its download costs at most
+  // one request and never holds up the walk's own attempt.
+  virtual void FetchServerFile(const FileInformation& file, IOutputStream* output,
+                               IProgressListener* listener) = 0;
 };
 
 }  // namespace ZEV

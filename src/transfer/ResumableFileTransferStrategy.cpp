@@ -1,5 +1,6 @@
 #include "transfer/ResumableFileTransferStrategy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -9,6 +10,7 @@
 
 #include "foundation/AppManagerBase.h"
 #include "foundation/DecimalText.h"
+#include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/IPreferences.h"
@@ -56,9 +58,11 @@ ResumableFileTransferStrategy::ResumableFileTransferStrategy(
   ReadSettings();
   mJobDatabase.reset(new SQLiteFileTransferJobDatabase(JobDatabasePath()));
   DeleteOrphanedTempFiles();
+  mPrefetcher = std::make_unique<DownloadPrefetcher>(mWorkspaceAPI, ReadDownloadsInFlight());
 }
 
 ResumableFileTransferStrategy::~ResumableFileTransferStrategy() {
+  mPrefetcher.reset();
   mJobDatabase.reset();
   mRemoteHierarchy.reset();
   mLocalHierarchy.reset();
@@ -92,6 +96,37 @@ void ResumableFileTransferStrategy::ReadSettings() {
   }
 }
 
+std::size_t ResumableFileTransferStrategy::ReadDownloadsInFlight() {
+  const std::wstring text =
+      IPreferences::Instance()->GetStringSetting(Debug::kDownloadsInFlight, L"");
+  unsigned long long value = kDefaultDownloadsInFlight;
+  if (!text.empty() && !ParseDecimalUInt64(text, value)) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                 L"Ignoring setting " << Debug::kDownloadsInFlight << L": \"" << text
+                                      << L"\" is not a number; using "
+                                      << kDefaultDownloadsInFlight);
+    value = kDefaultDownloadsInFlight;
+  }
+  // More connections than this would only queue in the HTTP layer.
+  const unsigned long long kMostDownloadsInFlight = 16;
+  return static_cast<std::size_t>(std::min(value, kMostDownloadsInFlight));
+}
+
+bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serverFile) {
+  // An empty file needs no bytes; a stored job resumes and a file with failures is counted
+  // and held back by the download itself; a test that injects faults into download attempts
+  // means the download's own.
+  const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
+  if (serverFile.GetFileSize() == 0 || (faults && faults->IsTestEnabled()) ||
+      mJobDatabase->FindJob(serverFile.GetFileID()) ||
+      mJobDatabase->FindError(serverFile.GetFileID())) {
+    return true;
+  }
+  return mPrefetcher->Offer(serverFile);
+}
+
+void ResumableFileTransferStrategy::DiscardPrefetches() { mPrefetcher->DiscardAll(); }
+
 // Upload copies and download files that no job holds any longer (a job
 // scrubbed by an older agent, a crash between making the file and posting
 // its job) would stay in the private temporary folder for ever.
@@ -123,6 +158,7 @@ void ResumableFileTransferStrategy::DeleteOrphanedTempFiles() {
 }
 
 void ResumableFileTransferStrategy::OnSynchronizationComplete() {
+  DiscardPrefetches();
   if (mTransferSucceeded) {
     CleanupFileErrorDB(nullptr);
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -9,6 +11,7 @@
 #include "localdb/SQLiteFileServerDatabase.h"
 #include "localmodel/hierarchy/IFileHierarchy.h"
 #include "localmodel/hierarchy/ILocalFileHierarchy.h"
+#include "transfer/DownloadPrefetcher.h"
 #include "transfer/IFileTransferJobDatabase.h"
 #include "transfer/IFileTransferStrategy.h"
 #include "transfer/IWorkspaceTransferAPI.h"
@@ -22,7 +25,8 @@ namespace ZEV {
 // Thread contract: every operation, OnSynchronizationComplete included, runs
 // on the synchronisation thread; no lock. The job database connection is the
 // object's own; other objects reach the same file through connections of
-// their own and SQLite's busy wait arbitrates.
+// their own and SQLite's busy wait arbitrates. Downloads fetched ahead run on
+// the prefetcher's threads (see DownloadPrefetcher).
 class ResumableFileTransferStrategy : public IFileTransferStrategy {
  public:
   // Reads the threshold and the skip interval from the preferences (a value
@@ -47,9 +51,15 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   FileInformation DownloadUpdatedFile(const FileInformation& serverFile,
                                       const FileInformation& localFile,
                                       IProgressListener* listener) override;
+  bool PrefetchDownload(const FileInformation& serverFile) override;
+  void DiscardPrefetches() override;
   void ResetFileTracking() override;
   void ResetFileResuming() override;
   void ResetFileSkipping() override;
+
+  // Downloads fetched ahead at once unless the preference says otherwise: within the idle
+  // connections the HTTP layer keeps, so that each is reused.
+  static constexpr std::size_t kDefaultDownloadsInFlight = 6;
 
   int GetErrorThreshold() const { return mErrorThreshold; }
   long long GetSkipInterval() const { return mSkipInterval; }
@@ -107,12 +117,15 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   void DeleteJobTempFiles();
   void DeleteOrphanedTempFiles();
   void ReadSettings();
+  static std::size_t ReadDownloadsInFlight();
 
   boost::shared_ptr<IWorkspaceTransferAPI> mWorkspaceAPI;
   SQLiteFileServerDatabase mServerDatabase;
   boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;
   boost::shared_ptr<IFileHierarchy> mRemoteHierarchy;
   boost::shared_ptr<IFileTransferJobDatabase> mJobDatabase;
+  // Its fetches touch neither the job database nor the hierarchies, only the workspace API.
+  std::unique_ptr<DownloadPrefetcher> mPrefetcher;
   int mErrorThreshold = 5;
   long long mSkipInterval = 3600;
   const long long mErrorAge = 86400;

@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
+#include "foundation/TempFileAutoDelete.h"
 #include "transfer/ResumableFileTransferStrategy.h"
 
 namespace ZEV {
@@ -308,7 +309,19 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
         throw;
       }
     } else {
-      stream = mLocalHierarchy->CreateOutputStream(serverFile, localFile, localFolder, L"");
+      // Bytes fetched ahead are taken up as a resumed download's: the commit checks them and
+      // a failure is this download's, counted and settled as any other.
+      const std::wstring fetched = mPrefetcher->Take(serverFile);
+      try {
+        stream = mLocalHierarchy->CreateOutputStream(serverFile, localFile, localFolder, fetched);
+      } catch (...) {
+        TempFileAutoDelete unused(fetched);
+        throw;
+      }
+      if (!fetched.empty()) {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                     L"Downloading from the bytes fetched ahead in " << fetched);
+      }
       job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFolder)
                   : boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFile);
       job->TempFile = stream->GetTempFilePath();

@@ -6,11 +6,13 @@
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
+#include "localmodel/streams/StreamFunctions.h"
 #include "serverapi/IServerCall.h"
 #include "serverapi/ServerCallManager.h"
 #include "serverapi/ZOAPI.h"
 #include "session/ILoginSession.h"
 #include "transfer/AnswerNumber.h"
+#include "transfer/FTFDownloadCall.h"
 #include "transfer/FTFDownloader.h"
 #include "transfer/FTFUploader.h"
 #include "transfer/ResumableUploadStream.h"
@@ -203,6 +205,25 @@ void WorkspaceTransferAPI::DownloadServerFile(
                                                         file.GetFileID(), file.GetContentVersion()),
                                 stream, listener, file.GetFileSize())
       ->Execute();
+}
+
+void WorkspaceTransferAPI::FetchServerFile(const FileInformation& file, IOutputStream* output,
+                                           IProgressListener* listener) {
+  boost::shared_ptr<IInputStream> body;
+  try {
+    body = FTFDownloadCall::CreateInstance(
+               session_,
+               ZOAPI::GetMethodString(ZOAPI::kDownloadServerFile, file.GetFileID(),
+                                      file.GetContentVersion()),
+               ZOAPI::GetAPIPathString(ZOAPI::kGET, ZOAPI::kDownloadServerFile, file.GetFileID(),
+                                       file.GetContentVersion()),
+               0)
+               ->ExecuteCall();
+  } catch (...) {
+    output->Abort();
+    throw;
+  }
+  CopyData(body.get(), output, listener);
 }
 
 }  // namespace ZEV

@@ -38,6 +38,8 @@ class WorkspaceTransferAPI : public IWorkspaceTransferAPI {
   void DownloadServerFile(const FileInformation& file,
                           boost::shared_ptr<ITransactionedFileOutputStream> stream,
                           IProgressListener* listener) override;
+  void FetchServerFile(const FileInformation& file, IOutputStream* output,
+                       IProgressListener* listener) override;
 
   FileInformation CreateNewFile(const FolderInformation& folder, const std::wstring& fileName,
                                 const std::wstring& univID, IInputStream* stream,

@@ -128,6 +128,13 @@ class StandInTransferAPI : public ZEV::IWorkspaceTransferAPI {
     stream->Close();
   }
 
+  void FetchServerFile(const ZEV::FileInformation& file, ZEV::IOutputStream* output,
+                       ZEV::IProgressListener*) override {
+    const std::string& content = files.at(file.GetFileID());
+    output->Write(content.data(), content.size());
+    output->Close();
+  }
+
  private:
   // As the server: a batch is finalised once; afterwards it is unknown (404, 16100).
   void Spend(const std::wstring& batchID) {

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
 #include "foundation/IConfiguration.h"
 #include "foundation/IPreferences.h"
 #include "foundation/TextUtils.h"
@@ -21,6 +23,7 @@
 #include "support/FileContents.h"
 #include "support/RandomBytes.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 #include "support/WideText.h"
 #include "transfer/ResumableFileTransferStrategy.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
@@ -196,6 +199,90 @@ TEST_F(TransferResumeTest, CutDownloadResumesInTheNextPassAndAfterARestart) {
   EXPECT_EQ(bytes, ReadFile(root_ + "/source.bin"));
   EXPECT_FALSE(Job(server.GetFileID()));
   EXPECT_FALSE(fs::exists(N(job->TempFile)));
+}
+
+// Download temporary files in the private temporary folder.
+std::vector<std::string> DownloadTempFiles() {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(N(ZEVFS::GetPrivateTempFolder()))) {
+    if (entry.path().filename().string().rfind(".tarnwick-download-", 0) == 0) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+class DownloadAheadTest : public TransferResumeTest {
+ protected:
+  static constexpr int kFiles = 5;
+
+  void SetUp() override {
+    TransferResumeTest::SetUp();
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = Name(i);
+      std::ofstream(root_ + "/" + name, std::ios::binary) << Bytes(i);
+      hierarchy_->Update(nullptr, false);
+      files_.push_back(strategy_->UploadNewFile(
+          hierarchy_->GetFileInformationForPath(W(root_ + "/" + name)), serverRoot_, nullptr));
+      fs::remove(root_ + "/" + name);
+    }
+    hierarchy_->Update(nullptr, false);
+  }
+
+  static std::string Name(int i) { return "ahead" + std::to_string(i) + ".txt"; }
+  static std::string Bytes(int i) { return RandomBytes(3000 + 100 * i, 40 + i); }
+
+  std::vector<ZEV::FileInformation> files_;
+};
+
+// With every download held by the server, the downloads offered ahead wait there together; each
+// reaches its name only in its own download call, in the caller's order.
+TEST_F(DownloadAheadTest, OfferedDownloadsOverlapAndLandOnlyInTheirOwnCall) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/files/", 200, 1000, "GET"));
+  for (const ZEV::FileInformation& file : files_) {
+    EXPECT_TRUE(strategy_->PrefetchDownload(file));
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 3; }, std::chrono::seconds(60)));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_FALSE(fs::exists(root_ + "/" + Name(i))) << "landed before its download";
+    strategy_->DownloadNewFile(files_[i], hierarchy_->GetTopLevelFolder(), nullptr);
+    EXPECT_EQ(Bytes(i), ReadFile(root_ + "/" + Name(i)));
+    EXPECT_FALSE(Job(files_[i].GetFileID()));
+  }
+  EXPECT_GE(server_->PeakRequestsHeld(), 3u);
+  EXPECT_TRUE(DownloadTempFiles().empty());
+}
+
+// Bytes fetched ahead are only ever a candidate: given up, or fetched for another revision than
+// the one downloaded, they leave nothing behind and the download fetches the right bytes itself.
+TEST_F(DownloadAheadTest, UnusedFetchesLeaveNothingBehind) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/files/", 300, 1000, "GET"));
+  for (const ZEV::FileInformation& file : files_) {
+    strategy_->PrefetchDownload(file);
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
+  strategy_->DiscardPrefetches();
+  EXPECT_TRUE(DownloadTempFiles().empty());
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_FALSE(fs::exists(root_ + "/" + Name(i)));
+  }
+  server_->Faults().Clear();
+
+  // The fetch ahead is of the first revision; the server's file has changed since.
+  strategy_->PrefetchDownload(files_[0]);
+  std::ofstream(root_ + "/changed.txt", std::ios::binary) << "the second revision";
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation second = strategy_->UploadUpdatedFile(
+      hierarchy_->GetFileInformationForPath(W(root_ + "/changed.txt")), files_[0], nullptr);
+  fs::remove(root_ + "/changed.txt");
+  hierarchy_->Update(nullptr, false);
+  ASSERT_NE(files_[0].GetContentVersion(), second.GetContentVersion());
+  strategy_->DownloadNewFile(second, hierarchy_->GetTopLevelFolder(), nullptr);
+  EXPECT_EQ("the second revision", ReadFile(root_ + "/" + N(second.GetFileName())));
+  strategy_->DiscardPrefetches();
+  EXPECT_TRUE(DownloadTempFiles().empty());
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ class ScenarioServer {
   void ExpireTokens() { server_->ExpireAllTokens(); }
   void ClearFaults() { server_->Faults().Clear(); }
   std::uint64_t RequestsHeld() const { return server_->RequestsHeld(); }
+  std::uint64_t PeakRequestsHeld() const { return server_->PeakRequestsHeld(); }
 
  private:
   std::unique_ptr<ZEVRef::RefServer> server_;

@@ -223,6 +223,7 @@ std::vector<RecordedRequest> RefServer::Requests() const { return context_->Requ
 std::uint64_t RefServer::UploadPostsEnded() const { return context_->uploadPostsEnded; }
 
 std::uint64_t RefServer::RequestsHeld() const { return context_->requestsHeld; }
+std::uint64_t RefServer::PeakRequestsHeld() const { return context_->requestsHeldPeak; }
 
 void RefServer::ExpireAllTokens() { context_->tokens.ExpireAll(); }
 

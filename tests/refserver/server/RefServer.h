@@ -110,6 +110,8 @@ class RefServer {
   std::uint64_t UploadPostsEnded() const;
   // Requests that a delay fault holds at this moment (received, not yet handled).
   std::uint64_t RequestsHeld() const;
+  // The most requests delay faults have held at one moment since the start.
+  std::uint64_t PeakRequestsHeld() const;
 
  private:
   RefServerOptions options_;

@@ -216,7 +216,10 @@ bool ApiRouter::Admit(const Route& route, ApiRequest& request, httplib::Response
   request.ignoreRange = faults.ignoreRange;
   request.corruptBody = faults.corruptBody;
   if (faults.delayMs > 0) {
-    ++context_.requestsHeld;
+    const std::uint64_t held = ++context_.requestsHeld;
+    std::uint64_t peak = context_.requestsHeldPeak;
+    while (held > peak && !context_.requestsHeldPeak.compare_exchange_weak(peak, held)) {
+    }
     context_.SleepUnlessStopping(faults.delayMs);
     --context_.requestsHeld;
   }

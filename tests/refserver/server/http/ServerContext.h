@@ -41,6 +41,9 @@ struct ServerContext {
   std::atomic<std::uint64_t> uploadPostsEnded{0};
   // Requests that a delay fault holds at this moment, so a test can act while an agent waits.
   std::atomic<std::uint64_t> requestsHeld{0};
+  // The most requests a delay fault has held at once, so a test can see that an agent overlaps
+  // its requests without timing them.
+  std::atomic<std::uint64_t> requestsHeldPeak{0};
 
   // SAML logins refused on request (420 with the error code), by lower-case address.
   void SetSamlRefusal(const std::string& email, int errorCode);

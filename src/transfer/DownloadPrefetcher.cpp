@@ -1,0 +1,164 @@
+#include "transfer/DownloadPrefetcher.h"
+
+#include <atomic>
+
+#include <boost/asio/post.hpp>
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "foundation/TempFileAutoDelete.h"
+#include "localmodel/streams/DownloadTempFile.h"
+#include "localmodel/streams/IProgressListener.h"
+#include "localmodel/streams/LocalFileOutputStream.h"
+
+namespace ZEV {
+
+using ZEV::operator<<;
+
+struct DownloadPrefetcher::Entry {
+  explicit Entry(const FileInformation& offered) : file(offered) {}
+
+  const FileInformation file;
+  std::atomic<bool> stop{false};
+  // Guarded by the prefetcher's mutex_.
+  bool ended = false;
+  bool fetched = false;
+  bool givenUp = false;
+  std::wstring tempPath;
+};
+
+namespace {
+
+// Ends a fetch that was given up at its next block of bytes.
+class StopOnRequest : public IProgressListener {
+ public:
+  explicit StopOnRequest(const std::atomic<bool>& stop) : stop_(stop) {}
+  void OnProgress(std::uint64_t) override {
+    if (stop_) {
+      throw OperationAbortedException();
+    }
+  }
+
+ private:
+  const std::atomic<bool>& stop_;
+};
+
+bool SameRevision(const FileInformation& a, const FileInformation& b) {
+  return a.GetFileID() == b.GetFileID() && a.GetContentVersion() == b.GetContentVersion() &&
+         a.GetFileSize() == b.GetFileSize();
+}
+
+}  // namespace
+
+DownloadPrefetcher::DownloadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api,
+                                       std::size_t window)
+    : api_(std::move(api)), window_(window) {}
+
+DownloadPrefetcher::~DownloadPrefetcher() {
+  try {
+    DiscardAll();
+  } catch (...) {
+  }
+}
+
+bool DownloadPrefetcher::Offer(const FileInformation& serverFile) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const EntryPtr& entry : entries_) {
+    if (entry->file.GetFileID() == serverFile.GetFileID()) {
+      return true;
+    }
+  }
+  if (entries_.size() >= window_) {
+    return false;
+  }
+  if (!pool_) {
+    pool_ = std::make_unique<boost::asio::thread_pool>(window_);
+  }
+  const EntryPtr entry = std::make_shared<Entry>(serverFile);
+  entries_.push_back(entry);
+  ++running_;
+  boost::asio::post(*pool_, [this, entry] { Fetch(entry); });
+  return true;
+}
+
+void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
+  bool fetched = false;
+  std::wstring path;
+  try {
+    if (!entry->stop) {
+      const boost::shared_ptr<LocalFileOutputStream> output = LocalFileOutputStream::CreateUnique(
+          ZEVFS::GetPrivateTempFolder(), kDownloadTempFilePrefix);
+      path = output->GetFilePath();
+      StopOnRequest progress(entry->stop);
+      api_->FetchServerFile(entry->file, output.get(), &progress);
+      fetched = ZEVFS::GetFileSize(path) == entry->file.GetFileSize();
+    }
+  } catch (const std::exception& e) {
+    // The walk's own download of the file retries, resumes and counts failures as ever.
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Fetching ahead failed, left to the download: " << e << &entry->file);
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Fetching ahead failed, left to the download" << &entry->file);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  entry->ended = true;
+  entry->fetched = fetched && !entry->givenUp;
+  if (entry->fetched) {
+    entry->tempPath = path;
+  } else {
+    TempFileAutoDelete remove(path);
+  }
+  --running_;
+  ended_.notify_all();
+}
+
+void DownloadPrefetcher::GiveUpLocked(const EntryPtr& entry) {
+  entry->givenUp = true;
+  entry->stop = true;
+  if (entry->ended) {
+    TempFileAutoDelete remove(entry->tempPath);
+    entry->tempPath.clear();
+  }
+}
+
+std::wstring DownloadPrefetcher::Take(const FileInformation& serverFile) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto found = entries_.begin();
+  while (found != entries_.end() && (*found)->file.GetFileID() != serverFile.GetFileID()) {
+    ++found;
+  }
+  if (found == entries_.end()) {
+    return std::wstring();
+  }
+  for (auto passed = entries_.begin(); passed != found; ++passed) {
+    GiveUpLocked(*passed);
+  }
+  const EntryPtr entry = *found;
+  entries_.erase(entries_.begin(), found + 1);
+  if (!SameRevision(entry->file, serverFile)) {
+    GiveUpLocked(entry);
+    return std::wstring();
+  }
+  ended_.wait(lock, [&] { return entry->ended; });
+  return entry->fetched ? entry->tempPath : std::wstring();
+}
+
+void DownloadPrefetcher::DiscardAll() {
+  std::unique_ptr<boost::asio::thread_pool> pool;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (const EntryPtr& entry : entries_) {
+      GiveUpLocked(entry);
+    }
+    entries_.clear();
+    ended_.wait(lock, [&] { return running_ == 0; });
+    pool = std::move(pool_);
+  }
+  if (pool) {
+    pool->join();
+  }
+}
+
+}  // namespace ZEV
