@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/IFileSynchronizationDatabase.h"
+#include "localmodel/hierarchy/ILocalFileHierarchy.h"
 
 namespace ZEV {
 
@@ -77,6 +78,49 @@ bool StandsLocally(IFolderHierarchy& localHierarchy, const std::wstring& folderI
   }
 }
 
+bool FileStandsLocally(IFolderHierarchy& localHierarchy, const std::wstring& fileID) {
+  auto* local = dynamic_cast<ILocalFileHierarchy*>(&localHierarchy);
+  if (local == nullptr) {
+    return false;
+  }
+  try {
+    local->GetFileInformationByID(fileID);
+    return true;
+  } catch (const FileNotFoundException&) {
+    return false;
+  }
+}
+
+// The pairs of the files recorded below the local row `folderID` that still stand in
+// localHierarchy: the user moved them out before the folder went. Subfolders that still stand
+// are kept with their files and not searched.
+void CollectFilesMovedOut(IFolderSynchronizationDatabase& database,
+                          IFolderHierarchy& localHierarchy, const std::wstring& folderID,
+                          FilePairRows& pairs) {
+  auto* files = dynamic_cast<IFileSynchronizationDatabase*>(&database);
+  if (files == nullptr) {
+    return;
+  }
+  std::vector<FileInformation> rows;
+  files->GetFilesInFolder(folderID, rows);
+  for (const FileInformation& row : rows) {
+    std::wstring serverID;
+    FileInformation server;
+    if (FileStandsLocally(localHierarchy, row.GetFileID()) &&
+        files->GetCorrelatedFileID(row, serverID) && !serverID.empty() &&
+        files->GetFileInformation(serverID, server)) {
+      pairs.emplace_back(row, server);
+    }
+  }
+  std::vector<FolderInformation> children;
+  database.GetChildFolders(folderID, children);
+  for (const FolderInformation& child : children) {
+    if (!StandsLocally(localHierarchy, child.GetFolderID())) {
+      CollectFilesMovedOut(database, localHierarchy, child.GetFolderID(), pairs);
+    }
+  }
+}
+
 }  // namespace
 
 void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
@@ -115,9 +159,23 @@ void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
       kept.push_back(server);
     }
   }
+  // A file moved out of the folder, or out of a subfolder gone with it, loses its pair with the
+  // removal too, and a pass cut short before the file's move reached the server would leave it
+  // to go up as new beside the server's copy, which comes back with the folder. The pair is
+  // written again under the folder's new pair, where the next pass's analysis meets both halves
+  // of the move.
+  FilePairRows movedOut;
+  const bool onServer = folder.RemoteCheckpoint.FolderExists() ||
+                        folder.RemoteCheckpoint.GetLastFolder() != nullptr;
+  if (onServer) {
+    CollectFilesMovedOut(database, localHierarchy, last->GetFolderID(), movedOut);
+  }
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Removing local last folder from sync database:" << last);
   RemoveRowKeeping(database, last->GetFolderID(), kept);
+  if (onServer) {
+    WriteFilePairs(database, movedOut, newLocalID, folder.RemoteCheckpoint.GetFolderID());
+  }
 }
 
 void RemoveGoneServerRow(IFolderSynchronizationDatabase& database, const std::wstring& goneID,

@@ -22,7 +22,9 @@ void CorrelateLastStates(IFolderSynchronizationDatabase& database,
 // Before a record takes a new local folder (newLocalID): removes the row of the
 // local folder it stood for until now (its current one, else its last one), if
 // any. Removing a last row keeps the rows of its subfolders that still stand in
-// localHierarchy (moved out of it), their local row then under newLocalID.
+// localHierarchy (moved out of it), their local row then under newLocalID, and
+// the pairs of the files below it that still stand there, then under newLocalID
+// and the record's server folder.
 void RemoveFormerLocalRow(IFolderSynchronizationDatabase& database,
                           IFolderHierarchy& localHierarchy, const SynchronizedFolder& folder,
                           const std::wstring& newLocalID);

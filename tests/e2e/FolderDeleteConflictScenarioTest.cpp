@@ -79,6 +79,7 @@ TwoClientCase FolderMovedOutOfAMovedFolderWhileReplacedThere(const char* name,
 }
 
 const char kMovedOutOfDeleted[] = "moved by a out of the folder deleted elsewhere";
+const char kMovedOutOfDeletedSub[] = "moved by a out of a subfolder of the deleted folder";
 
 // a moves P/f.txt to `to` while `deleteP` deletes P on the other side: the moved file survives
 // at `to` and P is gone everywhere.
@@ -298,6 +299,32 @@ const TwoClientCase kFolderDeleteConflicts[] = {
                                         b.RemoveTree("P");
                                         b.Sync();
                                       }),
+    // a moves files out of a folder and out of its subfolder and deletes the folder, while b adds
+    // a file in each: both folders come back for b's files, and a pass cut short after making
+    // them again keeps the moved files paired, so they end up only where a put them.
+    {"FilesMovedOutOfADeletedFolderThatComesBack",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("D/f.txt", kMovedOutOfDeleted);
+       a.Write("D/Sub/g.txt", kMovedOutOfDeletedSub);
+       a.Write("Keep/k.txt", "in the folder the files move into");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       b.Write("D/b.txt", "added by b in the folder a deletes");
+       b.Write("D/Sub/b.txt", "added by b in the subfolder a deletes");
+       b.Sync();
+       a.Rename("D/f.txt", "Keep/f.txt");
+       a.Rename("D/Sub/g.txt", "Keep/g.txt");
+       a.RemoveTree("D");
+     },
+     [](Client& a, Client& b, ScenarioServer& server) {
+       for (const WorkspaceTree& tree : {a.Tree(), b.Tree(), server.Tree()}) {
+         SCOPED_TRACE(Describe(tree));
+         EXPECT_EQ(PathsHolding(tree, kMovedOutOfDeleted), std::vector<std::string>{"Keep/f.txt"});
+         EXPECT_EQ(PathsHolding(tree, kMovedOutOfDeletedSub),
+                   std::vector<std::string>{"Keep/g.txt"});
+       }
+       EXPECT_EQ(a.Read("D/Sub/b.txt"), "added by b in the subfolder a deletes");
+     }},
     // b moves a folder and then deletes the whole tree around it, while the server made the
     // same move and added a file in the moved folder: the added file survives with its folders.
     {"TreeDeletedAfterTheSameMoveOnBothSidesWhileTheServerAddsInIt",

@@ -220,6 +220,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // version of the same file; the history read the file before the download was put in place and
 // wrote after, so it counted the older content as the one the user replaced and wanted the
 // newer one kept, which the user had overwritten unseen.
+// Seed 39000006 over 60 steps: a file moved out of a subfolder of a folder then replaced here by a
+// file, the folder coming back for the other client's changes; the pass that made it again failed
+// before the move went up, and the file went up anew beside the server's copy.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -261,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{22000072, 60},
                                          FixedSeed{31200022, 60},
                                          FixedSeed{33000011, 60},
-                                         FixedSeed{33200043, 60}));
+                                         FixedSeed{33200043, 60},
+                                         FixedSeed{39000006, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -318,6 +318,59 @@ TEST_F(LocalFolderStructureOpsTest, CreateKeepsTheRowsOfASubfolderMovedOutOfTheF
   EXPECT_EQ("-", Partner(L"sG"));
 }
 
+// The same with files: the user moved f.txt out of P and g.txt out of P's subfolder G, and
+// removed P with G. The moved files keep their pairs, under the new P and its server folder, so
+// the next pass still sees their moves; a file that went with P loses its pair.
+TEST_F(LocalFolderStructureOpsTest, CreateKeepsThePairsOfFilesMovedOutOfTheFolderItReplaces) {
+  WriteFile("f.txt", "moved out of P");
+  WriteFile("g.txt", "moved out of P/G");
+  local_->Update(nullptr, false);
+  const FolderInformation formerLocal = State(L"formerP", L"x", L"P");
+  const FolderInformation server = State(L"sP", L"s0", L"P");
+  database_->CorrelateFolders(formerLocal, server);
+  database_->CorrelateFolders(State(L"formerG", L"formerP", L"G"), State(L"sG", L"sP", L"G"));
+  const auto pairFile = [&](const std::string& name, const std::wstring& localParent,
+                            const std::wstring& serverParent) {
+    ZEV::FileInformation last = local_->GetFileInformationForPath(WAbs(name));
+    last.SetFolderID(localParent);
+    ZEV::FileInformation twin = last;
+    twin.SetFileID(L"s" + W(name));
+    twin.SetFolderID(serverParent);
+    database_->CorrelateFiles(last, twin);
+    return last.GetFileID();
+  };
+  const std::wstring f = pairFile("f.txt", L"formerP", L"sP");
+  const std::wstring g = pairFile("g.txt", L"formerG", L"sG");
+  ZEV::FileInformation gone;
+  gone.SetFileID(L"gone");
+  gone.SetFileName(L"gone.txt");
+  gone.SetFolderID(L"formerG");
+  ZEV::FileInformation goneTwin = gone;
+  goneTwin.SetFileID(L"sgone");
+  goneTwin.SetFolderID(L"sG");
+  database_->CorrelateFiles(gone, goneTwin);
+  const FolderPtr folder = Record(&formerLocal, nullptr, nullptr, &server);
+  FolderPath path{top_};
+  ASSERT_TRUE(delegate_->CreateLocalFolder(path, folder));
+
+  const FolderInformation made = Disk("P");
+  for (const auto& [id, serverID] : {std::make_pair(f, std::wstring(L"sf.txt")),
+                                     std::make_pair(g, std::wstring(L"sg.txt"))}) {
+    SCOPED_TRACE(N(serverID));
+    ZEV::FileInformation row;
+    ASSERT_TRUE(database_->GetFileInformation(id, row));
+    EXPECT_EQ(made.GetFolderID(), row.GetFolderID());
+    std::wstring partner;
+    ASSERT_TRUE(database_->GetCorrelatedFileID(row, partner));
+    EXPECT_EQ(serverID, partner);
+    ASSERT_TRUE(database_->GetFileInformation(serverID, row));
+    EXPECT_EQ(L"sP", row.GetFolderID());
+  }
+  ZEV::FileInformation row;
+  EXPECT_FALSE(database_->GetFileInformation(L"gone", row));
+  EXPECT_FALSE(database_->GetFileInformation(L"sgone", row));
+}
+
 TEST_F(LocalFolderStructureOpsTest, RenameTakesTheServerNameOrAsCloseAsTheDiskAllows) {
   struct Case {
     const char* name;
