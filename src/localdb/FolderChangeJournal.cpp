@@ -1,5 +1,7 @@
 #include "localdb/FolderChangeJournal.h"
 
+#include <string>
+
 #include "foundation/TextUtils.h"
 #include "localdb/DatabaseUtils.h"
 
@@ -57,19 +59,61 @@ constexpr const char kFileTriggers[] =
     "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFileDelete AFTER DELETE ON main.Files BEGIN "
     "SELECT zev_note_folder(0, OLD.ParentFolderID); END;";
 
-constexpr const char kFolderTriggers[] =
-    "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFolderInsert BEFORE INSERT ON main.Folders BEGIN "
-    "SELECT zev_note_folder(1, NEW.FolderID); "
-    "SELECT zev_note_folder(0, NEW.ParentFolderID); "
-    "SELECT zev_note_folder(1, FolderID), zev_note_folder(0, ParentFolderID) FROM main.Folders "
-    "WHERE FolderID=NEW.FolderID; END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFolderUpdate AFTER UPDATE ON main.Folders BEGIN "
-    "SELECT zev_note_folder(1, OLD.FolderID); SELECT zev_note_folder(1, NEW.FolderID); "
-    "SELECT zev_note_folder(0, OLD.ParentFolderID); "
-    "SELECT zev_note_folder(0, NEW.ParentFolderID); END;"
-    "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFolderDelete AFTER DELETE ON main.Folders BEGIN "
-    "SELECT zev_note_folder(1, OLD.FolderID); "
-    "SELECT zev_note_folder(0, OLD.ParentFolderID); END;";
+// Columns of a folder's row that no decision about what lies below it reads:
+// its version and the two sizes, which the server changes for every folder
+// above a changed file. A change to those notes the parent's content only, so
+// one edit does not make every folder below the changed one's ancestors look
+// changed.
+bool IsIgnoredForDescendants(const std::string& column) {
+  return column == "FolderID" || column == "VersionID" || column == "SHAREDTYPE" ||
+         column == "CHILDSHARED";
+}
+
+// "<left>.c IS <right>.c AND ..." over the columns that count (left empty: the
+// table's own row).
+std::string SameRowCondition(sqlite3* connection, const std::string& left,
+                             const std::string& right) {
+  std::string condition = "1";
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, "SELECT name FROM pragma_table_info('Folders', 'main')", -1,
+                         &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      if (IsIgnoredForDescendants(column)) {
+        continue;
+      }
+      const std::string quoted = "\"" + column + "\"";
+      condition += " AND " + (left.empty() ? quoted : left + "." + quoted) + " IS " + right + "." +
+                   quoted;
+    }
+  }
+  sqlite3_finalize(statement);
+  return condition;
+}
+
+std::string FolderTriggers(sqlite3* connection) {
+  const std::string sameAsNew = SameRowCondition(connection, "", "NEW");
+  const std::string unchanged = SameRowCondition(connection, "OLD", "NEW");
+  return "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFolderInsert BEFORE INSERT ON main.Folders "
+         "BEGIN "
+         "SELECT zev_note_folder(1, NEW.FolderID) WHERE NOT EXISTS (SELECT 1 FROM main.Folders "
+         "WHERE FolderID=NEW.FolderID AND " +
+         sameAsNew +
+         "); "
+         "SELECT zev_note_folder(0, NEW.ParentFolderID); "
+         "SELECT zev_note_folder(0, ParentFolderID) FROM main.Folders "
+         "WHERE FolderID=NEW.FolderID; END;"
+         "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFolderUpdate AFTER UPDATE ON main.Folders "
+         "BEGIN "
+         "SELECT zev_note_folder(1, OLD.FolderID), zev_note_folder(1, NEW.FolderID) WHERE NOT (" +
+         unchanged +
+         "); "
+         "SELECT zev_note_folder(0, OLD.ParentFolderID); "
+         "SELECT zev_note_folder(0, NEW.ParentFolderID); END;"
+         "CREATE TEMP TRIGGER IF NOT EXISTS ZevNoteFolderDelete AFTER DELETE ON main.Folders BEGIN "
+         "SELECT zev_note_folder(1, OLD.FolderID); "
+         "SELECT zev_note_folder(0, OLD.ParentFolderID); END;";
+}
 
 }  // namespace
 
@@ -99,7 +143,7 @@ void FolderChangeJournal::Watch(sqlite3* connection, const std::wstring& name) {
     run(kFileTriggers);
   }
   if (folders) {
-    run(kFolderTriggers);
+    run(FolderTriggers(connection).c_str());
   }
 }
 

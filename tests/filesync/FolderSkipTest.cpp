@@ -145,11 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"a local edit in place (the local view's row)",
                  [](FolderSkipTest& t) { t.WriteLocal("t/A/C/f.txt", "edited in place, longer"); },
                  {"t/A/C"}},
-        // The server gives the folders above a changed file new versions: their rows
-        // change, and with them what is below.
+        // The server's answer rewrites the rows of the folders it lists, with new versions
+        // for those above the new file: each such row makes its parent read, not what lies
+        // below it (C is not).
         SkipCase{"a new file on the server (the server model's rows)",
                  [](FolderSkipTest& t) { t.Upload(t.server_["t/B"], "new.txt", "new"); },
-                 kEveryFolder},
+                 {"t", "t/A", "t/B"}},
         SkipCase{"a file moved on the disk from a quiet folder to another",
                  [](FolderSkipTest& t) { t.MoveLocal("t/B/f.txt", "t/A/C/moved.txt"); },
                  {"t/B", "t/A/C"}},
