@@ -1,10 +1,14 @@
 #include "filesync/FileSynchronizationDelegate.h"
 
+#include <algorithm>
+#include <chrono>
+#include <string>
 #include <utility>
 
 #include <boost/make_shared.hpp>
 
 #include "filesync/PassServices.h"
+#include "foundation/IPreferences.h"
 
 namespace ZEV {
 
@@ -34,6 +38,31 @@ void FileSynchronizationDelegate::SetAbortCheck(
 }
 
 void FileSynchronizationDelegate::SetServerWentBack(bool wentBack) { mServerWentBack = wentBack; }
+
+namespace {
+
+// How long a folder's files may go unread while nothing was noted to change
+// them: the bound on how long a change made behind the journal's back (by
+// another process) waits. Seconds; at least one.
+QuietFolders::Clock::duration FullAnalysisInterval() {
+  const std::wstring text =
+      IPreferences::Instance()->GetStringSetting(L"FullAnalysisIntervalSeconds", L"300");
+  long seconds = 300;
+  try {
+    seconds = std::stol(text);
+  } catch (const std::exception&) {
+    seconds = 300;
+  }
+  return std::chrono::seconds(std::max(1L, seconds));
+}
+
+}  // namespace
+
+void FileSynchronizationDelegate::BeginPass(bool full) {
+  mFullAnalysis = mQuietFolders.BeginPass(full, QuietFolders::Clock::now(), FullAnalysisInterval());
+}
+
+void FileSynchronizationDelegate::EndPass(bool succeeded) { mQuietFolders.EndPass(succeeded); }
 
 void FileSynchronizationDelegate::SetExceptionHandler(
     boost::shared_ptr<SyncEngineExceptionHandler> handler) {

@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "filesync/IFileSynchronizationDelegate.h"
+#include "filesync/QuietFolders.h"
 #include "filesync/IFolderSynchronizationDelegate.h"
 #include "localmodel/hierarchy/IFileHierarchy.h"
 #include "localmodel/hierarchy/ILocalFileHierarchy.h"
@@ -90,6 +91,8 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   void SetExceptionHandler(boost::shared_ptr<SyncEngineExceptionHandler> handler) override;
   boost::shared_ptr<IFileSynchronizationDatabase> GetFileSynchronizationDatabase() override;
   void SetServerWentBack(bool wentBack) override;
+  void BeginPass(bool full) override;
+  void EndPass(bool succeeded) override;
 
   // The decision: each layer asks the one below it and adjusts its answer.
   // The folder the file is looked at in is the path's last record. None of
@@ -108,10 +111,18 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // it found it. AnalyzeFolderContents fills Files and decides the bits;
   // FinalizeAnalysis decides them again bottom-up and sets (never clears)
   // ContainsChanges. Failures propagate; records already placed stay.
+  // `pathChanged` is the journal's count of the last change to the row of a
+  // folder above (FolderChangeJournal).
   virtual void AnalyzeFolderContents(FolderPath& path,
                                      boost::shared_ptr<FileMoveAnalysisCache> cache,
-                                     bool parentMovedLocally, bool parentMovedRemotely);
+                                     bool parentMovedLocally, bool parentMovedRemotely,
+                                     std::uint64_t pathChanged);
   virtual void FinalizeAnalysis(FolderPath& path);
+  // The rest of AnalyzeFolderContents: the folders below, then the folder's
+  // own bits.
+  void AnalyzeSubfolders(FolderPath& path, const boost::shared_ptr<FileMoveAnalysisCache>& cache,
+                         bool parentMovedLocally, bool parentMovedRemotely,
+                         std::uint64_t pathChanged);
 
   // The action handlers: true when done and recorded, false when left for a
   // later pass.
@@ -181,6 +192,10 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   boost::shared_ptr<IFileSynchronizationStatusListener> mStatusListener;
   // The pass's own: set before its analysis (see SetServerWentBack).
   bool mServerWentBack = false;
+  // Folders whose files the next analyses may leave unread; kept across passes.
+  QuietFolders mQuietFolders;
+  // Whether this pass's analysis reads every folder (see BeginPass).
+  bool mFullAnalysis = true;
 };
 
 }  // namespace ZEV

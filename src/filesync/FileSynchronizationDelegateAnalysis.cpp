@@ -18,6 +18,7 @@
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
+#include "localdb/FolderChangeJournal.h"
 #include "localmodel/hierarchy/IServerRewindState.h"
 #include "localmodel/records/FileSynchronizationAction.h"
 #include "localmodel/records/RevisionOrder.h"
@@ -217,7 +218,11 @@ void DropSuperseded(const FolderPtr& folder,
 void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
   StackAutoPool pool;
   boost::shared_ptr<FileMoveAnalysisCache> cache = boost::make_shared<FileMoveAnalysisCache>();
-  AnalyzeFolderContents(path, cache, false, false);
+  if (mServerWentBack) {
+    mFullAnalysis = mQuietFolders.BeginPass(true, QuietFolders::Clock::now(),
+                                            QuietFolders::Clock::duration::zero());
+  }
+  AnalyzeFolderContents(path, cache, false, false, 0);
   if (!cache->Superseded.empty() && !path.empty()) {
     std::set<const SynchronizedFolder*> seen;
     DropSuperseded(path.back(), *cache, seen);
@@ -229,15 +234,31 @@ void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
 
 void FileSynchronizationDelegate::AnalyzeFolderContents(
     FolderPath& path, boost::shared_ptr<FileMoveAnalysisCache> cache, bool parentMovedLocally,
-    bool parentMovedRemotely) {
+    bool parentMovedRemotely, std::uint64_t pathChanged) {
   CheckAborted();
   StackAutoPool pool;
   const FolderPtr folder = path.back();
   parentMovedLocally = parentMovedLocally || folder->LocalCheckpoint.IsMoved();
   parentMovedRemotely = parentMovedRemotely || folder->RemoteCheckpoint.IsMoved();
+  // A change to a folder's own row (a rename, a selection, a move) may change
+  // what is decided for every file below it.
+  pathChanged = std::max(pathChanged, QuietFolders::LastRowChange(*folder));
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                L"--- Analyzing folder contents: " << folder->LogInfo());
   GetFileSynchronizationStatusListener()->BeforeAnalyzeFolderContents(folder);
+  // Moves join the halves of a file across folders through the cache, so a
+  // folder below a moved one is read whatever its rows.
+  const bool mayStayUnread = !mFullAnalysis && !parentMovedLocally && !parentMovedRemotely;
+  if (mayStayUnread && mQuietFolders.IsQuiet(*folder, pathChanged)) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                 L"--- Nothing changed in the folder since it was last analysed: "
+                     << folder->LogInfo());
+    AnalyzeSubfolders(path, cache, parentMovedLocally, parentMovedRemotely, pathChanged);
+    return;
+  }
+  const std::uint64_t readAt = FolderChangeJournal::Instance().Now();
+  // Whether the folder leaves nothing to do and nothing to any other folder.
+  bool quiet = !parentMovedLocally && !parentMovedRemotely && !mServerWentBack;
 
   IFileSynchronizationDatabase& db = *mFileSynchronizationDatabase;
   FolderStates states;
@@ -318,6 +339,10 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
       joined = record != own;
     }
     record->SyncActions = GetFileSynchronizationActions(path, record);
+    if (moveCandidate || merged || joined || record->SyncActions != 0 ||
+        record->IsLocalContent()) {
+      quiet = false;
+    }
     // A merged record was appended, or not, when it was analysed itself. A
     // moved file's record may stand in the lists of both its folders, but
     // once in each: both halves of a file moved on both sides join it here.
@@ -333,13 +358,22 @@ void FileSynchronizationDelegate::AnalyzeFolderContents(
     }
   }
   transaction.Commit();
+  if (quiet && folder->Files.empty()) {
+    mQuietFolders.MarkQuiet(*folder, readAt);
+  }
+  AnalyzeSubfolders(path, cache, parentMovedLocally, parentMovedRemotely, pathChanged);
+}
 
+void FileSynchronizationDelegate::AnalyzeSubfolders(
+    FolderPath& path, const boost::shared_ptr<FileMoveAnalysisCache>& cache,
+    bool parentMovedLocally, bool parentMovedRemotely, std::uint64_t pathChanged) {
+  const FolderPtr folder = path.back();
   for (const FolderPtr& subfolder : std::vector<FolderPtr>(folder->Subfolders)) {
     if (IsOnPath(path, subfolder)) {
       continue;
     }
     OnPath step(path, subfolder);
-    AnalyzeFolderContents(path, cache, parentMovedLocally, parentMovedRemotely);
+    AnalyzeFolderContents(path, cache, parentMovedLocally, parentMovedRemotely, pathChanged);
   }
 
   folder->SyncActions = DecideWithoutFolder(*mFolderDelegate, path);

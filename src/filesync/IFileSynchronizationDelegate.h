@@ -42,6 +42,10 @@ class IFileSynchronizationDelegate {
   // installation had seen: items the server lacks are not the user's deletions, and older
   // server versions are not newer edits. A delegate that keeps no records may ignore it.
   virtual void SetServerWentBack(bool /*wentBack*/) {}
+  // Around each pass, before its analysis and after its last action: `full` asks the analysis
+  // to read the files of every folder; `succeeded` says the pass carried out everything.
+  virtual void BeginPass(bool /*full*/) {}
+  virtual void EndPass(bool /*succeeded*/) {}
 };
 
 }  // namespace ZEV

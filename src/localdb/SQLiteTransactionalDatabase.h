@@ -11,6 +11,7 @@
 #include "foundation/TextUtils.h"
 #include "localdb/DHandle.h"
 #include "localdb/DatabaseUtils.h"
+#include "localdb/FolderChangeJournal.h"
 #include "localdb/ITransactionalDatabase.h"
 #include "localdb/SQLiteStatement.h"
 #include "localdb/StatementCache.h"
@@ -145,6 +146,7 @@ class SQLiteTransactionalDatabase : public I {
     try {
       CreateOrUpgradeDatabaseIfNeeded();
       FlushAtCheckpointsOnlyIfLogged(connection_, databasePath_);
+      FolderChangeJournal::Watch(connection_, databasePath_);
       OnOpenDatabase();
     } catch (...) {
       // A failed schema check must not leave a connection that later uses

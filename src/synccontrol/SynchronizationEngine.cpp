@@ -206,6 +206,8 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   }
   if (FileDelegate) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Analyzing files");
+    // A pass that throws never ends here; the next one then reads everything.
+    FileDelegate->BeginPass(forceFull);
     FileDelegate->AnalyzeFiles(folders);
   }
   StatusListener->OnSyncAnalysisComplete();
@@ -239,6 +241,9 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   // the next passes keep the local content too.
   if (serverWentBack && result) {
     rewind->SetWorkspaceRewound(false);
+  }
+  if (FileDelegate) {
+    FileDelegate->EndPass(result);
   }
   StatusListener->OnSynchronizationComplete();
   return result;
