@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,18 +59,6 @@ bool NoTransferLeftovers(const Client& client) {
          TransferLeftovers(fs::path(client.Home()) / ".cache/Tarnwick/tmp").empty();
 }
 
-std::string ReadLog(const Client& client) {
-  std::ostringstream all;
-  std::error_code error;
-  const fs::path folder = fs::path(client.Home()) / ".local/state/Tarnwick/log";
-  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
-       it.increment(error)) {
-    std::ifstream in(it->path());
-    all << in.rdbuf();
-  }
-  return all.str();
-}
-
 TEST(OverlappedDownloadTest, DownloadsOverlapWhileEachFileCompletesBeforeTheNextStarts) {
   ScenarioServer server;
   Client a(server), b(server);
@@ -91,7 +77,7 @@ TEST(OverlappedDownloadTest, DownloadsOverlapWhileEachFileCompletesBeforeTheNext
   // The walk still completes one file's download, with its events and records, before it starts
   // the next file's: the log never shows a file begun while another is unfinished.
   const std::regex step("(Downloading new|Downloading modified|Redownloading) file( Success)?:");
-  const std::string log = ReadLog(b);
+  const std::string log = b.Log();
   int open = 0;
   int completed = 0;
   for (auto it = std::sregex_iterator(log.begin(), log.end(), step); it != std::sregex_iterator();

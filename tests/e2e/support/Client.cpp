@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "support/FileContents.h"
 
@@ -164,9 +165,33 @@ PassResult Client::TrySyncWithZeroByteDownloads() {
 
 void Client::StartSync() { Start({"sync"}); }
 
+void Client::StartWatch(int seconds) { Start({"watch", "--seconds", std::to_string(seconds)}); }
+
 PassResult Client::FinishSync() { return Finish(); }
 
 void Client::Kill() { process_.Kill(); }
+
+std::string Client::Log() const {
+  std::ostringstream all;
+  std::error_code error;
+  const fs::path folder = fs::path(home_) / ".local/state/Tarnwick/log";
+  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    std::ifstream in(it->path());
+    all << in.rdbuf();
+  }
+  return all.str();
+}
+
+int Client::CompletedPasses() const {
+  const std::string log = Log();
+  const std::string mark = "=== Sync complete";
+  int count = 0;
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    ++count;
+  }
+  return count;
+}
 
 void Client::Deselect(const std::string& folder) {
   Start({"deselect", folder});

@@ -79,6 +79,15 @@ class Client {
   PassResult FinishSync();
   void Kill();
   bool Running() { return process_.Running(); }
+  // Runs the controller with the file watcher, as the agent does, for `seconds` (Kill ends it
+  // sooner); the passes it starts show in the log.
+  void StartWatch(int seconds);
+
+  // ---- What the runs wrote ------------------------------------------------
+  // Every log file of this installation, one after another.
+  std::string Log() const;
+  // The passes of this installation's runs that ended complete, from its log.
+  int CompletedPasses() const;
   pid_t Pid() const { return process_.Pid(); }
 
   // Selective sync of a top-level or nested folder; takes effect at the next pass. Choosing a
