@@ -97,6 +97,20 @@ TEST_F(FileWatchTest, AFileInANewFolderTwoLevelsDownIsReportedOnceAfterTheLatenc
   EXPECT_EQ(2, listener.Calls());
 }
 
+// The first pass of a starting agent can end before its watch is in place; a change made in that
+// gap must still start a pass rather than wait for the retry timer.
+TEST_F(FileWatchTest, AChangeMadeBeforeTheWatchIsInPlaceIsReportedOnceItIs) {
+  CountingListener listener;
+  auto list = std::make_unique<ZEV::FileChangeListenerList>(ZEV::UTF8ToWide(root));
+  list->AddFileChangeListener(&listener);
+  ASSERT_FALSE(list->IsWatching());  // still in the pause before the watch
+  Touch(root + "/early");
+  ASSERT_TRUE(WaitFor([&] { return list->IsWatching(); }));
+  ASSERT_TRUE(WaitFor([&] { return listener.Calls() == 1; }));
+  WaitUntilQuiet(listener);
+  EXPECT_EQ(1, listener.Calls());
+}
+
 TEST_F(FileWatchTest, ABurstOfChangesIsReportedABoundedNumberOfTimes) {
   CountingListener listener;
   auto list = StartWatching(listener);

@@ -110,9 +110,11 @@ void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRo
   }
   InotifyWatchTree tree(inotify.Get());
   ChangeBatch batch(kLatency);
-  if (!tree.WatchRoot(root)) {
-    batch.Add(root, ChangeBatch::Clock::now());
-  }
+  // What changed before the watch was in place (the pause before it, a lost watch, folders
+  // the watch limit left out) is unknown: the listeners hear of a change of the root, so that
+  // the next pass looks, instead of the retry timer.
+  tree.WatchRoot(root);
+  batch.Add(root, ChangeBatch::Clock::now());
   mWatching.store(true);
   WatchingFlag watching{mWatching};
   mListener->handleWatchStarted(id, wideRoot);

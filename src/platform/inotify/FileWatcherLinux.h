@@ -13,8 +13,9 @@ namespace FW {
 // The Linux file watcher: inotify over the whole folder tree, with a watch per
 // folder, and changes collected over the latency into one report. The
 // listener hears that something changed and in which folder (the deepest one
-// holding all the batch's changes), not which files. A lost event queue or a
-// reached watch limit is reported as a change of the root.
+// holding all the batch's changes), not which files. A lost event queue, a
+// reached watch limit and the start of each watch (what changed before it is
+// unknown) are reported as a change of the root.
 //
 // A root that cannot be watched, or whose watch is lost, ends addWatch with
 // an exception and no log line of its own: the owner retries every second

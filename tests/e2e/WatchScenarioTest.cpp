@@ -1,0 +1,83 @@
+// ctest-label: e2e
+// A running installation carries every local change to the server within the quiet period and a
+// pass, also a change made the moment the previous pass ended: the watch, not the retry timer
+// (two minutes), must start the pass that carries it. The first pass of a starting installation
+// can end before its watch is in place, so the first change below falls in that gap.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ScenarioRunner.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using namespace ZEVE2E;
+
+// Far below the retry interval, far above the change's way through the watch, the quiet period
+// and one pass.
+const std::chrono::seconds kCarriedLimit(60);
+
+// One change made right after the pass that carried the previous one ended, and what the server
+// holds once a pass has carried it.
+struct WatchStep {
+  const char* name;
+  std::function<void(Client&)> change;
+  std::string path;  // holds `bytes` on the server
+  std::string bytes;
+  std::string gone;  // empty, or a path the server no longer holds
+};
+
+const std::vector<WatchStep> kSteps = {
+    {"edit again", [](Client& a) { a.Write("P/one.txt", "second"); }, "P/one.txt", "second", ""},
+    {"rename and write",
+     [](Client& a) {
+       a.Rename("P/one.txt", "P/two.txt");
+       a.Write("P/two.txt", "third");
+     },
+     "P/two.txt", "third", "P/one.txt"},
+    {"new folder with a file", [](Client& a) { a.Write("Q/R/three.txt", "fourth"); },
+     "Q/R/three.txt", "fourth", ""},
+    {"edit in the new folder", [](Client& a) { a.Write("Q/R/three.txt", "fifth"); },
+     "Q/R/three.txt", "fifth", ""},
+};
+
+bool ServerHas(ScenarioServer& server, const WatchStep& step) {
+  const auto item = server.User().Find(step.path);
+  if (!item || item->md5 != Md5Hex(step.bytes)) {
+    return false;
+  }
+  return step.gone.empty() || !server.User().Find(step.gone);
+}
+
+TEST(WatchScenarioTest, ChangeMadeAsAPassEndsIsCarriedByTheWatch) {
+  ScenarioServer server;
+  Client a(server);
+  a.Write("P/one.txt", "first");
+  a.StartWatch(600);
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] {
+        return a.CompletedPasses() >= 1 &&
+               ServerHas(server, {"", nullptr, "P/one.txt", "first", ""});
+      },
+      kCarriedLimit))
+      << "the first pass of the watch did not upload; log:\n"
+      << a.Log();
+  for (const WatchStep& step : kSteps) {
+    const int passesBefore = a.CompletedPasses();
+    step.change(a);
+    // Until the pass that carried it has ended, so that the next change follows that end.
+    ASSERT_TRUE(ZEVTest::WaitFor(
+        [&] { return ServerHas(server, step) && a.CompletedPasses() > passesBefore; },
+        kCarriedLimit))
+        << "\"" << step.name << "\" did not reach the server within " << kCarriedLimit.count()
+        << " s; log:\n"
+        << a.Log();
+  }
+  a.Kill();
+}
+
+}  // namespace
