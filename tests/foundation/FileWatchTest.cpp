@@ -249,11 +249,17 @@ TEST_F(FileWatchTest, ALostRootIsWatchedAgainOnceItIsBack) {
                 .empty();
   }));
 
+  const int whileLost = listener.Calls();
   std::filesystem::create_directory(root);
   ASSERT_TRUE(WaitFor([&] { return list->IsWatching(); }));
+  // The new watch first tells of the root: what changed while it was lost is unknown.
+  ASSERT_TRUE(WaitFor([&] { return listener.Calls() > whileLost; }));
   const int before = listener.Calls();
-  Touch(root + "/after");
-  ASSERT_TRUE(WaitFor([&] { return listener.Calls() > before; }));
+  int i = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    Touch(root + "/after" + std::to_string(i++ % 3));
+    return listener.Calls() > before;
+  }));
 }
 
 TEST_F(FileWatchTest, AMissingRootWritesAFewLinesNotOneEveryRetry) {

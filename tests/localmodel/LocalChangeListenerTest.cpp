@@ -16,14 +16,19 @@ class CountingListener : public ZEV::IFileHierarchyChangeListener {
 
 class LocalChangeListenerTest : public ZEVTest::LocalHierarchyFixture {
  protected:
-  // Writes files until the listener has been told: the watcher starts after
-  // a pause of its own, and a change made before it watches is never told.
+  // Writes files until the listener has been told of one of them. The watch
+  // tells of the root once it is in place (what changed before is unknown);
+  // that report is waited for first, so that only a write can satisfy this.
   bool TouchUntilTold(const CountingListener& listener) {
+    if (!ZEVTest::WaitFor([&] { return listener.calls > 0; })) {
+      return false;
+    }
+    const int started = listener.calls;
     int i = 0;
     return ZEVTest::WaitFor([&] {
       WriteFile("touch" + std::to_string(i % 3) + ".txt", std::to_string(i));
       ++i;
-      return listener.calls > 0;
+      return listener.calls > started;
     });
   }
 };
