@@ -100,10 +100,12 @@ bool FileSynchronizationDelegate::UploadNewFile(FolderPath& path, FilePtr file) 
 
     frame.Listener()->BeforeUploadFile(folder, file, true);
     AbortingProgressListener progress(mAbortCheck);
-    // Rows of an earlier pairing of either side are stale now.
-    mFileSynchronizationDatabase->RemoveFile(localFile.GetFileID());
+    // Earlier pairings of either side are stale now, both rows of each: a
+    // partner left naming this file would keep its own file from ever being
+    // transferred.
+    mFileSynchronizationDatabase->RemoveFilePair(localFile.GetFileID());
     if (const FileInformation* remoteCurrent = file->Remote.GetCurrentFile()) {
-      mFileSynchronizationDatabase->RemoveFile(remoteCurrent->GetFileID());
+      mFileSynchronizationDatabase->RemoveFilePair(remoteCurrent->GetFileID());
     }
     try {
       ExceptionGenerator::Instance()->GenException(kGenUploadNewFile, localFile.GetFileName());

@@ -36,9 +36,30 @@ template <class I>
 void SQLiteFileSynchronizationDatabase<I>::CorrelateFiles(const FileInformation& first,
                                                           const FileInformation& second) {
   DatabaseTransaction transaction(this);
+  // A side paired anew leaves its former partner naming it; that partner's
+  // row would pair a file with one paired elsewhere, and passes would neither
+  // transfer it nor see it as new.
+  RemoveFormerCounterpart(first.GetFileID(), second.GetFileID());
+  RemoveFormerCounterpart(second.GetFileID(), first.GetFileID());
   AddFile(first, second.GetFileID());
   AddFile(second, first.GetFileID());
   transaction.Commit();
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::RemoveFormerCounterpart(
+    const std::wstring& fileID, const std::wstring& keptPartner) {
+  FileInformation row;
+  if (!GetFileInformation(fileID, row)) {
+    return;
+  }
+  const std::wstring former = row.GetExtendedProperty(CORRELATED_ID_PROPERTY);
+  FileInformation formerRow;
+  if (former.empty() || former == keptPartner || !GetFileInformation(former, formerRow) ||
+      formerRow.GetExtendedProperty(CORRELATED_ID_PROPERTY) != fileID) {
+    return;
+  }
+  RemoveFile(former);
 }
 
 template <class I>
@@ -56,6 +77,14 @@ void SQLiteFileSynchronizationDatabase<I>::UpdateFile(const FileInformation& fil
 template <class I>
 void SQLiteFileSynchronizationDatabase<I>::RemoveFile(const std::wstring& fileID) {
   this->ExecuteSQL(this->GetDatabase(), L"DELETE FROM Files WHERE FileID=?", {fileID});
+}
+
+template <class I>
+void SQLiteFileSynchronizationDatabase<I>::RemoveFilePair(const std::wstring& fileID) {
+  DatabaseTransaction transaction(this);
+  RemoveFormerCounterpart(fileID, std::wstring());
+  RemoveFile(fileID);
+  transaction.Commit();
 }
 
 template <class I>

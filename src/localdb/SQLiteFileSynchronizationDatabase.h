@@ -24,6 +24,7 @@ class SQLiteFileSynchronizationDatabase : public SQLiteFolderSynchronizationData
   void CorrelateFiles(const FileInformation& first, const FileInformation& second) override;
   void UpdateFile(const FileInformation& file) override;
   void RemoveFile(const std::wstring& fileID) override;
+  void RemoveFilePair(const std::wstring& fileID) override;
   bool GetCorrelatedFileID(const FileInformation& file, std::wstring& correlatedID) override;
   bool GetFileInformation(const std::wstring& fileID, FileInformation& out) override;
 
@@ -35,6 +36,10 @@ class SQLiteFileSynchronizationDatabase : public SQLiteFolderSynchronizationData
   void AddFile(const FileInformation& file, const std::wstring& counterpart);
 
  private:
+  // Removes the row of fileID's recorded counterpart when that row names
+  // fileID back and is not keptPartner's.
+  void RemoveFormerCounterpart(const std::wstring& fileID, const std::wstring& keptPartner);
+
   FileTableLayout files_;
   // The rows of either of two folders.
   std::wstring filesInEitherFolder_;

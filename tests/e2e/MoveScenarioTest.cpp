@@ -524,4 +524,37 @@ TEST(FolderMovedOutOfARemovedParentTest, AFailedMoveIsTakenAgainNotCopied) {
   ExpectConverged(a, b, server);
 }
 
+// b moves R, which the server has just added a folder to, into a new folder N and writes a file
+// in it. The pass that would make N on the server fails, so the file goes up into R where the
+// server still has it, at the top. The next pass keeps the server's R, with what the server added,
+// as a folder of its own and makes R anew under N, sending the file up again there. Rule: the
+// copy left in the server's R is a file of its own from then on, and reaches b like any other.
+TEST(FolderMovedIntoANewFolderTest, AFileSentUpBeforeTheMoveReachesEverySide) {
+  const std::string kWritten = "written by b in the moved folder";
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Sync();
+  b.MakeFolder("R");
+  b.Sync();
+  server.User().MakeFolder("R/S");
+  b.Sync();
+  b.MakeFolder("N");
+  b.Rename("R", "N/R");
+  server.User().MakeFolder("R/S/T");
+  b.Write("N/R/f.bin", kWritten);
+  server.FailWithStatus("/folders", "POST", 2, 500);
+  b.TrySync();
+  server.ClearFaults();
+  ASSERT_EQ(server.User().Read("R/f.bin"), kWritten) << "the file did not go up into R first";
+  for (int pass = 0; pass < 2; ++pass) {
+    b.Sync();
+    a.Sync();
+  }
+  ExpectConverged(a, b, server);
+  ExpectQuiet(b, server);
+  for (Client* client : {&a, &b}) {
+    EXPECT_EQ(client->Read("N/R/f.bin"), kWritten);
+  }
+}
+
 }  // namespace

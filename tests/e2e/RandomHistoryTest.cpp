@@ -223,6 +223,10 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 39000006 over 60 steps: a file moved out of a subfolder of a folder then replaced here by a
 // file, the folder coming back for the other client's changes; the pass that made it again failed
 // before the move went up, and the file went up anew beside the server's copy.
+// Seed 45000014 over 60 steps: a file written in a folder moved into a new folder here went up
+// into the folder's old place when the new folder could not be made; the next pass made the folder
+// anew in the new one and sent the file up again, and its first copy stayed paired with it and was
+// never fetched.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -265,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{31200022, 60},
                                          FixedSeed{33000011, 60},
                                          FixedSeed{33200043, 60},
-                                         FixedSeed{39000006, 60}));
+                                         FixedSeed{39000006, 60},
+                                         FixedSeed{45000014, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -132,6 +132,59 @@ TEST_F(SyncDatabaseTest, BothSidesInOneReadMatchEachSideAlone) {
   }
 }
 
+// Pairs stay one to one: pairing a file anew, on either side, leaves no row that names it from
+// its earlier pairing, while rows that never named it stay as they were.
+TEST_F(SyncDatabaseTest, APairWrittenAnewLeavesNoRowNamingEitherFile) {
+  struct Case {
+    const char* name;
+    const wchar_t* local;
+    const wchar_t* server;
+    std::vector<std::string> rows;  // FileID>CorrelatedFileID after the pairing
+  };
+  // Before each case: L1<>S1, L2<>S2, and S9 naming L2 without L2 naming it back.
+  const Case cases[] = {
+      {"local file to a new server file",
+       L"L1",
+       L"S3",
+       {"L1>S3", "L2>S2", "S2>L2", "S3>L1", "S9>L2"}},
+      {"server file to a new local file",
+       L"L3",
+       L"S1",
+       {"L2>S2", "L3>S1", "S1>L3", "S2>L2", "S9>L2"}},
+      {"two pairs crossed", L"L1", L"S2", {"L1>S2", "S2>L1", "S9>L2"}},
+      {"the same pair again", L"L1", L"S1", {"L1>S1", "L2>S2", "S1>L1", "S2>L2", "S9>L2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = Open();
+    db->CorrelateFiles(MakeFile(L"L1", L"Lf", L"a.txt"), MakeFile(L"S1", L"Sf", L"a.txt"));
+    db->CorrelateFiles(MakeFile(L"L2", L"Lf", L"b.txt"), MakeFile(L"S2", L"Sf", L"b.txt"));
+    db->AddFile(MakeFile(L"S9", L"Sg", L"b.txt"), L"L2");
+    db->CorrelateFiles(MakeFile(c.local, L"Lg", L"moved.txt"),
+                       MakeFile(c.server, L"Sg", L"moved.txt"));
+    RawConnection raw(Path());
+    EXPECT_EQ(c.rows,
+              raw.Column("SELECT FileID || '>' || CorrelatedFileID FROM Files ORDER BY FileID"));
+    for (const wchar_t* id : {L"L1", L"L2", L"L3", L"S1", L"S2", L"S3", L"S9"}) {
+      db->RemoveFile(id);
+    }
+  }
+}
+
+// Removing a pair takes the counterpart's row only when it names the file back.
+TEST_F(SyncDatabaseTest, RemovingAPairTakesOnlyACounterpartThatNamesTheFile) {
+  auto db = Open();
+  db->CorrelateFiles(MakeFile(L"L1", L"Lf", L"a.txt"), MakeFile(L"S1", L"Sf", L"a.txt"));
+  db->CorrelateFiles(MakeFile(L"L2", L"Lf", L"b.txt"), MakeFile(L"S2", L"Sf", L"b.txt"));
+  db->AddFile(MakeFile(L"L3", L"Lf", L"c.txt"), L"S2");
+  db->RemoveFilePair(L"S1");
+  db->RemoveFilePair(L"L3");
+  db->RemoveFilePair(L"nobody");
+  RawConnection raw(Path());
+  EXPECT_EQ((std::vector<std::string>{"L2>S2", "S2>L2"}),
+            raw.Column("SELECT FileID || '>' || CorrelatedFileID FROM Files ORDER BY FileID"));
+}
+
 TEST_F(SyncDatabaseTest, CorrelatingAnUnchangedPairWritesNothing) {
   auto db = Open();
   FolderInformation local = MakeFolder(L"L1", L"Lroot", L"Docs");
