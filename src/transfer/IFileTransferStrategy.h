@@ -33,7 +33,12 @@ class IFileTransferStrategy : public IFileSynchronizationStatusListener {
   // another connection, while the walk completes the files before it. The download itself goes
   // on as ever, whether it uses them or not. False when no more fetches can be taken on now.
   virtual bool PrefetchDownload(const FileInformation& serverFile) = 0;
-  // Gives up every fetch made ahead that no download has used.
+  // A hint that the walk is about to upload this version of the local file into the server
+  // folder: its bytes may be sent ahead, on another connection, and only finalised by the upload
+  // itself. False when no more sends can be taken on now.
+  virtual bool PrefetchUpload(const FileInformation& localFile,
+                              const std::wstring& serverFolderID) = 0;
+  // Gives up every fetch or send made ahead that no transfer has used.
   virtual void DiscardPrefetches() = 0;
   virtual void ResetFileTracking() = 0;
   virtual void ResetFileResuming() = 0;

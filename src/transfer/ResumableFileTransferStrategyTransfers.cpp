@@ -89,7 +89,19 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
       }
     }
     if (!resumed) {
-      uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
+      // Bytes sent ahead of the walk are only finalised here, in the walk's order, and only for
+      // the very version this upload is for. Their batch has no job: it is finalised now or
+      // never, and a file not recorded after its finalise is paired by content next pass.
+      const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
+      const std::unique_ptr<UploadPrefetcher::Sent> sent =
+          mUploadPrefetcher->Take(file, folderID);
+      if (sent) {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                     L"Finalising the bytes sent ahead in batch " << sent->result.BatchID);
+        uploaded = boost::make_shared<IWorkspaceTransferAPI::FTFUploadResult>(sent->result);
+      } else {
+        uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
+      }
     }
     try {
       result = FinalizeUploadJob(file, serverFolder, serverFile, *uploaded, job);
