@@ -130,9 +130,13 @@ bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serv
 bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localFile,
                                                    const std::wstring& serverFolderID) {
   // As for downloads: a stored job resumes, a file with failures is held back and counted by
-  // the upload itself, and injected faults mean the upload's own attempts.
+  // the upload itself, and injected faults mean the upload's own attempts. A send ahead posts no
+  // resume job, so a killed process sends it again whole: only small files go ahead, for which
+  // that costs less than the round trips saved; larger ones keep their job from the first byte.
+  const std::uint64_t kMostBytesSentAhead = 64 * 1024;
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
-  if ((faults && faults->IsTestEnabled()) || mJobDatabase->FindJob(localFile.GetFileID()) ||
+  if (localFile.GetFileSize() > kMostBytesSentAhead || (faults && faults->IsTestEnabled()) ||
+      mJobDatabase->FindJob(localFile.GetFileID()) ||
       mJobDatabase->FindError(localFile.GetFileID())) {
     return true;
   }
