@@ -137,11 +137,11 @@ bool OfferTransferAhead(IFileTransferStrategy& strategy, const SynchronizedFolde
   const FolderInformation* serverFolder = folder.RemoteCheckpoint.GetCurrentFolder();
   if ((file.SyncActions & FSA_UploadNewFile) != 0 && localFile != nullptr &&
       serverFolder != nullptr) {
-    return strategy.PrefetchUpload(*localFile, serverFolder->GetFolderID());
+    return strategy.PrefetchUpload(*localFile, serverFolder, nullptr);
   }
   if ((file.SyncActions & FSA_UploadModifiedFile) != 0 && localFile != nullptr &&
       serverFile != nullptr) {
-    return strategy.PrefetchUpload(*localFile, serverFile->GetFolderID());
+    return strategy.PrefetchUpload(*localFile, nullptr, serverFile);
   }
   return true;
 }

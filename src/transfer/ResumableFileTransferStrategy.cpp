@@ -61,7 +61,8 @@ ResumableFileTransferStrategy::ResumableFileTransferStrategy(
   mPrefetcher = std::make_unique<DownloadPrefetcher>(
       mWorkspaceAPI, ReadInFlight(Debug::kDownloadsInFlight, kDefaultDownloadsInFlight));
   mUploadPrefetcher = std::make_unique<UploadPrefetcher>(
-      mWorkspaceAPI, ReadInFlight(Debug::kUploadsInFlight, kDefaultUploadsInFlight));
+      mWorkspaceAPI, JobDatabasePath(),
+      ReadInFlight(Debug::kUploadsInFlight, kDefaultUploadsInFlight));
 }
 
 ResumableFileTransferStrategy::~ResumableFileTransferStrategy() {
@@ -128,15 +129,12 @@ bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serv
 }
 
 bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localFile,
-                                                   const std::wstring& serverFolderID) {
+                                                   const FolderInformation* serverFolder,
+                                                   const FileInformation* serverFile) {
   // As for downloads: a stored job resumes, a file with failures is held back and counted by
-  // the upload itself, and injected faults mean the upload's own attempts. A send ahead posts no
-  // resume job, so a killed process sends it again whole: only small files go ahead, for which
-  // that costs less than the round trips saved; larger ones keep their job from the first byte.
-  const std::uint64_t kMostBytesSentAhead = 64 * 1024;
+  // the upload itself, and injected faults mean the upload's own attempts.
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
-  if (localFile.GetFileSize() > kMostBytesSentAhead || (faults && faults->IsTestEnabled()) ||
-      mJobDatabase->FindJob(localFile.GetFileID()) ||
+  if ((faults && faults->IsTestEnabled()) || mJobDatabase->FindJob(localFile.GetFileID()) ||
       mJobDatabase->FindError(localFile.GetFileID())) {
     return true;
   }
@@ -149,7 +147,14 @@ bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localF
                  L"Not sending ahead a file without a path: " << e << &localFile);
     return true;
   }
-  return mUploadPrefetcher->Offer(localFile, serverFolderID, localPath);
+  // The very job the upload itself would post, so that a resume cannot tell the two apart.
+  const bool isNew = serverFile == nullptr;
+  const EFileSynchronizationAction action = isNew ? FSA_UploadNewFile : FSA_UploadModifiedFile;
+  const FileTransferJob job =
+      isNew ? FileTransferJob(localFile.GetFileID(), action, localFile, *serverFolder)
+            : FileTransferJob(localFile.GetFileID(), action, localFile, *serverFile);
+  const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
+  return mUploadPrefetcher->Offer(job, folderID, localPath);
 }
 
 void ResumableFileTransferStrategy::DiscardPrefetches() {
@@ -346,6 +351,8 @@ void ResumableFileTransferStrategy::ResetFileResuming() {
 void ResumableFileTransferStrategy::ResetFileSkipping() { mJobDatabase->ScrubErrors(0); }
 
 void ResumableFileTransferStrategy::ResetFileTracking() {
+  // No send ahead may write a job into the database deleted here.
+  DiscardPrefetches();
   const std::wstring path = JobDatabasePath();
   bool exists = ZEVFS::FileExists(path);
   if (!exists) {

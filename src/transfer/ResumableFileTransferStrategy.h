@@ -53,8 +53,8 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
                                       const FileInformation& localFile,
                                       IProgressListener* listener) override;
   bool PrefetchDownload(const FileInformation& serverFile) override;
-  bool PrefetchUpload(const FileInformation& localFile,
-                      const std::wstring& serverFolderID) override;
+  bool PrefetchUpload(const FileInformation& localFile, const FolderInformation* serverFolder,
+                      const FileInformation* serverFile) override;
   void DiscardPrefetches() override;
   void ResetFileTracking() override;
   void ResetFileResuming() override;
@@ -130,7 +130,8 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   boost::shared_ptr<IFileTransferJobDatabase> mJobDatabase;
   // Its fetches touch neither the job database nor the hierarchies, only the workspace API.
   std::unique_ptr<DownloadPrefetcher> mPrefetcher;
-  // Its sends touch neither the job database nor the hierarchies: the local path is found here.
+  // Its sends post and drop their jobs through a connection of their own; they touch neither
+  // the hierarchies nor this object's connection: the local path is found here.
   std::unique_ptr<UploadPrefetcher> mUploadPrefetcher;
   int mErrorThreshold = 5;
   long long mSkipInterval = 3600;

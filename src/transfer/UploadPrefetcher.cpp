@@ -1,8 +1,10 @@
 #include "transfer/UploadPrefetcher.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <boost/asio/post.hpp>
+#include <boost/make_shared.hpp>
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
@@ -17,16 +19,17 @@ namespace ZEV {
 using ZEV::operator<<;
 
 struct UploadPrefetcher::Entry {
-  Entry(const FileInformation& offered, const std::wstring& folderID, const std::wstring& path)
-      : file(offered), serverFolderID(folderID), localPath(path) {}
+  Entry(const FileTransferJob& offered, const std::wstring& folderID, const std::wstring& path)
+      : job(offered), serverFolderID(folderID), localPath(path) {}
 
-  const FileInformation file;
+  const FileTransferJob job;
   const std::wstring serverFolderID;
   const std::wstring localPath;
   std::atomic<bool> stop{false};
   // Guarded by the prefetcher's mutex_.
   bool ended = false;
   bool givenUp = false;
+  bool keepJob = false;  // given up, but its job is left to resume
   std::unique_ptr<Sent> sent;
 };
 
@@ -61,8 +64,8 @@ bool SameVersion(const FileInformation& a, const FileInformation& b) {
 }  // namespace
 
 UploadPrefetcher::UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api,
-                                   std::size_t window)
-    : api_(std::move(api)), window_(window) {}
+                                   std::wstring jobDatabasePath, std::size_t window)
+    : api_(std::move(api)), jobDatabasePath_(std::move(jobDatabasePath)), window_(window) {}
 
 UploadPrefetcher::~UploadPrefetcher() {
   try {
@@ -71,11 +74,11 @@ UploadPrefetcher::~UploadPrefetcher() {
   }
 }
 
-bool UploadPrefetcher::Offer(const FileInformation& localFile, const std::wstring& serverFolderID,
+bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
                              const std::wstring& localPath) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const EntryPtr& entry : entries_) {
-    if (entry->file.GetFileID() == localFile.GetFileID()) {
+    if (entry->job.JobID == job.JobID) {
       return true;
     }
   }
@@ -85,98 +88,153 @@ bool UploadPrefetcher::Offer(const FileInformation& localFile, const std::wstrin
   if (!pool_) {
     pool_ = std::make_unique<boost::asio::thread_pool>(window_);
   }
-  const EntryPtr entry = std::make_shared<Entry>(localFile, serverFolderID, localPath);
+  const EntryPtr entry = std::make_shared<Entry>(job, serverFolderID, localPath);
   entries_.push_back(entry);
-  ++running_;
+  running_.push_back(entry);
   boost::asio::post(*pool_, [this, entry] { Send(entry); });
   return true;
 }
 
+void UploadPrefetcher::PostJob(const FileTransferJob& job) {
+  std::lock_guard<std::mutex> lock(jobsMutex_);
+  if (!jobs_) {
+    jobs_ = std::make_unique<SQLiteFileTransferJobDatabase>(jobDatabasePath_);
+  }
+  jobs_->PostJob(job);
+}
+
+void UploadPrefetcher::DropJob(const JobPtr& job) {
+  if (!job) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    if (jobs_) {
+      jobs_->DeleteJob(job->JobID);
+    }
+  }
+  TempFileAutoDelete removeCopy(job->TempFile);
+}
+
 void UploadPrefetcher::Send(const EntryPtr& entry) {
   std::unique_ptr<Sent> sent;
+  JobPtr posted;
+  std::wstring copy;
+  const FileInformation& file = entry->job.Source;
   try {
-    const FileInformation& file = entry->file;
     if (!entry->stop && StillOffered(file, entry->localPath)) {
-      const std::wstring copy = ZEVFS::GetTempFilespec(ZEVFS::GetPrivateTempFolder());
-      TempFileAutoDelete removeCopy(copy);
+      copy = ZEVFS::GetTempFilespec(ZEVFS::GetPrivateTempFolder());
       ZEVFS::CopyFilespec(entry->localPath, copy, true, false);
       // An edit during the copy could have mixed two versions in it.
       if (StillOffered(file, entry->localPath) && ZEVFS::GetFileSize(copy) == file.GetFileSize()) {
         const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
             api_->StartFTFUpload(entry->serverFolderID, file.GetFileName(), file.GetFileSize());
+        const JobPtr job = boost::make_shared<FileTransferJob>(entry->job);
+        job->BatchID = params->BatchID;
+        job->SrvrConnect = params->UploadURL;
+        job->TempFile = copy;
+        PostJob(*job);
+        posted = job;
         LinuxLocalFileInputStream stream(copy);
         StopSendOnRequest progress(entry->stop);
         const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result = api_->FTFUploadData(
             *params, file.GetFileName(), &stream, file.GetFileSize(), &progress, false);
         stream.Close();
         sent = std::make_unique<Sent>();
-        sent->params = *params;
         sent->result = *result;
+        sent->job = posted;
       } else {
         ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                     L"Not sending ahead a file changed while copied" << &entry->file);
+                     L"Not sending ahead a file changed while copied" << &file);
       }
     }
   } catch (const std::exception& e) {
     // The walk's own upload of the file retries, resumes and counts failures as ever.
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                 L"Sending ahead failed, left to the upload: " << e << &entry->file);
+                 L"Sending ahead failed, left to the upload: " << e << &file);
   } catch (...) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                 L"Sending ahead failed, left to the upload" << &entry->file);
+                 L"Sending ahead failed, left to the upload" << &file);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  entry->ended = true;
-  if (!entry->givenUp) {
+  if (!posted && !copy.empty()) {
+    TempFileAutoDelete removeCopy(copy);
+  }
+  // A send that failed once its job was posted is left to the walk's own upload, which resumes
+  // the job, sorts and counts the failure, or gives the job up, exactly as after its own attempt.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (sent && !entry->givenUp) {
     entry->sent = std::move(sent);
+  } else if (posted && entry->givenUp && !entry->keepJob) {
+    lock.unlock();
+    DropJob(posted);
+    lock.lock();
   }
-  --running_;
+  entry->ended = true;
+  running_.erase(std::find(running_.begin(), running_.end(), entry));
   ended_.notify_all();
 }
 
-void UploadPrefetcher::GiveUpLocked(const EntryPtr& entry) {
+void UploadPrefetcher::GiveUpLocked(const EntryPtr& entry, bool keepJob) {
   entry->givenUp = true;
+  entry->keepJob = keepJob;
   entry->stop = true;
-  entry->sent.reset();
+  if (entry->sent) {
+    if (!keepJob) {
+      DropJob(entry->sent->job);
+    }
+    entry->sent.reset();
+  }
+}
+
+bool UploadPrefetcher::SendRunningLocked(const std::wstring& fileID) const {
+  return std::any_of(running_.begin(), running_.end(),
+                     [&](const EntryPtr& entry) { return entry->job.JobID == fileID; });
 }
 
 std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInformation& localFile,
                                                                const std::wstring& serverFolderID) {
   std::unique_lock<std::mutex> lock(mutex_);
+  const std::wstring fileID = localFile.GetFileID();
   auto found = entries_.begin();
-  while (found != entries_.end() && (*found)->file.GetFileID() != localFile.GetFileID()) {
+  while (found != entries_.end() && (*found)->job.JobID != fileID) {
     ++found;
   }
-  if (found == entries_.end()) {
-    return nullptr;
+  EntryPtr entry;
+  if (found != entries_.end()) {
+    for (auto passed = entries_.begin(); passed != found; ++passed) {
+      GiveUpLocked(*passed, false);
+    }
+    entry = *found;
+    entries_.erase(entries_.begin(), found + 1);
+    if (!SameVersion(entry->job.Source, localFile) || entry->serverFolderID != serverFolderID) {
+      GiveUpLocked(entry, false);
+      entry.reset();
+    }
   }
-  for (auto passed = entries_.begin(); passed != found; ++passed) {
-    GiveUpLocked(*passed);
-  }
-  const EntryPtr entry = *found;
-  entries_.erase(entries_.begin(), found + 1);
-  if (!SameVersion(entry->file, localFile) || entry->serverFolderID != serverFolderID) {
-    GiveUpLocked(entry);
-    return nullptr;
-  }
-  ended_.wait(lock, [&] { return entry->ended; });
-  return std::move(entry->sent);
+  ended_.wait(lock, [&] { return !SendRunningLocked(fileID); });
+  return entry ? std::move(entry->sent) : nullptr;
 }
 
 void UploadPrefetcher::DiscardAll() {
   std::unique_ptr<boost::asio::thread_pool> pool;
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    // The walk ended before these files' uploads, cut short or deciding otherwise: a batch that
+    // got its slot stays a job, so that the next upload of the file resumes it rather than
+    // sending again what a large file had sent already (one that never comes back is a job like
+    // that of any upload cut short).
     for (const EntryPtr& entry : entries_) {
-      GiveUpLocked(entry);
+      GiveUpLocked(entry, true);
     }
     entries_.clear();
-    ended_.wait(lock, [&] { return running_ == 0; });
+    ended_.wait(lock, [&] { return running_.empty(); });
     pool = std::move(pool_);
   }
   if (pool) {
     pool->join();
   }
+  std::lock_guard<std::mutex> lock(jobsMutex_);
+  jobs_.reset();
 }
 
 }  // namespace ZEV

@@ -2,7 +2,8 @@
 // A first upload sends several files' bytes at once rather than one file after another: with
 // every upload held by the server, more than one is held at the same moment, while each file is
 // still finalised and recorded in the walk's order. Killed with several uploads in flight, the
-// client leaves no copy behind, and its next pass sends only what the server had not taken.
+// client leaves no copy behind, and its next pass sends only what the server had not taken, going
+// on with each file whose bytes were on their way in the batch it had opened for it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ScenarioRunner.h"
+#include "support/RandomBytes.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -125,6 +127,45 @@ TEST(OverlappedUploadTest, KillWithSeveralUploadsInFlightSendsNothingTwice) {
   EXPECT_GE(next.uploads, kUploadFileCount - taken - 1) << next;
   EXPECT_EQ(0, next.downloads) << next;
   EXPECT_EQ(kUploadFileCount, FilesOnServer(server));
+  EXPECT_TRUE(UploadCopiesLeft(a).empty());
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+}
+
+// Files of any size go ahead, each holding its resume job from its first byte: killed while the
+// server holds the bytes of several, the client resumes each in its own batch at the next pass
+// and opens no new one.
+TEST(OverlappedUploadTest, KillWithLargeUploadsInFlightResumesEachFromItsJob) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  const int kLargeFiles = 4;
+  std::vector<std::string> bytes;
+  for (int i = 0; i < kLargeFiles; ++i) {
+    bytes.push_back(ZEVTest::RandomBytes(256 << 10, 80 + i));
+    a.Write("L/large" + std::to_string(i) + ".bin", bytes.back());
+  }
+
+  server.Delay("/xmlupload/", "POST", kLargeFiles, 60000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 3 || !a.Running(); },
+                               kUploadOverlapWaitLimit));
+  ASSERT_TRUE(a.Running()) << "the pass ended before several uploads were in flight";
+  a.Kill();
+  server.ClearFaults();
+
+  const PassResult next = a.TrySync();
+  ASSERT_TRUE(next.Succeeded()) << next;
+  EXPECT_EQ(kLargeFiles, next.uploads) << next;
+  const std::string log = a.Log();
+  const std::regex resumed("Resuming upload of new file: [^\\n]*large");
+  const auto resumes = std::distance(std::sregex_iterator(log.begin(), log.end(), resumed),
+                                     std::sregex_iterator());
+  EXPECT_GE(resumes, 3) << "uploads in flight at the kill went up afresh";
+  EXPECT_EQ(std::string::npos, log.find("Uploading afresh")) << log;
+  for (int i = 0; i < kLargeFiles; ++i) {
+    EXPECT_TRUE(bytes[i] == server.User().Read("L/large" + std::to_string(i) + ".bin")) << i;
+  }
   EXPECT_TRUE(UploadCopiesLeft(a).empty());
   b.Sync();
   ExpectConverged(a, b, server);
