@@ -100,7 +100,7 @@ bool IsMoveSourceHalf(const SynchronizedFolder& folder, const SynchronizedFile& 
 const std::uint64_t kDownloadActions = FSA_DownloadNewFile | FSA_DownloadModifiedFile |
                                        FSA_SelectiveSyncFileDownload | FSA_RedownloadFile;
 
-// Fetches made ahead for a folder's files end with the walk of those files, however it ends.
+// Transfers made ahead for a folder's files end with the walk of those files, however it ends.
 class PrefetchesOfFolder {
  public:
   explicit PrefetchesOfFolder(IFileTransferStrategy& strategy) : strategy_(strategy) {}
@@ -109,7 +109,7 @@ class PrefetchesOfFolder {
       strategy_.DiscardPrefetches();
     } catch (const std::exception& e) {
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
-                   L"Could not give up the downloads fetched ahead: " << e);
+                   L"Could not give up the transfers made ahead: " << e);
     }
   }
   PrefetchesOfFolder(const PrefetchesOfFolder&) = delete;
@@ -119,19 +119,31 @@ class PrefetchesOfFolder {
   IFileTransferStrategy& strategy_;
 };
 
-// Offers the download of a record ahead of the walk, as its actions stand (decided afresh for
+// Offers the transfer of a record ahead of the walk, as its actions stand (decided afresh for
 // the record at hand, by the analysis for those after it): a guess, which the walk's own
-// decision and the download's checks overrule. False when the strategy takes no more now.
-bool OfferDownloadAhead(IFileTransferStrategy& strategy, const SynchronizedFolder& folder,
+// decision and the transfer's checks overrule. False when the strategy takes no more now.
+bool OfferTransferAhead(IFileTransferStrategy& strategy, const SynchronizedFolder& folder,
                         const SynchronizedFile& file) {
+  if (IsMoveSourceHalf(folder, file)) {
+    return true;
+  }
   const FileInformation* serverFile = file.Remote.GetCurrentFile();
   const bool onDisk = folder.LocalCheckpoint.IsSelectedForSync() ||
                       folder.LocalCheckpoint.IsScheduledForSelectiveSync();
-  if ((file.SyncActions & kDownloadActions) == 0 || serverFile == nullptr || !onDisk ||
-      IsMoveSourceHalf(folder, file)) {
-    return true;
+  if ((file.SyncActions & kDownloadActions) != 0) {
+    return serverFile == nullptr || !onDisk || strategy.PrefetchDownload(*serverFile);
   }
-  return strategy.PrefetchDownload(*serverFile);
+  const FileInformation* localFile = file.Local.GetCurrentFile();
+  const FolderInformation* serverFolder = folder.RemoteCheckpoint.GetCurrentFolder();
+  if ((file.SyncActions & FSA_UploadNewFile) != 0 && localFile != nullptr &&
+      serverFolder != nullptr) {
+    return strategy.PrefetchUpload(*localFile, serverFolder, nullptr);
+  }
+  if ((file.SyncActions & FSA_UploadModifiedFile) != 0 && localFile != nullptr &&
+      serverFile != nullptr) {
+    return strategy.PrefetchUpload(*localFile, nullptr, serverFile);
+  }
+  return true;
 }
 
 }  // namespace
@@ -141,8 +153,8 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
   bool result = true;
   GetFileSynchronizationStatusListener()->BeforeSynchronizeFolderContents(folder);
 
-  // The downloads of the next files fetch their bytes while this walk completes each file in
-  // turn, its events and records in the same order as ever.
+  // The transfers of the next files move their bytes while this walk completes each file in
+  // turn, its events, finalises and records in the same order as ever.
   boost::optional<PrefetchesOfFolder> prefetches;
   if (mTransferStrategy) {
     prefetches.emplace(*mTransferStrategy);
@@ -159,7 +171,7 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
     file->SyncActions = GetFileSynchronizationActions(path, file);
     for (offered = std::max(offered, i);
          mTransferStrategy && offered < folder->Files.size() &&
-         OfferDownloadAhead(*mTransferStrategy, *folder, *folder->Files[offered]);
+         OfferTransferAhead(*mTransferStrategy, *folder, *folder->Files[offered]);
          ++offered) {
     }
     if (file->SyncActions != 0) {

@@ -30,6 +30,8 @@ inline constexpr const wchar_t* kLocalTimeOffset = L"Debug\\LocalTimeOffset";
 inline constexpr const wchar_t* kInduceZeroByteDownload = L"InduceZeroByteDownload";
 // Downloads fetched ahead of the walk at once (decimal; 0 fetches nothing ahead).
 inline constexpr const wchar_t* kDownloadsInFlight = L"DownloadsInFlight";
+// Uploads whose bytes are sent ahead of the walk at once (decimal; 0 sends nothing ahead).
+inline constexpr const wchar_t* kUploadsInFlight = L"UploadsInFlight";
 inline constexpr const wchar_t* kLogUploadBufferRequests = L"Debug\\LogUploadBufferRequests";
 }  // namespace Debug
 

@@ -33,7 +33,15 @@ class IFileTransferStrategy : public IFileSynchronizationStatusListener {
   // another connection, while the walk completes the files before it. The download itself goes
   // on as ever, whether it uses them or not. False when no more fetches can be taken on now.
   virtual bool PrefetchDownload(const FileInformation& serverFile) = 0;
-  // Gives up every fetch made ahead that no download has used.
+  // A hint that the walk is about to upload this version of the local file, as a new file into
+  // serverFolder or over serverFile (the other one null): its bytes may be sent ahead, on
+  // another connection, and only finalised by the upload itself. False when no more sends can
+  // be taken on now.
+  virtual bool PrefetchUpload(const FileInformation& localFile,
+                              const FolderInformation* serverFolder,
+                              const FileInformation* serverFile) = 0;
+  // Gives up every fetch or send made ahead that no transfer has used; a send that got its
+  // upload slot stays a resume job, which the file's next upload goes on with.
   virtual void DiscardPrefetches() = 0;
   virtual void ResetFileTracking() = 0;
   virtual void ResetFileResuming() = 0;

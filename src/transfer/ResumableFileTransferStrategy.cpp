@@ -58,10 +58,15 @@ ResumableFileTransferStrategy::ResumableFileTransferStrategy(
   ReadSettings();
   mJobDatabase.reset(new SQLiteFileTransferJobDatabase(JobDatabasePath()));
   DeleteOrphanedTempFiles();
-  mPrefetcher = std::make_unique<DownloadPrefetcher>(mWorkspaceAPI, ReadDownloadsInFlight());
+  mPrefetcher = std::make_unique<DownloadPrefetcher>(
+      mWorkspaceAPI, ReadInFlight(Debug::kDownloadsInFlight, kDefaultDownloadsInFlight));
+  mUploadPrefetcher = std::make_unique<UploadPrefetcher>(
+      mWorkspaceAPI, JobDatabasePath(),
+      ReadInFlight(Debug::kUploadsInFlight, kDefaultUploadsInFlight));
 }
 
 ResumableFileTransferStrategy::~ResumableFileTransferStrategy() {
+  mUploadPrefetcher.reset();
   mPrefetcher.reset();
   mJobDatabase.reset();
   mRemoteHierarchy.reset();
@@ -96,20 +101,18 @@ void ResumableFileTransferStrategy::ReadSettings() {
   }
 }
 
-std::size_t ResumableFileTransferStrategy::ReadDownloadsInFlight() {
-  const std::wstring text =
-      IPreferences::Instance()->GetStringSetting(Debug::kDownloadsInFlight, L"");
-  unsigned long long value = kDefaultDownloadsInFlight;
+std::size_t ResumableFileTransferStrategy::ReadInFlight(const wchar_t* key, std::size_t fallback) {
+  const std::wstring text = IPreferences::Instance()->GetStringSetting(key, L"");
+  unsigned long long value = fallback;
   if (!text.empty() && !ParseDecimalUInt64(text, value)) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
-                 L"Ignoring setting " << Debug::kDownloadsInFlight << L": \"" << text
-                                      << L"\" is not a number; using "
-                                      << kDefaultDownloadsInFlight);
-    value = kDefaultDownloadsInFlight;
+                 L"Ignoring setting " << key << L": \"" << text << L"\" is not a number; using "
+                                      << fallback);
+    value = fallback;
   }
   // More connections than this would only queue in the HTTP layer.
-  const unsigned long long kMostDownloadsInFlight = 16;
-  return static_cast<std::size_t>(std::min(value, kMostDownloadsInFlight));
+  const unsigned long long kMostInFlight = 16;
+  return static_cast<std::size_t>(std::min(value, kMostInFlight));
 }
 
 bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serverFile) {
@@ -125,7 +128,39 @@ bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serv
   return mPrefetcher->Offer(serverFile);
 }
 
-void ResumableFileTransferStrategy::DiscardPrefetches() { mPrefetcher->DiscardAll(); }
+bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localFile,
+                                                   const FolderInformation* serverFolder,
+                                                   const FileInformation* serverFile) {
+  // As for downloads: a stored job resumes, a file with failures is held back and counted by
+  // the upload itself, and injected faults mean the upload's own attempts.
+  const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
+  if ((faults && faults->IsTestEnabled()) || mJobDatabase->FindJob(localFile.GetFileID()) ||
+      mJobDatabase->FindError(localFile.GetFileID())) {
+    return true;
+  }
+  std::wstring localPath;
+  try {
+    localPath = mLocalHierarchy->GetPathForFile(localFile);
+  } catch (const std::exception& e) {
+    // Only a hint: the upload itself meets and reports whatever is wrong with the file.
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Not sending ahead a file without a path: " << e << &localFile);
+    return true;
+  }
+  // The very job the upload itself would post, so that a resume cannot tell the two apart.
+  const bool isNew = serverFile == nullptr;
+  const EFileSynchronizationAction action = isNew ? FSA_UploadNewFile : FSA_UploadModifiedFile;
+  const FileTransferJob job =
+      isNew ? FileTransferJob(localFile.GetFileID(), action, localFile, *serverFolder)
+            : FileTransferJob(localFile.GetFileID(), action, localFile, *serverFile);
+  const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
+  return mUploadPrefetcher->Offer(job, folderID, localPath);
+}
+
+void ResumableFileTransferStrategy::DiscardPrefetches() {
+  mPrefetcher->DiscardAll();
+  mUploadPrefetcher->DiscardAll();
+}
 
 // Upload copies and download files that no job holds any longer (a job
 // scrubbed by an older agent, a crash between making the file and posting
@@ -316,6 +351,8 @@ void ResumableFileTransferStrategy::ResetFileResuming() {
 void ResumableFileTransferStrategy::ResetFileSkipping() { mJobDatabase->ScrubErrors(0); }
 
 void ResumableFileTransferStrategy::ResetFileTracking() {
+  // No send ahead may write a job into the database deleted here.
+  DiscardPrefetches();
   const std::wstring path = JobDatabasePath();
   bool exists = ZEVFS::FileExists(path);
   if (!exists) {

@@ -15,6 +15,7 @@
 #include "transfer/IFileTransferJobDatabase.h"
 #include "transfer/IFileTransferStrategy.h"
 #include "transfer/IWorkspaceTransferAPI.h"
+#include "transfer/UploadPrefetcher.h"
 
 namespace ZEV {
 
@@ -52,6 +53,8 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
                                       const FileInformation& localFile,
                                       IProgressListener* listener) override;
   bool PrefetchDownload(const FileInformation& serverFile) override;
+  bool PrefetchUpload(const FileInformation& localFile, const FolderInformation* serverFolder,
+                      const FileInformation* serverFile) override;
   void DiscardPrefetches() override;
   void ResetFileTracking() override;
   void ResetFileResuming() override;
@@ -60,6 +63,7 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   // Downloads fetched ahead at once unless the preference says otherwise: within the idle
   // connections the HTTP layer keeps, so that each is reused.
   static constexpr std::size_t kDefaultDownloadsInFlight = 6;
+  static constexpr std::size_t kDefaultUploadsInFlight = 6;
 
   int GetErrorThreshold() const { return mErrorThreshold; }
   long long GetSkipInterval() const { return mSkipInterval; }
@@ -117,7 +121,7 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   void DeleteJobTempFiles();
   void DeleteOrphanedTempFiles();
   void ReadSettings();
-  static std::size_t ReadDownloadsInFlight();
+  static std::size_t ReadInFlight(const wchar_t* key, std::size_t fallback);
 
   boost::shared_ptr<IWorkspaceTransferAPI> mWorkspaceAPI;
   SQLiteFileServerDatabase mServerDatabase;
@@ -126,6 +130,9 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   boost::shared_ptr<IFileTransferJobDatabase> mJobDatabase;
   // Its fetches touch neither the job database nor the hierarchies, only the workspace API.
   std::unique_ptr<DownloadPrefetcher> mPrefetcher;
+  // Its sends post and drop their jobs through a connection of their own; they touch neither
+  // the hierarchies nor this object's connection: the local path is found here.
+  std::unique_ptr<UploadPrefetcher> mUploadPrefetcher;
   int mErrorThreshold = 5;
   long long mSkipInterval = 3600;
   const long long mErrorAge = 86400;

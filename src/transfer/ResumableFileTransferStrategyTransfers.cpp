@@ -52,6 +52,11 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   const std::wstring localPath = mLocalHierarchy->GetPathForFile(file);
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                L"Requested upload of " << NewOrExisting(isNew) << L" file: " << localPath);
+  // Bytes sent ahead of the walk are only finalised here, in the walk's order, and only for the
+  // very version this upload is for. Taken first, so that the job found below is never one that
+  // a send still writes: it is the send's own, or one a failed send left to resume.
+  const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
+  const std::unique_ptr<UploadPrefetcher::Sent> sent = mUploadPrefetcher->Take(file, folderID);
   bool hadError = false;
   JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {
     return isNew ? CanResumeNewFile(action, stored, file, *serverFolder)
@@ -61,8 +66,12 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   FileInformation result;
   try {
     boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> uploaded;
-    bool resumed = job != nullptr;
-    if (resumed) {
+    bool resumed = job != nullptr && !sent;
+    if (sent) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                   L"Finalising the bytes sent ahead in batch " << sent->result.BatchID);
+      uploaded = boost::make_shared<IWorkspaceTransferAPI::FTFUploadResult>(sent->result);
+    } else if (resumed) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                    L"Resuming upload of " << NewOrExisting(isNew) << L" file: " << localPath);
       boost::shared_ptr<IFileInputStream> stream =
@@ -88,7 +97,7 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
         resumed = false;
       }
     }
-    if (!resumed) {
+    if (!sent && !resumed) {
       uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
     }
     try {

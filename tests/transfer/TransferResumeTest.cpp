@@ -285,4 +285,189 @@ TEST_F(DownloadAheadTest, UnusedFetchesLeaveNothingBehind) {
   EXPECT_TRUE(DownloadTempFiles().empty());
 }
 
+// Upload copies in the private temporary folder.
+std::vector<std::string> UploadCopies() {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(N(ZEVFS::GetPrivateTempFolder()))) {
+    if (entry.path().filename().string().rfind("tarnwick-", 0) == 0) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+class UploadAheadTest : public TransferResumeTest {
+ protected:
+  static constexpr int kFiles = 5;
+
+  void SetUp() override {
+    TransferResumeTest::SetUp();
+    for (int i = 0; i < kFiles; ++i) {
+      std::ofstream(root_ + "/" + Name(i), std::ios::binary) << Bytes(i);
+    }
+    hierarchy_->Update(nullptr, false);
+    for (int i = 0; i < kFiles; ++i) {
+      files_.push_back(hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(i))));
+    }
+  }
+
+  static std::string Name(int i) { return "up" + std::to_string(i) + ".txt"; }
+  static std::string Bytes(int i) { return RandomBytes(3000 + 100 * i, 60 + i); }
+
+  // The server's files, fetched afresh into the emptied workspace, hold `expected` by name.
+  void ExpectServerFiles(const std::vector<ZEV::FileInformation>& uploaded,
+                         const std::vector<std::string>& expected) {
+    for (const ZEV::FileInformation& file : uploaded) {
+      fs::remove(root_ + "/" + N(file.GetFileName()));
+    }
+    hierarchy_->Update(nullptr, false);
+    for (std::size_t i = 0; i < uploaded.size(); ++i) {
+      strategy_->DownloadNewFile(uploaded[i], hierarchy_->GetTopLevelFolder(), nullptr);
+      EXPECT_EQ(expected[i], ReadFile(root_ + "/" + N(uploaded[i].GetFileName())));
+    }
+  }
+
+  std::vector<ZEV::FileInformation> files_;
+};
+
+// With every upload's bytes held by the server, the uploads offered ahead wait there together;
+// each is finalised in its own upload call, which sends nothing more.
+TEST_F(UploadAheadTest, OfferedUploadsOverlapAndAreFinalisedInTheirOwnCall) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 200, 1000, "POST"));
+  for (const ZEV::FileInformation& file : files_) {
+    EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr));
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 3; }, std::chrono::seconds(60)));
+  std::vector<ZEV::FileInformation> uploaded;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+    expected.push_back(Bytes(i));
+    EXPECT_FALSE(Job(files_[i].GetFileID()));
+  }
+  EXPECT_GE(server_->PeakRequestsHeld(), 3u);
+  EXPECT_EQ(static_cast<std::uint64_t>(kFiles), server_->UploadPostsEnded())
+      << "a file's bytes went up twice";
+  EXPECT_TRUE(UploadCopies().empty());
+  server_->Faults().Clear();
+  ExpectServerFiles(uploaded, expected);
+}
+
+// Bytes sent ahead belong to the version offered: a file rewritten once they are on their way
+// goes up with its new bytes, and its record never pairs the new version with the old bytes.
+TEST_F(UploadAheadTest, FileChangedAfterItsBytesWereSentGoesUpWithItsNewBytes) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1, "POST"));
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[0], &serverRoot_, nullptr));
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 1; }, std::chrono::seconds(60)));
+  const std::string rewritten = RandomBytes(5000, 99);
+  std::ofstream(root_ + "/" + Name(0), std::ios::binary | std::ios::trunc) << rewritten;
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation changed = hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
+  ASSERT_EQ(files_[0].GetFileID(), changed.GetFileID());
+  ASSERT_NE(files_[0].GetContentVersion(), changed.GetContentVersion());
+
+  const ZEV::FileInformation uploaded = strategy_->UploadNewFile(changed, serverRoot_, nullptr);
+  EXPECT_EQ(rewritten.size(), uploaded.GetFileSize());
+  strategy_->DiscardPrefetches();
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerFiles({uploaded}, {rewritten});
+}
+
+// A send ahead holds its resume job, with its copy, before its first byte moves, as the walk's own
+// upload does: cut off by the network, it leaves the job to the upload, which goes on in the same
+// batch (no new slot can be had here) instead of sending the file again whole.
+TEST_F(UploadAheadTest, SendAheadCutOffIsResumedFromItsJob) {
+  const std::string bytes = RandomBytes(kSize, 70);
+  std::ofstream(root_ + "/big.bin", std::ios::binary) << bytes;
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
+  Cut("/xmlupload/", "POST", 1);
+  ASSERT_TRUE(strategy_->PrefetchUpload(local, &serverRoot_, nullptr));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return Job(local.GetFileID()) != nullptr; },
+                               std::chrono::seconds(60)))
+      << "the send ahead posted no job";
+  EXPECT_TRUE(fs::exists(N(Job(local.GetFileID())->TempFile)));
+
+  server_->Faults().Add(FaultInjector::Rule::Status("/files/data", 500, 1000, "POST"));
+  const ZEV::FileInformation uploaded = strategy_->UploadNewFile(local, serverRoot_, nullptr);
+  server_->Faults().Clear();
+  EXPECT_FALSE(Job(local.GetFileID()));
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerHolds(uploaded, bytes);
+}
+
+// Sends the walk passes over, or whose bytes were sent for another destination, leave neither a
+// job nor a copy behind, and the uploads go on as ever.
+TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
+  for (int i = 0; i < 3; ++i) {
+    strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr);
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
+  // The walk decided otherwise for the first two files.
+  const ZEV::FileInformation third = strategy_->UploadNewFile(files_[2], serverRoot_, nullptr);
+  strategy_->DiscardPrefetches();
+  EXPECT_TRUE(UploadCopies().empty());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(Job(files_[i].GetFileID())) << "a send given up left its job: " << i;
+  }
+  server_->Faults().Clear();
+
+  // Offered into one folder, uploaded into another: the bytes sent ahead are not used.
+  ZEV::FolderInformation elsewhere;
+  elsewhere.SetFolderID(L"no-such-folder");
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[3], &elsewhere, nullptr));
+  const ZEV::FileInformation fourth = strategy_->UploadNewFile(files_[3], serverRoot_, nullptr);
+  strategy_->DiscardPrefetches();
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerFiles({third, fourth}, {Bytes(2), Bytes(3)});
+}
+
+// Sends still untaken when the walk ends (cut short by a stop, say) keep their jobs: the next
+// upload of each file goes on in the batch already opened (no new slot can be had here) rather
+// than sending again what was sent.
+TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
+  for (const ZEV::FileInformation& file : files_) {
+    strategy_->PrefetchUpload(file, &serverRoot_, nullptr);
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
+  strategy_->DiscardPrefetches();
+  server_->Faults().Clear();
+
+  std::vector<int> withJob;
+  std::vector<int> withoutJob;
+  for (int i = 0; i < kFiles; ++i) {
+    const boost::shared_ptr<ZEV::FileTransferJob> job = Job(files_[i].GetFileID());
+    (job ? withJob : withoutJob).push_back(i);
+    if (job) {
+      EXPECT_TRUE(fs::exists(N(job->TempFile))) << i;
+    }
+  }
+  ASSERT_GE(withJob.size(), 2u) << "sends in flight at the end of the walk left no job";
+  EXPECT_EQ(withJob.size(), UploadCopies().size()) << "a copy that no job holds";
+
+  std::vector<ZEV::FileInformation> uploaded;
+  std::vector<std::string> expected;
+  server_->Faults().Add(FaultInjector::Rule::Status("/files/data", 500, 1000, "POST"));
+  for (int i : withJob) {
+    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+    expected.push_back(Bytes(i));
+  }
+  server_->Faults().Clear();
+  for (int i : withoutJob) {
+    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+    expected.push_back(Bytes(i));
+  }
+  for (const ZEV::FileInformation& file : files_) {
+    EXPECT_FALSE(Job(file.GetFileID()));
+  }
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerFiles(uploaded, expected);
+}
+
 }  // namespace

@@ -1,0 +1,240 @@
+#include "transfer/UploadPrefetcher.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <boost/asio/post.hpp>
+#include <boost/make_shared.hpp>
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "foundation/TempFileAutoDelete.h"
+#include "localmodel/listing/LocalFileVersion.h"
+#include "localmodel/streams/IProgressListener.h"
+#include "localmodel/streams/LinuxLocalFileInputStream.h"
+
+namespace ZEV {
+
+using ZEV::operator<<;
+
+struct UploadPrefetcher::Entry {
+  Entry(const FileTransferJob& offered, const std::wstring& folderID, const std::wstring& path)
+      : job(offered), serverFolderID(folderID), localPath(path) {}
+
+  const FileTransferJob job;
+  const std::wstring serverFolderID;
+  const std::wstring localPath;
+  std::atomic<bool> stop{false};
+  // Guarded by the prefetcher's mutex_.
+  bool ended = false;
+  bool givenUp = false;
+  bool keepJob = false;  // given up, but its job is left to resume
+  std::unique_ptr<Sent> sent;
+};
+
+namespace {
+
+// Ends a send that was given up at its next block of bytes.
+class StopSendOnRequest : public IProgressListener {
+ public:
+  explicit StopSendOnRequest(const std::atomic<bool>& stop) : stop_(stop) {}
+  void OnProgress(std::uint64_t) override {
+    if (stop_) {
+      throw OperationAbortedException();
+    }
+  }
+
+ private:
+  const std::atomic<bool>& stop_;
+};
+
+// The version on the disk is the one offered: same size and modification time to the
+// nanosecond, the local content version.
+bool StillOffered(const FileInformation& file, const std::wstring& path) {
+  return LocalContentVersion(ReadLocalFileStatistics(path)) == file.GetContentVersion();
+}
+
+bool SameVersion(const FileInformation& a, const FileInformation& b) {
+  return a.GetFileID() == b.GetFileID() && a.GetContentVersion() == b.GetContentVersion() &&
+         a.GetFileSize() == b.GetFileSize() && a.GetFileName() == b.GetFileName() &&
+         a.GetLastModified() == b.GetLastModified();
+}
+
+}  // namespace
+
+UploadPrefetcher::UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api,
+                                   std::wstring jobDatabasePath, std::size_t window)
+    : api_(std::move(api)), jobDatabasePath_(std::move(jobDatabasePath)), window_(window) {}
+
+UploadPrefetcher::~UploadPrefetcher() {
+  try {
+    DiscardAll();
+  } catch (...) {
+  }
+}
+
+bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
+                             const std::wstring& localPath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const EntryPtr& entry : entries_) {
+    if (entry->job.JobID == job.JobID) {
+      return true;
+    }
+  }
+  if (entries_.size() >= window_) {
+    return false;
+  }
+  if (!pool_) {
+    pool_ = std::make_unique<boost::asio::thread_pool>(window_);
+  }
+  const EntryPtr entry = std::make_shared<Entry>(job, serverFolderID, localPath);
+  entries_.push_back(entry);
+  running_.push_back(entry);
+  boost::asio::post(*pool_, [this, entry] { Send(entry); });
+  return true;
+}
+
+void UploadPrefetcher::PostJob(const FileTransferJob& job) {
+  std::lock_guard<std::mutex> lock(jobsMutex_);
+  if (!jobs_) {
+    jobs_ = std::make_unique<SQLiteFileTransferJobDatabase>(jobDatabasePath_);
+  }
+  jobs_->PostJob(job);
+}
+
+void UploadPrefetcher::DropJob(const JobPtr& job) {
+  if (!job) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    if (jobs_) {
+      jobs_->DeleteJob(job->JobID);
+    }
+  }
+  TempFileAutoDelete removeCopy(job->TempFile);
+}
+
+void UploadPrefetcher::Send(const EntryPtr& entry) {
+  std::unique_ptr<Sent> sent;
+  JobPtr posted;
+  std::wstring copy;
+  const FileInformation& file = entry->job.Source;
+  try {
+    if (!entry->stop && StillOffered(file, entry->localPath)) {
+      copy = ZEVFS::GetTempFilespec(ZEVFS::GetPrivateTempFolder());
+      ZEVFS::CopyFilespec(entry->localPath, copy, true, false);
+      // An edit during the copy could have mixed two versions in it.
+      if (StillOffered(file, entry->localPath) && ZEVFS::GetFileSize(copy) == file.GetFileSize()) {
+        const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
+            api_->StartFTFUpload(entry->serverFolderID, file.GetFileName(), file.GetFileSize());
+        const JobPtr job = boost::make_shared<FileTransferJob>(entry->job);
+        job->BatchID = params->BatchID;
+        job->SrvrConnect = params->UploadURL;
+        job->TempFile = copy;
+        PostJob(*job);
+        posted = job;
+        LinuxLocalFileInputStream stream(copy);
+        StopSendOnRequest progress(entry->stop);
+        const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result = api_->FTFUploadData(
+            *params, file.GetFileName(), &stream, file.GetFileSize(), &progress, false);
+        stream.Close();
+        sent = std::make_unique<Sent>();
+        sent->result = *result;
+        sent->job = posted;
+      } else {
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                     L"Not sending ahead a file changed while copied" << &file);
+      }
+    }
+  } catch (const std::exception& e) {
+    // The walk's own upload of the file retries, resumes and counts failures as ever.
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Sending ahead failed, left to the upload: " << e << &file);
+  } catch (...) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Sending ahead failed, left to the upload" << &file);
+  }
+  if (!posted && !copy.empty()) {
+    TempFileAutoDelete removeCopy(copy);
+  }
+  // A send that failed once its job was posted is left to the walk's own upload, which resumes
+  // the job, sorts and counts the failure, or gives the job up, exactly as after its own attempt.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (sent && !entry->givenUp) {
+    entry->sent = std::move(sent);
+  } else if (posted && entry->givenUp && !entry->keepJob) {
+    lock.unlock();
+    DropJob(posted);
+    lock.lock();
+  }
+  entry->ended = true;
+  running_.erase(std::find(running_.begin(), running_.end(), entry));
+  ended_.notify_all();
+}
+
+void UploadPrefetcher::GiveUpLocked(const EntryPtr& entry, bool keepJob) {
+  entry->givenUp = true;
+  entry->keepJob = keepJob;
+  entry->stop = true;
+  if (entry->sent) {
+    if (!keepJob) {
+      DropJob(entry->sent->job);
+    }
+    entry->sent.reset();
+  }
+}
+
+bool UploadPrefetcher::SendRunningLocked(const std::wstring& fileID) const {
+  return std::any_of(running_.begin(), running_.end(),
+                     [&](const EntryPtr& entry) { return entry->job.JobID == fileID; });
+}
+
+std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInformation& localFile,
+                                                               const std::wstring& serverFolderID) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::wstring fileID = localFile.GetFileID();
+  auto found = entries_.begin();
+  while (found != entries_.end() && (*found)->job.JobID != fileID) {
+    ++found;
+  }
+  EntryPtr entry;
+  if (found != entries_.end()) {
+    for (auto passed = entries_.begin(); passed != found; ++passed) {
+      GiveUpLocked(*passed, false);
+    }
+    entry = *found;
+    entries_.erase(entries_.begin(), found + 1);
+    if (!SameVersion(entry->job.Source, localFile) || entry->serverFolderID != serverFolderID) {
+      GiveUpLocked(entry, false);
+      entry.reset();
+    }
+  }
+  ended_.wait(lock, [&] { return !SendRunningLocked(fileID); });
+  return entry ? std::move(entry->sent) : nullptr;
+}
+
+void UploadPrefetcher::DiscardAll() {
+  std::unique_ptr<boost::asio::thread_pool> pool;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The walk ended before these files' uploads, cut short or deciding otherwise: a batch that
+    // got its slot stays a job, so that the next upload of the file resumes it rather than
+    // sending again what a large file had sent already (one that never comes back is a job like
+    // that of any upload cut short).
+    for (const EntryPtr& entry : entries_) {
+      GiveUpLocked(entry, true);
+    }
+    entries_.clear();
+    ended_.wait(lock, [&] { return running_.empty(); });
+    pool = std::move(pool_);
+  }
+  if (pool) {
+    pool->join();
+  }
+  std::lock_guard<std::mutex> lock(jobsMutex_);
+  jobs_.reset();
+}
+
+}  // namespace ZEV

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/asio/thread_pool.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "localdb/records/FileInformation.h"
+#include "transfer/FileTransferJob.h"
+#include "transfer/IWorkspaceTransferAPI.h"
+#include "transfer/SQLiteFileTransferJobDatabase.h"
+
+namespace ZEV {
+
+// Sends the bytes of files a pass is about to upload, a few at once: each takes a slot of its
+// own, a private copy of the file and sends the copy, so that a walk completing one file after
+// another waits for those round trips once per window rather than once per file. The finalise,
+// which makes the bytes the server file's content, stays with the taker, in the walk's order.
+//
+// Each send posts its resume job, holding the copy, once its slot is granted and before any byte
+// moves, exactly as an upload of the walk does: a process killed mid-send resumes the file from
+// its job at the next pass instead of sending it again whole, and a send that fails leaves the
+// job to the walk's own upload, which resumes it (or sorts, counts and settles the failure as
+// after its own attempt). A send the walk passes over, or one for another version or
+// destination than the upload's, takes its job and copy with it; sends still untaken when the
+// walk ends (DiscardAll) are stopped and leave their jobs to resume. A copy made but not yet held
+// by a job when the process is killed is deleted at the next start.
+//
+// A file whose size or modification time on the disk differs from the offered one before or
+// after its copy is not sent: the bytes handed over are always those of the offered version.
+//
+// Thread contract: Offer, Take and DiscardAll are called by one thread at a time (the
+// synchronisation thread); sends run on the object's own pool of `window` threads, made at the
+// first Offer and ended by DiscardAll, which also closes the object's own connection to the job
+// database (so that none stays open between folders). mutex_ guards entries_ and running_, and
+// the state and results of every entry; jobsMutex_ guards jobs_. When both are held, mutex_ is
+// taken first.
+class UploadPrefetcher {
+ public:
+  using JobPtr = boost::shared_ptr<FileTransferJob>;
+
+  // What the taker finalises: the host's answer, and the job posted for the send, which the
+  // taker cleans up as its own once the file is finalised.
+  struct Sent {
+    IWorkspaceTransferAPI::FTFUploadResult result;
+    JobPtr job;
+  };
+
+  UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api, std::wstring jobDatabasePath,
+                   std::size_t window);
+  // Discards everything still sent or sending.
+  ~UploadPrefetcher();
+  UploadPrefetcher(const UploadPrefetcher&) = delete;
+  UploadPrefetcher& operator=(const UploadPrefetcher&) = delete;
+
+  // Starts sending the local file found at localPath for the job described (its ID, action,
+  // source and destination; slot and copy are the send's), into the server folder, unless the
+  // file is offered already. False, and nothing started, when `window` sends wait to be taken
+  // (or the window is 0).
+  bool Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
+             const std::wstring& localPath);
+  // The batch holding all the bytes of exactly this version of the file for this folder, once
+  // its send has ended; null when the file was not offered, its send failed, or another version
+  // or destination was offered. Sends offered before it and not taken are given up with their
+  // jobs. Returns only once no send of this file runs, so that the caller finds in the job
+  // database the send's job or a job the send left to resume, never one still being written to.
+  std::unique_ptr<Sent> Take(const FileInformation& localFile, const std::wstring& serverFolderID);
+  // Stops every send, waits for them to end and ends the threads; the jobs of sends that got
+  // their slots stay, to be resumed.
+  void DiscardAll();
+
+ private:
+  struct Entry;
+  using EntryPtr = std::shared_ptr<Entry>;
+
+  void Send(const EntryPtr& entry);
+  // REQUIRES: mutex_ held. Stops the entry's send; its job and copy go too unless keepJob.
+  void GiveUpLocked(const EntryPtr& entry, bool keepJob);
+  // REQUIRES: mutex_ held. Whether a send of the file has not ended yet.
+  bool SendRunningLocked(const std::wstring& fileID) const;
+  void PostJob(const FileTransferJob& job);
+  // Removes the job and its copy.
+  void DropJob(const JobPtr& job);
+
+  const boost::shared_ptr<IWorkspaceTransferAPI> api_;
+  const std::wstring jobDatabasePath_;
+  const std::size_t window_;
+  std::unique_ptr<boost::asio::thread_pool> pool_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::deque<EntryPtr> entries_;   // in the order offered, none taken yet
+  std::vector<EntryPtr> running_;  // sends not ended, given up ones included
+  std::mutex jobsMutex_;
+  std::unique_ptr<SQLiteFileTransferJobDatabase> jobs_;
+};
+
+}  // namespace ZEV
