@@ -104,9 +104,11 @@ const std::uint64_t kDownloadActions = FSA_DownloadNewFile | FSA_DownloadModifie
 class PrefetchesOfFolder {
  public:
   explicit PrefetchesOfFolder(IFileTransferStrategy& strategy) : strategy_(strategy) {}
+  // Every file of the folder had its turn: a send still untaken was not wanted.
+  void WalkedEveryFile() { walkedEveryFile_ = true; }
   ~PrefetchesOfFolder() {
     try {
-      strategy_.DiscardPrefetches();
+      strategy_.DiscardPrefetches(walkedEveryFile_);
     } catch (const std::exception& e) {
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                    L"Could not give up the transfers made ahead: " << e);
@@ -117,6 +119,7 @@ class PrefetchesOfFolder {
 
  private:
   IFileTransferStrategy& strategy_;
+  bool walkedEveryFile_ = false;
 };
 
 // Offers the transfer of a record ahead of the walk, as its actions stand (decided afresh for
@@ -217,6 +220,9 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
                                           << folder->LogInfo());
     }
     result = result && ok;
+  }
+  if (prefetches) {
+    prefetches->WalkedEveryFile();
   }
   prefetches.reset();
 

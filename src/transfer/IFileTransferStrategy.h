@@ -40,9 +40,11 @@ class IFileTransferStrategy : public IFileSynchronizationStatusListener {
   virtual bool PrefetchUpload(const FileInformation& localFile,
                               const FolderInformation* serverFolder,
                               const FileInformation* serverFile) = 0;
-  // Gives up every fetch or send made ahead that no transfer has used; a send that got its
-  // upload slot stays a resume job, which the file's next upload goes on with.
-  virtual void DiscardPrefetches() = 0;
+  // Gives up every fetch or send made ahead that no transfer has used. After a walk that gave
+  // every file its turn, an untaken send was not wanted and goes with its job and copy;
+  // otherwise a send that got its upload slot stays a resume job, which the file's next upload
+  // goes on with.
+  virtual void DiscardPrefetches(bool walkedEveryFile) = 0;
   virtual void ResetFileTracking() = 0;
   virtual void ResetFileResuming() = 0;
   virtual void ResetFileSkipping() = 0;

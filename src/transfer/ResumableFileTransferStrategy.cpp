@@ -157,9 +157,9 @@ bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localF
   return mUploadPrefetcher->Offer(job, folderID, localPath);
 }
 
-void ResumableFileTransferStrategy::DiscardPrefetches() {
+void ResumableFileTransferStrategy::DiscardPrefetches(bool walkedEveryFile) {
   mPrefetcher->DiscardAll();
-  mUploadPrefetcher->DiscardAll();
+  mUploadPrefetcher->DiscardAll(!walkedEveryFile);
 }
 
 // Upload copies and download files that no job holds any longer (a job
@@ -193,7 +193,7 @@ void ResumableFileTransferStrategy::DeleteOrphanedTempFiles() {
 }
 
 void ResumableFileTransferStrategy::OnSynchronizationComplete() {
-  DiscardPrefetches();
+  DiscardPrefetches(false);
   if (mTransferSucceeded) {
     CleanupFileErrorDB(nullptr);
   }
@@ -352,7 +352,7 @@ void ResumableFileTransferStrategy::ResetFileSkipping() { mJobDatabase->ScrubErr
 
 void ResumableFileTransferStrategy::ResetFileTracking() {
   // No send ahead may write a job into the database deleted here.
-  DiscardPrefetches();
+  DiscardPrefetches(false);
   const std::wstring path = JobDatabasePath();
   bool exists = ZEVFS::FileExists(path);
   if (!exists) {

@@ -55,7 +55,7 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   bool PrefetchDownload(const FileInformation& serverFile) override;
   bool PrefetchUpload(const FileInformation& localFile, const FolderInformation* serverFolder,
                       const FileInformation* serverFile) override;
-  void DiscardPrefetches() override;
+  void DiscardPrefetches(bool walkedEveryFile) override;
   void ResetFileTracking() override;
   void ResetFileResuming() override;
   void ResetFileSkipping() override;

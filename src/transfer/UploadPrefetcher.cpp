@@ -69,7 +69,7 @@ UploadPrefetcher::UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api,
 
 UploadPrefetcher::~UploadPrefetcher() {
   try {
-    DiscardAll();
+    DiscardAll(true);
   } catch (...) {
   }
 }
@@ -215,16 +215,16 @@ std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInforma
   return entry ? std::move(entry->sent) : nullptr;
 }
 
-void UploadPrefetcher::DiscardAll() {
+void UploadPrefetcher::DiscardAll(bool keepJobs) {
   std::unique_ptr<boost::asio::thread_pool> pool;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    // The walk ended before these files' uploads, cut short or deciding otherwise: a batch that
-    // got its slot stays a job, so that the next upload of the file resumes it rather than
-    // sending again what a large file had sent already (one that never comes back is a job like
-    // that of any upload cut short).
+    // A walk cut short ended before these files' uploads: a batch that got its slot stays a
+    // job, so that the next upload of the file resumes it rather than sending again what a large
+    // file had sent already (one that never comes back is a job like that of any upload cut
+    // short). After a walk that gave every file its turn, the walk decided otherwise.
     for (const EntryPtr& entry : entries_) {
-      GiveUpLocked(entry, true);
+      GiveUpLocked(entry, keepJobs);
     }
     entries_.clear();
     ended_.wait(lock, [&] { return running_.empty(); });

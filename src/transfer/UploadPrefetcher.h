@@ -28,8 +28,9 @@ namespace ZEV {
 // its job at the next pass instead of sending it again whole, and a send that fails leaves the
 // job to the walk's own upload, which resumes it (or sorts, counts and settles the failure as
 // after its own attempt). A send the walk passes over, or one for another version or
-// destination than the upload's, takes its job and copy with it; sends still untaken when the
-// walk ends (DiscardAll) are stopped and leave their jobs to resume. A copy made but not yet held
+// destination than the upload's, takes its job and copy with it, as do sends still untaken when
+// a walk that gave every file its turn ends; those of a walk cut short (DiscardAll keeping jobs)
+// are stopped and leave their jobs to resume. A copy made but not yet held
 // by a job when the process is killed is deleted at the next start.
 //
 // A file whose size or modification time on the disk differs from the offered one before or
@@ -73,7 +74,7 @@ class UploadPrefetcher {
   std::unique_ptr<Sent> Take(const FileInformation& localFile, const std::wstring& serverFolderID);
   // Stops every send, waits for them to end and ends the threads; the jobs of sends that got
   // their slots stay, to be resumed.
-  void DiscardAll();
+  void DiscardAll(bool keepJobs);
 
  private:
   struct Entry;

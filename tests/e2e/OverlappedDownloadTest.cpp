@@ -54,9 +54,19 @@ std::vector<std::string> TransferLeftovers(const fs::path& folder) {
 }
 
 // Neither the workspace nor the private temporary folder holds a transfer's file.
-bool NoTransferLeftovers(const Client& client) {
-  return TransferLeftovers(client.Root()).empty() &&
-         TransferLeftovers(fs::path(client.Home()) / ".cache/Tarnwick/tmp").empty();
+::testing::AssertionResult NoTransferLeftovers(const Client& client) {
+  std::vector<std::string> found = TransferLeftovers(client.Root());
+  for (std::string& path : TransferLeftovers(fs::path(client.Home()) / ".cache/Tarnwick/tmp")) {
+    found.push_back(std::move(path));
+  }
+  if (found.empty()) {
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult result = ::testing::AssertionFailure() << "left behind:";
+  for (const std::string& path : found) {
+    result << " " << path;
+  }
+  return result;
 }
 
 TEST(OverlappedDownloadTest, DownloadsOverlapWhileEachFileCompletesBeforeTheNextStarts) {

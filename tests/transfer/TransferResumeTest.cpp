@@ -263,7 +263,7 @@ TEST_F(DownloadAheadTest, UnusedFetchesLeaveNothingBehind) {
   }
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
-  strategy_->DiscardPrefetches();
+  strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(DownloadTempFiles().empty());
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_FALSE(fs::exists(root_ + "/" + Name(i)));
@@ -281,7 +281,7 @@ TEST_F(DownloadAheadTest, UnusedFetchesLeaveNothingBehind) {
   ASSERT_NE(files_[0].GetContentVersion(), second.GetContentVersion());
   strategy_->DownloadNewFile(second, hierarchy_->GetTopLevelFolder(), nullptr);
   EXPECT_EQ("the second revision", ReadFile(root_ + "/" + N(second.GetFileName())));
-  strategy_->DiscardPrefetches();
+  strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(DownloadTempFiles().empty());
 }
 
@@ -370,7 +370,7 @@ TEST_F(UploadAheadTest, FileChangedAfterItsBytesWereSentGoesUpWithItsNewBytes) {
 
   const ZEV::FileInformation uploaded = strategy_->UploadNewFile(changed, serverRoot_, nullptr);
   EXPECT_EQ(rewritten.size(), uploaded.GetFileSize());
-  strategy_->DiscardPrefetches();
+  strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(UploadCopies().empty());
   ExpectServerFiles({uploaded}, {rewritten});
 }
@@ -409,7 +409,7 @@ TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
   // The walk decided otherwise for the first two files.
   const ZEV::FileInformation third = strategy_->UploadNewFile(files_[2], serverRoot_, nullptr);
-  strategy_->DiscardPrefetches();
+  strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(UploadCopies().empty());
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(Job(files_[i].GetFileID())) << "a send given up left its job: " << i;
@@ -421,7 +421,7 @@ TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
   elsewhere.SetFolderID(L"no-such-folder");
   ASSERT_TRUE(strategy_->PrefetchUpload(files_[3], &elsewhere, nullptr));
   const ZEV::FileInformation fourth = strategy_->UploadNewFile(files_[3], serverRoot_, nullptr);
-  strategy_->DiscardPrefetches();
+  strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(UploadCopies().empty());
   ExpectServerFiles({third, fourth}, {Bytes(2), Bytes(3)});
 }
@@ -436,7 +436,7 @@ TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
   }
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
-  strategy_->DiscardPrefetches();
+  strategy_->DiscardPrefetches(false);
   server_->Faults().Clear();
 
   std::vector<int> withJob;
@@ -468,6 +468,24 @@ TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
   }
   EXPECT_TRUE(UploadCopies().empty());
   ExpectServerFiles(uploaded, expected);
+}
+
+// After a walk that gave every file its turn, a send the walk did not take was not wanted (the
+// file was paired by content, or decided otherwise): nothing of it stays behind.
+TEST_F(UploadAheadTest, SendsUntakenAfterAWholeWalkLeaveNothingBehind) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
+  for (const ZEV::FileInformation& file : files_) {
+    strategy_->PrefetchUpload(file, &serverRoot_, nullptr);
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
+  strategy_->DiscardPrefetches(true);
+  server_->Faults().Clear();
+
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_FALSE(Job(files_[i].GetFileID())) << i;
+  }
+  EXPECT_TRUE(UploadCopies().empty());
 }
 
 }  // namespace
