@@ -8,6 +8,7 @@
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileActionFrame.h"
+#include "foundation/FileSystemQueries.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/records/FileSynchronizationAction.h"
 
@@ -82,6 +83,15 @@ bool FileSynchronizationDelegate::HandleConflictingNewFile(FolderPath& path, Fil
         !frame.Require(file->Remote.GetCurrentFile(),
                        L"Remote file does not exist for HandleConflictingNewFile operation.")) {
       return false;
+    }
+    // A pass that ended between recording a server file in a folder not
+    // selected for sync and pairing it leaves a local row with no bytes on
+    // disk: it stands for that same server file and has nothing of its own.
+    // Comparing contents would fail on the missing file for ever.
+    if (!folder->LocalCheckpoint.IsSelectedForSync() &&
+        !ZEVFS::FileExists(mLocalHierarchy->GetPathForFile(*file->Local.GetCurrentFile()))) {
+      CorrelateIdentical(frame, path, file, true);
+      return true;
     }
     if (HaveSameContent(*file->Local.GetCurrentFile(), *file->Remote.GetCurrentFile())) {
       CorrelateIdentical(frame, path, file, true);
