@@ -156,6 +156,68 @@ TEST(KillRecoveryTest, ChangedFileWhoseFinaliseLandedAsACopyAfterTheKillIsUpload
   ExpectQuiet(b, server);
 }
 
+// A pass killed after the server took an upload's finalise but before the client recorded it:
+// the server holds the file's bytes the client never learnt of (a new file, or a new revision of
+// a file whose records name the one before), and the client's job names a batch the server spent.
+// The next pass finds the same bytes on both sides and must pair them, neither transferring them
+// again nor keeping a conflict copy of identical contents.
+struct LandedFinalise {
+  const char* name;
+  const char* path;
+  std::string bytes;
+  // Kills a's pass at the moment the server holds the finalise, which it then carries out.
+  std::function<void(Client& a, ScenarioServer& server)> killHoldingFinalise;
+};
+
+void PrintTo(const LandedFinalise& landed, std::ostream* out) { *out << landed.name; }
+
+class FinaliseLandedBeforeRecordTest : public testing::TestWithParam<LandedFinalise> {};
+
+const LandedFinalise kLandedFinalises[] = {
+    {"NewFile", "K/draft.bin", RandomBytes(256 << 10, 5),
+     [](Client& a, ScenarioServer& server) {
+       // The first pass also asks for an upload slot below /files; killed in the middle of the
+       // bytes, the resuming pass's first POST below /files is the finalise.
+       KillAtHeldRequest(a, server, "/xmlupload", "POST");
+       KillAtHeldRequest(a, server, "/files", "POST");
+     }},
+    {"ChangedFile", "Base/notes.md", "changed on a, the server's revision untouched",
+     [](Client& a, ScenarioServer& server) { KillAtHeldRequest(a, server, "/files", "PUT"); }},
+};
+
+TEST_P(FinaliseLandedBeforeRecordTest, NextPassPairsByContentWithoutTransferOrCopy) {
+  const LandedFinalise& landed = GetParam();
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("Base/notes.md", "first version");
+  a.Sync();
+  b.Sync();
+  a.Write(landed.path, landed.bytes);
+
+  landed.killHoldingFinalise(a, server);
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] {
+        return server.User().Find(landed.path) && server.User().Read(landed.path) == landed.bytes;
+      },
+      kWaitLimit));
+  const WorkspaceTree serverTree = server.Tree();
+
+  const PassResult next = a.TrySync();
+  EXPECT_TRUE(next.TransferredNothing()) << next;
+  EXPECT_EQ(serverTree, server.Tree()) << "the pass after the kill changed the server";
+  EXPECT_EQ(landed.bytes, a.Read(landed.path));
+
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, FinaliseLandedBeforeRecordTest,
+                         testing::ValuesIn(kLandedFinalises),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Moments, KillRecoveryTest,
                          testing::Values(KillMoment{"DuringUpload", DuringUpload},
                                          KillMoment{"DuringDownloadFinalisation",
