@@ -12,6 +12,7 @@
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace ZEV {
@@ -41,15 +42,20 @@ void AppendUTF8(char32_t c, std::string& out) {
 // Decodes up to the first zero byte. Rejects everything RFC 3629 forbids:
 // overlong forms, surrogates, values above 0x10FFFF and truncated sequences.
 bool DecodeUTF8(std::string_view bytes, std::wstring& out) {
-  std::wstring result;
-  result.reserve(bytes.size());
   const size_t size = bytes.size();
-  // Most texts are plain ASCII: take their leading run in one step.
+  // Most texts are plain ASCII: take their leading run in one step. Widening
+  // into the reserved buffer in place keeps it to one allocation (assign from
+  // a char range would build a temporary wide string first).
   size_t i = 0;
   while (i < size && static_cast<unsigned char>(bytes[i]) - 1u < 0x7Fu) {
     ++i;
   }
-  result.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
+  std::wstring result;
+  result.reserve(size);
+  result.resize(i);
+  for (size_t k = 0; k < i; ++k) {
+    result[k] = static_cast<wchar_t>(bytes[k]);
+  }
   while (i < size) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     if (lead == 0) {
@@ -141,9 +147,21 @@ const boost::posix_time::ptime& Epoch() {
 }  // namespace
 
 std::string WideToUTF8(const std::wstring& text) {
+  // The ASCII lead of the text (usually all of it) is narrowed in place; the
+  // rest goes through the full encoder.
+  const size_t size = text.size();
+  size_t i = 0;
+  while (i < size && static_cast<std::make_unsigned_t<wchar_t>>(text[i]) - 1u < 0x7Fu) {
+    ++i;
+  }
   std::string out;
-  out.reserve(text.size());
-  for (wchar_t unit : text) {
+  out.reserve(size);
+  out.resize(i);
+  for (size_t k = 0; k < i; ++k) {
+    out[k] = static_cast<char>(text[k]);
+  }
+  for (; i < size; ++i) {
+    const wchar_t unit = text[i];
     if (unit == L'\0') {
       break;
     }
