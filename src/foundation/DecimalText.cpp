@@ -1,10 +1,21 @@
 #include "foundation/DecimalText.h"
 
+#include <charconv>
 #include <limits>
 
 namespace ZEV {
 
 namespace {
+
+template <class Integer>
+void AppendDigits(std::wstring& out, Integer value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
+  // Widened one by one: append from a char range would build a temporary.
+  for (const char* digit = digits; digit != end.ptr; ++digit) {
+    out.push_back(static_cast<wchar_t>(*digit));
+  }
+}
 
 // Reads the magnitude after an optional sign; false when the digits are
 // missing, anything else follows or the magnitude passes `limit`.
@@ -57,5 +68,9 @@ bool ParseDecimalInt64(const std::wstring& text, long long& out) { return ParseS
 bool ParseDecimalUInt64(const std::wstring& text, unsigned long long& out) {
   return ReadMagnitude(text, 0, std::numeric_limits<unsigned long long>::max(), out);
 }
+
+void AppendDecimal(std::wstring& out, long long value) { AppendDigits(out, value); }
+
+void AppendDecimal(std::wstring& out, unsigned long long value) { AppendDigits(out, value); }
 
 }  // namespace ZEV

@@ -12,4 +12,10 @@ bool ParseDecimalInt32(const std::wstring& text, int& out);
 bool ParseDecimalInt64(const std::wstring& text, long long& out);
 bool ParseDecimalUInt64(const std::wstring& text, unsigned long long& out);
 
+// Appends the number as std::to_wstring writes it (a leading '-' for negative
+// values), without the formatted-output machinery that to_wstring goes through:
+// identifiers built for every file of a pass use these.
+void AppendDecimal(std::wstring& out, long long value);
+void AppendDecimal(std::wstring& out, unsigned long long value);
+
 }  // namespace ZEV

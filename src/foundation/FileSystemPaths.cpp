@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cerrno>
 
+#include "foundation/DecimalText.h"
 #include "foundation/FileSystemErrors.h"
 #include "foundation/FileSystemNative.h"
 #include "foundation/Log.h"
@@ -170,7 +171,11 @@ bool IsSyncableFilename(const std::wstring& name) {
 }
 
 std::wstring DeriveFileVersionID(unsigned long long first, unsigned long long second) {
-  return std::to_wstring(first) + std::to_wstring(second);
+  std::wstring id;
+  id.reserve(40);
+  ZEV::AppendDecimal(id, first);
+  ZEV::AppendDecimal(id, second);
+  return id;
 }
 
 }  // namespace ZEVFS

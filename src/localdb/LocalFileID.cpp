@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "foundation/DecimalText.h"
 #include "foundation/FileSystemErrors.h"
 #include "foundation/TextUtils.h"
 
@@ -16,8 +17,14 @@ namespace ZEV {
 
 namespace {
 
+// Every file of every pass gets one of these: built in one buffer.
 std::wstring Prefix(std::uint64_t device, std::uint64_t inode) {
-  return std::to_wstring(inode) + L"-" + std::to_wstring(device);
+  std::wstring id;
+  id.reserve(48);
+  AppendDecimal(id, static_cast<unsigned long long>(inode));
+  id.push_back(L'-');
+  AppendDecimal(id, static_cast<unsigned long long>(device));
+  return id;
 }
 
 // The inode generation through FS_IOC_GETVERSION; false where the file
@@ -39,13 +46,20 @@ bool ReadGeneration(int folderFd, const char* name, std::uint64_t& generation) {
 
 std::wstring LocalFileID::FromBirthTime(std::uint64_t device, std::uint64_t inode,
                                         std::int64_t seconds, std::uint32_t nanoseconds) {
-  return Prefix(device, inode) + L"-b" + std::to_wstring(seconds) + L"." +
-         std::to_wstring(nanoseconds);
+  std::wstring id = Prefix(device, inode);
+  id += L"-b";
+  AppendDecimal(id, static_cast<long long>(seconds));
+  id.push_back(L'.');
+  AppendDecimal(id, static_cast<unsigned long long>(nanoseconds));
+  return id;
 }
 
 std::wstring LocalFileID::FromGeneration(std::uint64_t device, std::uint64_t inode,
                                          std::uint64_t generation) {
-  return Prefix(device, inode) + L"-g" + std::to_wstring(generation);
+  std::wstring id = Prefix(device, inode);
+  id += L"-g";
+  AppendDecimal(id, static_cast<unsigned long long>(generation));
+  return id;
 }
 
 std::wstring LocalFileID::FromInode(std::uint64_t device, std::uint64_t inode) {
