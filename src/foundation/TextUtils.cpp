@@ -43,18 +43,16 @@ void AppendUTF8(char32_t c, std::string& out) {
 // overlong forms, surrogates, values above 0x10FFFF and truncated sequences.
 bool DecodeUTF8(std::string_view bytes, std::wstring& out) {
   const size_t size = bytes.size();
-  // Most texts are plain ASCII: take their leading run in one step. Widening
-  // into the reserved buffer in place keeps it to one allocation (assign from
-  // a char range would build a temporary wide string first).
+  // Most texts are plain ASCII: take their leading run in one step, widened
+  // straight into a string of its size (assign from a char range would build
+  // a temporary wide string first; resize would fill it with zeros first).
   size_t i = 0;
   while (i < size && static_cast<unsigned char>(bytes[i]) - 1u < 0x7Fu) {
     ++i;
   }
-  std::wstring result;
-  result.reserve(size);
-  result.resize(i);
-  for (size_t k = 0; k < i; ++k) {
-    result[k] = static_cast<wchar_t>(bytes[k]);
+  std::wstring result(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i < size) {
+    result.reserve(size);
   }
   while (i < size) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
