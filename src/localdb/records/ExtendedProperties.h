@@ -47,6 +47,12 @@ class ExtendedProperties {
     entry.value = std::move(value);
     entries_.insert(at, std::move(entry));
   }
+  // Becomes a copy of `defaults`, with room for a typical record's count so
+  // that a row read into it does not grow it again.
+  void CopyDefaults(const ExtendedProperties& defaults) {
+    entries_.reserve(std::max(kTypicalCount, defaults.entries_.size()));
+    entries_.assign(defaults.entries_.begin(), defaults.entries_.end());
+  }
   // All keys, ascending.
   std::vector<std::wstring> Names() const {
     std::vector<std::wstring> names;

@@ -27,11 +27,7 @@ class FileInformation {
  public:
   // A default record holds exactly the properties "ESIGN" "0",
   // "LOCALCONTENT" "0" and "UNIV_ID" (empty).
-  FileInformation() {
-    SetCapabilities(0);
-    SetLocalContent(false);
-    SetFileUnivID(std::wstring());
-  }
+  FileInformation() { properties_.CopyDefaults(DefaultProperties()); }
 
   const std::wstring& GetFolderID() const { return folderID_; }
   void SetFolderID(std::wstring id) { folderID_ = std::move(id); }
@@ -91,6 +87,19 @@ class FileInformation {
   }
 
  private:
+  // Built once: every pass makes records by the thousand, most of them only
+  // to fill them from a row at once.
+  static const ExtendedProperties& DefaultProperties() {
+    static const ExtendedProperties defaults = [] {
+      ExtendedProperties properties;
+      properties.Set(ESIGN_PROPERTY, FILE_PROP_FALSE);
+      properties.Set(FILE_LOCAL_CONTENT, FILE_PROP_FALSE);
+      properties.Set(FILE_UNIV_ID, std::wstring());
+      return properties;
+    }();
+    return defaults;
+  }
+
   std::wstring folderID_;
   std::wstring fileID_;
   std::wstring fileName_;
