@@ -24,7 +24,7 @@ using namespace ZEVE2E;
 
 // The program's own options, after the test framework's: "--seed N", "--histories N",
 // "--seconds S", "--first-seed N", "--steps N", "--shrink N" (attempts), "--twins 1",
-// "--races 0".
+// "--races 0", "--watch 1" (installation A runs as one watching agent).
 std::map<std::string, std::uint64_t> ProgramOptions() {
   const std::vector<std::string>& args = ZEVTest::ProgramArguments();
   std::map<std::string, std::uint64_t> options;
@@ -70,12 +70,14 @@ std::string Breaks(const RunOutcome& outcome) {
 }
 
 // Runs one seed; on failure prints the seed, the history and, when `shrinkAttempts` allows, the
-// shortest history that still fails.
+// shortest history that still fails. `watch` true (or the "--watch" option): A is a watching
+// agent.
 RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool races = true,
-                   bool twins = false) {
+                   bool twins = false, bool watch = false) {
   const GeneratorOptions generation = Generation(steps, races, twins);
   const History history = GenerateHistory(seed, generation);
-  const RunOutcome outcome = RunHistory(history);
+  watch = watch || Option("watch").value_or(0) != 0;
+  const RunOutcome outcome = RunHistory(history, watch);
   if (outcome.Failed()) {
     std::cout << "seed " << seed << " breaks:\n"
               << Breaks(outcome) << Describe(history) << "trees after the settle:\n"
@@ -83,12 +85,14 @@ RunOutcome RunSeed(std::uint64_t seed, int shrinkAttempts, int steps = 0, bool r
               << "replay: e2e_tests --gtest_filter=RandomHistoryReplay.Replay --seed "
               << seed << " --steps " << generation.steps
               << (generation.twins ? " --twins 1" : "")
-              << (generation.deleteRaces ? "" : " --races 0") << std::endl;
+              << (generation.deleteRaces ? "" : " --races 0") << (watch ? " --watch 1" : "")
+              << std::endl;
     if (shrinkAttempts > 0) {
       const History shortest = ShrinkHistory(
-          history, [](const History& candidate) { return RunHistory(candidate).Failed(); },
+          history,
+          [watch](const History& candidate) { return RunHistory(candidate, watch).Failed(); },
           shrinkAttempts);
-      const RunOutcome again = RunHistory(shortest);
+      const RunOutcome again = RunHistory(shortest, watch);
       std::cout << "shortest failing history found:\n"
                 << Describe(shortest) << "its breaks:\n"
                 << Breaks(again) << std::endl;
@@ -106,9 +110,11 @@ struct FixedSeed {
   int steps;
   bool races = true;
   bool twins = false;
+  bool watch = false;
 };
 std::ostream& operator<<(std::ostream& out, const FixedSeed& fixed) {
-  return out << fixed.seed << "/" << fixed.steps << (fixed.twins ? "/twins" : "");
+  return out << fixed.seed << "/" << fixed.steps << (fixed.twins ? "/twins" : "")
+             << (fixed.watch ? "/watch" : "");
 }
 
 class RandomHistory : public testing::TestWithParam<FixedSeed> {};
@@ -118,7 +124,8 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
     GTEST_SKIP() << "a replay or a soak runs instead";
   }
   const RunOutcome outcome = RunSeed(GetParam().seed, static_cast<int>(Option("shrink").value_or(0)),
-                                     GetParam().steps, GetParam().races, GetParam().twins);
+                                     GetParam().steps, GetParam().races, GetParam().twins,
+                                     GetParam().watch);
   EXPECT_FALSE(outcome.Failed()) << Breaks(outcome);
   std::cout << outcome.tally << std::endl;
 }

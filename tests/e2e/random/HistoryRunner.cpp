@@ -34,6 +34,10 @@ namespace {
 // The kill follows as soon as the request is seen held (a condition); this only keeps it held.
 constexpr std::int64_t kHoldMs = 3000;
 const std::chrono::minutes kWaitLimit(2);
+// A watch runs for the whole history; this only ends one the test forgot.
+constexpr int kWatchSeconds = 6 * 3600;
+// Passes of A's watch, when it runs, that the settle asks for until A matches the server.
+constexpr int kWatchSettlePasses = 4;
 
 // Runs `action` with test failures caught rather than reported; answers the failures' texts.
 template <typename Action>
@@ -163,10 +167,14 @@ const std::string Contents::kEmptyMd5 = Md5Hex(std::string());
 
 class Run {
  public:
-  explicit Run(const History& history) : history_(history), a_(server_), b_(server_) {}
+  Run(const History& history, bool watchA)
+      : history_(history), watchA_(watchA), a_(server_), b_(server_) {}
 
   RunOutcome Go() {
     const auto outside = OutsideStamp();
+    if (watchA_) {
+      a_.StartWatch(kWatchSeconds);
+    }
     for (const Step& step : history_.steps) {
       const auto failures = Caught([&] { Do(step); });
       ++stepIndex_;
@@ -358,7 +366,7 @@ class Run {
         }
         // A folder no pass has brought to the client's records yet cannot be chosen.
         everDeselected_ = true;
-        return Caught([&] { client.Deselect(step.path); }).empty();
+        return WithoutWatch(client, [&] { client.Deselect(step.path); });
       case StepKind::kReselect:
         // Below a folder still deselected it would bring that folder back with it, but not the
         // folder's other subfolders, which the client's records could not follow.
@@ -367,7 +375,7 @@ class Run {
           return false;
         }
         // The folder may have gone or been renamed since; then it cannot be chosen by this name.
-        return Caught([&] { client.Select(step.path); }).empty();
+        return WithoutWatch(client, [&] { client.Select(step.path); });
       case StepKind::kPass:
         break;
     }
@@ -521,20 +529,32 @@ class Run {
     if (writeDuring) {
       server_.Delay(step.editAt, step.editMethod, 1, kHoldMs);
     }
-    client.StartSync();
+    const bool watched = watchA_ && &client == &a_;
+    int started = 0;
+    if (watched) {
+      KeepWatching();
+      started = a_.WatchPassesStarted();
+      a_.RequestPass();
+    } else {
+      client.StartSync();
+    }
+    // A watch lives on after its pass.
+    const auto passOver = [&] {
+      return !client.Running() || (watched && a_.WatchPassAfter(started));
+    };
     if (writeDuring) {
-      const bool held = ZEVTest::WaitFor(
-          [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
-      if (held && client.Running() && IsFile(client.Abs(step.path)) &&
+      const bool held =
+          ZEVTest::WaitFor([&] { return server_.RequestsHeld() > 0 || passOver(); }, kWaitLimit);
+      if (held && !passOver() && IsFile(client.Abs(step.path)) &&
           !Deselected(client, step.path) &&
           WriteLocal(client, step.path, step.content, step.size)) {
         ++outcome_.tally.writesDuringPasses;
       }
     }
     if (step.kill || expireWhileHeld) {
-      const bool held = ZEVTest::WaitFor(
-          [&] { return server_.RequestsHeld() > 0 || !client.Running(); }, kWaitLimit);
-      if (held && client.Running()) {
+      const bool held =
+          ZEVTest::WaitFor([&] { return server_.RequestsHeld() > 0 || passOver(); }, kWaitLimit);
+      if (held && !passOver()) {
         if (step.kill) {
           client.Kill();
           ++outcome_.tally.kills;
@@ -544,7 +564,7 @@ class Run {
       }
     }
     if (client.Running() || !step.kill) {
-      const PassResult result = client.FinishSync();
+      const PassResult result = watched ? FinishWatchPass(started) : client.FinishSync();
       if (!result.Succeeded()) {
         ++outcome_.tally.failedPasses;
         // A pass may fail when its user wrote to a file it was about to change: the agent
@@ -561,6 +581,97 @@ class Run {
     }
     // A held request ends before the next pass, so that no fault outlives its pass.
     ZEVTest::WaitFor([&] { return server_.RequestsHeld() == 0; }, kWaitLimit);
+    if (watched && !a_.Running()) {
+      a_.StartWatch(kWatchSeconds);  // after a kill, as its user starting the agent again
+    }
+  }
+
+  // ---- A's watch, when it runs --------------------------------------------------------------
+
+  // A watch that ended by itself is a fault of its own; the history goes on with a new one.
+  void KeepWatching() {
+    if (!a_.Running()) {
+      const PassResult ended = a_.FinishSync();
+      Break("watch", "step " + std::to_string(stepIndex_) + ", A's watch had ended: exit " +
+                         std::to_string(ended.exitCode) + ", " + ended.err);
+      a_.StartWatch(kWatchSeconds);
+    }
+  }
+
+  // How the pass A's watch started after its first `started` ones ended; a watch that ends
+  // or a pass that never ends fails it.
+  PassResult FinishWatchPass(int started) {
+    std::optional<PassResult> result;
+    ZEVTest::WaitFor(
+        [&] {
+          result = a_.WatchPassAfter(started);
+          return result || !a_.Running();
+        },
+        std::chrono::minutes(5));
+    if (result) {
+      return *result;
+    }
+    PassResult failed;
+    failed.err = a_.Running() ? "no pass of A's watch ended within 5 minutes"
+                              : "A's watch ended during the pass";
+    return failed;
+  }
+
+  // Runs `change` of the selective sync with A's watch stopped, as the agent applies a choice
+  // between its passes, not by a second program over its databases; true when it went through.
+  template <typename Change>
+  bool WithoutWatch(Client& client, Change change) {
+    const bool watched = watchA_ && &client == &a_;
+    if (watched && a_.Running()) {
+      const PassResult stopped = a_.StopWatch();
+      if (stopped.exitCode != 0) {
+        Break("watch", "step " + std::to_string(stepIndex_) + ", A's watch did not stop cleanly: " +
+                           "exit " + std::to_string(stopped.exitCode) + ", " + stopped.err);
+      }
+    }
+    const bool done = Caught(change).empty();
+    if (watched) {
+      a_.StartWatch(kWatchSeconds);
+    }
+    return done;
+  }
+
+  // With the watch still running and no faults: B sends up what it has, then A's watch passes
+  // until A matches the server. The settle that follows runs new processes, whose full walks
+  // would hide a change the watch missed, so A is compared here first.
+  void WatchConvergence() {
+    server_.ClearFaults();
+    KeepWatching();
+    SettlePass(b_, "B");
+    std::string lastFailure;
+    for (int pass = 0; pass < kWatchSettlePasses; ++pass) {
+      ++outcome_.tally.passes;
+      const int started = a_.WatchPassesStarted();
+      a_.RequestPass();
+      const PassResult result = FinishWatchPass(started);
+      if (!result.Succeeded()) {
+        ++outcome_.tally.failedPasses;
+        lastFailure = result.err;
+      } else if (a_.Tree() == server_.Tree()) {
+        break;
+      }
+    }
+    // A deselected folder is off A's disk by choice, and the server may have renamed it since.
+    const WorkspaceTree local = a_.Tree();
+    const WorkspaceTree onServer = server_.Tree();
+    if (a_.Deselected().empty() && local != onServer) {
+      Break("watch convergence",
+            "after " + std::to_string(kWatchSettlePasses) + " passes of A's watch" +
+                (lastFailure.empty() ? "" : " (the last failed: " + lastFailure + ")") +
+                ", A (here) against the server (there):" + Difference(local, onServer));
+    }
+    const bool running = a_.Running();
+    const PassResult stopped = running ? a_.StopWatch() : a_.FinishSync();
+    if (!running || stopped.exitCode != 0) {
+      Break("watch", std::string("A's watch ") + (running ? "did not stop cleanly" : "had ended") +
+                         " after the history: exit " + std::to_string(stopped.exitCode) + ", " +
+                         stopped.err);
+    }
   }
 
   // ---- The settle and the invariants -------------------------------------------------------
@@ -600,6 +711,9 @@ class Run {
   }
 
   void Settle() {
+    if (watchA_) {
+      WatchConvergence();
+    }
     server_.ClearFaults();
     for (Client* client : {&a_, &b_}) {
       const std::set<std::string> deselected = client->Deselected();
@@ -688,6 +802,7 @@ class Run {
   }
 
   const History& history_;
+  const bool watchA_;  // A's passes are those of one running watch, not one process each
   ScenarioServer server_;
   Client a_;
   Client b_;
@@ -721,6 +836,6 @@ std::ostream& operator<<(std::ostream& out, const RunTally& tally) {
              << " files-lost=" << tally.filesLost << " invariant-breaks=" << tally.invariantBreaks;
 }
 
-RunOutcome RunHistory(const History& history) { return Run(history).Go(); }
+RunOutcome RunHistory(const History& history, bool watchA) { return Run(history, watchA).Go(); }
 
 }  // namespace ZEVE2E

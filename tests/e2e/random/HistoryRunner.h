@@ -43,7 +43,10 @@ struct RunOutcome {
 // in a workspace, nothing changed outside the clients' homes.
 // Failures of the test helpers during the run are taken as breaks too, so the caller decides
 // what a failure means (a replay fails the test, a shrink attempt only counts).
+// With `watchA`, installation A runs as one long-lived watching agent instead: its passes are
+// asked of the running watch (which is restarted after a kill and around a change of its
+// selective sync), and before the settle its watch alone must bring A to the server's tree.
 // Must run on a test's thread.
-RunOutcome RunHistory(const History& history);
+RunOutcome RunHistory(const History& history, bool watchA = false);
 
 }  // namespace ZEVE2E

@@ -3,7 +3,7 @@
 # side, each over its own seeds, for SECONDS (or HISTORIES each), and prints their summed report.
 #
 #   tests/e2e/random/soak.sh BUILD_DIR [--seconds S | --histories N] [--jobs J] [--first-seed N]
-#                            [--steps N] [--shrink N] [--twins 1] [--races 0]
+#                            [--steps N] [--shrink N] [--twins 1] [--races 0] [--watch 1]
 set -eu
 
 build=${1:?build folder, for example build/asan}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <sstream>
 
 #include "support/FileContents.h"
+#include "support/WaitFor.h"
 
 namespace ZEVE2E {
 
@@ -165,7 +168,58 @@ PassResult Client::TrySyncWithZeroByteDownloads() {
 
 void Client::StartSync() { Start({"sync"}); }
 
-void Client::StartWatch(int seconds) { Start({"watch", "--seconds", std::to_string(seconds)}); }
+void Client::StartWatch(int seconds) {
+  Start({"watch", "--seconds", std::to_string(seconds)});
+  // A signal sent before the watch took its signals over would end it.
+  EXPECT_TRUE(ZEVTest::WaitFor(
+      [&] {
+        return ZEVTest::ReadFile(outFile_).rfind("watch started\n", 0) == 0 || !process_.Running();
+      },
+      kPassLimit))
+      << "the watch did not start";
+}
+
+int Client::WatchPassesStarted() const {
+  std::istringstream out(ZEVTest::ReadFile(outFile_));
+  int started = 0;
+  for (std::string line; std::getline(out, line);) {
+    started += line == "pass started" ? 1 : 0;
+  }
+  return started;
+}
+
+void Client::RequestPass() { SignalRunning(SIGUSR1); }
+
+void Client::SignalRunning(int signal) {
+  // A pid of -1 or 0 would signal every process of the user or the whole group.
+  if (process_.Running() && process_.Pid() > 0) {
+    ::kill(process_.Pid(), signal);
+  }
+}
+
+std::optional<PassResult> Client::WatchPassAfter(int started) const {
+  static const std::string kEnded = "pass ended: ";
+  std::istringstream out(ZEVTest::ReadFile(outFile_));
+  int seen = 0;
+  for (std::string line; std::getline(out, line);) {
+    if (line == "pass started") {
+      ++seen;
+    } else if (seen > started && line.rfind(kEnded, 0) == 0) {
+      // Passes run one after another: the first end after that start is that pass's.
+      PassResult result;
+      result.exitCode = 0;
+      result.parsed = line == kEnded + "complete";
+      result.err = result.parsed ? std::string() : line.substr(kEnded.size());
+      return result;
+    }
+  }
+  return std::nullopt;
+}
+
+PassResult Client::StopWatch() {
+  SignalRunning(SIGTERM);
+  return Finish();
+}
 
 PassResult Client::FinishSync() { return Finish(); }
 

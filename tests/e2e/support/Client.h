@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,16 @@ class Client {
   // Runs the controller with the file watcher, as the agent does, for `seconds` (Kill ends it
   // sooner); the passes it starts show in the log.
   void StartWatch(int seconds);
+  // ---- The watch started last, while it runs ------------------------------
+  // The passes it has started.
+  int WatchPassesStarted() const;
+  // Asks it for a pass, as the agent's "synchronise now" does; the pass follows a running one.
+  void RequestPass();
+  // How the first pass it started after its first `started` ones ended (succeeded, or failed
+  // with the reason in `err`); none while that pass has not started or not ended.
+  std::optional<PassResult> WatchPassAfter(int started) const;
+  // Ends it as its user quitting would (a running pass is cancelled) and answers its run.
+  PassResult StopWatch();
 
   // ---- What the runs wrote ------------------------------------------------
   // Every log file of this installation, one after another.
@@ -106,6 +117,7 @@ class Client {
   std::vector<std::string> Command(const std::vector<std::string>& action) const;
   void Start(const std::vector<std::string>& action);
   PassResult Finish();
+  void SignalRunning(int signal);
 
   ScenarioServer& server_;
   ZEVTest::TempDir dir_;

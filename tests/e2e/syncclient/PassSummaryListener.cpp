@@ -29,8 +29,13 @@ std::string PassSummaryListener::Line(const Summary& summary) {
 }
 
 void PassSummaryListener::OnSynchronizationStart(bool) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  passFailure_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    passFailure_.clear();
+  }
+  if (onPassStarted) {
+    onPassStarted();
+  }
 }
 
 void PassSummaryListener::OnSynchronizationComplete() {

@@ -29,7 +29,9 @@ class PassSummaryListener : public ZEV::IFileSynchronizationStatusListener {
     std::string lastFailure;  // the first failure of the last ended pass
   };
 
-  // Runs on the synchronisation thread after a pass has ended (set before the passes start).
+  // Run on the synchronisation thread as a pass starts and after it has ended (set before the
+  // passes start).
+  std::function<void()> onPassStarted;
   std::function<void()> onPassEnded;
 
   Summary Read() const;

@@ -1,9 +1,12 @@
 #include "SyncClient.h"
 
+#include <unistd.h>
+
 #include <boost/make_shared.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -167,7 +170,9 @@ void SyncClient::BuildSession() {
 }
 
 std::string SyncClient::StartSignIn() {
-  BuildSession();
+  if (!session_) {
+    BuildSession();
+  }
   ui_->onWorkspaceViewReady = [this] {
     TakeFirstRunFolderChoice();
     session_->StartSyncController();
@@ -235,11 +240,44 @@ int SyncClient::Sync() {
   return 0;
 }
 
-int SyncClient::Watch(int seconds) {
+int SyncClient::Watch(int seconds, const sigset_t& signals) {
+  // Until now a signal would have ended the program: a test signals only after this line.
+  std::cout << "watch started" << std::endl;
+  BuildSession();
+  // Printed on the synchronisation thread as the pass starts and ends, so that a test reading
+  // the output sees them in order and can tell which pass began after its request.
+  summary_->onPassStarted = [] { std::cout << "pass started" << std::endl; };
+  // The listener owns the callback: a plain pointer keeps it from owning itself.
+  PassSummaryListener* const summary = summary_.get();
+  const std::function<void()> wake = summary_->onPassEnded;
+  summary_->onPassEnded = [summary, wake] {
+    const PassSummaryListener::Summary now = summary->Read();
+    std::cout << "pass ended: "
+              << (now.lastPassCompleted ? std::string("complete") : "failed: " + now.lastFailure)
+              << std::endl;
+    wake();
+  };
   std::string failure = StartSignIn();
   if (failure.empty()) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    failure = RunUntil([end] { return std::chrono::steady_clock::now() >= end; }, seconds + 1);
+    // A watch outlives a test killed before it could stop it; it ends with its parent instead.
+    const pid_t parent = ::getppid();
+    bool stop = false;
+    failure = RunUntil(
+        [&] {
+          const timespec now{0, 0};
+          for (int taken; !stop && (taken = sigtimedwait(&signals, nullptr, &now)) > 0;) {
+            // Before sign-in the request would start the controller early; its first pass
+            // is on its way then anyway.
+            if (taken == SIGUSR1 && controller_->IsRunning()) {
+              controller_->SynchronizeNow(true);
+            } else if (taken == SIGTERM) {
+              stop = true;
+            }
+          }
+          return stop || ::getppid() != parent || std::chrono::steady_clock::now() >= end;
+        },
+        seconds + 1);
   }
   Shutdown();
   std::cout << PassSummaryListener::Line(summary_->Read()) << std::endl;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <boost/shared_ptr.hpp>
 #include <string>
 
@@ -45,8 +47,10 @@ class SyncClient {
 
   // Signs in, runs one pass to its end, prints the summary line.
   int Sync();
-  // Signs in and lets the controller and the file watcher work for `seconds`.
-  int Watch(int seconds);
+  // Signs in and lets the controller and the file watcher work for `seconds`, printing a line
+  // when a pass starts and when it ends. Of `signals` (blocked in every thread), SIGUSR1 asks
+  // for a pass, as the agent's "synchronise now" does, and SIGTERM ends the watch early.
+  int Watch(int seconds, const sigset_t& signals);
   // Changes the selective-sync choice of one folder (a path below the workspace).
   int Select(const std::string& folder, bool selected);
 

@@ -1,6 +1,7 @@
 // tarnwick-syncclient: one installation of the agent's synchronisation, run from a shell or a
 // test. See Usage below.
 
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -23,7 +24,10 @@ constexpr const char* kUsage =
     "                       downloads leave every body unread in this run\n"
     "commands:\n"
     "  sync                 sign in, run one pass, print uploads=N downloads=N conflicts=N errors=N\n"
-    "  watch --seconds S    run the controller with the file watcher for S seconds\n"
+    "  watch --seconds S    run the controller with the file watcher for S seconds, printing\n"
+    "                       \"pass started\" and \"pass ended: complete|failed: WHY\" lines;\n"
+    "                       after its line \"watch started\", SIGUSR1 asks for a pass and\n"
+    "                       SIGTERM stops the watch early\n"
     "  select FOLDER        synchronise FOLDER (a path below the workspace) from the next pass\n"
     "  deselect FOLDER      keep FOLDER off this computer from the next pass\n";
 
@@ -98,13 +102,22 @@ int main(int argc, char** argv) {
   if (command.empty()) {
     return Usage("no command");
   }
+  // Blocked before any thread starts, so that every thread inherits the mask: the watch takes
+  // them from its main loop, and no thread of the agent sees a call broken by a handler.
+  sigset_t controlSignals;
+  sigemptyset(&controlSignals);
+  sigaddset(&controlSignals, SIGUSR1);
+  sigaddset(&controlSignals, SIGTERM);
+  if (command[0] == "watch") {
+    pthread_sigmask(SIG_BLOCK, &controlSignals, nullptr);
+  }
   try {
     ZEVE2E::SyncClient client(options);
     if (command[0] == "sync" && command.size() == 1) {
       return client.Sync();
     }
     if (command[0] == "watch" && command.size() == 1 && seconds >= 0) {
-      return client.Watch(seconds);
+      return client.Watch(seconds, controlSignals);
     }
     if ((command[0] == "select" || command[0] == "deselect") && command.size() == 2) {
       return client.Select(command[1], command[0] == "select");
