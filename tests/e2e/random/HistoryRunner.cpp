@@ -173,7 +173,7 @@ class Run {
   RunOutcome Go() {
     const auto outside = OutsideStamp();
     if (watchA_) {
-      a_.StartWatch(kWatchSeconds);
+      StartWatchOfA();
     }
     for (const Step& step : history_.steps) {
       const auto failures = Caught([&] { Do(step); });
@@ -582,11 +582,18 @@ class Run {
     // A held request ends before the next pass, so that no fault outlives its pass.
     ZEVTest::WaitFor([&] { return server_.RequestsHeld() == 0; }, kWaitLimit);
     if (watched && !a_.Running()) {
-      a_.StartWatch(kWatchSeconds);  // after a kill, as its user starting the agent again
+      StartWatchOfA();  // after a kill, as its user starting the agent again
     }
   }
 
   // ---- A's watch, when it runs --------------------------------------------------------------
+
+  // Starts A's watch and lets its first pass end: the sign-in at its start must not meet the
+  // faults the following steps set for other passes (they strike any request on the server).
+  void StartWatchOfA() {
+    a_.StartWatch(kWatchSeconds);
+    ZEVTest::WaitFor([&] { return a_.WatchPassAfter(0) || !a_.Running(); }, kWaitLimit);
+  }
 
   // A watch that ended by itself is a fault of its own; the history goes on with a new one.
   void KeepWatching() {
@@ -594,7 +601,7 @@ class Run {
       const PassResult ended = a_.FinishSync();
       Break("watch", "step " + std::to_string(stepIndex_) + ", A's watch had ended: exit " +
                          std::to_string(ended.exitCode) + ", " + ended.err);
-      a_.StartWatch(kWatchSeconds);
+      StartWatchOfA();
     }
   }
 
@@ -631,7 +638,7 @@ class Run {
     }
     const bool done = Caught(change).empty();
     if (watched) {
-      a_.StartWatch(kWatchSeconds);
+      StartWatchOfA();
     }
     return done;
   }
