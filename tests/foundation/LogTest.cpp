@@ -1,6 +1,7 @@
 // ctest-label: component
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/regex.hpp>
@@ -93,6 +94,34 @@ TEST(LoggerTest, LineMatchesThePrefixFormatInARealFile) {
   // Log() has no source tag and nothing before the line feed.
   EXPECT_EQ(m[7].str(), "no source");
   EXPECT_EQ(text.back(), '\n');
+}
+
+// The numbers are kept once asked for: another thread, and the child of a fork, must still get
+// their own.
+TEST(LoggerTest, EachThreadAndAForkedChildShowTheirOwnIDs) {
+  const unsigned int mine = ZEV::OSGetCurrentThreadId();
+  ASSERT_EQ(mine, static_cast<unsigned int>(gettid()));
+  ASSERT_EQ(ZEV::OSGetCurrentProcessId(), static_cast<unsigned int>(getpid()));
+  unsigned int other = 0;
+  unsigned int otherKernel = 0;
+  std::thread([&] {
+    other = ZEV::OSGetCurrentThreadId();
+    otherKernel = static_cast<unsigned int>(gettid());
+  }).join();
+  EXPECT_EQ(other, otherKernel);
+  EXPECT_NE(other, mine);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool own = ZEV::OSGetCurrentProcessId() == static_cast<unsigned int>(getpid()) &&
+                     ZEV::OSGetCurrentThreadId() == static_cast<unsigned int>(gettid());
+    _exit(own ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child logged its parent's IDs";
+  EXPECT_EQ(ZEV::OSGetCurrentProcessId(), static_cast<unsigned int>(getpid()));
 }
 
 TEST(LoggerTest, MessageLineFeedsAndNonAsciiAreWrittenAsTheyAre) {
