@@ -190,11 +190,13 @@ class Run {
       Break("containment", "something outside the clients' homes changed");
     }
     if (const char* keep = std::getenv("ZEV_E2E_KEEP"); keep && !outcome_.breaks.empty()) {
-      // The installations (logs and databases) of a failing run, for a look afterwards.
+      // The installations (logs and databases) of a failing run, for a look afterwards, in a
+      // folder of the seed's own: a soak keeps every failing history.
       std::error_code error;
-      fs::create_directories(keep, error);
-      fs::copy(a_.Home(), std::string(keep) + "/A", fs::copy_options::recursive, error);
-      fs::copy(b_.Home(), std::string(keep) + "/B", fs::copy_options::recursive, error);
+      const std::string folder = std::string(keep) + "/seed-" + std::to_string(history_.seed);
+      fs::create_directories(folder, error);
+      fs::copy(a_.Home(), folder + "/A", fs::copy_options::recursive, error);
+      fs::copy(b_.Home(), folder + "/B", fs::copy_options::recursive, error);
     }
     outcome_.tally.histories = 1;
     outcome_.tally.invariantBreaks = outcome_.breaks.size();
