@@ -368,6 +368,7 @@ class Run {
         }
         // A folder no pass has brought to the client's records yet cannot be chosen.
         everDeselected_ = true;
+        everDeselectedOnA_ = everDeselectedOnA_ || &client == &a_;
         return WithoutWatch(client, [&] { client.Deselect(step.path); });
       case StepKind::kReselect:
         // Below a folder still deselected it would bring that folder back with it, but not the
@@ -666,9 +667,12 @@ class Run {
       }
     }
     // A deselected folder is off A's disk by choice, and the server may have renamed it since.
+    // So may a folder that left the selection with another: deselected while a move out of it
+    // was still on its way, or replaced on the server by a file and kept under a numbered name.
+    // The settle chooses those again by their server names; before it, A rightly lacks them.
     const WorkspaceTree local = a_.Tree();
     const WorkspaceTree onServer = server_.Tree();
-    if (a_.Deselected().empty() && local != onServer) {
+    if (!everDeselectedOnA_ && local != onServer) {
       Break("watch convergence",
             "after " + std::to_string(kWatchSettlePasses) + " passes of A's watch" +
                 (lastFailure.empty() ? "" : " (the last failed: " + lastFailure + ")") +
@@ -818,6 +822,7 @@ class Run {
   Contents contents_;
   RunOutcome outcome_;
   bool everDeselected_ = false;
+  bool everDeselectedOnA_ = false;
   std::size_t stepIndex_ = 0;  // of the step under way, as Describe numbers them
 };
 
