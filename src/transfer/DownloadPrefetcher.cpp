@@ -62,11 +62,6 @@ DownloadPrefetcher::~DownloadPrefetcher() {
   }
 }
 
-bool DownloadPrefetcher::HasRoom() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return entries_.size() < window_;
-}
-
 bool DownloadPrefetcher::Offer(const FileInformation& serverFile) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const EntryPtr& entry : entries_) {

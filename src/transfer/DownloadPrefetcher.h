@@ -38,8 +38,6 @@ class DownloadPrefetcher {
   // Starts fetching the revision, unless it is offered already. False, and nothing started, when
   // `window` fetches wait to be taken (or the window is 0).
   bool Offer(const FileInformation& serverFile);
-  // Whether an offer now could start a fetch: fewer than `window` fetches wait to be taken.
-  bool HasRoom();
   // The temporary file holding all the bytes of the revision, once its fetch has ended; the
   // caller owns the file from here on. Empty when the file was not offered, its fetch failed,
   // or another revision of it was offered. Fetches offered before it and not taken are given

@@ -119,11 +119,6 @@ bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serv
   // An empty file needs no bytes; a stored job resumes and a file with failures is counted
   // and held back by the download itself; a test that injects faults into download attempts
   // means the download's own.
-  // A full window is the common answer while the walk runs behind the fetches: it costs no
-  // lookup.
-  if (!mPrefetcher->HasRoom()) {
-    return false;
-  }
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
   if (serverFile.GetFileSize() == 0 || (faults && faults->IsTestEnabled()) ||
       mJobDatabase->FindJob(serverFile.GetFileID()) ||
@@ -138,9 +133,6 @@ bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localF
                                                    const FileInformation* serverFile) {
   // As for downloads: a stored job resumes, a file with failures is held back and counted by
   // the upload itself, and injected faults mean the upload's own attempts.
-  if (!mUploadPrefetcher->HasRoom()) {
-    return false;
-  }
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
   if ((faults && faults->IsTestEnabled()) || mJobDatabase->FindJob(localFile.GetFileID()) ||
       mJobDatabase->FindError(localFile.GetFileID())) {

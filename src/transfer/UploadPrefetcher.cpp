@@ -74,11 +74,6 @@ UploadPrefetcher::~UploadPrefetcher() {
   }
 }
 
-bool UploadPrefetcher::HasRoom() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return entries_.size() < window_;
-}
-
 bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
                              const std::wstring& localPath) {
   std::lock_guard<std::mutex> lock(mutex_);

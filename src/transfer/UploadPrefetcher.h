@@ -66,8 +66,6 @@ class UploadPrefetcher {
   // (or the window is 0).
   bool Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
              const std::wstring& localPath);
-  // Whether an offer now could start a send: fewer than `window` sends wait to be taken.
-  bool HasRoom();
   // The batch holding all the bytes of exactly this version of the file for this folder, once
   // its send has ended; null when the file was not offered, its send failed, or another version
   // or destination was offered. Sends offered before it and not taken are given up with their
