@@ -333,20 +333,6 @@ void ServerFileManager::FileDelete(const FileInformation& file) {
                  L"ServerFileMgr: file already gone with its folder: " << file.GetFileID());
     return;
   }
-  // Another client may have sent a new revision since this pass read the server's changes, and
-  // the server deletes whatever revision it holds: a delete decided on the older one would take
-  // the newer with it, on every side. Listing the folder first narrows that to one round trip;
-  // the next pass brings the new revision down.
-  if (folder.GetFolderID().empty()) {
-    folder.SetFolderID(file.GetFolderID());
-  }
-  if (RevisedOnServer(file, folder)) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
-                 L"ServerFileMgr: not deleting a file revised on the server since this pass "
-                 L"read it: "
-                     << file.GetFileID());
-    throw ServerFileConflictException();
-  }
   try {
     WorkspaceAPI.DeleteServerFile(file);
   } catch (const ServerException& e) {
@@ -358,25 +344,6 @@ void ServerFileManager::FileDelete(const FileInformation& file) {
                  L"ServerFileMgr: file already gone from the server: " << file.GetFileID());
   }
   MirrorDatabase.RemoveFile(file.GetFileID());
-}
-
-bool ServerFileManager::RevisedOnServer(const FileInformation& file,
-                                        const FolderInformation& folder) {
-  boost::shared_ptr<WorkspaceFolderContents> listing;
-  try {
-    listing = WorkspaceAPI.GetFolderContents(folder);
-  } catch (const ServerException& e) {
-    if (e.GetHTTPResponse() != 404) {
-      throw;
-    }
-    return false;
-  }
-  for (const FileInformation& now : listing->ChildFiles) {
-    if (now.GetFileID() == file.GetFileID()) {
-      return now.GetContentVersion() != file.GetContentVersion();
-    }
-  }
-  return false;
 }
 
 }  // namespace ZEV

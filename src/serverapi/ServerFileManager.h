@@ -78,14 +78,9 @@ class ServerFileManager {
   void FolderDelete(const FolderInformation& folder);
   FileInformation FileRename(const FileInformation& file, const std::wstring& name);
   FileInformation FileMove(const FileInformation& file, const FolderInformation& folder);
-  // Refused (ServerFileConflictException) when the server holds another revision of the file
-  // than `file`.
   void FileDelete(const FileInformation& file);
 
  private:
-  // Whether the file's folder, listed now, holds another revision of the file than `file`.
-  // False when the file or its folder is gone: nothing is left there that a delete could take.
-  bool RevisedOnServer(const FileInformation& file, const FolderInformation& folder);
   // `listed`: every folder ID the walk has met so far, the starting folder's included.
   Entry SnapshotFolderAndSubfolders(const boost::shared_ptr<WorkspaceFolderContents>& contents,
                                     IAbortOperationCheck* abortCheck,

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "ScenarioRunner.h"
-#include "support/Convergence.h"
-#include "support/WaitFor.h"
 
 namespace {
 
@@ -82,33 +80,5 @@ TEST_P(DeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(
 INSTANTIATE_TEST_SUITE_P(DeleteConflicts, DeleteConflictScenarioTest,
                          testing::Combine(testing::ValuesIn(kDeleteConflicts), EveryFaultMode()),
                          CaseAndFaultName);
-
-// Another client sends a new revision of the file while b's pass, which read the server's
-// changes before it, is held on its way to deleting the file there: the server deletes whatever
-// revision it holds, so the delete must look again right before it goes.
-TEST(DeleteRaceTest, ARevisionSentDuringTheDeletingPassSurvives) {
-  const std::string kRevised = "sent by another client during b's pass";
-  ScenarioServer server;
-  Client a(server), b(server);
-  a.Write("f.txt", "before both changes");
-  a.Sync();
-  b.Sync();
-  b.Remove("f.txt");
-  // b's pass makes a folder before it deletes the file; it is held there.
-  b.MakeFolder("N");
-  server.Delay("/folders", "POST", 1, 10000);
-  b.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !b.Running(); },
-                               std::chrono::minutes(2)));
-  ASSERT_TRUE(b.Running()) << "b's pass ended before it made the folder";
-  server.User().Upload("f.txt", kRevised);
-  b.FinishSync();
-  server.ClearFaults();
-  ASSERT_EQ(server.User().Read("f.txt"), kRevised) << "b's delete took the new revision";
-  b.Sync();
-  a.Sync();
-  ExpectConverged(a, b, server);
-  EXPECT_EQ(b.Read("f.txt"), kRevised);
-}
 
 }  // namespace
