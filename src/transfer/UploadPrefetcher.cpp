@@ -27,7 +27,6 @@ struct UploadPrefetcher::Entry {
   const std::wstring localPath;
   std::atomic<bool> stop{false};
   // Guarded by the prefetcher's mutex_.
-  bool ended = false;
   bool givenUp = false;
   bool keepJob = false;  // given up, but its job is left to resume
   std::unique_ptr<Sent> sent;
@@ -169,7 +168,6 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
     DropJob(posted);
     lock.lock();
   }
-  entry->ended = true;
   running_.erase(std::find(running_.begin(), running_.end(), entry));
   ended_.notify_all();
 }

@@ -72,8 +72,8 @@ class UploadPrefetcher {
   // jobs. Returns only once no send of this file runs, so that the caller finds in the job
   // database the send's job or a job the send left to resume, never one still being written to.
   std::unique_ptr<Sent> Take(const FileInformation& localFile, const std::wstring& serverFolderID);
-  // Stops every send, waits for them to end and ends the threads; the jobs of sends that got
-  // their slots stay, to be resumed.
+  // Stops every send, waits for them to end and ends the threads. With keepJobs the jobs of
+  // sends that got their slots stay, to be resumed; without, they go with their copies.
   void DiscardAll(bool keepJobs);
 
  private:

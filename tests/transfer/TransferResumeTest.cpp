@@ -327,6 +327,19 @@ class UploadAheadTest : public TransferResumeTest {
     }
   }
 
+  // Offers every file ahead with the sends held by the server, and ends the walk (cut short, or
+  // having given every file its turn) once at least two of them are in flight.
+  void EndWalkWhileSending(bool walkedEveryFile) {
+    server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
+    for (const ZEV::FileInformation& file : files_) {
+      strategy_->PrefetchUpload(file, &serverRoot_, nullptr);
+    }
+    ASSERT_TRUE(
+        ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
+    strategy_->DiscardPrefetches(walkedEveryFile);
+    server_->Faults().Clear();
+  }
+
   std::vector<ZEV::FileInformation> files_;
 };
 
@@ -430,14 +443,7 @@ TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
 // upload of each file goes on in the batch already opened (no new slot can be had here) rather
 // than sending again what was sent.
 TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
-  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
-  for (const ZEV::FileInformation& file : files_) {
-    strategy_->PrefetchUpload(file, &serverRoot_, nullptr);
-  }
-  ASSERT_TRUE(
-      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
-  strategy_->DiscardPrefetches(false);
-  server_->Faults().Clear();
+  ASSERT_NO_FATAL_FAILURE(EndWalkWhileSending(false));
 
   std::vector<int> withJob;
   std::vector<int> withoutJob;
@@ -473,14 +479,7 @@ TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
 // After a walk that gave every file its turn, a send the walk did not take was not wanted (the
 // file was paired by content, or decided otherwise): nothing of it stays behind.
 TEST_F(UploadAheadTest, SendsUntakenAfterAWholeWalkLeaveNothingBehind) {
-  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
-  for (const ZEV::FileInformation& file : files_) {
-    strategy_->PrefetchUpload(file, &serverRoot_, nullptr);
-  }
-  ASSERT_TRUE(
-      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
-  strategy_->DiscardPrefetches(true);
-  server_->Faults().Clear();
+  ASSERT_NO_FATAL_FAILURE(EndWalkWhileSending(true));
 
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_FALSE(Job(files_[i].GetFileID())) << i;
