@@ -11,6 +11,7 @@
 #include "foundation/FileSystemQueries.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/records/FileSynchronizationAction.h"
+#include "transfer/IFileTransferStrategy.h"
 
 namespace ZEV {
 
@@ -65,6 +66,10 @@ void FileSynchronizationDelegate::CorrelateIdentical(const FileActionFrame& fram
   file->OnContentCorrelated();
   mFileSynchronizationDatabase->CorrelateFiles(*file->Local.GetLastFile(),
                                                *file->Remote.GetLastFile());
+  if (mTransferStrategy) {
+    mTransferStrategy->ForgetTransfer(file->Local.GetLastFile()->GetFileID());
+    mTransferStrategy->ForgetTransfer(file->Remote.GetLastFile()->GetFileID());
+  }
   file->SyncActions = GetFileSynchronizationActions(path, file) | placement;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                L"Identical files detected. Correlated files in sync database." << file);

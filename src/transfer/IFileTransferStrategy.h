@@ -45,6 +45,10 @@ class IFileTransferStrategy : public IFileSynchronizationStatusListener {
   // otherwise a send that got its upload slot stays a resume job, which the file's next upload
   // goes on with.
   virtual void DiscardPrefetches(bool walkedEveryFile) = 0;
+  // The file was found to hold the same content as its counterpart, so neither side needs its
+  // bytes: a stored transfer job of it (one a pass killed after the server took the batch left
+  // behind) goes with its private copy, which no transfer would come to resume.
+  virtual void ForgetTransfer(const std::wstring& fileID) = 0;
   virtual void ResetFileTracking() = 0;
   virtual void ResetFileResuming() = 0;
   virtual void ResetFileSkipping() = 0;

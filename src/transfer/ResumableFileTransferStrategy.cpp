@@ -162,6 +162,14 @@ void ResumableFileTransferStrategy::DiscardPrefetches(bool walkedEveryFile) {
   mUploadPrefetcher->DiscardAll(!walkedEveryFile);
 }
 
+void ResumableFileTransferStrategy::ForgetTransfer(const std::wstring& fileID) {
+  if (JobPtr job = mJobDatabase->FindJob(fileID)) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Both sides hold the file's content; its transfer job is not needed");
+    CleanupJob(job);
+  }
+}
+
 // Upload copies and download files that no job holds any longer (a job
 // scrubbed by an older agent, a crash between making the file and posting
 // its job) would stay in the private temporary folder for ever.

@@ -56,6 +56,7 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   bool PrefetchUpload(const FileInformation& localFile, const FolderInformation* serverFolder,
                       const FileInformation* serverFile) override;
   void DiscardPrefetches(bool walkedEveryFile) override;
+  void ForgetTransfer(const std::wstring& fileID) override;
   void ResetFileTracking() override;
   void ResetFileResuming() override;
   void ResetFileSkipping() override;

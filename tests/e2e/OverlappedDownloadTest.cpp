@@ -6,18 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "ScenarioRunner.h"
+#include "TransferLeftovers.h"
 #include "support/WaitFor.h"
 
 namespace {
 
 using namespace ZEVE2E;
-namespace fs = std::filesystem;
 
 const std::chrono::minutes kOverlapWaitLimit(2);
 const int kFileCount = 24;
@@ -33,40 +32,6 @@ void WriteFilesAndUpload(Client& a) {
     a.Write(FileName(i), FileBytes(i));
   }
   a.Sync();
-}
-
-// Names below `folder` of files a transfer made and left (download temporary files and upload
-// copies carry these prefixes).
-std::vector<std::string> TransferLeftovers(const fs::path& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  if (!fs::exists(folder, error)) {
-    return found;
-  }
-  for (fs::recursive_directory_iterator it(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(".tarnwick-download-", 0) == 0 || name.rfind("tarnwick-", 0) == 0) {
-      found.push_back(it->path().string());
-    }
-  }
-  return found;
-}
-
-// Neither the workspace nor the private temporary folder holds a transfer's file.
-::testing::AssertionResult NoTransferLeftovers(const Client& client) {
-  std::vector<std::string> found = TransferLeftovers(client.Root());
-  for (std::string& path : TransferLeftovers(fs::path(client.Home()) / ".cache/Tarnwick/tmp")) {
-    found.push_back(std::move(path));
-  }
-  if (found.empty()) {
-    return ::testing::AssertionSuccess();
-  }
-  ::testing::AssertionResult result = ::testing::AssertionFailure() << "left behind:";
-  for (const std::string& path : found) {
-    result << " " << path;
-  }
-  return result;
 }
 
 TEST(OverlappedDownloadTest, DownloadsOverlapWhileEachFileCompletesBeforeTheNextStarts) {

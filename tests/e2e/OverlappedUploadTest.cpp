@@ -7,19 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "ScenarioRunner.h"
+#include "TransferLeftovers.h"
 #include "support/RandomBytes.h"
 #include "support/WaitFor.h"
 
 namespace {
 
 using namespace ZEVE2E;
-namespace fs = std::filesystem;
 
 const std::chrono::minutes kUploadOverlapWaitLimit(2);
 const int kUploadFileCount = 24;
@@ -28,22 +27,6 @@ std::string UploadFileName(int index) { return "U/f" + std::to_string(100 + inde
 
 std::string UploadFileBytes(int index) {
   return "the bytes of upload " + std::to_string(index) + std::string(500 + 37 * index, 'y');
-}
-
-// Upload copies left in the private temporary folder.
-std::vector<std::string> UploadCopiesLeft(const Client& client) {
-  std::vector<std::string> found;
-  std::error_code error;
-  const fs::path folder = fs::path(client.Home()) / ".cache/Tarnwick/tmp";
-  if (!fs::exists(folder, error)) {
-    return found;
-  }
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().rfind("tarnwick-", 0) == 0) {
-      found.push_back(entry.path().string());
-    }
-  }
-  return found;
 }
 
 int FilesOnServer(ScenarioServer& server) {
@@ -87,7 +70,7 @@ TEST(OverlappedUploadTest, UploadsOverlapWhileEachFileCompletesBeforeTheNextStar
     }
   }
   EXPECT_EQ(kUploadFileCount, completed);
-  EXPECT_TRUE(UploadCopiesLeft(a).empty());
+  EXPECT_TRUE(NoTransferLeftovers(a));
 
   b.Sync();
   ExpectConverged(a, b, server);
@@ -127,7 +110,31 @@ TEST(OverlappedUploadTest, KillWithSeveralUploadsInFlightSendsNothingTwice) {
   EXPECT_GE(next.uploads, kUploadFileCount - taken - 1) << next;
   EXPECT_EQ(0, next.downloads) << next;
   EXPECT_EQ(kUploadFileCount, FilesOnServer(server));
-  EXPECT_TRUE(UploadCopiesLeft(a).empty());
+  EXPECT_TRUE(NoTransferLeftovers(a));
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+}
+
+// Killed while the server makes a file from its bytes: the next pass pairs the file by its
+// content, and the upload's job goes with its copy, which nothing would ever resume.
+TEST(OverlappedUploadTest, KilledWhileTheServerMakesTheFileLeavesNoCopy) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write(UploadFileName(0), UploadFileBytes(0));
+
+  server.Delay("/files/$", "POST", 1, 1000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 1 || !a.Running(); },
+                               kUploadOverlapWaitLimit));
+  ASSERT_TRUE(a.Running()) << "the pass ended before the server made the file";
+  a.Kill();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return FilesOnServer(server) == 1; }));
+
+  const PassResult next = a.TrySync();
+  ASSERT_TRUE(next.Succeeded()) << next;
+  EXPECT_EQ(0, next.uploads) << next;
+  EXPECT_TRUE(NoTransferLeftovers(a));
   b.Sync();
   ExpectConverged(a, b, server);
   ExpectQuiet(a, server);
@@ -159,14 +166,14 @@ TEST(OverlappedUploadTest, KillWithLargeUploadsInFlightResumesEachFromItsJob) {
   EXPECT_EQ(kLargeFiles, next.uploads) << next;
   const std::string log = a.Log();
   const std::regex resumed("Resuming upload of new file: [^\\n]*large");
-  const auto resumes = std::distance(std::sregex_iterator(log.begin(), log.end(), resumed),
-                                     std::sregex_iterator());
+  const auto resumes =
+      std::distance(std::sregex_iterator(log.begin(), log.end(), resumed), std::sregex_iterator());
   EXPECT_GE(resumes, 3) << "uploads in flight at the kill went up afresh";
   EXPECT_EQ(std::string::npos, log.find("Uploading afresh")) << log;
   for (int i = 0; i < kLargeFiles; ++i) {
     EXPECT_TRUE(bytes[i] == server.User().Read("L/large" + std::to_string(i) + ".bin")) << i;
   }
-  EXPECT_TRUE(UploadCopiesLeft(a).empty());
+  EXPECT_TRUE(NoTransferLeftovers(a));
   b.Sync();
   ExpectConverged(a, b, server);
   ExpectQuiet(a, server);

@@ -59,6 +59,14 @@ TEST_F(FaultsTest, StatusFaultStrikesTheNextCallsOfItsPathOnly) {
   EXPECT_EQ(Status("/workspace/settings"), 502);
   EXPECT_EQ(Status("/workspace"), 200);
   EXPECT_EQ(server_->Faults().Strikes(), 2u);
+
+  // A path ending in '$' strikes that one path and none below it.
+  rule.pathPrefix = "/workspace$";
+  server_->Faults().Add(rule);
+  EXPECT_EQ(Status("/workspace/settings"), 200);
+  EXPECT_EQ(Status("/workspace"), 502);
+  EXPECT_EQ(Status("/workspace"), 502);
+  EXPECT_EQ(Status("/workspace"), 200);
 }
 
 TEST_F(FaultsTest, AnswerFaultHandsOverItsDocumentInstead) {

@@ -189,6 +189,15 @@ class Started {
     }
   }
   pid_t Pid() const { return pid_; }
+  // Whether the process already runs `program`: posix_spawn returns once the child's memory is
+  // its own, which can be before the kernel gives it the program's file and name.
+  bool Runs(const std::string& program) const {
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::error_code error;
+    const std::string comm = std::filesystem::path(program).filename().string().substr(0, 15);
+    return pid_ > 0 && std::filesystem::read_symlink(proc + "/exe", error) == program &&
+           ReadFile(proc + "/comm") == comm + "\n";
+  }
   // Collects the program once it has ended; false while it runs.
   bool Ended(int& status) {
     if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -224,8 +233,7 @@ TEST(ExtensionInstaller, FormerAgentBesideThisOneQuitsAndItsProgramGoesToTheTras
   const std::string other = SleepProgram(tree.Sub("bin/tarnwick"));
   Started formerAgent({former, "600"});
   Started otherAgent({other, "600"});
-  ASSERT_GT(formerAgent.Pid(), 0);
-  ASSERT_GT(otherAgent.Pid(), 0);
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return formerAgent.Runs(former) && otherAgent.Runs(other); }));
 
   ZEVPearlServices::checkInstallation(setup.places);
 
@@ -244,8 +252,9 @@ TEST(ExtensionInstaller, FormerAgentBesideThisOneQuitsAndItsProgramGoesToTheTras
 TEST(ExtensionInstaller, FileManagerRestartsOnlyWhenAnExtensionMovedAndTheUserAgrees) {
   ZEVTest::TempDir tree;
   // A running Nautilus, and the "nautilus" command that the agent runs, noting its arguments.
-  Started nautilus({SleepProgram(tree.Sub("running/nautilus")), "600"});
-  ASSERT_GT(nautilus.Pid(), 0);
+  const std::string running = SleepProgram(tree.Sub("running/nautilus"));
+  Started nautilus({running, "600"});
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return nautilus.Runs(running); }));
   const std::string noted = tree.Sub("nautilus-arguments");
   std::filesystem::create_directories(tree.Sub("path"));
   WriteFile(tree.Sub("path/nautilus"), "#!/bin/sh\necho \"$@\" >> " + noted + "\n");

@@ -13,10 +13,20 @@ constexpr int kMaxCount = 100000;
 constexpr std::int64_t kMaxSeconds = 24 * 3600;
 constexpr std::int64_t kMaxDelayMs = 120000;
 
+// A rule's path is a prefix of the paths it strikes, or, ending in '$', the one path it strikes.
+bool PathMatches(const std::string& rulePath, const std::string& path) {
+  if (!rulePath.empty() && rulePath.back() == '$') {
+    return path.compare(0, std::string::npos, rulePath, 0, rulePath.size() - 1) == 0;
+  }
+  return path.compare(0, rulePath.size(), rulePath) == 0;
+}
+
 std::string DescribeRule(const std::string& id, const FaultInjector::Rule& rule) {
   std::string text = "#" + id + " " + FaultInjector::KindText(rule.kind) + " on " +
                      (rule.method.empty() ? "any" : rule.method) + " " +
-                     (rule.pathPrefix.empty() ? "*" : rule.pathPrefix + "*");
+                     (rule.pathPrefix.empty()         ? "*"
+                      : rule.pathPrefix.back() == '$' ? rule.pathPrefix
+                                                      : rule.pathPrefix + "*");
   if (rule.kind == FaultInjector::Kind::kStatus) {
     text += " status " + std::to_string(rule.status);
     if (rule.errorCode) {
@@ -173,7 +183,7 @@ std::vector<FaultInjector::Rule> FaultInjector::TakeLocked(const std::string& me
     const Rule& rule = it->rule;
     const bool matches = (rule.kind == Kind::kTransferDead) == transferDead &&
                          (rule.method.empty() || rule.method == method) &&
-                         path.compare(0, rule.pathPrefix.size(), rule.pathPrefix) == 0;
+                         PathMatches(rule.pathPrefix, path);
     if (!matches) {
       ++it;
       continue;
