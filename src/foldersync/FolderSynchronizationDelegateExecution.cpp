@@ -66,23 +66,27 @@ std::uint64_t DeletesOfExistingSides(const SynchronizedFolder& folder) {
   return bits;
 }
 
-// Whether a file of parent that stays on the server holds the local name of
-// folder there.
-bool IsNameTakenByServerFile(const SynchronizedFolder& parent, const SynchronizedFolder& folder) {
+enum class ServerNameHolder { kNone, kStayingFile, kFileBeingDeleted };
+
+// What of parent holds the local name of folder on the server: a file that
+// stays there, or one this pass deletes (still there, since the folder's
+// turn comes after those deletes, when its delete failed).
+ServerNameHolder ServerFileHoldingName(const SynchronizedFolder& parent,
+                                       const SynchronizedFolder& folder) {
   const FolderInformation* local = folder.LocalCheckpoint.GetCurrentFolder();
   const FolderInformation* parentRemote = parent.RemoteCheckpoint.GetCurrentFolder();
   if (local == nullptr || parentRemote == nullptr) {
-    return false;
+    return ServerNameHolder::kNone;
   }
   for (const boost::shared_ptr<SynchronizedFile>& file : parent.Files) {
     const FileInformation* server = file->Remote.GetCurrentFile();
-    if (server != nullptr && !HasAny(file->SyncActions, FSA_DeleteRemoteFile) &&
-        server->GetFolderID() == parentRemote->GetFolderID() &&
+    if (server != nullptr && server->GetFolderID() == parentRemote->GetFolderID() &&
         CaseInsensitiveCompare(server->GetFileName(), local->GetFolderName()) == 0) {
-      return true;
+      return HasAny(file->SyncActions, FSA_DeleteRemoteFile) ? ServerNameHolder::kFileBeingDeleted
+                                                             : ServerNameHolder::kStayingFile;
     }
   }
-  return false;
+  return ServerNameHolder::kNone;
 }
 
 void LogActions(ZEVLOG::Level level, const wchar_t* text, const SynchronizedFolder& folder) {
@@ -348,11 +352,21 @@ bool FolderSynchronizationDelegate::SynchronizeFolderChanges(FolderPath& path,
         createFailed();
       }
     }
-    if (holds(FSA_CreateRemoteFolder) && IsNameTakenByServerFile(*parent, *child) &&
-        !RenameLocalFolderAside(path, child)) {
+    const ServerNameHolder holder = holds(FSA_CreateRemoteFolder)
+                                        ? ServerFileHoldingName(*parent, *child)
+                                        : ServerNameHolder::kNone;
+    if (holder == ServerNameHolder::kStayingFile && !RenameLocalFolderAside(path, child)) {
       fail();
     }
-    if (holds(FSA_CreateRemoteFolder)) {
+    if (holder == ServerNameHolder::kFileBeingDeleted) {
+      // Made now, the folder would take a numbered name on every side; the
+      // next pass deletes the file again and then makes the folder under the
+      // user's name.
+      LogActions(ZEVLOG::kDetail,
+                 L"Not creating remote folder while a file it replaces still holds its name",
+                 *child);
+      createFailed();
+    } else if (holds(FSA_CreateRemoteFolder)) {
       CreateRemoteFolder(path, child) ? remoteComplete() : fail();
     }
 

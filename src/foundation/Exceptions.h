@@ -35,6 +35,7 @@ inline constexpr const char* METHODNOTSUPPORTEDEXCEPTION = "METHODNOTSUPPORTEDEX
 inline constexpr const char* RESTARTSYNCEXCEPTION = "RESTARTSYNCEXCEPTION";
 inline constexpr const char* CONFIGURATIONEXCEPTION = "CONFIGURATIONEXCEPTION";
 inline constexpr const char* LOCALFILECONFLICTEXCEPTION = "LOCALFILECONFLICTEXCEPTION";
+inline constexpr const char* SERVERFILECONFLICTEXCEPTION = "SERVERFILECONFLICTEXCEPTION";
 inline constexpr const char* LWVRECONCILIATIONEXCEPTION = "LWVRECONCILIATIONEXCEPTION";
 inline constexpr const char* AUTHENTICATIONLOOPINGEXCEPTION = "AuthenticationLoopingException";
 
@@ -276,6 +277,13 @@ class LWVReconciliationException : public ApplicationException {
 class LocalFileConflictException : public ApplicationException {
  public:
   LocalFileConflictException() : ApplicationException(LOCALFILECONFLICTEXCEPTION) {}
+};
+
+// The server's file changed since the pass read it (another client sent a new revision): an
+// operation decided on the older revision is not carried out.
+class ServerFileConflictException : public ApplicationException {
+ public:
+  ServerFileConflictException() : ApplicationException(SERVERFILECONFLICTEXCEPTION) {}
 };
 
 // Wide-stream printers for log messages; chosen by the static type. Numbers

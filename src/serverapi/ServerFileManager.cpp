@@ -9,8 +9,8 @@
 #include "foundation/IAbortOperationCheck.h"
 #include "foundation/Log.h"
 #include "localdb/DatabaseTransaction.h"
-#include "serverapi/IWorkspaceSession.h"
 #include "localmodel/records/RevisionOrder.h"
+#include "serverapi/IWorkspaceSession.h"
 
 namespace ZEV {
 
@@ -303,6 +303,22 @@ FolderInformation ServerFileManager::FolderMove(const FolderInformation& folder,
 }
 
 void ServerFileManager::FolderDelete(const FolderInformation& folder) {
+  // The server deletes the whole subtree as it is now: a file another client sent into it since
+  // this pass read the changes would go too. Files this pass sent itself are in the mirror as
+  // the server holds them.
+  if (RefreshChangesSinceRead()) {
+    for (const auto& [fileID, version] : ChangesSinceRead.FilesBelow(folder.GetFolderID())) {
+      FileInformation mirrored;
+      if (!MirrorDatabase.GetFileInformation(fileID, mirrored) ||
+          mirrored.GetContentVersion() != version) {
+        ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                     L"ServerFileMgr: not deleting a folder that received a file on the server "
+                     L"since this pass read it: "
+                         << folder.GetFolderID() << L" (file " << fileID << L")");
+        throw ServerFileConflictException();
+      }
+    }
+  }
   WorkspaceAPI.DeleteFolder(folder);
   MirrorDatabase.RemoveFolder(folder.GetFolderID());
 }
@@ -333,6 +349,25 @@ void ServerFileManager::FileDelete(const FileInformation& file) {
                  L"ServerFileMgr: file already gone with its folder: " << file.GetFileID());
     return;
   }
+  // Another client may have sent a new revision since this pass read the server's changes, and
+  // the server deletes whatever revision it holds: a delete decided on the older one would take
+  // the newer with it, on every side. Looking at the changes since the read first narrows that
+  // to one round trip; the next pass brings the new revision down.
+  const bool looked = RefreshChangesSinceRead();
+  if (looked && ChangesSinceRead.WasDeleted(file.GetFileID())) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"ServerFileMgr: file already deleted on the server: " << file.GetFileID());
+    MirrorDatabase.RemoveFile(file.GetFileID());
+    return;
+  }
+  const std::wstring* now = looked ? ChangesSinceRead.ContentVersion(file.GetFileID()) : nullptr;
+  if (now != nullptr && *now != file.GetContentVersion()) {
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"ServerFileMgr: not deleting a file revised on the server since this pass "
+                 L"read it: "
+                     << file.GetFileID());
+    throw ServerFileConflictException();
+  }
   try {
     WorkspaceAPI.DeleteServerFile(file);
   } catch (const ServerException& e) {
@@ -344,6 +379,15 @@ void ServerFileManager::FileDelete(const FileInformation& file) {
                  L"ServerFileMgr: file already gone from the server: " << file.GetFileID());
   }
   MirrorDatabase.RemoveFile(file.GetFileID());
+}
+
+bool ServerFileManager::RefreshChangesSinceRead() {
+  const std::wstring readRevision = MirrorDatabase.GetWorkspaceUpdateVersion();
+  if (readRevision.empty()) {
+    return false;
+  }
+  ChangesSinceRead.Refresh(readRevision);
+  return true;
 }
 
 }  // namespace ZEV

@@ -11,6 +11,7 @@
 #include "localmodel/records/Timestamp.h"
 #include "localmodel/streams/IInputStream.h"
 #include "localmodel/streams/IProgressListener.h"
+#include "serverapi/ServerChangesSinceRead.h"
 #include "serverapi/WorkspaceFolderChanges.h"
 #include "serverapi/WorkspaceFolderContents.h"
 #include "serverapi/WorkspaceServerAPI.h"
@@ -75,12 +76,18 @@ class ServerFileManager {
   FolderInformation FolderCreate(const FolderInformation& parent, const std::wstring& name);
   FolderInformation FolderRename(const FolderInformation& folder, const std::wstring& name);
   FolderInformation FolderMove(const FolderInformation& folder, const FolderInformation& newParent);
+  // Refused (ServerFileConflictException) when a file below the folder changed on the server
+  // since the pass read the changes, other than by this client.
   void FolderDelete(const FolderInformation& folder);
   FileInformation FileRename(const FileInformation& file, const std::wstring& name);
   FileInformation FileMove(const FileInformation& file, const FolderInformation& folder);
+  // Refused (ServerFileConflictException) when the server holds another revision of the file
+  // than `file` (another client sent it since the pass read the changes).
   void FileDelete(const FileInformation& file);
 
  private:
+  // Brings the changes since the pass's read up to now; false without a read revision.
+  bool RefreshChangesSinceRead();
   // `listed`: every folder ID the walk has met so far, the starting folder's included.
   Entry SnapshotFolderAndSubfolders(const boost::shared_ptr<WorkspaceFolderContents>& contents,
                                     IAbortOperationCheck* abortCheck,
@@ -88,6 +95,7 @@ class ServerFileManager {
 
   WorkspaceServerAPI WorkspaceAPI;
   SQLiteFileServerDatabase MirrorDatabase;  // every write of the mirror
+  ServerChangesSinceRead ChangesSinceRead{WorkspaceAPI};
 };
 
 }  // namespace ZEV

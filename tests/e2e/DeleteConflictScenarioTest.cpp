@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ScenarioRunner.h"
+#include "support/Convergence.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -80,5 +84,58 @@ TEST_P(DeleteConflictScenarioTest, ConvergesWithNothingLost) { RunTwoClientCase(
 INSTANTIATE_TEST_SUITE_P(DeleteConflicts, DeleteConflictScenarioTest,
                          testing::Combine(testing::ValuesIn(kDeleteConflicts), EveryFaultMode()),
                          CaseAndFaultName);
+
+// Another client changes the server while b's pass, which read the server's changes before, is
+// held on its way to deleting there: the server deletes whatever it holds then, so each delete
+// looks at the changes since the read right before it goes. b's pass makes a folder before it
+// deletes; the hold is there.
+class DeleteRaceTest : public testing::Test {
+ protected:
+  // Runs b's pass with `change` made by another client while the pass is held.
+  void HoldBsPassWhile(const std::function<void()>& change) {
+    b.MakeFolder("N");
+    server.Delay("/folders", "POST", 1, 5000);
+    b.StartSync();
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() > 0 || !b.Running(); },
+                                 std::chrono::minutes(2)));
+    ASSERT_TRUE(b.Running()) << "b's pass ended before it made the folder";
+    change();
+    ASSERT_GT(server.RequestsHeld(), 0u) << "the hold ended before the change was made";
+    b.FinishSync();
+    server.ClearFaults();
+  }
+
+  ScenarioServer server;
+  Client a{server}, b{server};
+};
+
+TEST_F(DeleteRaceTest, ARevisionSentDuringTheDeletingPassSurvives) {
+  const std::string kRevised = "sent by another client during b's pass";
+  a.Write("f.txt", "before both changes");
+  a.Sync();
+  b.Sync();
+  b.Remove("f.txt");
+  HoldBsPassWhile([&] { server.User().Upload("f.txt", kRevised); });
+  ASSERT_EQ(server.User().Read("f.txt"), kRevised) << "b's delete took the new revision";
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(b.Read("f.txt"), kRevised);
+}
+
+// The folder's delete would take the whole subtree as the server holds it then.
+TEST_F(DeleteRaceTest, AFileSentIntoAFolderDuringTheDeletingPassSurvives) {
+  const std::string kSent = "sent into the folder by another client during b's pass";
+  a.Write("D/inner/old.txt", "before both changes");
+  a.Sync();
+  b.Sync();
+  b.RemoveTree("D");
+  HoldBsPassWhile([&] { server.User().Upload("D/inner/new.txt", kSent); });
+  ASSERT_EQ(server.User().Read("D/inner/new.txt"), kSent) << "b's delete took the new file";
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(b.Read("D/inner/new.txt"), kSent);
+}
 
 }  // namespace
