@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "foundation/Exceptions.h"
+#include "foundation/FileSystemFlush.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
 #include "localmodel/LocalOpsFixture.h"
@@ -249,14 +251,10 @@ TEST_F(FolderOpsTest, AFolderMadeWhereAMovedSubfolderWasGetsItsOwnID) {
   using Relocate = FolderInformation (*)(ZEV::LocalFileHierarchy&, const FolderInformation&,
                                          const FolderInformation&);
   const std::pair<const char*, Relocate> cases[] = {
-      {"A (1)/S/T",
-       [](ZEV::LocalFileHierarchy& h, const FolderInformation& a, const FolderInformation&) {
-         return h.RenameFolder(a, L"A (1)");
-       }},
-      {"B/A/S/T",
-       [](ZEV::LocalFileHierarchy& h, const FolderInformation& a, const FolderInformation& b) {
-         return h.MoveFolder(a, b);
-       }},
+      {"A (1)/S/T", [](ZEV::LocalFileHierarchy& h, const FolderInformation& a,
+                       const FolderInformation&) { return h.RenameFolder(a, L"A (1)"); }},
+      {"B/A/S/T", [](ZEV::LocalFileHierarchy& h, const FolderInformation& a,
+                     const FolderInformation& b) { return h.MoveFolder(a, b); }},
       {"A (Local Content 1)/S/T",
        [](ZEV::LocalFileHierarchy& h, const FolderInformation& a, const FolderInformation&) {
          return h.SetFolderLocalContent(a, true);
@@ -479,6 +477,53 @@ TEST_F(FolderOpsTest, DeleteFolderDestroysOnlyWhatTheRecordsHold) {
     EXPECT_EQ(c.outcome == kRefused, Exists(c.name + "/Sub/s.txt"));
     EXPECT_EQ(c.outcome == kTrashed, Trashed(c.name));
     EXPECT_EQ(c.outcome == kRefused, HasLWVFolder(folder.GetFolderID()));
+  }
+}
+
+// The check and the delete are apart in time: a file the user saves into the folder by its name
+// in between (here: right before the folder is moved aside for its delete) is not taken with it.
+TEST_F(FolderOpsTest, DeleteFolderKeepsWhatIsWrittenIntoItAfterItsCheck) {
+  enum Outcome { kTrashed, kRefused };
+  struct Case {
+    std::string name;
+    std::string late;  // written into the folder after the check
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"LateFile", "/Sub/late.txt", kRefused},
+      {"LateHidden", "/.late", kTrashed},
+  };
+  for (const Case& c : cases) {
+    MakeKnownTree(*this, c.name);
+  }
+  Update();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FolderInformation folder = Folder(c.name);
+    bool written = false;
+    ZEVFS::SetDurableStepHook(
+        [&](ZEVFS::DurableStep step, const std::string& from, const std::string& to) {
+          if (step == ZEVFS::DurableStep::kRename && !written &&
+              to.find(".tarnwick-deleting-") != std::string::npos) {
+            written = true;
+            std::ofstream(from + c.late) << "saved late";
+          }
+        });
+    if (c.outcome == kRefused) {
+      EXPECT_THROW(Hierarchy().DeleteFolder(folder), ZEV::LocalFileConflictException);
+    } else {
+      Hierarchy().DeleteFolder(folder);
+    }
+    ZEVFS::SetDurableStepHook(nullptr);
+    ASSERT_TRUE(written) << "the folder was not moved aside";
+    EXPECT_EQ(c.outcome == kRefused, Exists(c.name + c.late));
+    EXPECT_EQ(c.outcome == kRefused, Exists(c.name + "/Sub/s.txt"));
+    EXPECT_EQ(c.outcome == kTrashed, Trashed(c.name));
+    EXPECT_EQ(c.outcome == kRefused, HasLWVFolder(folder.GetFolderID()));
+  }
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tarnwick-deleting-"), std::string::npos)
+        << entry.path();
   }
 }
 

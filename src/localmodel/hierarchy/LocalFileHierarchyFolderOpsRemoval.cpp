@@ -2,6 +2,8 @@
 // the local copy of a folder deselected for sync (RemoveFolder with its
 // database half DeselectFolders).
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -47,10 +49,62 @@ void RefuseOverPendingChange(UnrecordedContent found, const std::wstring& path,
   if (found != UnrecordedContent::kPendingChange) {
     return;
   }
-  ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-               refusal << L": it holds a file or folder made or changed since the last pass: "
-                       << path);
+  ZEVLOG_WRITE(
+      ZEVLOG::kError, ZEVLOG::kSyncEngine,
+      refusal << L": it holds a file or folder made or changed since the last pass: " << path);
   ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
+}
+
+// Gives the folder a free hidden name beside it, which nothing writes to by the folder's name:
+// what the check of it then finds is all that a delete takes. Empty when the disk refused the
+// rename; the folder then stays where it was.
+std::wstring MoveAsideForDelete(const std::wstring& path, const std::wstring& folderID) {
+  const std::wstring parent = ZEVFS::GetParentPath(path);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::wstring aside = ZEVFS::AppendPath(
+        parent, L".tarnwick-deleting-" + folderID + L"-" +
+                    std::to_wstring(std::chrono::steady_clock::now().time_since_epoch().count()));
+    try {
+      ZEVFS::RenameFolder(path, aside);
+      return aside;
+    } catch (const std::exception& e) {
+      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                   L"[LWV] DeleteFolder: could not move the folder aside: " << e << L" " << path);
+    }
+  }
+  return std::wstring();
+}
+
+// Deletes the folder for good once it holds only what the records hold as it stands on the
+// disk (`recorded` is the folder's record). Moved aside first and checked again there, so that a
+// file the user saved into it by its name after the first check is not taken with it: the
+// folder then goes back under its name and the delete is refused (or it goes to the trash, as
+// a folder holding items never synchronised does).
+void DeleteCheckedFolder(LocalFileHierarchy& hierarchy, const FolderInformation& recorded,
+                         const std::wstring& path, const wchar_t* operation,
+                         const wchar_t* deleteLine) {
+  const std::wstring aside = MoveAsideForDelete(path, recorded.GetFolderID());
+  if (aside.empty()) {
+    DiscardFolderTree(UnrecordedContent::kNone, path, operation, deleteLine);
+    return;
+  }
+  const UnrecordedContent late = FindUnrecordedContent(hierarchy, recorded, aside);
+  if (late == UnrecordedContent::kNone) {
+    DiscardFolderTree(late, aside, operation, deleteLine);
+    return;
+  }
+  try {
+    ZEVFS::RenameFolder(aside, path);
+  } catch (const std::exception& e) {
+    // The name was taken meanwhile: the folder stays aside, whole, under its hidden name.
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
+                 operation << L": a file was written into the folder while it was deleted, and its "
+                              L"name is taken now; it stays at "
+                           << aside << L": " << e);
+    ZEV_THROW(ZEVLOG::kSyncEngine, LocalFileConflictException());
+  }
+  RefuseOverPendingChange(late, path, operation);
+  DiscardFolderTree(late, path, operation, deleteLine);
 }
 
 }  // namespace
@@ -78,8 +132,13 @@ void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
       const UnrecordedContent found = FindUnrecordedContent(*this, recorded, path);
       RefuseOverPendingChange(found, path, L"[LWV] DeleteFolder: not deleting the folder");
       ReadOnlyFolderChainHandler unlocked(path, *this);
-      DiscardFolderTree(found, path, L"[LWV] DeleteFolder",
-                        L"[LWV] Deleting folder in file system: ");
+      if (found == UnrecordedContent::kNone) {
+        DeleteCheckedFolder(*this, recorded, path, L"[LWV] DeleteFolder",
+                            L"[LWV] Deleting folder in file system: ");
+      } else {
+        DiscardFolderTree(found, path, L"[LWV] DeleteFolder",
+                          L"[LWV] Deleting folder in file system: ");
+      }
     }
   }
   ForgetFolderAndChildren(folder);
@@ -107,6 +166,9 @@ FolderInformation LocalFileHierarchy::RemoveFolder(const FolderInformation& /*pa
       ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                    L"[LWV] RemoveFolder. Atomically deleting folder: " << path);
       ZEVFS::DeleteFolderViaTrash(path);
+    } else if (found == UnrecordedContent::kNone) {
+      DeleteCheckedFolder(*this, recorded, path, L"[LWV] RemoveFolder",
+                          L"[LWV] RemoveFolder. Non-atomically deleting folder: ");
     } else {
       DiscardFolderTree(found, path, L"[LWV] RemoveFolder",
                         L"[LWV] RemoveFolder. Non-atomically deleting folder: ");
