@@ -150,7 +150,8 @@ class RefServer:
     def stop(self):
         if self.err.closed:
             return
-        if self.proc.poll() is None:
+        # A server that never started has no process to end.
+        if getattr(self, "proc", None) is not None and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
                 self.proc.wait(30)

@@ -140,11 +140,14 @@ bool OfferTransferAhead(IFileTransferStrategy& strategy, const SynchronizedFolde
   const FolderInformation* serverFolder = folder.RemoteCheckpoint.GetCurrentFolder();
   if ((file.SyncActions & FSA_UploadNewFile) != 0 && localFile != nullptr &&
       serverFolder != nullptr) {
-    return strategy.PrefetchUpload(*localFile, serverFolder, nullptr);
+    // A plain new file: nothing the walk does before its turn turns its upload into another
+    // action, so its server file may be made ahead too.
+    return strategy.PrefetchUpload(*localFile, serverFolder, nullptr,
+                                   file.SyncActions == FSA_UploadNewFile);
   }
   if ((file.SyncActions & FSA_UploadModifiedFile) != 0 && localFile != nullptr &&
       serverFile != nullptr) {
-    return strategy.PrefetchUpload(*localFile, nullptr, serverFile);
+    return strategy.PrefetchUpload(*localFile, nullptr, serverFile, false);
   }
   return true;
 }

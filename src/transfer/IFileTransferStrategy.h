@@ -35,11 +35,13 @@ class IFileTransferStrategy : public IFileSynchronizationStatusListener {
   virtual bool PrefetchDownload(const FileInformation& serverFile) = 0;
   // A hint that the walk is about to upload this version of the local file, as a new file into
   // serverFolder or over serverFile (the other one null): its bytes may be sent ahead, on
-  // another connection, and only finalised by the upload itself. False when no more sends can
-  // be taken on now.
+  // another connection, and only finalised by the upload itself. With finaliseAhead (a new file
+  // whose upload nothing in the walk can turn into another action) the server file may be made
+  // ahead too; the upload then only records it, and a walk that ends up not uploading this
+  // version deletes it again. False when no more sends can be taken on now.
   virtual bool PrefetchUpload(const FileInformation& localFile,
                               const FolderInformation* serverFolder,
-                              const FileInformation* serverFile) = 0;
+                              const FileInformation* serverFile, bool finaliseAhead) = 0;
   // Gives up every fetch or send made ahead that no transfer has used. After a walk that gave
   // every file its turn, an untaken send was not wanted and goes with its job and copy;
   // otherwise a send that got its upload slot stays a resume job, which the file's next upload

@@ -50,6 +50,9 @@ class IWorkspaceTransferAPI {
   virtual FileInformation FinalizeUpdateServerFile(
       const FileInformation& file, std::uint64_t fileSize, std::uint64_t creationTime,
       std::uint64_t modificationTime, const std::wstring& md5, const std::wstring& batchID) = 0;
+  // Deletes a server file made from a batch that no file wants after all; one already gone is
+  // no failure.
+  virtual void DeleteServerFile(const FileInformation& file) = 0;
   // Fetches the bytes from the stream's current size on and commits the
   // stream on success.
   virtual void DownloadServerFile(const FileInformation& file,

@@ -130,7 +130,8 @@ bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serv
 
 bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localFile,
                                                    const FolderInformation* serverFolder,
-                                                   const FileInformation* serverFile) {
+                                                   const FileInformation* serverFile,
+                                                   bool finaliseAhead) {
   // As for downloads: a stored job resumes, a file with failures is held back and counted by
   // the upload itself, and injected faults mean the upload's own attempts.
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
@@ -154,7 +155,7 @@ bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localF
       isNew ? FileTransferJob(localFile.GetFileID(), action, localFile, *serverFolder)
             : FileTransferJob(localFile.GetFileID(), action, localFile, *serverFile);
   const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
-  return mUploadPrefetcher->Offer(job, folderID, localPath);
+  return mUploadPrefetcher->Offer(job, folderID, localPath, isNew && finaliseAhead);
 }
 
 void ResumableFileTransferStrategy::DiscardPrefetches(bool walkedEveryFile) {

@@ -54,7 +54,7 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
                                       IProgressListener* listener) override;
   bool PrefetchDownload(const FileInformation& serverFile) override;
   bool PrefetchUpload(const FileInformation& localFile, const FolderInformation* serverFolder,
-                      const FileInformation* serverFile) override;
+                      const FileInformation* serverFile, bool finaliseAhead) override;
   void DiscardPrefetches(bool walkedEveryFile) override;
   void ForgetTransfer(const std::wstring& fileID) override;
   void ResetFileTracking() override;
@@ -80,6 +80,9 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   FileInformation FinalizeUpload(const FileInformation& file, const FolderInformation* serverFolder,
                                  const FileInformation* serverFile,
                                  const IWorkspaceTransferAPI::FTFUploadResult& result);
+  // Keeps the server's record of a finalised upload in the mirror, with the MD5 of the bytes
+  // sent when the answer carries none.
+  FileInformation RecordFinalised(FileInformation record, const std::wstring& md5, bool isNew);
   // A new upload slot and job (posted before any byte moves) for the file's current content.
   boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> UploadAfresh(
       const std::wstring& jobID, EFileSynchronizationAction action, const FileInformation& file,

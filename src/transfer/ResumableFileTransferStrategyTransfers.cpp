@@ -64,6 +64,15 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   });
 
   FileInformation result;
+  if (sent && sent->created) {
+    // Made ahead from the bytes of exactly this version, into this folder: only the record is
+    // the walk's.
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Taking the server file made ahead from batch " << sent->result.BatchID);
+    result = RecordFinalised(*sent->created, sent->result.MD5, true);
+    CompleteTransfer(job, jobID, hadError);
+    return result;
+  }
   try {
     boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> uploaded;
     bool resumed = job != nullptr && !sent;
@@ -198,7 +207,7 @@ void ResumableFileTransferStrategy::SettleFailure(const std::wstring& jobID,
 FileInformation ResumableFileTransferStrategy::FinalizeUpload(
     const FileInformation& file, const FolderInformation* serverFolder,
     const FileInformation* serverFile, const IWorkspaceTransferAPI::FTFUploadResult& uploaded) {
-  FileInformation record =
+  const FileInformation record =
       serverFile == nullptr
           ? mWorkspaceAPI->FinalizeCreateServerFile(
                 *serverFolder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
@@ -206,12 +215,18 @@ FileInformation ResumableFileTransferStrategy::FinalizeUpload(
           : mWorkspaceAPI->FinalizeUpdateServerFile(*serverFile, file.GetFileSize(),
                                                     file.GetCreationTime(), file.GetLastModified(),
                                                     uploaded.MD5, uploaded.BatchID);
+  return RecordFinalised(record, uploaded.MD5, serverFile == nullptr);
+}
+
+FileInformation ResumableFileTransferStrategy::RecordFinalised(FileInformation record,
+                                                               const std::wstring& md5,
+                                                               bool isNew) {
   // The server checked the bytes against this MD5 before it took them; the mirror keeps it so
   // that a later pass can tell a touched file from an edited one without asking the server.
   if (record.GetExtendedProperty(MD5HASH_PROPERTY).empty()) {
-    record.SetExtendedProperty(MD5HASH_PROPERTY, uploaded.MD5);
+    record.SetExtendedProperty(MD5HASH_PROPERTY, md5);
   }
-  if (serverFile == nullptr) {
+  if (isNew) {
     mServerDatabase.CreateNewFile(record);
   } else {
     mServerDatabase.UpdateFile(record);

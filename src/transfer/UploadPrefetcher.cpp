@@ -19,12 +19,14 @@ namespace ZEV {
 using ZEV::operator<<;
 
 struct UploadPrefetcher::Entry {
-  Entry(const FileTransferJob& offered, const std::wstring& folderID, const std::wstring& path)
-      : job(offered), serverFolderID(folderID), localPath(path) {}
+  Entry(const FileTransferJob& offered, const std::wstring& folderID, const std::wstring& path,
+        bool finalise)
+      : job(offered), serverFolderID(folderID), localPath(path), finaliseAhead(finalise) {}
 
   const FileTransferJob job;
   const std::wstring serverFolderID;
   const std::wstring localPath;
+  const bool finaliseAhead;
   std::atomic<bool> stop{false};
   // Guarded by the prefetcher's mutex_.
   bool givenUp = false;
@@ -74,7 +76,7 @@ UploadPrefetcher::~UploadPrefetcher() {
 }
 
 bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
-                             const std::wstring& localPath) {
+                             const std::wstring& localPath, bool finaliseAhead) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const EntryPtr& entry : entries_) {
     if (entry->job.JobID == job.JobID) {
@@ -87,7 +89,7 @@ bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& ser
   if (!pool_) {
     pool_ = std::make_unique<boost::asio::thread_pool>(window_);
   }
-  const EntryPtr entry = std::make_shared<Entry>(job, serverFolderID, localPath);
+  const EntryPtr entry = std::make_shared<Entry>(job, serverFolderID, localPath, finaliseAhead);
   entries_.push_back(entry);
   running_.push_back(entry);
   boost::asio::post(*pool_, [this, entry] { Send(entry); });
@@ -136,12 +138,16 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
         posted = job;
         LinuxLocalFileInputStream stream(copy);
         StopSendOnRequest progress(entry->stop);
-        const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result = api_->FTFUploadData(
-            *params, file.GetFileName(), &stream, file.GetFileSize(), &progress, false);
+        const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result =
+            api_->FTFUploadData(*params, file.GetFileName(), &stream, file.GetFileSize(), &progress,
+                                false);
         stream.Close();
         sent = std::make_unique<Sent>();
         sent->result = *result;
         sent->job = posted;
+        if (entry->finaliseAhead && !entry->stop) {
+          FinaliseAhead(*entry, *sent);
+        }
       } else {
         ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                      L"Not sending ahead a file changed while copied" << &file);
@@ -165,11 +171,41 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
     entry->sent = std::move(sent);
   } else if (posted && entry->givenUp && !entry->keepJob) {
     lock.unlock();
+    if (sent && sent->created) {
+      DeleteCreated(*sent->created);
+    }
     DropJob(posted);
     lock.lock();
   }
   running_.erase(std::find(running_.begin(), running_.end(), entry));
   ended_.notify_all();
+}
+
+void UploadPrefetcher::FinaliseAhead(const Entry& entry, Sent& sent) {
+  const FileInformation& file = entry.job.Source;
+  FolderInformation folder;
+  folder.SetFolderID(entry.serverFolderID);
+  try {
+    sent.created = api_->FinalizeCreateServerFile(
+        folder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
+        file.GetCreationTime(), file.GetLastModified(), sent.result.MD5, sent.result.BatchID);
+  } catch (const std::exception& e) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Finalising ahead failed, left to the upload: " << e << &file);
+  }
+}
+
+void UploadPrefetcher::DeleteCreated(const FileInformation& created) {
+  try {
+    api_->DeleteServerFile(created);
+    ZEVLOG_WRITE(
+        ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+        L"Deleted the server file made ahead for an upload the walk did not take" << &created);
+  } catch (const std::exception& e) {
+    // The next pass meets it as a file of the server's.
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                 L"Could not delete the server file made ahead: " << e << &created);
+  }
 }
 
 void UploadPrefetcher::GiveUpLocked(const EntryPtr& entry, bool keepJob) {
@@ -178,6 +214,9 @@ void UploadPrefetcher::GiveUpLocked(const EntryPtr& entry, bool keepJob) {
   entry->stop = true;
   if (entry->sent) {
     if (!keepJob) {
+      if (entry->sent->created) {
+        DeleteCreated(*entry->sent->created);
+      }
       DropJob(entry->sent->job);
     }
     entry->sent.reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/asio/thread_pool.hpp>
+#include <boost/optional.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "localdb/records/FileInformation.h"
@@ -36,6 +37,14 @@ namespace ZEV {
 // A file whose size or modification time on the disk differs from the offered one before or
 // after its copy is not sent: the bytes handed over are always those of the offered version.
 //
+// A new file offered with finaliseAhead is also finalised by its send, so that the walk waits for
+// no round trip of its own: the server file is made from the copy's bytes, which are those of
+// the offered version. Given up (the walk passed it over, took another version or destination,
+// or gave every file its turn without taking it), the server file made ahead is deleted again
+// before the walk goes on; a walk cut short leaves it to the next pass, which finds both sides
+// holding the same content and pairs them. A finalise ahead that fails leaves the batch to the
+// taker, whose own finalise meets the failure as it would have.
+//
 // Thread contract: Offer, Take and DiscardAll are called by one thread at a time (the
 // synchronisation thread); sends run on the object's own pool of `window` threads, made at the
 // first Offer and ended by DiscardAll, which also closes the object's own connection to the job
@@ -51,6 +60,8 @@ class UploadPrefetcher {
   struct Sent {
     IWorkspaceTransferAPI::FTFUploadResult result;
     JobPtr job;
+    // The server file made ahead from the batch, when the offer asked for it and it succeeded.
+    boost::optional<FileInformation> created;
   };
 
   UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api, std::wstring jobDatabasePath,
@@ -65,7 +76,7 @@ class UploadPrefetcher {
   // file is offered already. False, and nothing started, when `window` sends wait to be taken
   // (or the window is 0).
   bool Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
-             const std::wstring& localPath);
+             const std::wstring& localPath, bool finaliseAhead);
   // The batch holding all the bytes of exactly this version of the file for this folder, once
   // its send has ended; null when the file was not offered, its send failed, or another version
   // or destination was offered. Sends offered before it and not taken are given up with their
@@ -81,6 +92,9 @@ class UploadPrefetcher {
   using EntryPtr = std::shared_ptr<Entry>;
 
   void Send(const EntryPtr& entry);
+  void FinaliseAhead(const Entry& entry, Sent& sent);
+  // Deletes a server file made ahead that the walk did not take.
+  void DeleteCreated(const FileInformation& created);
   // REQUIRES: mutex_ held. Stops the entry's send; its job and copy go too unless keepJob.
   void GiveUpLocked(const EntryPtr& entry, bool keepJob);
   // REQUIRES: mutex_ held. Whether a send of the file has not ended yet.

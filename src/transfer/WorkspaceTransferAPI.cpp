@@ -1,5 +1,6 @@
 #include "transfer/WorkspaceTransferAPI.h"
 
+#include <boost/make_shared.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "foundation/Exceptions.h"
@@ -150,6 +151,22 @@ FileInformation WorkspaceTransferAPI::FinalizeCreateServerFile(
                        arguments, nullptr)
           ->ExecuteSynchronousCall();
   return Guarded(L"FinalizeCreateServerFile", [&] { return ReadFile(*answer); });
+}
+
+void WorkspaceTransferAPI::DeleteServerFile(const FileInformation& file) {
+  const std::wstring id = file.GetFileID();
+  const auto call = session_->GetCallManager()->CreateCall(
+      ServerCallManager::kWorkspaceAPI, ServerCallManager::kDELETE,
+      ZOAPI::GetMethodString(ZOAPI::kDeleteServerFile, id),
+      ZOAPI::GetAPIPathString(ZOAPI::kDELETE, ZOAPI::kDeleteServerFile, id),
+      boost::make_shared<Tree>(), nullptr);
+  try {
+    call->ExecuteSynchronousCall();
+  } catch (const ServerException& e) {
+    if (e.GetHTTPResponse() != 404) {
+      throw;
+    }
+  }
 }
 
 FileInformation WorkspaceTransferAPI::FinalizeUpdateServerFile(

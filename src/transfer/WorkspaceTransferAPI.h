@@ -35,6 +35,7 @@ class WorkspaceTransferAPI : public IWorkspaceTransferAPI {
                                            std::uint64_t creationTime,
                                            std::uint64_t modificationTime, const std::wstring& md5,
                                            const std::wstring& batchID) override;
+  void DeleteServerFile(const FileInformation& file) override;
   void DownloadServerFile(const FileInformation& file,
                           boost::shared_ptr<ITransactionedFileOutputStream> stream,
                           IProgressListener* listener) override;

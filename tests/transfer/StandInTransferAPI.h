@@ -102,6 +102,10 @@ class StandInTransferAPI : public ZEV::IWorkspaceTransferAPI {
     return record;
   }
 
+  void DeleteServerFile(const ZEV::FileInformation& file) override {
+    files.erase(file.GetFileID());
+  }
+
   void DownloadServerFile(const ZEV::FileInformation& file,
                           boost::shared_ptr<ZEV::ITransactionedFileOutputStream> stream,
                           ZEV::IProgressListener*) override {

@@ -301,6 +301,7 @@ class UploadAheadTest : public TransferResumeTest {
   static constexpr int kFiles = 5;
 
   void SetUp() override {
+    options_.recordRequests = true;
     TransferResumeTest::SetUp();
     for (int i = 0; i < kFiles; ++i) {
       std::ofstream(root_ + "/" + Name(i), std::ios::binary) << Bytes(i);
@@ -332,7 +333,7 @@ class UploadAheadTest : public TransferResumeTest {
   void EndWalkWhileSending(bool walkedEveryFile) {
     server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
     for (const ZEV::FileInformation& file : files_) {
-      strategy_->PrefetchUpload(file, &serverRoot_, nullptr);
+      strategy_->PrefetchUpload(file, &serverRoot_, nullptr, false);
     }
     ASSERT_TRUE(
         ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
@@ -348,7 +349,7 @@ class UploadAheadTest : public TransferResumeTest {
 TEST_F(UploadAheadTest, OfferedUploadsOverlapAndAreFinalisedInTheirOwnCall) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 200, 1000, "POST"));
   for (const ZEV::FileInformation& file : files_) {
-    EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr));
+    EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, false));
   }
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 3; }, std::chrono::seconds(60)));
@@ -371,13 +372,14 @@ TEST_F(UploadAheadTest, OfferedUploadsOverlapAndAreFinalisedInTheirOwnCall) {
 // goes up with its new bytes, and its record never pairs the new version with the old bytes.
 TEST_F(UploadAheadTest, FileChangedAfterItsBytesWereSentGoesUpWithItsNewBytes) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1, "POST"));
-  ASSERT_TRUE(strategy_->PrefetchUpload(files_[0], &serverRoot_, nullptr));
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[0], &serverRoot_, nullptr, false));
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 1; }, std::chrono::seconds(60)));
   const std::string rewritten = RandomBytes(5000, 99);
   std::ofstream(root_ + "/" + Name(0), std::ios::binary | std::ios::trunc) << rewritten;
   hierarchy_->Update(nullptr, false);
-  const ZEV::FileInformation changed = hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
+  const ZEV::FileInformation changed =
+      hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
   ASSERT_EQ(files_[0].GetFileID(), changed.GetFileID());
   ASSERT_NE(files_[0].GetContentVersion(), changed.GetContentVersion());
 
@@ -397,9 +399,9 @@ TEST_F(UploadAheadTest, SendAheadCutOffIsResumedFromItsJob) {
   hierarchy_->Update(nullptr, false);
   const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
   Cut("/xmlupload/", "POST", 1);
-  ASSERT_TRUE(strategy_->PrefetchUpload(local, &serverRoot_, nullptr));
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return Job(local.GetFileID()) != nullptr; },
-                               std::chrono::seconds(60)))
+  ASSERT_TRUE(strategy_->PrefetchUpload(local, &serverRoot_, nullptr, false));
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return Job(local.GetFileID()) != nullptr; }, std::chrono::seconds(60)))
       << "the send ahead posted no job";
   EXPECT_TRUE(fs::exists(N(Job(local.GetFileID())->TempFile)));
 
@@ -416,7 +418,7 @@ TEST_F(UploadAheadTest, SendAheadCutOffIsResumedFromItsJob) {
 TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
   for (int i = 0; i < 3; ++i) {
-    strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr);
+    strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr, false);
   }
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
@@ -432,7 +434,7 @@ TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
   // Offered into one folder, uploaded into another: the bytes sent ahead are not used.
   ZEV::FolderInformation elsewhere;
   elsewhere.SetFolderID(L"no-such-folder");
-  ASSERT_TRUE(strategy_->PrefetchUpload(files_[3], &elsewhere, nullptr));
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[3], &elsewhere, nullptr, false));
   const ZEV::FileInformation fourth = strategy_->UploadNewFile(files_[3], serverRoot_, nullptr);
   strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(UploadCopies().empty());
@@ -485,6 +487,81 @@ TEST_F(UploadAheadTest, SendsUntakenAfterAWholeWalkLeaveNothingBehind) {
     EXPECT_FALSE(Job(files_[i].GetFileID())) << i;
   }
   EXPECT_TRUE(UploadCopies().empty());
+}
+
+// Server files the client asked the server to make (finalised) and to delete.
+struct Finalises {
+  int made = 0;
+  int deleted = 0;
+};
+Finalises CountFinalises(const ZEVRef::RefServer& server) {
+  Finalises counted;
+  for (const ZEVRef::RecordedRequest& request : server.Requests()) {
+    counted.made += request.method == "POST" && request.path == "/files/" ? 1 : 0;
+    counted.deleted += request.method == "DELETE" && request.path.rfind("/files/", 0) == 0 ? 1 : 0;
+  }
+  return counted;
+}
+
+// A new file's server file is made by its send, several at once; the upload only records it,
+// and asks the server for nothing more.
+TEST_F(UploadAheadTest, FinalisedAheadTheUploadOnlyRecordsTheServerFile) {
+  server_->Faults().Add(FaultInjector::Rule::Delay("/files/$", 200, 1000, "POST"));
+  for (const ZEV::FileInformation& file : files_) {
+    EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, true));
+  }
+  ASSERT_TRUE(
+      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)))
+      << "the finalises did not overlap";
+  std::vector<ZEV::FileInformation> uploaded;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+    expected.push_back(Bytes(i));
+    EXPECT_FALSE(Job(files_[i].GetFileID()));
+  }
+  strategy_->DiscardPrefetches(true);
+  server_->Faults().Clear();
+  const Finalises counted = CountFinalises(*server_);
+  EXPECT_EQ(kFiles, counted.made);
+  EXPECT_EQ(0, counted.deleted);
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerFiles(uploaded, expected);
+}
+
+// A server file made ahead is only a candidate: the walk that takes another version of the file,
+// passes it over, or gives every file its turn without taking it deletes it again (before the
+// file's own upload, whose name it would otherwise hold); a walk cut short leaves it for the
+// next pass to pair by content.
+TEST_F(UploadAheadTest, ServerFilesMadeAheadThatTheWalkDoesNotTakeAreDeleted) {
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr, true));
+  }
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return CountFinalises(*server_).made == 4; },
+                               std::chrono::seconds(60)));
+
+  // files_[0] was rewritten, files_[1] passed over by the walk.
+  const std::string rewritten = RandomBytes(5000, 99);
+  std::ofstream(root_ + "/" + Name(0), std::ios::binary | std::ios::trunc) << rewritten;
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation changed =
+      hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
+  ASSERT_NE(files_[0].GetContentVersion(), changed.GetContentVersion());
+  const ZEV::FileInformation first = strategy_->UploadNewFile(changed, serverRoot_, nullptr);
+  const ZEV::FileInformation third = strategy_->UploadNewFile(files_[2], serverRoot_, nullptr);
+  EXPECT_EQ(N(first.GetFileName()), Name(0)) << "the stale server file held the name";
+  // files_[3]: the walk ended, having given every file its turn.
+  strategy_->DiscardPrefetches(true);
+  EXPECT_EQ(3, CountFinalises(*server_).deleted);
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerFiles({first, third}, {rewritten, Bytes(2)});
+
+  // Cut short: the server file made ahead stays, with its job.
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[4], &serverRoot_, nullptr, true));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return CountFinalises(*server_).made == 6; },
+                               std::chrono::seconds(60)));
+  strategy_->DiscardPrefetches(false);
+  EXPECT_EQ(3, CountFinalises(*server_).deleted);
 }
 
 }  // namespace
