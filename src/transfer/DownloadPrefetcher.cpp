@@ -57,7 +57,7 @@ DownloadPrefetcher::DownloadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> 
 
 DownloadPrefetcher::~DownloadPrefetcher() {
   try {
-    DiscardAll();
+    EndThreads();
   } catch (...) {
   }
 }
@@ -146,14 +146,19 @@ std::wstring DownloadPrefetcher::Take(const FileInformation& serverFile) {
 }
 
 void DownloadPrefetcher::DiscardAll() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (const EntryPtr& entry : entries_) {
+    GiveUpLocked(entry);
+  }
+  entries_.clear();
+  ended_.wait(lock, [&] { return running_ == 0; });
+}
+
+void DownloadPrefetcher::EndThreads() {
+  DiscardAll();
   std::unique_ptr<boost::asio::thread_pool> pool;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (const EntryPtr& entry : entries_) {
-      GiveUpLocked(entry);
-    }
-    entries_.clear();
-    ended_.wait(lock, [&] { return running_ == 0; });
+    std::lock_guard<std::mutex> lock(mutex_);
     pool = std::move(pool_);
   }
   if (pool) {

@@ -25,8 +25,8 @@ namespace ZEV {
 //
 // Thread contract: Offer, Take and DiscardAll are called by one thread at a time (the
 // synchronisation thread); fetches run on the object's own pool of `window` threads, made at the
-// first Offer and ended by DiscardAll. mutex_ guards entries_ and running_, and the state and
-// temporary path of every entry.
+// first Offer and kept from folder to folder until EndThreads. mutex_ guards entries_ and running_,
+// and the state and temporary path of every entry.
 class DownloadPrefetcher {
  public:
   DownloadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api, std::size_t window);
@@ -43,8 +43,11 @@ class DownloadPrefetcher {
   // or another revision of it was offered. Fetches offered before it and not taken are given
   // up: the walk has passed them.
   std::wstring Take(const FileInformation& serverFile);
-  // Stops every fetch, waits for them to end, deletes their files and ends the threads.
+  // Stops every fetch, waits for them to end and deletes their files.
   void DiscardAll();
+  // DiscardAll, then ends the threads (at the end of a pass: a walk of many small folders would
+  // otherwise make a pool for each).
+  void EndThreads();
 
  private:
   struct Entry;

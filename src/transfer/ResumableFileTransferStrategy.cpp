@@ -202,7 +202,8 @@ void ResumableFileTransferStrategy::DeleteOrphanedTempFiles() {
 }
 
 void ResumableFileTransferStrategy::OnSynchronizationComplete() {
-  DiscardPrefetches(false);
+  mPrefetcher->EndThreads();
+  mUploadPrefetcher->EndThreads();
   if (mTransferSucceeded) {
     CleanupFileErrorDB(nullptr);
   }

@@ -64,7 +64,7 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   // Downloads fetched ahead at once unless the preference says otherwise: within the idle
   // connections the HTTP layer keeps, so that each is reused.
   static constexpr std::size_t kDefaultDownloadsInFlight = 6;
-  static constexpr std::size_t kDefaultUploadsInFlight = 6;
+  static constexpr std::size_t kDefaultUploadsInFlight = 12;
 
   int GetErrorThreshold() const { return mErrorThreshold; }
   long long GetSkipInterval() const { return mSkipInterval; }

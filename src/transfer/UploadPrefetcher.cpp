@@ -70,7 +70,7 @@ UploadPrefetcher::UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api,
 
 UploadPrefetcher::~UploadPrefetcher() {
   try {
-    DiscardAll(true);
+    EndThreads();
   } catch (...) {
   }
 }
@@ -253,7 +253,6 @@ std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInforma
 }
 
 void UploadPrefetcher::DiscardAll(bool keepJobs) {
-  std::unique_ptr<boost::asio::thread_pool> pool;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     // A walk cut short ended before these files' uploads: a batch that got its slot stays a
@@ -265,13 +264,21 @@ void UploadPrefetcher::DiscardAll(bool keepJobs) {
     }
     entries_.clear();
     ended_.wait(lock, [&] { return running_.empty(); });
+  }
+  std::lock_guard<std::mutex> lock(jobsMutex_);
+  jobs_.reset();
+}
+
+void UploadPrefetcher::EndThreads() {
+  DiscardAll(true);
+  std::unique_ptr<boost::asio::thread_pool> pool;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
     pool = std::move(pool_);
   }
   if (pool) {
     pool->join();
   }
-  std::lock_guard<std::mutex> lock(jobsMutex_);
-  jobs_.reset();
 }
 
 }  // namespace ZEV

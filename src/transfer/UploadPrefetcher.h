@@ -45,12 +45,12 @@ namespace ZEV {
 // holding the same content and pairs them. A finalise ahead that fails leaves the batch to the
 // taker, whose own finalise meets the failure as it would have.
 //
-// Thread contract: Offer, Take and DiscardAll are called by one thread at a time (the
+// Thread contract: Offer, Take, DiscardAll and EndThreads are called by one thread at a time (the
 // synchronisation thread); sends run on the object's own pool of `window` threads, made at the
-// first Offer and ended by DiscardAll, which also closes the object's own connection to the job
-// database (so that none stays open between folders). mutex_ guards entries_ and running_, and
-// the state and results of every entry; jobsMutex_ guards jobs_. When both are held, mutex_ is
-// taken first.
+// first Offer and kept from folder to folder until EndThreads. DiscardAll closes the object's
+// own connection to the job database (so that none stays open between folders). mutex_ guards
+// entries_ and running_, and the state and results of every entry; jobsMutex_ guards jobs_. When
+// both are held, mutex_ is taken first.
 class UploadPrefetcher {
  public:
   using JobPtr = boost::shared_ptr<FileTransferJob>;
@@ -83,9 +83,12 @@ class UploadPrefetcher {
   // jobs. Returns only once no send of this file runs, so that the caller finds in the job
   // database the send's job or a job the send left to resume, never one still being written to.
   std::unique_ptr<Sent> Take(const FileInformation& localFile, const std::wstring& serverFolderID);
-  // Stops every send, waits for them to end and ends the threads. With keepJobs the jobs of
-  // sends that got their slots stay, to be resumed; without, they go with their copies.
+  // Stops every send and waits for them to end. With keepJobs the jobs of sends that got their
+  // slots stay, to be resumed; without, they go with their copies.
   void DiscardAll(bool keepJobs);
+  // DiscardAll keeping jobs, then ends the threads (at the end of a pass: a walk of many small
+  // folders would otherwise make a pool for each).
+  void EndThreads();
 
  private:
   struct Entry;
