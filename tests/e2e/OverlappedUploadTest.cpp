@@ -29,6 +29,15 @@ std::string UploadFileBytes(int index) {
   return "the bytes of upload " + std::to_string(index) + std::string(500 + 37 * index, 'y');
 }
 
+// After the pass that followed a kill: a left nothing of its transfers behind, b comes to hold
+// what a and the server hold, and a has nothing more to do.
+void ExpectSettledWithNothingLeft(Client& a, Client& b, ScenarioServer& server) {
+  EXPECT_TRUE(NoTransferLeftovers(a));
+  b.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+}
+
 int FilesOnServer(ScenarioServer& server) {
   int count = 0;
   for (int i = 0; i < kUploadFileCount; ++i) {
@@ -110,10 +119,7 @@ TEST(OverlappedUploadTest, KillWithSeveralUploadsInFlightSendsNothingTwice) {
   EXPECT_GE(next.uploads, kUploadFileCount - taken - 1) << next;
   EXPECT_EQ(0, next.downloads) << next;
   EXPECT_EQ(kUploadFileCount, FilesOnServer(server));
-  EXPECT_TRUE(NoTransferLeftovers(a));
-  b.Sync();
-  ExpectConverged(a, b, server);
-  ExpectQuiet(a, server);
+  ExpectSettledWithNothingLeft(a, b, server);
 }
 
 // Killed while the server makes a file from its bytes: the next pass pairs the file by its
@@ -134,10 +140,7 @@ TEST(OverlappedUploadTest, KilledWhileTheServerMakesTheFileLeavesNoCopy) {
   const PassResult next = a.TrySync();
   ASSERT_TRUE(next.Succeeded()) << next;
   EXPECT_EQ(0, next.uploads) << next;
-  EXPECT_TRUE(NoTransferLeftovers(a));
-  b.Sync();
-  ExpectConverged(a, b, server);
-  ExpectQuiet(a, server);
+  ExpectSettledWithNothingLeft(a, b, server);
 }
 
 // Files of any size go ahead, each holding its resume job from its first byte: killed while the
@@ -173,10 +176,7 @@ TEST(OverlappedUploadTest, KillWithLargeUploadsInFlightResumesEachFromItsJob) {
   for (int i = 0; i < kLargeFiles; ++i) {
     EXPECT_TRUE(bytes[i] == server.User().Read("L/large" + std::to_string(i) + ".bin")) << i;
   }
-  EXPECT_TRUE(NoTransferLeftovers(a));
-  b.Sync();
-  ExpectConverged(a, b, server);
-  ExpectQuiet(a, server);
+  ExpectSettledWithNothingLeft(a, b, server);
 }
 
 }  // namespace

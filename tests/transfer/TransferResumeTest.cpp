@@ -328,6 +328,32 @@ class UploadAheadTest : public TransferResumeTest {
     }
   }
 
+  // Offers every file ahead with the server holding each request below `heldPath`, waits until
+  // `atOnce` of them are held together, then uploads each file in its turn: none keeps a job or a
+  // copy, and the server holds each file's bytes.
+  void UploadEveryFileOfferedAhead(const std::string& heldPath, bool finaliseAhead,
+                                   std::uint64_t atOnce) {
+    server_->Faults().Add(FaultInjector::Rule::Delay(heldPath, 200, 1000, "POST"));
+    for (const ZEV::FileInformation& file : files_) {
+      EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, finaliseAhead));
+    }
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= atOnce; },
+                                 std::chrono::seconds(60)))
+        << "the requests did not overlap";
+    std::vector<ZEV::FileInformation> uploaded;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFiles; ++i) {
+      uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+      expected.push_back(Bytes(i));
+      EXPECT_FALSE(Job(files_[i].GetFileID()));
+    }
+    strategy_->DiscardPrefetches(true);
+    EXPECT_GE(server_->PeakRequestsHeld(), atOnce);
+    EXPECT_TRUE(UploadCopies().empty());
+    server_->Faults().Clear();
+    ExpectServerFiles(uploaded, expected);
+  }
+
   // Offers every file ahead with the sends held by the server, and ends the walk (cut short, or
   // having given every file its turn) once at least two of them are in flight.
   void EndWalkWhileSending(bool walkedEveryFile) {
@@ -347,25 +373,9 @@ class UploadAheadTest : public TransferResumeTest {
 // With every upload's bytes held by the server, the uploads offered ahead wait there together;
 // each is finalised in its own upload call, which sends nothing more.
 TEST_F(UploadAheadTest, OfferedUploadsOverlapAndAreFinalisedInTheirOwnCall) {
-  server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 200, 1000, "POST"));
-  for (const ZEV::FileInformation& file : files_) {
-    EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, false));
-  }
-  ASSERT_TRUE(
-      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 3; }, std::chrono::seconds(60)));
-  std::vector<ZEV::FileInformation> uploaded;
-  std::vector<std::string> expected;
-  for (int i = 0; i < kFiles; ++i) {
-    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
-    expected.push_back(Bytes(i));
-    EXPECT_FALSE(Job(files_[i].GetFileID()));
-  }
-  EXPECT_GE(server_->PeakRequestsHeld(), 3u);
+  ASSERT_NO_FATAL_FAILURE(UploadEveryFileOfferedAhead("/xmlupload/", false, 3));
   EXPECT_EQ(static_cast<std::uint64_t>(kFiles), server_->UploadPostsEnded())
       << "a file's bytes went up twice";
-  EXPECT_TRUE(UploadCopies().empty());
-  server_->Faults().Clear();
-  ExpectServerFiles(uploaded, expected);
 }
 
 // Bytes sent ahead belong to the version offered: a file rewritten once they are on their way
@@ -506,27 +516,10 @@ Finalises CountFinalises(const ZEVRef::RefServer& server) {
 // A new file's server file is made by its send, several at once; the upload only records it,
 // and asks the server for nothing more.
 TEST_F(UploadAheadTest, FinalisedAheadTheUploadOnlyRecordsTheServerFile) {
-  server_->Faults().Add(FaultInjector::Rule::Delay("/files/$", 200, 1000, "POST"));
-  for (const ZEV::FileInformation& file : files_) {
-    EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, true));
-  }
-  ASSERT_TRUE(
-      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)))
-      << "the finalises did not overlap";
-  std::vector<ZEV::FileInformation> uploaded;
-  std::vector<std::string> expected;
-  for (int i = 0; i < kFiles; ++i) {
-    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
-    expected.push_back(Bytes(i));
-    EXPECT_FALSE(Job(files_[i].GetFileID()));
-  }
-  strategy_->DiscardPrefetches(true);
-  server_->Faults().Clear();
+  ASSERT_NO_FATAL_FAILURE(UploadEveryFileOfferedAhead("/files/$", true, 2));
   const Finalises counted = CountFinalises(*server_);
   EXPECT_EQ(kFiles, counted.made);
   EXPECT_EQ(0, counted.deleted);
-  EXPECT_TRUE(UploadCopies().empty());
-  ExpectServerFiles(uploaded, expected);
 }
 
 // A server file made ahead is only a candidate: the walk that takes another version of the file,
