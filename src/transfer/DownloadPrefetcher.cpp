@@ -9,8 +9,8 @@
 #include "foundation/Log.h"
 #include "foundation/TempFileAutoDelete.h"
 #include "localmodel/streams/DownloadTempFile.h"
-#include "localmodel/streams/IProgressListener.h"
 #include "localmodel/streams/LocalFileOutputStream.h"
+#include "transfer/StopOnRequest.h"
 
 namespace ZEV {
 
@@ -29,20 +29,6 @@ struct DownloadPrefetcher::Entry {
 };
 
 namespace {
-
-// Ends a fetch that was given up at its next block of bytes.
-class StopOnRequest : public IProgressListener {
- public:
-  explicit StopOnRequest(const std::atomic<bool>& stop) : stop_(stop) {}
-  void OnProgress(std::uint64_t) override {
-    if (stop_) {
-      throw OperationAbortedException();
-    }
-  }
-
- private:
-  const std::atomic<bool>& stop_;
-};
 
 bool SameRevision(const FileInformation& a, const FileInformation& b) {
   return a.GetFileID() == b.GetFileID() && a.GetContentVersion() == b.GetContentVersion() &&

@@ -11,8 +11,8 @@
 #include "foundation/Log.h"
 #include "foundation/TempFileAutoDelete.h"
 #include "localmodel/listing/LocalFileVersion.h"
-#include "localmodel/streams/IProgressListener.h"
 #include "localmodel/streams/LinuxLocalFileInputStream.h"
+#include "transfer/StopOnRequest.h"
 
 namespace ZEV {
 
@@ -35,20 +35,6 @@ struct UploadPrefetcher::Entry {
 };
 
 namespace {
-
-// Ends a send that was given up at its next block of bytes.
-class StopSendOnRequest : public IProgressListener {
- public:
-  explicit StopSendOnRequest(const std::atomic<bool>& stop) : stop_(stop) {}
-  void OnProgress(std::uint64_t) override {
-    if (stop_) {
-      throw OperationAbortedException();
-    }
-  }
-
- private:
-  const std::atomic<bool>& stop_;
-};
 
 // The version on the disk is the one offered: same size and modification time to the
 // nanosecond, the local content version.
@@ -137,7 +123,7 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
         PostJob(*job);
         posted = job;
         LinuxLocalFileInputStream stream(copy);
-        StopSendOnRequest progress(entry->stop);
+        StopOnRequest progress(entry->stop);
         const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result =
             api_->FTFUploadData(*params, file.GetFileName(), &stream, file.GetFileSize(), &progress,
                                 false);

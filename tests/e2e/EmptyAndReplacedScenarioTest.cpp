@@ -24,8 +24,7 @@ bool InFolderOrTwin(const std::string& path, const std::string& folder, const st
       path.compare(path.size() - tail.size(), tail.size(), tail) != 0) {
     return false;
   }
-  const std::string middle =
-      path.substr(folder.size(), path.size() - folder.size() - tail.size());
+  const std::string middle = path.substr(folder.size(), path.size() - folder.size() - tail.size());
   if (middle.empty()) {
     return true;
   }
@@ -59,8 +58,8 @@ void ExpectInFolderOrTwin(Client& a, Client& b, const std::string& folder, const
 
 // A file both sides hold, renamed on the server, while the server moves a folder a chose again to
 // the file's old name: the file takes its new name before the folder is put back in its place, and
-// that pass succeeds. With `edit`, a edits the file meanwhile. (b moves the folder before it renames
-// the file, so its disk may number the folder.)
+// that pass succeeds. With `edit`, a edits the file meanwhile. (b moves the folder before it
+// renames the file, so its disk may number the folder.)
 TwoClientCase RenamedFromNameOfFolderChosenAgain(const char* name, const std::string& top,
                                                  const std::string& edit) {
   const std::string bytes = edit.empty() ? "a file the server renames" : edit;
@@ -257,11 +256,9 @@ const TwoClientCase kEmptyAndReplaced[] = {
        EXPECT_EQ(a.Read("NN/renamed/h.txt"), "in a folder a drops");
        EXPECT_FALSE(a.Exists("NN/held"));
      }},
-    RenamedFromNameOfFolderChosenAgain("FileRenamedOnServerFromNameOfFolderChosenAgain", "NM",
-                                       ""),
-    RenamedFromNameOfFolderChosenAgain(
-        "FileEditedHereRenamedOnServerFromNameOfFolderChosenAgain", "NE",
-        "a file a edits while the server renames it"),
+    RenamedFromNameOfFolderChosenAgain("FileRenamedOnServerFromNameOfFolderChosenAgain", "NM", ""),
+    RenamedFromNameOfFolderChosenAgain("FileEditedHereRenamedOnServerFromNameOfFolderChosenAgain",
+                                       "NE", "a file a edits while the server renames it"),
 };
 
 class EmptyAndReplacedScenarioTest : public testing::TestWithParam<TwoClientParam> {};
@@ -271,6 +268,29 @@ TEST_P(EmptyAndReplacedScenarioTest, ConvergesWithNothingLost) { RunTwoClientCas
 INSTANTIATE_TEST_SUITE_P(EmptyAndReplaced, EmptyAndReplacedScenarioTest,
                          testing::Combine(testing::ValuesIn(kEmptyAndReplaced), EveryFaultMode()),
                          CaseAndFaultName);
+
+// a replaces the file FR/thing by a folder of that name, and the server refuses the file's delete
+// for a pass: made in that pass, the folder would meet the file's name and take a numbered one
+// on every side. It waits for the pass that deletes the file and keeps the user's name.
+TEST(FileReplacedByFolderTest, AFolderWaitsForTheFileWhoseNameItTakes) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("FR/thing", "a file, then a folder");
+  a.Sync();
+  b.Sync();
+  a.Remove("FR/thing");
+  a.Write("FR/thing/inside.txt", "in the folder that took the file's name");
+
+  server.FailWithStatus("/files/", "DELETE", 100, 500);
+  a.TrySync();
+  server.ClearFaults();
+  a.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  EXPECT_EQ(b.Read("FR/thing/inside.txt"), "in the folder that took the file's name");
+  EXPECT_FALSE(a.Exists("FR/thing (1)"));
+}
 
 // b replaces its folder P with a symbolic link to a folder outside the workspace. Rule: the link
 // is not followed (what it leads to stays as it is and never goes up), the server keeps P and

@@ -315,6 +315,13 @@ class UploadAheadTest : public TransferResumeTest {
   static std::string Name(int i) { return "up" + std::to_string(i) + ".txt"; }
   static std::string Bytes(int i) { return RandomBytes(3000 + 100 * i, 60 + i); }
 
+  // Rewrites the first file with `bytes`; answers its new local record.
+  ZEV::FileInformation RewriteFirstFile(const std::string& bytes) {
+    std::ofstream(root_ + "/" + Name(0), std::ios::binary | std::ios::trunc) << bytes;
+    hierarchy_->Update(nullptr, false);
+    return hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
+  }
+
   // The server's files, fetched afresh into the emptied workspace, hold `expected` by name.
   void ExpectServerFiles(const std::vector<ZEV::FileInformation>& uploaded,
                          const std::vector<std::string>& expected) {
@@ -386,10 +393,7 @@ TEST_F(UploadAheadTest, FileChangedAfterItsBytesWereSentGoesUpWithItsNewBytes) {
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 1; }, std::chrono::seconds(60)));
   const std::string rewritten = RandomBytes(5000, 99);
-  std::ofstream(root_ + "/" + Name(0), std::ios::binary | std::ios::trunc) << rewritten;
-  hierarchy_->Update(nullptr, false);
-  const ZEV::FileInformation changed =
-      hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
+  const ZEV::FileInformation changed = RewriteFirstFile(rewritten);
   ASSERT_EQ(files_[0].GetFileID(), changed.GetFileID());
   ASSERT_NE(files_[0].GetContentVersion(), changed.GetContentVersion());
 
@@ -535,10 +539,7 @@ TEST_F(UploadAheadTest, ServerFilesMadeAheadThatTheWalkDoesNotTakeAreDeleted) {
 
   // files_[0] was rewritten, files_[1] passed over by the walk.
   const std::string rewritten = RandomBytes(5000, 99);
-  std::ofstream(root_ + "/" + Name(0), std::ios::binary | std::ios::trunc) << rewritten;
-  hierarchy_->Update(nullptr, false);
-  const ZEV::FileInformation changed =
-      hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(0)));
+  const ZEV::FileInformation changed = RewriteFirstFile(rewritten);
   ASSERT_NE(files_[0].GetContentVersion(), changed.GetContentVersion());
   const ZEV::FileInformation first = strategy_->UploadNewFile(changed, serverRoot_, nullptr);
   const ZEV::FileInformation third = strategy_->UploadNewFile(files_[2], serverRoot_, nullptr);
@@ -555,6 +556,7 @@ TEST_F(UploadAheadTest, ServerFilesMadeAheadThatTheWalkDoesNotTakeAreDeleted) {
                                std::chrono::seconds(60)));
   strategy_->DiscardPrefetches(false);
   EXPECT_EQ(3, CountFinalises(*server_).deleted);
+  EXPECT_TRUE(Job(files_[4].GetFileID()));
 }
 
 }  // namespace
