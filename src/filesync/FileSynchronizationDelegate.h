@@ -177,6 +177,11 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
                                    const std::vector<FolderInformation>& serverFolders);
   // Whether the local file and the server's file hold the same bytes.
   bool HaveSameContent(const FileInformation& mine, const FileInformation& theirs);
+  // The server file in `folder`, other than the record's own, that holds the
+  // record's local bytes under a numbered name of the file's: the copy the
+  // server keeps of a conflicting upload. Null when there is none.
+  const FileInformation* ServerCopyOfLocalEdit(const SynchronizedFolder& folder,
+                                               const SynchronizedFile& file);
   // Records a record whose two current states hold the same bytes as
   // synchronised, raising OnFileCorrelated; nothing is transferred.
   void CorrelateIdentical(const FileActionFrame& frame, FolderPath& path, const FilePtr& file,

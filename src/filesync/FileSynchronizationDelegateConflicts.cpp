@@ -8,6 +8,7 @@
 #include <boost/make_shared.hpp>
 
 #include "filesync/FileActionFrame.h"
+#include "filesync/FreeName.h"
 #include "foundation/FileSystemQueries.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/records/FileSynchronizationAction.h"
@@ -54,6 +55,27 @@ bool FileSynchronizationDelegate::HaveSameContent(const FileInformation& mine,
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
                L"Detected same local and remote file sizes: Checking MD5 hash");
   return boost::algorithm::iequals(mLocalHierarchy->GetFileMD5Hash(mine), serverHash);
+}
+
+// The server keeps a conflicting upload as a file of its own under a numbered
+// name of the file's, in the same folder.
+const FileInformation* FileSynchronizationDelegate::ServerCopyOfLocalEdit(
+    const SynchronizedFolder& folder, const SynchronizedFile& file) {
+  const FileInformation& local = *file.Local.GetCurrentFile();
+  const FileInformation* serverLast = file.Remote.GetLastFile();
+  const std::wstring serverID = file.Remote.GetCurrentFile()->GetFileID();
+  for (const FilePtr& other : folder.Files) {
+    const FileInformation* candidate = other->Remote.GetCurrentFile();
+    if (candidate != nullptr && candidate->GetFileID() != serverID &&
+        candidate->GetFileSize() == local.GetFileSize() &&
+        (IsNumberedName(candidate->GetFileName(), local.GetFileName()) ||
+         (serverLast != nullptr &&
+          IsNumberedName(candidate->GetFileName(), serverLast->GetFileName()))) &&
+        HaveSameContent(local, *candidate)) {
+      return candidate;
+    }
+  }
+  return nullptr;
 }
 
 // Only the content is settled: the stored server name and folder stay as they
@@ -159,6 +181,23 @@ bool FileSynchronizationDelegate::HandleConflictingModifiedFile(FolderPath& path
     if (HaveSameContent(*file->Local.GetCurrentFile(), *file->Remote.GetCurrentFile())) {
       CorrelateIdentical(frame, path, file, false);
       return true;
+    }
+    if (const FileInformation* copy = ServerCopyOfLocalEdit(*frame.Folder(), *file)) {
+      // A pass that ended after the server kept this edit as a copy, before
+      // the answer came, left the edit on the server: sending it again would
+      // only add a second copy. What is left of the conflict is the server's
+      // version under the name, over exactly the bytes the copy holds; the
+      // copy comes down as a file of its own.
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"The server keeps this edit already as " << copy->GetFileName()
+                                                             << L"; taking the server's version:"
+                                                             << file->LogSyncActions());
+      const FileInformation edited = *file->Local.GetCurrentFile();
+      if (mTransferStrategy) {
+        mTransferStrategy->ForgetTransfer(edited.GetFileID());
+      }
+      file->Local.SetLastFile(&edited);
+      return DownloadModifiedFile(path, file);
     }
     // A server copy changed since the last pass makes the upload a new
     // server file, and the upload schedules the server's version beside it.

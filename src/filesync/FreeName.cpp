@@ -1,5 +1,7 @@
 #include "filesync/FreeName.h"
 
+#include <utility>
+
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
 
@@ -32,12 +34,36 @@ std::vector<FolderInformation> ServerFoldersForName(const SynchronizedFolder& fo
   return folders;
 }
 
+namespace {
+
+// The parts a number goes between: "stem" and ".ext" (a leading dot starts no extension).
+std::pair<std::wstring, std::wstring> StemAndExtension(const std::wstring& name,
+                                                       bool splitExtension) {
+  const std::wstring::size_type dot = splitExtension ? name.rfind(L'.') : std::wstring::npos;
+  if (dot == std::wstring::npos || dot == 0) {
+    return {name, std::wstring()};
+  }
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+}  // namespace
+
+bool IsNumberedName(const std::wstring& candidate, const std::wstring& name) {
+  const auto [stem, extension] = StemAndExtension(name, true);
+  const std::wstring before = stem + L" (";
+  const std::wstring after = L")" + extension;
+  if (candidate.size() <= before.size() + after.size() || candidate.rfind(before, 0) != 0 ||
+      candidate.compare(candidate.size() - after.size(), after.size(), after) != 0) {
+    return false;
+  }
+  const std::wstring number =
+      candidate.substr(before.size(), candidate.size() - before.size() - after.size());
+  return number.find_first_not_of(L"0123456789") == std::wstring::npos && number[0] != L'0';
+}
+
 std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
                            const std::function<bool(const std::wstring&)>& taken) {
-  const std::wstring::size_type dot = splitExtension ? name.rfind(L'.') : std::wstring::npos;
-  const bool hasExtension = dot != std::wstring::npos && dot != 0;
-  const std::wstring stem = hasExtension ? name.substr(0, dot) : name;
-  const std::wstring extension = hasExtension ? name.substr(dot) : std::wstring();
+  const auto [stem, extension] = StemAndExtension(name, splitExtension);
   // As many tries as the disk's own free-name search allows.
   for (unsigned int n = 1; n <= 5000; ++n) {
     const std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")" + extension;

@@ -18,6 +18,9 @@ namespace ZEV {
 std::wstring FirstFreeName(const std::wstring& name, bool splitExtension,
                            const std::function<bool(const std::wstring&)>& taken);
 
+// Whether `candidate` is a name that rule gives `name` ("stem (n).ext", n from 1).
+bool IsNumberedName(const std::wstring& candidate, const std::wstring& name);
+
 // Whether the server refused a name because its folder already holds it;
 // the server compares names without regard to letter case, the disk does not.
 bool IsNameTakenOnServer(const ServerException& error);

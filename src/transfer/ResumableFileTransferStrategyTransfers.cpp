@@ -117,9 +117,11 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
       // only a fresh upload of the file brings it to the server. Should a new file's first
       // finalise have landed, the server refuses the name. A changed file's update that landed
       // in place met this pass as the same bytes on both sides and was not sent again; one
-      // that comes here was kept as a file of its own (the server's revision had moved on) or
-      // not at all, so the fresh one, on the same revision, at worst adds a copy of the same
-      // bytes: failing instead would leave the file to the next pass, which adds that copy too.
+      // kept as a file of its own (the server's revision had moved on) met the engine as its
+      // numbered copy, which the engine takes for the edit instead of uploading; one that comes
+      // here landed not at all, or where the engine does not look for it, so the fresh one, on
+      // the same revision, at worst adds a copy of the same bytes: failing instead would leave
+      // the file to the next pass, which adds that copy too.
       if (!resumed || e.GetTAPIErrorCode() != kUnknownUploadBatch) {
         throw;
       }

@@ -38,6 +38,16 @@ void ExpectSettledWithNothingLeft(Client& a, Client& b, ScenarioServer& server) 
   ExpectQuiet(a, server);
 }
 
+// Starts a pass of a and kills it once `ready` holds (the server holding some of its requests),
+// failing when the pass ends first.
+template <class Ready>
+void KillWhen(Client& a, const Ready& ready, const char* moment) {
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return ready() || !a.Running(); }, kUploadOverlapWaitLimit));
+  ASSERT_TRUE(a.Running()) << "the pass ended before " << moment;
+  a.Kill();
+}
+
 int FilesOnServer(ScenarioServer& server) {
   int count = 0;
   for (int i = 0; i < kUploadFileCount; ++i) {
@@ -93,12 +103,9 @@ TEST(OverlappedUploadTest, KillWithSeveralUploadsInFlightSendsNothingTwice) {
   }
 
   server.Delay("/xmlupload/", "POST", 100000, 300);
-  a.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor(
-      [&] { return (server.RequestsHeld() >= 3 && FilesOnServer(server) >= 2) || !a.Running(); },
-      kUploadOverlapWaitLimit));
-  ASSERT_TRUE(a.Running()) << "the pass ended before several uploads were in flight";
-  a.Kill();
+  ASSERT_NO_FATAL_FAILURE(KillWhen(
+      a, [&] { return server.RequestsHeld() >= 3 && FilesOnServer(server) >= 2; },
+      "several uploads were in flight"));
   server.ClearFaults();
 
   const int taken = FilesOnServer(server);
@@ -130,17 +137,51 @@ TEST(OverlappedUploadTest, KilledWhileTheServerMakesTheFileLeavesNoCopy) {
   a.Write(UploadFileName(0), UploadFileBytes(0));
 
   server.Delay("/files/$", "POST", 1, 1000);
-  a.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 1 || !a.Running(); },
-                               kUploadOverlapWaitLimit));
-  ASSERT_TRUE(a.Running()) << "the pass ended before the server made the file";
-  a.Kill();
+  ASSERT_NO_FATAL_FAILURE(KillWhen(
+      a, [&] { return server.RequestsHeld() >= 1; }, "the server made the file"));
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return FilesOnServer(server) == 1; }));
 
   const PassResult next = a.TrySync();
   ASSERT_TRUE(next.Succeeded()) << next;
   EXPECT_EQ(0, next.uploads) << next;
   ExpectSettledWithNothingLeft(a, b, server);
+}
+
+// Killed while the server keeps a conflicting edit as a numbered copy (its answer lost with the
+// process), the client finds its edit among the server's files at the next pass: it takes the
+// server's version under the name and sends the edit no second time, whether the copy's name
+// sorts before the file's own or after it.
+TEST(OverlappedUploadTest, KilledWhileTheServerKeepsAConflictingEditAsACopyAddsNoSecondCopy) {
+  struct Case {
+    const char* name;
+    const char* copy;
+  };
+  for (const Case& c : {Case{"C/edit.txt", "C/edit (1).txt"}, Case{"C/edit", "C/edit (1)"}}) {
+    SCOPED_TRACE(c.name);
+    ScenarioServer server;
+    Client a(server), b(server);
+    a.Write(c.name, "first");
+    a.Sync();
+    server.User().Upload(c.name, "the server's own edit");
+    a.Write(c.name, "a's edit, made meanwhile");
+
+    server.Delay("/files/", "PUT", 1, 1000);
+    ASSERT_NO_FATAL_FAILURE(KillWhen(
+        a, [&] { return server.RequestsHeld() >= 1; }, "the server kept the edit"));
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.User().Find(c.copy).has_value(); }));
+
+    const PassResult next = a.TrySync();
+    ASSERT_TRUE(next.Succeeded()) << next;
+    EXPECT_EQ(0, next.uploads) << next;
+    int files = 0;
+    for (const ServerAccount::Item& item : server.User().Items()) {
+      files += item.folder ? 0 : 1;
+    }
+    EXPECT_EQ(2, files) << "the edit went up a second time";
+    EXPECT_EQ("the server's own edit", server.User().Read(c.name));
+    EXPECT_EQ("a's edit, made meanwhile", server.User().Read(c.copy));
+    ExpectSettledWithNothingLeft(a, b, server);
+  }
 }
 
 // Files of any size go ahead, each holding its resume job from its first byte: killed while the
@@ -157,11 +198,8 @@ TEST(OverlappedUploadTest, KillWithLargeUploadsInFlightResumesEachFromItsJob) {
   }
 
   server.Delay("/xmlupload/", "POST", kLargeFiles, 60000);
-  a.StartSync();
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 3 || !a.Running(); },
-                               kUploadOverlapWaitLimit));
-  ASSERT_TRUE(a.Running()) << "the pass ended before several uploads were in flight";
-  a.Kill();
+  ASSERT_NO_FATAL_FAILURE(KillWhen(
+      a, [&] { return server.RequestsHeld() >= 3; }, "several uploads were in flight"));
   server.ClearFaults();
 
   const PassResult next = a.TrySync();

@@ -234,6 +234,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // into the folder's old place when the new folder could not be made; the next pass made the folder
 // anew in the new one and sent the file up again, and its first copy stayed paired with it and was
 // never fetched.
+// Seed 59500067 over 60 steps: a pass killed after the server kept a conflicting edit as a
+// numbered copy; the next pass resumed the upload, found its batch spent and sent the edit up
+// afresh as a second copy.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -277,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{33000011, 60},
                                          FixedSeed{33200043, 60},
                                          FixedSeed{39000006, 60},
-                                         FixedSeed{45000014, 60}));
+                                         FixedSeed{45000014, 60},
+                                         FixedSeed{59500067, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
