@@ -16,28 +16,7 @@
 
 namespace ZEVFS {
 namespace detail {
-namespace {
 
-namespace fs = std::filesystem;
-
-std::string TemplateIn(const std::string& folder) {
-  return (folder == "/" ? std::string() : folder) + "/.tarnwick-copy-XXXXXX";
-}
-
-// A fresh temporary name in the folder with nothing at it: mkstemp reserves
-// it, and the caller puts an item of any kind there.
-bool FreeNameIn(const std::string& folder, std::string& name, int& error) {
-  name = TemplateIn(folder);
-  UniqueFd placeholder(::mkostemp(name.data(), O_CLOEXEC));
-  if (!placeholder.Valid()) {
-    error = errno;
-    return false;
-  }
-  ::unlink(name.c_str());
-  return true;
-}
-
-// Copies a regular file's content and attributes into the open file `out`.
 bool CopyContent(const std::string& source, int out, int& error) {
   // O_NONBLOCK keeps a FIFO swapped in after the type check from blocking us.
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -73,6 +52,27 @@ bool CopyContent(const std::string& source, int out, int& error) {
     error = errno;
     return false;
   }
+  return true;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TemplateIn(const std::string& folder) {
+  return (folder == "/" ? std::string() : folder) + "/.tarnwick-copy-XXXXXX";
+}
+
+// A fresh temporary name in the folder with nothing at it: mkstemp reserves
+// it, and the caller puts an item of any kind there.
+bool FreeNameIn(const std::string& folder, std::string& name, int& error) {
+  name = TemplateIn(folder);
+  UniqueFd placeholder(::mkostemp(name.data(), O_CLOEXEC));
+  if (!placeholder.Valid()) {
+    error = errno;
+    return false;
+  }
+  ::unlink(name.c_str());
   return true;
 }
 

@@ -19,6 +19,11 @@ namespace detail {
 bool CopyToTemporary(const std::string& source, const std::string& folder, std::string& temporary,
                      int& error);
 
+// Copies the regular file `source` (not followed) into the open file `out`, with its permission
+// bits and modification time, and flushes `out` to the disk. On failure sets `error` to the errno
+// value (ENOTSUP for anything but a regular file) and returns false.
+bool CopyContent(const std::string& source, int out, int& error);
+
 // Renames `from` to `to` in one step. With `replace`, whatever is at `to` is
 // replaced atomically, whatever its type (the old item is removed afterwards);
 // without it an existing `to` fails with EEXIST. The folder of `to` is flushed.

@@ -13,6 +13,7 @@
 #include "foundation/FileSystemErrors.h"
 #include "foundation/FileSystemNative.h"
 #include "foundation/FileSystemPaths.h"
+#include "foundation/FileSystemReplace.h"
 #include "foundation/Log.h"
 #include "foundation/ProductStrings.h"
 #include "foundation/TextUtils.h"
@@ -67,9 +68,13 @@ std::wstring GetPrivateTempFolder() {
   return folder;
 }
 
-std::wstring GetTempFilespec(const std::wstring&) {
+namespace {
+
+// A fresh file in the private temporary folder, open (the caller closes it); its native path in
+// `name`.
+int MakePrivateTempFile(std::string& name) {
   const std::wstring folder = GetPrivateTempFolder();
-  std::string name = detail::RequireChangeablePath(folder, L"GetTempFilespec") + "/tarnwick-XXXXXX";
+  name = detail::RequireChangeablePath(folder, L"GetTempFilespec") + "/tarnwick-XXXXXX";
   detail::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd.Valid()) {
     const int code = errno;
@@ -77,6 +82,34 @@ std::wstring GetTempFilespec(const std::wstring&) {
         ZEVLOG::kError, ZEVLOG::kFile,
         L"Could not make a temporary file in " << folder << L", error = 0x" << detail::Hex(code));
     ThrowFileIOError(code);
+  }
+  return fd.Release();
+}
+
+}  // namespace
+
+std::wstring GetTempFilespec(const std::wstring&) {
+  std::string name;
+  detail::UniqueFd made(MakePrivateTempFile(name));
+  return Wide(name);
+}
+
+std::wstring CopyToPrivateTempFile(const std::wstring& source) {
+  const std::string from = detail::RequireChangeablePath(source, L"CopyToPrivateTempFile");
+  std::string name;
+  detail::UniqueFd out(MakePrivateTempFile(name));
+  int error = 0;
+  bool copied = detail::CopyContent(from, out.Get(), error);
+  // close() is where some file systems report a failed write-back.
+  if (!out.Close() && copied) {
+    error = errno;
+    copied = false;
+  }
+  if (!copied) {
+    ::unlink(name.c_str());
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
+                 L"Copy file to temp failed - last error = 0x" << detail::Hex(error));
+    ThrowFileIOError(error);
   }
   return Wide(name);
 }

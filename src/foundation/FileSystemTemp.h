@@ -24,6 +24,13 @@ std::wstring GetPrivateTempFolder();
 // A fresh, empty file (mode 0600) made by mkstemp in GetPrivateTempFolder();
 // its path. The folder argument is not used. Throws when no file can be made.
 std::wstring GetTempFilespec(const std::wstring& folder);
+// A fresh file made as GetTempFilespec makes one, holding the bytes of the
+// regular file at `source` with its permission bits and modification time,
+// flushed to the disk; its path. Nothing knows the fresh name before this
+// returns, so the bytes go straight into it: no second name, no rename and no
+// flush of the folder. Throws through ThrowFileIOError when the copy fails
+// (nothing of it is left).
+std::wstring CopyToPrivateTempFile(const std::wstring& source);
 
 // An open file that text is appended to.
 struct AppendFile;

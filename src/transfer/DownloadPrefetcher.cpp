@@ -79,6 +79,11 @@ void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
       StopOnRequest progress(entry->stop);
       api_->FetchServerFile(entry->file, output.get(), &progress);
       fetched = ZEVFS::GetFileSize(path) == entry->file.GetFileSize();
+      if (fetched) {
+        // The walk flushes the bytes before it renames them into place; flushed here, on a
+        // thread of the pool, that flush finds them on the disk and the walk does not wait.
+        ZEVFS::FlushFileContent(path);
+      }
     }
   } catch (const std::exception& e) {
     // The walk's own download of the file retries, resumes and counts failures as ever.

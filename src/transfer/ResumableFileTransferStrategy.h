@@ -107,6 +107,9 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
                            JobPtr& job);
   void HandleDownloadFailure(const std::wstring& jobID, EFileSynchronizationAction action,
                              JobPtr& job, const FileInformation& serverFile);
+  // Posts the job of a failed download whose bytes were fetched ahead; a failure to post is
+  // logged only.
+  void PostJobQuietly(const FileTransferJob& job);
 
   bool CheckFileError(const std::wstring& fileID, EFileSynchronizationAction action);
   void ProcessFileError(const std::wstring& fileID, EFileSynchronizationAction action);

@@ -302,6 +302,9 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
   });
 
   FileInformation result;
+  // A download whose bytes were all fetched ahead has nothing left to resume: its job is only
+  // posted should the commit fail, so that the bytes stay for the next attempt.
+  bool jobPosted = job != nullptr;
   try {
     boost::shared_ptr<ITransactionedFileOutputStream> stream;
     if (job) {
@@ -351,17 +354,33 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
       job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFolder)
                   : boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFile);
       job->TempFile = stream->GetTempFilePath();
-      mJobDatabase->PostJob(*job);
+      if (fetched.empty()) {
+        mJobDatabase->PostJob(*job);
+        jobPosted = true;
+      }
       mWorkspaceAPI->DownloadServerFile(serverFile, stream, listener);
     }
     result = mLocalHierarchy->GetFileInformationForPath(stream->GetFinalFilePath());
   } catch (...) {
+    if (job && !jobPosted) {
+      PostJobQuietly(*job);
+    }
     HandleDownloadFailure(jobID, action, job, serverFile);
     throw;
   }
   // The commit renamed the temporary file into place: only the row goes.
-  CompleteTransfer(job, jobID, hadError);
+  CompleteTransfer(jobPosted ? job : JobPtr(), jobID, hadError);
   return result;
+}
+
+void ResumableFileTransferStrategy::PostJobQuietly(const FileTransferJob& job) {
+  try {
+    mJobDatabase->PostJob(job);
+  } catch (const std::exception& e) {
+    // The failure being handled is the one to report; without its job the bytes are fetched
+    // again next time.
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"Could not keep the download's job: " << e);
+  }
 }
 
 void ResumableFileTransferStrategy::HandleDownloadFailure(const std::wstring& jobID,

@@ -110,8 +110,7 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
   const FileInformation& file = entry->job.Source;
   try {
     if (!entry->stop && StillOffered(file, entry->localPath)) {
-      copy = ZEVFS::GetTempFilespec(ZEVFS::GetPrivateTempFolder());
-      ZEVFS::CopyFilespec(entry->localPath, copy, true, false);
+      copy = ZEVFS::CopyToPrivateTempFile(entry->localPath);
       // An edit during the copy could have mixed two versions in it.
       if (StillOffered(file, entry->localPath) && ZEVFS::GetFileSize(copy) == file.GetFileSize()) {
         const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =

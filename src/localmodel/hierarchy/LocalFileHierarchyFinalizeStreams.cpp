@@ -133,13 +133,7 @@ boost::shared_ptr<IFileInputStream> LocalFileHierarchy::CreateInputStreamFromFil
                          L"[LWV] CreateInputStreamFromFileInfo: Attempt to get inputstream for "
                          L"file that doesn't exist. Path: ",
                          &file);
-  const std::wstring copy = GetTempFilePath();
-  try {
-    ZEVFS::CopyFilespec(path, copy, true, false);
-  } catch (...) {
-    TempFileAutoDelete remove(copy);
-    throw;
-  }
+  const std::wstring copy = ZEVFS::CopyToPrivateTempFile(path);
   ZEVLOG_WRITE(
       ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
       L"[LWV] Copied file to temp directory succeeded. From: " << path << L"  To: " << copy);
