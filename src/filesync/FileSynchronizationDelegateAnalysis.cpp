@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,7 +30,8 @@ namespace {
 
 typedef FileSynchronizationDelegate::FilePtr FilePtr;
 typedef boost::shared_ptr<SynchronizedFolder> FolderPtr;
-typedef std::map<std::wstring, FilePtr> IDMap;
+// Looked up only, never walked in order.
+typedef std::unordered_map<std::wstring, FilePtr> IDMap;
 typedef std::map<std::wstring, FilePtr, IsCaseInsensitiveLessThan> NameMap;
 
 // Bits that do not make a folder hold changes: deletions, and the
@@ -103,8 +105,8 @@ struct FolderStates {
 std::vector<FilePtr> PairStates(FolderStates& states, IFileSynchronizationDatabase& db) {
   std::vector<FilePtr> records;
   records.reserve(states.localCurrent.size() + states.remoteCurrent.size());
-  IDMap localIDs;
-  IDMap remoteIDs;
+  IDMap localIDs(states.localCurrent.size());
+  IDMap remoteIDs(states.localLast.size() + states.remoteCurrent.size());
   const auto lookUp = [&records](IDMap& map, const std::wstring& id, bool enter) {
     const IDMap::iterator found = map.find(id);
     if (found != map.end()) {

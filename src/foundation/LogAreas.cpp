@@ -84,8 +84,18 @@ AreaRecord* LogAreas::Find(const wchar_t* area) {
   if (area == mGlobalOverride.name) {
     return &mGlobalOverride;
   }
+  // Every log statement asks, also those of the per-file paths whose level is
+  // off, and a thread's statements mostly name the area it asked for last:
+  // that one is tried before the table (whose records never move).
+  thread_local const wchar_t* lastArea = nullptr;
+  thread_local AreaRecord* lastRecord = nullptr;
+  if (area == lastArea) {
+    return lastRecord;
+  }
   for (AreaRecord& record : gAreas) {
     if (record.name == area) {
+      lastArea = area;
+      lastRecord = &record;
       return &record;
     }
   }

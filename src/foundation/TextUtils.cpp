@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <limits>
 #include <locale>
@@ -43,17 +45,34 @@ void AppendUTF8(char32_t c, std::string& out) {
 // overlong forms, surrogates, values above 0x10FFFF and truncated sequences.
 bool DecodeUTF8(std::string_view bytes, std::wstring& out) {
   const size_t size = bytes.size();
-  // Most texts are plain ASCII: take their leading run in one step, widened
-  // straight into a string of its size (assign from a char range would build
-  // a temporary wide string first; resize would fill it with zeros first).
+  // Most texts are plain ASCII: their leading run is widened by the loop that
+  // finds its end, eight bytes at a time while a word holds neither a zero
+  // nor a high bit, into a string made at the size of the whole text (its
+  // zero fill is one vector store per few characters; a second pass over the
+  // run cost as much as the first). The rest, if any, is appended.
+  std::wstring result(size, L'\0');
+  wchar_t* const wide = result.data();
   size_t i = 0;
-  while (i < size && static_cast<unsigned char>(bytes[i]) - 1u < 0x7Fu) {
-    ++i;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof(word));
+    if (((word | ((word - kOnes) & ~word)) & kHighBits) != 0) {
+      break;
+    }
+    for (size_t k = 0; k < sizeof(word); ++k) {
+      wide[i + k] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i + k]));
+    }
   }
-  std::wstring result(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
-  if (i < size) {
-    result.reserve(size);
+  for (; i < size; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte - 1u >= 0x7Fu) {
+      break;
+    }
+    wide[i] = static_cast<wchar_t>(byte);
   }
+  result.resize(i);
   while (i < size) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
     if (lead == 0) {
@@ -97,7 +116,9 @@ bool DecodeUTF8(std::string_view bytes, std::wstring& out) {
     result.push_back(static_cast<wchar_t>(c));
     i += extra + 1;
   }
-  out.swap(result);
+  // Moved rather than swapped: the swap is a call into the library, the
+  // move is inlined, and a text is decoded for every column of every row read.
+  out = std::move(result);
   return true;
 }
 

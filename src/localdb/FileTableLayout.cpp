@@ -30,7 +30,7 @@ SQLValues FileTableLayout::UpdateValues(const FileInformation& file) const {
 
 void FileTableLayout::ReadRow(const SQLiteStatement& row, FileInformation& out) const {
   out.SetFileID(row.ColumnText(0));
-  out.SetFolderID(row.ColumnText(1));
+  out.SetFolderID(row.ColumnText(kFolderIDColumn));
   out.SetFileName(row.ColumnText(2));
   out.SetFileSize(row.ColumnUnsigned(3));
   out.SetContentVersion(row.ColumnText(4));

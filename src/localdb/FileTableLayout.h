@@ -21,6 +21,9 @@ class FileTableLayout : public RecordTableLayout {
   // For UpdateStatement(false): the counterpart is not touched.
   SQLValues UpdateValues(const FileInformation& file) const;
 
+  // The column of a selected row that holds ParentFolderID.
+  static constexpr int kFolderIDColumn = 1;
+
   void ReadRow(const SQLiteStatement& row, FileInformation& out) const;
   // The row reader of the database object's queries.
   void operator()(const SQLiteStatement& row, FileInformation& out) const { ReadRow(row, out); }

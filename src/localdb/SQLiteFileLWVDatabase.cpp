@@ -75,6 +75,10 @@ bool SQLiteFileLWVDatabase::GetFilesCount(std::uint64_t& count) {
   return true;
 }
 
+bool SQLiteFileLWVDatabase::HoldsAnyFile() {
+  return Count(L"SELECT COUNT() FROM (SELECT 1 FROM Files LIMIT 1)", ZEVDB_SOURCE) != 0;
+}
+
 void SQLiteFileLWVDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteFolderLWVDatabase::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();

@@ -22,6 +22,8 @@ class SQLiteFileLWVDatabase : public SQLiteFolderLWVDatabase {
   bool GetFileInformationByUnivID(const std::wstring& univID, FileInformation& out) override;
   void GetFilesInFolder(const std::wstring& folderID, std::vector<FileInformation>& out) override;
   bool GetFilesCount(std::uint64_t& count) override;
+  // Whether any file has a row; reads one row at most.
+  bool HoldsAnyFile();
 
   void CreateOrUpgradeDatabaseIfNeeded() override;
   virtual void GetAdditionalFileColumns(std::vector<SAdditionalColumn>& columns);

@@ -1,5 +1,6 @@
 #include "localdb/SQLiteFileSynchronizationDatabase.h"
 
+#include "foundation/TextUtils.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SchemaStatements.h"
@@ -124,12 +125,18 @@ void SQLiteFileSynchronizationDatabase<I>::GetFilesInFolders(
     return;
   }
   // Each folder's rows keep the order a read of that folder alone gives
-  // (rowid order, through the index or a scan alike).
-  std::vector<FileInformation> rows;
-  this->QueryAll(filesInEitherFolder_, {localFolderID, remoteFolderID}, rows, files_, ZEVDB_SOURCE);
-  for (FileInformation& row : rows) {
-    (row.GetFolderID() == localFolderID ? localOut : remoteOut).push_back(std::move(row));
-  }
+  // (rowid order, through the index or a scan alike). A row goes straight to
+  // its side, told by its folder column's bytes.
+  const std::string localBytes = WideToUTF8(localFolderID);
+  this->QueryEach(
+      filesInEitherFolder_, {localFolderID, remoteFolderID},
+      [&](const SQLiteStatement& row) {
+        this->AppendRow(
+            row,
+            row.ColumnBytes(FileTableLayout::kFolderIDColumn) == localBytes ? localOut : remoteOut,
+            files_);
+      },
+      ZEVDB_SOURCE);
 }
 
 template <class I>

@@ -86,6 +86,11 @@ bool SQLiteFolderLWVDatabase::GetFoldersCount(std::uint64_t& count) {
   return true;
 }
 
+bool SQLiteFolderLWVDatabase::HoldsAtLeastFolders(std::uint64_t count) {
+  return Count(L"SELECT COUNT() FROM (SELECT 1 FROM Folders LIMIT " + std::to_wstring(count) + L")",
+               ZEVDB_SOURCE) >= count;
+}
+
 std::uint64_t SQLiteFolderLWVDatabase::Count(const std::wstring& sql, const wchar_t* sourceFile,
                                              unsigned int line) {
   std::uint64_t count = 0;

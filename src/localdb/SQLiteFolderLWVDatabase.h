@@ -27,6 +27,9 @@ class SQLiteFolderLWVDatabase : public SQLiteTransactionalDatabase<IFileLWVDatab
   void GetChildFolders(const std::wstring& parentFolderID,
                        std::vector<FolderInformation>& out) override;
   bool GetFoldersCount(std::uint64_t& count);
+  // Whether at least `count` folders have rows; reads no more rows than
+  // that, where a count walks the whole table.
+  bool HoldsAtLeastFolders(std::uint64_t count);
 
   void CreateOrUpgradeDatabaseIfNeeded() override;
   virtual void GetAdditionalFolderColumns(std::vector<SAdditionalColumn>& columns);

@@ -64,13 +64,20 @@ bool SQLiteStatement::IsNull(int column) const {
 }
 
 std::wstring SQLiteStatement::ColumnText(int column) const {
+  // The decoding ends at the first zero byte, so the text's length is that of
+  // the C string: no sqlite3_column_bytes, which would lock the connection's
+  // mutex a second time for every text of every row.
+  const unsigned char* text = sqlite3_column_text(Get(), column);
+  return text == nullptr ? std::wstring() : UTF8ToWide(reinterpret_cast<const char*>(text));
+}
+
+std::string_view SQLiteStatement::ColumnBytes(int column) const {
   const unsigned char* text = sqlite3_column_text(Get(), column);
   if (text == nullptr) {
-    return std::wstring();
+    return std::string_view();
   }
   const int length = sqlite3_column_bytes(Get(), column);
-  return UTF8ToWide(
-      std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
 std::int64_t SQLiteStatement::ColumnInt64(int column) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "localdb/SQLValue.h"
 
@@ -47,6 +48,9 @@ class SQLiteStatement {
   bool IsNull(int column) const;
   // UTF-8 column as wide text; NULL reads as empty.
   std::wstring ColumnText(int column) const;
+  // The column's UTF-8 bytes as SQLite holds them, valid until the next step;
+  // NULL reads as empty. Compares a column without decoding it.
+  std::string_view ColumnBytes(int column) const;
   std::int64_t ColumnInt64(int column) const;
   std::uint64_t ColumnUnsigned(int column) const;
   int ColumnInt(int column) const;

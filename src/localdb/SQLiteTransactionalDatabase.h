@@ -232,18 +232,42 @@ class SQLiteTransactionalDatabase : public I {
     return true;
   }
 
+  // Calls visit(statement) with the statement on each row in turn, in the
+  // order SQLite returns them.
+  template <class Visit>
+  void QueryEach(const std::wstring& sql, const SQLValues& values, const Visit& visit,
+                 const wchar_t* sourceFile, unsigned int line) {
+    SQLiteStatement statement = PrepareStatement(sql, values, sourceFile, line);
+    while (StepForRow(statement, sourceFile, line)) {
+      visit(statement);
+    }
+  }
+
+  // Appends one default-constructed Row filled by read from the statement's
+  // row. The row is made in its place in out: a pass reads records by the
+  // thousand, and a temporary moved in would cost a record's making and
+  // unmaking each. A read that fails appends nothing.
+  template <class Row, class Reader>
+  static void AppendRow(const SQLiteStatement& statement, std::vector<Row>& out,
+                        const Reader& read) {
+    out.emplace_back();
+    try {
+      read(statement, out.back());
+    } catch (...) {
+      out.pop_back();
+      throw;
+    }
+  }
+
   // List read: appends one default-constructed Row per row, filled by read,
   // in the order SQLite returns them. Rows appended before a failing step
   // stay appended.
   template <class Row, class Reader>
   void QueryAll(const std::wstring& sql, const SQLValues& values, std::vector<Row>& out,
                 const Reader& read, const wchar_t* sourceFile, unsigned int line) {
-    SQLiteStatement statement = PrepareStatement(sql, values, sourceFile, line);
-    while (StepForRow(statement, sourceFile, line)) {
-      Row row;
-      read(statement, row);
-      out.push_back(std::move(row));
-    }
+    QueryEach(
+        sql, values, [&](const SQLiteStatement& statement) { AppendRow(statement, out, read); },
+        sourceFile, line);
   }
 
   [[noreturn]] void ThrowSQLiteError(int code, const wchar_t* sourceFile, unsigned int line) {

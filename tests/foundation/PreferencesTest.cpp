@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -301,6 +302,54 @@ TEST_F(PreferencesTest, WriteThatCannotBeSavedIsReported) {
   EXPECT_FALSE(prefs->SetSetting(L"SyncPaused", true));
   // The running process still sees what it set.
   EXPECT_EQ(prefs->GetStringSetting(L"WSID", L""), L"w");
+}
+
+// A save replaces the file by a new one; what leaves it as it is keeps its file object.
+TEST_F(PreferencesTest, SettingWhatTheFileHoldsLeavesTheFileAlone) {
+  const auto fileObject = [&] {
+    struct stat st {};
+    return ::stat(settingsPath_.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  auto prefs = Open();
+  ASSERT_TRUE(prefs->SetSetting(L"WSID", L"ws"));
+  ASSERT_TRUE(prefs->SetSetting(L"Empty", L""));
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    const wchar_t* key;
+    const wchar_t* value;
+    bool saves;
+  };
+  const Step steps[] = {
+      {"same value", nullptr, L"WSID", L"ws", false},
+      {"same empty value", nullptr, L"Empty", L"", false},
+      {"empty value of an absent key", nullptr, L"Absent", L"", true},
+      {"another value", nullptr, L"WSID", L"other", true},
+      {"value the file lost to an edit",
+       [&] { ReplaceFile(settingsPath_, "{\"WSID\": \"edited\"}"); }, L"WSID", L"other", true},
+      {"value of a removed file", [&] { std::remove(settingsPath_.c_str()); }, L"WSID", L"other",
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.before) {
+      step.before();
+    }
+    const ino_t was = fileObject();
+    ASSERT_TRUE(prefs->SetSetting(step.key, step.value));
+    EXPECT_EQ(step.saves, fileObject() != was);
+    EXPECT_EQ(Open()->GetStringSetting(step.key, L"absent"), step.value);
+  }
+}
+
+TEST_F(PreferencesTest, AValueThatCouldNotBeSavedIsSavedWhenSetAgain) {
+  // The settings folder's place is taken by a file, then freed.
+  WriteWithFolders(dir_.Sub("config/Tarnwick"), "not a folder");
+  auto prefs = Open();
+  EXPECT_FALSE(prefs->SetSetting(L"WSID", L"w"));
+  std::filesystem::remove(dir_.Sub("config/Tarnwick"));
+  EXPECT_TRUE(prefs->SetSetting(L"WSID", L"w"));
+  EXPECT_EQ(Open()->GetStringSetting(L"WSID", L""), L"w");
 }
 
 TEST_F(PreferencesTest, ConcurrentWritersLoseNothing) {

@@ -113,6 +113,28 @@ TEST(TextUtilsTest, TextEndsAtTheFirstNul) {
   EXPECT_EQ(L"ab", out);
 }
 
+// The ASCII run is taken several bytes at a time: whatever ends it must be
+// found at every place within and across those steps.
+TEST(TextUtilsTest, AsciiRunEndsWhereverItsEndStands) {
+  const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123";
+  const std::wstring wideAscii(ascii.begin(), ascii.end());
+  for (size_t length = 0; length <= ascii.size(); ++length) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(wideAscii.substr(0, length), ZEV::UTF8ToWide(ascii.substr(0, length)));
+    for (size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(at);
+      const std::string before = ascii.substr(0, at);
+      const std::string after = ascii.substr(at + 1, length - at - 1);
+      const std::wstring wideBefore = wideAscii.substr(0, at);
+      const std::wstring wideAfter = wideAscii.substr(at + 1, length - at - 1);
+      EXPECT_EQ(wideBefore + L"\u00e9" + wideAfter, ZEV::UTF8ToWide(before + "\xC3\xA9" + after));
+      EXPECT_EQ(wideBefore, ZEV::UTF8ToWide(before + '\0' + after));
+      EXPECT_EQ(L"", ZEV::UTF8ToWide(before + '\xFF' + after));
+      EXPECT_EQ(wideBefore + L"\x7f" + wideAfter, ZEV::UTF8ToWide(before + '\x7F' + after));
+    }
+  }
+}
+
 TEST(TextUtilsTest, WideTextWithoutUTF8FormThrows) {
   const wchar_t bad[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
                          static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1)};

@@ -1,7 +1,9 @@
 // ctest-label: component
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "localdb/DatabaseTestSupport.h"
 #include "localdb/DatabaseTransaction.h"
@@ -103,6 +105,31 @@ TEST_F(LWVDatabaseTest, UnchangedRecordsWriteNothing) {
   EXPECT_TRUE(db->GetFilesCount(files));
   EXPECT_EQ(1u, folders);
   EXPECT_EQ(1u, files);
+}
+
+TEST_F(LWVDatabaseTest, HoldsAnswersAsTheCountsDo) {
+  auto db = Open();
+  // Rows added one by one; after each, the answers agree with the counts.
+  const std::vector<std::function<void()>> additions = {
+      [&] { db->CreateFolder(MakeFolder(L"root", L"", L"Tarnwick")); },
+      [&] { db->CreateFolder(MakeFolder(L"d1", L"root", L"Docs")); },
+      [&] { db->CreateNewFile(MakeFile(L"f1", L"d1", L"a.txt")); },
+      [&] { db->CreateFolder(MakeFolder(L"d2", L"root", L"More")); },
+  };
+  for (size_t step = 0; step <= additions.size(); ++step) {
+    if (step > 0) {
+      additions[step - 1]();
+    }
+    std::uint64_t folders = 0;
+    std::uint64_t files = 0;
+    ASSERT_TRUE(db->GetFoldersCount(folders));
+    ASSERT_TRUE(db->GetFilesCount(files));
+    for (std::uint64_t atLeast = 0; atLeast <= 4; ++atLeast) {
+      EXPECT_EQ(folders >= atLeast, db->HoldsAtLeastFolders(atLeast))
+          << "step " << step << ", at least " << atLeast;
+    }
+    EXPECT_EQ(files != 0, db->HoldsAnyFile()) << "step " << step;
+  }
 }
 
 TEST_F(LWVDatabaseTest, RemovingAFolderRemovesItsSubtreeAtAnyDepthOnAnyConnection) {

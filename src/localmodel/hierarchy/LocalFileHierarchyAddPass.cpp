@@ -8,6 +8,7 @@
 // the rows written are the ones the item-by-item reconciliation would write.
 
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "foundation/FileSystem.h"
@@ -23,7 +24,9 @@ namespace ZEV {
 
 namespace {
 
-// Rows of one folder by sync ID, with whether a listed item took each.
+// Rows of one folder by sync ID, with whether a listed item took each. The
+// index refers to the IDs in the rows it holds, which never move once made,
+// rather than copying each.
 template <class Record>
 class FolderRows {
  public:
@@ -35,7 +38,7 @@ class FolderRows {
   }
 
   // The row of the sync ID, marked as taken; null when the folder has none.
-  const Record* Take(const std::wstring& id) {
+  const Record* Take(std::wstring_view id) {
     const auto found = index_.find(id);
     if (found == index_.end()) {
       return nullptr;
@@ -54,12 +57,12 @@ class FolderRows {
   }
 
  private:
-  static std::wstring ID(const FileInformation& row) { return row.GetFileID(); }
-  static std::wstring ID(const FolderInformation& row) { return row.GetFolderID(); }
+  static const std::wstring& ID(const FileInformation& row) { return row.GetFileID(); }
+  static const std::wstring& ID(const FolderInformation& row) { return row.GetFolderID(); }
 
-  std::vector<Record> rows_;
+  const std::vector<Record> rows_;
   std::vector<bool> taken_;
-  std::unordered_map<std::wstring, size_t> index_;
+  std::unordered_map<std::wstring_view, size_t> index_;
 };
 
 // Whether writing the disk fields into the row would change it: the fields

@@ -38,11 +38,8 @@ std::wstring Text(const std::exception& e) {
 }  // namespace
 
 bool LocalFileHierarchy::IsLWVSetup() {
-  std::uint64_t folders = 0;
-  std::uint64_t files = 0;
-  mLWVDatabase->GetFoldersCount(folders);
-  mLWVDatabase->GetFilesCount(files);
-  if (folders >= 2 || files != 0) {
+  // Asked before every pass: whether there is anything, not how much.
+  if (mLWVDatabase->HoldsAtLeastFolders(2) || mLWVDatabase->HoldsAnyFile()) {
     return true;
   }
   std::vector<ZEVFS::FileSystemObject> entries;

@@ -128,8 +128,10 @@ bool LinuxPreferences::Persist(Notes& notes) {
   if (SettingsFile::Save(mPath, mValues, problem, &written)) {
     mStamp = written;
     mRefused = false;
+    mUnsaved = false;
     return true;
   }
+  mUnsaved = true;
   notes.push_back({ZEVLOG::kError,
                    L"Cannot save settings to " + UTF8ToWide(mPath) + L": " + UTF8ToWide(problem)});
   return false;
@@ -168,10 +170,19 @@ bool LinuxPreferences::WriteText(const std::wstring& flatKey, const std::wstring
   {
     std::lock_guard<std::mutex> lock(mMutex);
     Refresh(notes, true);
-    // Memory keeps the new value even when the file refuses it, so the rest
-    // of this run sees what the caller set.
-    mValues[flatKey] = value;
-    saved = Persist(notes);
+    // Setting what the file holds already (as the refresh just read it)
+    // writes nothing: a process sets some values at every start and pass, and
+    // a save costs two flushes.
+    const auto found = mValues.find(flatKey);
+    if (found != mValues.end() && found->second == value && !mRefused && !mUnsaved &&
+        !mPath.empty()) {
+      saved = true;
+    } else {
+      // Memory keeps the new value even when the file refuses it, so the rest
+      // of this run sees what the caller set.
+      mValues[flatKey] = value;
+      saved = Persist(notes);
+    }
   }
   Report(notes);
   return saved;

@@ -88,6 +88,8 @@ class LinuxPreferences : public IPreferences {
   // The file version that mValues reflect, or that was refused (mRefused).
   SettingsFile::Stamp mStamp;
   bool mRefused = false;
+  // mValues holds what the last save could not write.
+  bool mUnsaved = false;
   std::chrono::steady_clock::time_point mLastCheck;
 
   std::once_flag mKeychainOnce;
