@@ -242,8 +242,10 @@ TEST_F(DownloadAheadTest, OfferedDownloadsOverlapAndLandOnlyInTheirOwnCall) {
   for (const ZEV::FileInformation& file : files_) {
     EXPECT_TRUE(strategy_->PrefetchDownload(file));
   }
-  ASSERT_TRUE(
-      ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 3; }, std::chrono::seconds(60)));
+  // The peak, not the present count: each request is held only briefly, and a look between
+  // two of them would miss the moment they overlapped.
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->PeakRequestsHeld() >= 3; },
+                               std::chrono::seconds(60)));
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_FALSE(fs::exists(root_ + "/" + Name(i))) << "landed before its download";
     strategy_->DownloadNewFile(files_[i], hierarchy_->GetTopLevelFolder(), nullptr);
