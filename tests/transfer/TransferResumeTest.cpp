@@ -346,7 +346,9 @@ class UploadAheadTest : public TransferResumeTest {
     for (const ZEV::FileInformation& file : files_) {
       EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, finaliseAhead));
     }
-    ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= atOnce; },
+    // The peak: each request is held only briefly, and a look between two holds would miss
+    // their overlap.
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return server_->PeakRequestsHeld() >= atOnce; },
                                  std::chrono::seconds(60)))
         << "the requests did not overlap";
     std::vector<ZEV::FileInformation> uploaded;
