@@ -103,7 +103,8 @@ std::wstring LogFile::GetGenerationPath(int generation) {
   return mRotationPrefix + std::to_wstring(generation) + kLogExtension;
 }
 
-void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wchar_t* message) {
+void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wchar_t* message,
+                          bool checkLink) {
   if (tag == nullptr || message == nullptr) {
     return;
   }
@@ -125,14 +126,19 @@ void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wc
 
   std::lock_guard<std::mutex> lock(mWriteLock);
   // A log file deleted under us (its folder cleaned out) would swallow every
-  // later line: one fstat per line finds it unlinked, and the path is opened
-  // afresh, which makes the folder and the file again.
-  struct stat opened;
-  if (mFd >= 0 && (fstat(mFd, &opened) != 0 || opened.st_nlink == 0)) {
-    CloseLocked();
+  // later line: an fstat finds it unlinked, and the path is opened afresh,
+  // which makes the folder and the file again.
+  const auto now = std::chrono::steady_clock::now();
+  if (mFd >= 0 && (checkLink || now - mLinkCheckedAt >= kLinkCheckInterval)) {
+    struct stat opened;
+    if (fstat(mFd, &opened) != 0 || opened.st_nlink == 0) {
+      CloseLocked();
+    }
+    mLinkCheckedAt = now;
   }
   if (mFd < 0) {
     mFd = OpenForAppend();
+    mLinkCheckedAt = now;
   }
   if (mFd < 0) {
     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,9 @@ class LogFile {
  public:
   static constexpr std::uint64_t kRotateAboveBytes = 0x1400000;  // 20 MiB
   static constexpr int kGenerations = 6;
+  // The longest a line that does not ask for it goes without a look at
+  // whether the open file is still linked (see WriteToFile).
+  static constexpr std::chrono::milliseconds kLinkCheckInterval{1000};
 
   // The file <log folder>/<baseName>.log. The folder comes from
   // IConfiguration::GetLogFolderspec() at the first use, not here: the
@@ -37,9 +41,18 @@ class LogFile {
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
-  // Appends tag + message [+ "   " + sourceTag] + "\n". The folder is made
-  // (0700) when missing; a line that cannot be written is dropped silently.
-  void WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wchar_t* message);
+  // Appends tag + message [+ "   " + sourceTag] + "\n" with one write(2), so
+  // the line survives a crash of the agent. The folder is made (0700) when
+  // missing; a line that cannot be written is dropped silently.
+  //
+  // A log file deleted under the agent (its folder cleaned out) is opened
+  // afresh. With checkLink the line looks at the open file first, so it
+  // lands in the file at the path; otherwise the look is taken at most once
+  // per kLinkCheckInterval, and the lines of that span may go to the deleted
+  // file: a pass writes thousands of lines, and a look per line doubled the
+  // system calls of logging.
+  void WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wchar_t* message,
+                   bool checkLink = true);
 
   // Starts the thread that checks at once and then daily; no-op while running.
   void StartLogFileRotation();
@@ -75,6 +88,8 @@ class LogFile {
 
   std::mutex mWriteLock;
   int mFd = -1;  // guarded by mWriteLock
+  // When the open file was last found linked (or opened); guarded by mWriteLock.
+  std::chrono::steady_clock::time_point mLinkCheckedAt;
 
   std::mutex mRunLock;
   bool mRunning = false;  // guarded by mRunLock

@@ -14,6 +14,11 @@ constexpr const wchar_t* kFallbackText = L"Exception in datastream expression";
 constexpr std::size_t kTagBufferSize = 200;
 constexpr std::size_t kSourceTagBufferSize = 2048;
 
+// Warnings and worse make sure the log file at the path is the one they go
+// to (one fstat each); the many detail lines of a pass let the log file look
+// now and then (LogFile::kLinkCheckInterval).
+bool ChecksLink(Level level) { return level <= kWarn; }
+
 }  // namespace
 
 Logger::Logger(const wchar_t* baseName)
@@ -59,7 +64,7 @@ void Logger::Log(Level level, const wchar_t* area, const wchar_t* message) {
   if (!IsEnabled(level, area)) {
     return;
   }
-  logFile_->WriteToFile(FormatTag(level, area).c_str(), nullptr, message);
+  logFile_->WriteToFile(FormatTag(level, area).c_str(), nullptr, message, ChecksLink(level));
 }
 
 void Logger::LogSource(Level level, const wchar_t* area, const wchar_t* sourceFile,
@@ -68,7 +73,7 @@ void Logger::LogSource(Level level, const wchar_t* area, const wchar_t* sourceFi
     return;
   }
   logFile_->WriteToFile(FormatTag(level, area).c_str(), FormatSourceTag(sourceFile, line).c_str(),
-                        message);
+                        message, ChecksLink(level));
 }
 
 void Logger::LogFallback(const wchar_t* sourceFile, unsigned long line) {

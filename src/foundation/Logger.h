@@ -12,6 +12,10 @@ class LogFile;
 // Formats log lines and hands them to the log file:
 //   [<UTC time>] <pid>:<tid> KTS: [<level>:<area>] <message>   {<file>,<line>}
 //
+// A line at warning level or worse always lands in the log file at its path,
+// also right after that file was deleted; lower levels may reach a deleted
+// file for up to LogFile::kLinkCheckInterval (see LogFile::WriteToFile).
+//
 // Thread contract: any thread may log; lines are serialised by the log file's
 // write lock. Default() is the process-wide logger "ViRadazed" in the log
 // folder; it is null before static initialisation of the logging source and

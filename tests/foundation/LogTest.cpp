@@ -162,6 +162,28 @@ TEST(LoggerTest, ALogFolderRemovedWhileLoggingIsMadeAgainByTheNextLine) {
   EXPECT_EQ(text.find("before"), std::string::npos) << text;
 }
 
+// Detail lines look at the open file only now and then: one of the lines that follow the removal
+// makes the folder and the file again, and the warning after it goes to that file, not to the
+// removed one.
+TEST(LoggerTest, ALogFolderRemovedUnderDetailLinesIsMadeAgainByALaterOne) {
+  ZEVTest::TempDir dir;
+  const std::string folder = dir.Sub("state/Tarnwick/log");
+  const std::string path = folder + "/ViRadazed.log";
+  Logger logger(ZEV::UTF8ToWide(folder) + L"/", L"ViRadazed");
+  logger.Log(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"before");
+  ASSERT_TRUE(Exists(path));
+  std::filesystem::remove_all(dir.Sub("state"));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] {
+    logger.Log(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"detail after");
+    return Exists(path);
+  }));
+  logger.Log(ZEVLOG::kWarn, ZEVLOG::kSyncEngine, L"warning after");
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find("detail after"), std::string::npos) << text;
+  EXPECT_NE(text.find("warning after"), std::string::npos) << text;
+  EXPECT_EQ(text.find("before"), std::string::npos) << text;
+}
+
 TEST(LoggerTest, LinesFromManyThreadsStayWhole) {
   ZEVTest::TempDir dir;
   Logger logger(ZEV::UTF8ToWide(dir.Path()), L"Threads");
