@@ -249,7 +249,9 @@ boost::shared_ptr<IInputStream> AuthenticatingServerCall::DoCall(StreamingType s
       }
       responseHandler_->OnRequestComplete(request_);
       int status = request_->GetHTTPResponseCode();
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kServerCall,
+      // The line that follows names the status too (the body, the start of a download or
+      // the error), so this one is for the verbose log.
+      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kServerCall,
                    L"HTTP response (" << callNumber_ << L"): " << status);
 
       if (status == 401 && authenticator_) {

@@ -27,7 +27,7 @@ FTFUploadStream::FTFUploadStream(const std::string& header, boost::shared_ptr<II
       faultByteLimit_(BreakAfterBytes(kGenBreakUpload)),
       logBufferRequests_(
           IPreferences::Instance()->GetBoolSetting(Debug::kLogUploadBufferRequests, false)) {
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer,
                L"FTFUploadStream::FTFUploadStream:: Stream size=" << fileByteCount_);
 }
 

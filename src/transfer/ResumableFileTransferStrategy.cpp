@@ -323,7 +323,7 @@ void ResumableFileTransferStrategy::CleanupJob(const JobPtr& job) {
   if (!job) {
     return;
   }
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer,
                L"Cleanup job " << job->JobID << L" for file " << job->Source.GetFileName());
   if (!job->TempFile.empty() && ZEVFS::FileExists(job->TempFile)) {
     ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFile, L" Deleting temp file " << job->TempFile);

@@ -140,8 +140,9 @@ FileInformation WorkspaceTransferAPI::FinalizeCreateServerFile(
   Add(*arguments, L"md5", md5);
   Add(*arguments, L"externalId", batchID);
   Add(*arguments, L"universalId", univID);
+  // The call's own "Post:" line shows both at the detail level.
   ZEVLOG_WRITE(
-      ZEVLOG::kDetail, ZEVLOG::kServerAPI,
+      ZEVLOG::kVerbose, ZEVLOG::kServerAPI,
       L"WorkspaceServerAPI::FinalizeCreateServerFile: MD5=" << md5 << L" UnivID=" << univID);
   const auto answer =
       session_->GetCallManager()
