@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/Exceptions.h"
@@ -45,6 +46,7 @@ TEST(ServerNameCheckTest, PathsResolveInsideTheWorkspaceOrAreRefused) {
   fs::create_directories(dir.Sub("elsewhere"));
   fs::create_directory_symlink(dir.Sub("elsewhere"), root + "/Link");
   fs::create_directory_symlink(root + "/A", root + "/Inner");
+  std::ofstream(root + "/A/file") << "x";
   const std::wstring wroot = ZEV::UTF8ToWide(root);
 
   struct Case {
@@ -58,6 +60,9 @@ TEST(ServerNameCheckTest, PathsResolveInsideTheWorkspaceOrAreRefused) {
       {"Tarnwick/Missing/new", false, true},  // nor its parent
       {"Tarnwick/Link", false, true},         // the link itself
       {"Tarnwick/Inner/B", false, true},      // a link that stays inside
+      {"Tarnwick/Inner/B/new", false, true},  //
+      {"Tarnwick//A/./B/new", false, true},   // spelt with "//" and "."
+      {"Tarnwick/A/file/new", false, true},   // below a file: nothing the kernel will find
       {"Tarnwick", false, false},             // the root itself
       {"Tarnwick", true, true},               //   unless allowed
       {"Tarnwick/", true, true},              //
@@ -65,6 +70,8 @@ TEST(ServerNameCheckTest, PathsResolveInsideTheWorkspaceOrAreRefused) {
       {"Tarnwick/A/..", false, false},        // ".." as the last part
       {"Tarnwick/A/../..", false, false},     //
       {"Tarnwick/A/../../elsewhere", false, false},
+      {"Tarnwick/Missing/../../elsewhere/x", false, false},
+      {"Tarnwick/Link/Missing/new", false, false},
       {"Tarnwick/.", true, false},
       {"TarnwickTwin/A", false, false},  // a prefix of the text only
       {"elsewhere", false, false},
@@ -78,6 +85,25 @@ TEST(ServerNameCheckTest, PathsResolveInsideTheWorkspaceOrAreRefused) {
   EXPECT_THROW(
       ZEV::InsistPathInsideWorkspace(wroot, ZEV::UTF8ToWide(root + "/Link/x"), false, L"test"),
       ZEV::LocalFileIOException);
+}
+
+// Every check looks at the disk as it is then: a folder that was checked once and then swapped for
+// a symbolic link to elsewhere is refused by the next check.
+TEST(ServerNameCheckTest, AFolderSwappedForALinkOutsideIsRefusedAtTheNextCheck) {
+  ZEVTest::TempDir dir;
+  const std::string root = dir.Sub("Tarnwick");
+  fs::create_directories(root + "/A/B");
+  fs::create_directories(dir.Sub("elsewhere/B"));
+  const std::wstring wroot = ZEV::UTF8ToWide(root);
+  const std::wstring path = ZEV::UTF8ToWide(root + "/A/B/new");
+  ASSERT_TRUE(ZEV::IsPathInsideWorkspace(wroot, path, false));
+  fs::rename(root + "/A", root + "/Old");
+  fs::create_directory_symlink(dir.Sub("elsewhere"), root + "/A");
+  EXPECT_FALSE(ZEV::IsPathInsideWorkspace(wroot, path, false));
+  fs::remove(root + "/A");
+  fs::create_directories(root + "/A");
+  fs::create_directory_symlink(dir.Sub("elsewhere/B"), root + "/A/B");
+  EXPECT_FALSE(ZEV::IsPathInsideWorkspace(wroot, path, false));
 }
 
 }  // namespace

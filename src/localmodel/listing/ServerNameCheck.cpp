@@ -1,5 +1,7 @@
 #include "localmodel/listing/ServerNameCheck.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -43,6 +45,63 @@ std::vector<fs::path> Components(const fs::path& path) {
   return parts;
 }
 
+// True when the path's text is the root's text followed by "/" and plain
+// names (no "", "." or ".."), and every one of those names but the last is a
+// real folder (not a symbolic link) or does not exist. Such a path lies below
+// wherever the root resolves to: the kernel resolves the shared text the same
+// way for both, and each name after it either steps into a folder below or
+// names nothing yet. False means only that the full resolution must decide.
+// It costs one lstat per folder below the root, where the full resolution
+// asks readlink about every component of both paths; it is taken on every
+// call, so a folder swapped for a symbolic link since the last call is seen.
+bool IsPlainlyBelowRoot(const std::wstring& root, const std::wstring& path) {
+  std::wstring rootText = root;
+  while (!rootText.empty() && rootText.back() == L'/') {
+    rootText.pop_back();
+  }
+  if (rootText.empty() || rootText[0] != L'/' || rootText.find(L'\0') != std::wstring::npos ||
+      path.size() <= rootText.size() + 1 || path.compare(0, rootText.size(), rootText) != 0 ||
+      path[rootText.size()] != L'/' || path.find(L'\0') != std::wstring::npos) {
+    return false;
+  }
+  std::vector<std::wstring> names;
+  size_t start = rootText.size() + 1;
+  while (true) {
+    const size_t slash = path.find(L'/', start);
+    names.push_back(path.substr(start, slash == std::wstring::npos ? slash : slash - start));
+    if (!IsSafeItemName(names.back())) {
+      return false;
+    }
+    if (slash == std::wstring::npos) {
+      break;
+    }
+    start = slash + 1;
+  }
+  std::string folder;
+  std::vector<std::string> nativeNames;
+  try {
+    folder = WideToUTF8(rootText);
+    for (const std::wstring& name : names) {
+      nativeNames.push_back(WideToUTF8(name));
+    }
+  } catch (const std::exception&) {
+    return false;  // not expressible on the disk
+  }
+  for (size_t i = 0; i + 1 < nativeNames.size(); ++i) {
+    folder += '/';
+    folder += nativeNames[i];
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0) {
+      // Nothing from here on exists: the rest is taken as it is written.
+      return errno == ENOENT || errno == ENOTDIR;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsSafeItemName(const std::wstring& name) {
@@ -68,6 +127,9 @@ bool IsPathInsideWorkspace(const std::wstring& root, const std::wstring& path, b
   const size_t slash = trimmed.rfind(L'/');
   if (slash == std::wstring::npos) {
     return false;
+  }
+  if (IsPlainlyBelowRoot(root, trimmed)) {
+    return true;
   }
   const std::wstring parent = slash == 0 ? std::wstring(L"/") : trimmed.substr(0, slash);
   const std::wstring name = trimmed.substr(slash + 1);
