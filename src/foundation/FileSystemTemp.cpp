@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemErrors.h"
@@ -44,8 +45,24 @@ std::wstring GetTempFolderspec() {
 
 std::wstring GetTempFolderspec(const std::wstring&) { throw ZEV::MethodNotSupportedException(); }
 
-std::wstring GetPrivateTempFolder() {
-  const std::wstring folder = GetTempFolderspec();
+namespace {
+
+// The private temporary folder that passed the checks below last; a temporary
+// file is made per transfer, and the checks cost four system calls each time.
+std::mutex gCheckedFolderMutex;
+std::wstring gCheckedFolder;  // guarded by gCheckedFolderMutex
+
+bool WasChecked(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(gCheckedFolderMutex);
+  return folder == gCheckedFolder;
+}
+
+void RememberChecked(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(gCheckedFolderMutex);
+  gCheckedFolder = folder;
+}
+
+void CheckPrivateTempFolder(const std::wstring& folder) {
   const std::string native = detail::RequireChangeablePath(folder, L"GetPrivateTempFolder");
   std::error_code error;
   std::filesystem::create_directories(detail::NativeParent(native), error);
@@ -65,25 +82,38 @@ std::wstring GetPrivateTempFolder() {
   if ((st.st_mode & 077) != 0) {
     ::chmod(native.c_str(), st.st_mode & 0700);
   }
+}
+
+}  // namespace
+
+std::wstring GetPrivateTempFolder() {
+  const std::wstring folder = GetTempFolderspec();
+  if (!WasChecked(folder)) {
+    CheckPrivateTempFolder(folder);
+    RememberChecked(folder);
+  }
   return folder;
 }
+
+void ForgetPrivateTempFolder() { RememberChecked(std::wstring()); }
 
 namespace {
 
 // A fresh file in the private temporary folder, open (the caller closes it); its native path in
 // `name`.
 int MakePrivateTempFile(std::string& name) {
-  const std::wstring folder = GetPrivateTempFolder();
-  name = detail::RequireChangeablePath(folder, L"GetTempFilespec") + "/tarnwick-XXXXXX";
-  detail::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-  if (!fd.Valid()) {
-    const int code = errno;
-    ZEVLOG_WRITE(
-        ZEVLOG::kError, ZEVLOG::kFile,
-        L"Could not make a temporary file in " << folder << L", error = 0x" << detail::Hex(code));
-    ThrowFileIOError(code);
-  }
-  return fd.Release();
+  return MakeInPrivateTempFolder<int>([&name](const std::wstring& folder) {
+    name = detail::RequireChangeablePath(folder, L"GetTempFilespec") + "/tarnwick-XXXXXX";
+    detail::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.Valid()) {
+      const int code = errno;
+      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
+                   L"Could not make a temporary file in " << folder << L", error = 0x"
+                                                          << detail::Hex(code));
+      ThrowFileIOError(code);
+    }
+    return fd.Release();
+  });
 }
 
 }  // namespace

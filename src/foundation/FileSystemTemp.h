@@ -5,7 +5,10 @@
 // one thread at a time.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+
+#include "foundation/Exceptions.h"
 
 namespace ZEVFS {
 
@@ -20,7 +23,24 @@ std::wstring GetTempFolderspec(const std::wstring& path);
 // is removed. Throws LocalFileAccessDeniedException when the folder belongs to
 // someone else or is a symbolic link, and through ThrowFileIOError when it
 // cannot be made. The configuration's temporary folder comes from here.
+// The checks run once per folder path and process, and again after
+// ForgetPrivateTempFolder: a file made in the folder goes through
+// MakeInPrivateTempFolder, which finds a folder removed meanwhile.
 std::wstring GetPrivateTempFolder();
+// The next GetPrivateTempFolder checks (and makes) the folder again.
+void ForgetPrivateTempFolder();
+// make(GetPrivateTempFolder()), which makes something in the folder; when it
+// throws FileNotFoundException (the folder was removed since it was checked),
+// the folder is checked and made again and make runs once more.
+template <typename Result>
+Result MakeInPrivateTempFolder(const std::function<Result(const std::wstring& folder)>& make) {
+  try {
+    return make(GetPrivateTempFolder());
+  } catch (const ZEV::FileNotFoundException&) {
+    ForgetPrivateTempFolder();
+  }
+  return make(GetPrivateTempFolder());
+}
 // A fresh, empty file (mode 0600) made by mkstemp in GetPrivateTempFolder();
 // its path. The folder argument is not used. Throws when no file can be made.
 std::wstring GetTempFilespec(const std::wstring& folder);

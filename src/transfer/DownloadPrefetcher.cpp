@@ -73,8 +73,10 @@ void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
   std::wstring path;
   try {
     if (!entry->stop) {
-      const boost::shared_ptr<LocalFileOutputStream> output = LocalFileOutputStream::CreateUnique(
-          ZEVFS::GetPrivateTempFolder(), kDownloadTempFilePrefix);
+      const auto output = ZEVFS::MakeInPrivateTempFolder<boost::shared_ptr<LocalFileOutputStream>>(
+          [](const std::wstring& folder) {
+            return LocalFileOutputStream::CreateUnique(folder, kDownloadTempFilePrefix);
+          });
       path = output->GetFilePath();
       StopOnRequest progress(entry->stop);
       api_->FetchServerFile(entry->file, output.get(), &progress);

@@ -30,7 +30,9 @@ TEST(FileSystemTempTest, TheTemporaryFolderIsPrivateToTheUser) {
   EXPECT_EQ(W(expected), ZEVFS::GetPrivateTempFolder());
   EXPECT_EQ(0700u, FSTest::ModeOf(expected));
 
+  // The folder is checked once per process and path, and again once forgotten.
   ::chmod(expected.c_str(), 0777);
+  ZEVFS::ForgetPrivateTempFolder();
   ZEVFS::GetPrivateTempFolder();
   EXPECT_EQ(0700u, FSTest::ModeOf(expected));
 
@@ -73,6 +75,23 @@ TEST(FileSystemTempTest, TemporaryFilesAreFreshEmptyAndPrivate) {
     names.insert(path);
   }
   EXPECT_EQ(20u, names.size());
+}
+
+// The checked folder is remembered; a temporary file that finds it gone makes it again.
+TEST(FileSystemTempTest, ATemporaryFolderRemovedMeanwhileIsMadeAgainForTheNextFile) {
+  ZEVTest::TempHome home;
+  const std::string folder = home.Sub(".cache/Tarnwick/tmp");
+  WriteFile(home.Sub("source"), "bytes");
+  ZEV::TempFileAutoDelete first(ZEVFS::GetTempFilespec(L""));
+  std::filesystem::remove_all(home.Sub(".cache"));
+  const std::wstring path = ZEVFS::GetTempFilespec(L"");
+  EXPECT_EQ(W(folder), ZEVFS::GetParentPath(path));
+  EXPECT_TRUE(std::filesystem::is_regular_file(ZEV::WideToUTF8(path)));
+  EXPECT_EQ(0700u, FSTest::ModeOf(folder));
+  std::filesystem::remove_all(home.Sub(".cache"));
+  const std::wstring copy = ZEVFS::CopyToPrivateTempFile(W(home.Sub("source")));
+  EXPECT_EQ(W(folder), ZEVFS::GetParentPath(copy));
+  EXPECT_EQ("bytes", ReadFile(ZEV::WideToUTF8(copy)));
 }
 
 TEST(FileSystemTempTest, AppendingTextFiles) {

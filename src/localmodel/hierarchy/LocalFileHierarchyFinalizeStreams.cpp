@@ -32,7 +32,10 @@ std::wstring NewFilePath(LocalFileHierarchy& hierarchy, const std::wstring& root
 // The temporary file of a fresh download to `destination`, where committing
 // it is a rename.
 boost::shared_ptr<LocalFileOutputStream> FreshTempStream(const std::wstring& destination) {
-  return CreateDownloadTempFile(ZEVFS::GetPrivateTempFolder(), destination);
+  return ZEVFS::MakeInPrivateTempFolder<boost::shared_ptr<LocalFileOutputStream>>(
+      [&destination](const std::wstring& folder) {
+        return CreateDownloadTempFile(folder, destination);
+      });
 }
 
 // ZEVFS::InsistFileExists; a missing file is logged as `text` followed by
