@@ -8,6 +8,7 @@
 #include "filesync/FileSynchronizationDelegate.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
+#include "localdb/BatchedCommits.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/records/FileSynchronizationAction.h"
 #include "localmodel/records/FolderSynchronizationAction.h"
@@ -165,6 +166,14 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
   if (mTransferStrategy) {
     prefetches.emplace(*mTransferStrategy);
   }
+  // The records of consecutive files are committed together: made after the transfers ahead,
+  // it commits before their end waits for them, also when an exception ends the walk.
+  std::vector<ITransactionalDatabase*> recordDatabases;
+  if (mLocalHierarchy) {
+    recordDatabases = mLocalHierarchy->GetRecordDatabases();
+  }
+  recordDatabases.insert(recordDatabases.begin(), mFileSynchronizationDatabase.get());
+  BatchedCommits batch(std::move(recordDatabases));
   size_t offered = 0;
   // The size is read on every step: handlers append records that this walk
   // takes up after the others.
@@ -182,6 +191,7 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
     }
     if (file->SyncActions != 0) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"=== Synchronizing file " << file);
+      batch.BeforeOperation();
     }
 
     if (IsMoveSourceHalf(*folder, *file)) {
@@ -223,7 +233,9 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
                                           << folder->LogInfo());
     }
     result = result && ok;
+    batch.AfterOperation();
   }
+  batch.Commit();
   if (prefetches) {
     prefetches->WalkedEveryFile();
   }

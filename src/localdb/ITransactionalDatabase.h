@@ -15,6 +15,15 @@ class ITransactionalDatabase {
   virtual void BeginTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void AbortTransaction() = 0;
+
+  // A batch: one transaction that holds the writes of several operations, each of which keeps
+  // its own scoped transactions (made inside the batch they can still be rolled back alone).
+  // BeginBatch answers whether a batch is open now (one already open included); a database
+  // that keeps none answers false and commits as ever. CommitBatch commits it; a failed commit
+  // rolls the batch back and throws. A batch begun while a scoped transaction is open is
+  // refused; one committed while a scoped transaction is open ends with that transaction.
+  virtual bool BeginBatch() { return false; }
+  virtual void CommitBatch() {}
 };
 
 }  // namespace ZEV

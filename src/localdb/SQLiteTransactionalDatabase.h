@@ -29,6 +29,9 @@ template <class I>
 class SQLiteTransactionalDatabase : public I {
  public:
   static constexpr int kDefaultBusyTimeoutMs = 8000;
+  static constexpr const wchar_t* kSavepoint = L"SAVEPOINT scoped";
+  static constexpr const wchar_t* kReleaseSavepoint = L"RELEASE SAVEPOINT scoped";
+  static constexpr const wchar_t* kRollBackToSavepoint = L"ROLLBACK TRANSACTION TO SAVEPOINT scoped";
 
   explicit SQLiteTransactionalDatabase(const std::wstring& databasePath)
       : databasePath_(databasePath) {
@@ -58,6 +61,13 @@ class SQLiteTransactionalDatabase : public I {
                    L"Attempting to begin a transaction while already in a transaction");
       ThrowSQLiteError(SQLITE_ERROR, ZEVDB_SOURCE);
     }
+    if (BatchStillOpen()) {
+      // Inside a batch the transaction is a savepoint: its rollback undoes its own writes only,
+      // as a transaction of its own would.
+      ExecuteSQL(connection_, kSavepoint);
+      inTransaction_ = true;
+      return;
+    }
     if (sqlite3_get_autocommit(connection_) == 0) {
       return;
     }
@@ -65,9 +75,6 @@ class SQLiteTransactionalDatabase : public I {
     inTransaction_ = true;
   }
 
-  // A COMMIT that fails (a reader holding the file past the busy wait, a full
-  // disk) is rolled back before the failure is thrown, so the writes are
-  // neither silently lost nor left pending on the connection.
   void CommitTransaction() override {
     ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
                  L"SQLiteTransactionalDatabase<>::CommitTransaction()");
@@ -75,21 +82,71 @@ class SQLiteTransactionalDatabase : public I {
     if (!EndRecordedTransaction()) {
       return;
     }
-    try {
-      ExecuteSQL(connection_, L"COMMIT TRANSACTION");
-    } catch (const SQLiteDatabaseException&) {
-      RollBackOrClose();
-      throw;
+    if (BatchStillOpen()) {
+      try {
+        ExecuteSQL(connection_, kReleaseSavepoint);
+      } catch (const SQLiteDatabaseException&) {
+        LeaveBatch();
+        throw;
+      }
+      EndBatchIfDue();
+      return;
     }
+    CommitOrRollBack();
   }
 
   void AbortTransaction() override {
     ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
                  L"SQLiteTransactionalDatabase<>::AbortTransaction()");
     OpenDatabaseIfNeeded();
-    if (EndRecordedTransaction()) {
-      RollBackOrClose();
+    if (!EndRecordedTransaction()) {
+      return;
     }
+    if (!BatchStillOpen()) {
+      RollBackOrClose();
+      return;
+    }
+    try {
+      ExecuteSQL(connection_, kRollBackToSavepoint);
+      ExecuteSQL(connection_, kReleaseSavepoint);
+    } catch (const SQLiteDatabaseException&) {
+      LeaveBatch();
+      throw;
+    }
+    EndBatchIfDue();
+  }
+
+  // The batch takes the write lock at once: begun as a read, it could not become a write once
+  // another connection had committed, and would fail instead of waiting its turn.
+  bool BeginBatch() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::BeginBatch()");
+    OpenDatabaseIfNeeded();
+    if (BatchStillOpen()) {
+      return true;
+    }
+    if (inTransaction_ || sqlite3_get_autocommit(connection_) == 0) {
+      return false;
+    }
+    ExecuteSQL(connection_, L"BEGIN IMMEDIATE TRANSACTION");
+    batchOpen_ = true;
+    batchEndDue_ = false;
+    return true;
+  }
+
+  void CommitBatch() override {
+    ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
+                 L"SQLiteTransactionalDatabase<>::CommitBatch()");
+    if (!BatchStillOpen()) {
+      return;
+    }
+    if (inTransaction_) {
+      // Never half of a scoped transaction: the batch ends with it.
+      batchEndDue_ = true;
+      return;
+    }
+    batchOpen_ = false;
+    CommitOrRollBack();
   }
 
   virtual void LogError(int code, const wchar_t* sourceFile, unsigned int line) {
@@ -105,6 +162,7 @@ class SQLiteTransactionalDatabase : public I {
     ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
                  L"SQLiteTransactionalDatabase<>::CloseDatabase()");
     inTransaction_ = false;
+    batchOpen_ = false;
     statements_.Clear();
     connection_.Free();
   }
@@ -319,6 +377,43 @@ class SQLiteTransactionalDatabase : public I {
     return sqlite3_get_autocommit(connection_) == 0;
   }
 
+  // Whether this object's batch is still open in SQLite (an error may have ended it).
+  bool BatchStillOpen() {
+    if (batchOpen_ && sqlite3_get_autocommit(connection_) != 0) {
+      batchOpen_ = false;
+    }
+    return batchOpen_;
+  }
+
+  // A scoped transaction inside the batch that could not be ended cleanly: the batch cannot
+  // go on without knowing which of its writes stand, so all of it goes.
+  void LeaveBatch() {
+    batchOpen_ = false;
+    batchEndDue_ = false;
+    RollBackOrClose();
+  }
+
+  // A batch asked to commit while a scoped transaction was open commits once that one ended.
+  void EndBatchIfDue() {
+    if (batchEndDue_) {
+      batchEndDue_ = false;
+      batchOpen_ = false;
+      CommitOrRollBack();
+    }
+  }
+
+  // A COMMIT that fails (a reader holding the file past the busy wait, a full disk) is rolled
+  // back before the failure is thrown, so the writes are neither silently lost nor left pending
+  // on the connection.
+  void CommitOrRollBack() {
+    try {
+      ExecuteSQL(connection_, L"COMMIT TRANSACTION");
+    } catch (const SQLiteDatabaseException&) {
+      RollBackOrClose();
+      throw;
+    }
+  }
+
   void RollBackOrClose() {
     try {
       ExecuteSQL(connection_, L"ROLLBACK TRANSACTION");
@@ -332,6 +427,8 @@ class SQLiteTransactionalDatabase : public I {
   std::wstring databasePath_;
   SQLiteConnectionHandle connection_;
   bool inTransaction_ = false;
+  bool batchOpen_ = false;
+  bool batchEndDue_ = false;
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   StatementCache statements_;
 };

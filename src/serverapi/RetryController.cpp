@@ -10,6 +10,7 @@
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
 #include "foundation/LogAreas.h"
+#include "foundation/ThreadWaitNotice.h"
 #include "serverapi/AbortAll.h"
 #include "serverapi/IServerCallSession.h"
 
@@ -90,6 +91,7 @@ int RetryController::ShouldContinue() {
 }
 
 void RetryController::Wait(int milliseconds) {
+  ThreadWaitNotice::Announce();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> lock(g_waitMutex);

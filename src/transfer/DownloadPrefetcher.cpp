@@ -8,6 +8,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/TempFileAutoDelete.h"
+#include "foundation/ThreadWaitNotice.h"
 #include "localmodel/streams/DownloadTempFile.h"
 #include "localmodel/streams/LocalFileOutputStream.h"
 #include "transfer/StopOnRequest.h"
@@ -134,6 +135,9 @@ std::wstring DownloadPrefetcher::Take(const FileInformation& serverFile) {
     GiveUpLocked(entry);
     return std::wstring();
   }
+  if (!entry->ended) {
+    ThreadWaitNotice::Announce();
+  }
   ended_.wait(lock, [&] { return entry->ended; });
   return entry->fetched ? entry->tempPath : std::wstring();
 }
@@ -144,6 +148,9 @@ void DownloadPrefetcher::DiscardAll() {
     GiveUpLocked(entry);
   }
   entries_.clear();
+  if (running_ != 0) {
+    ThreadWaitNotice::Announce();
+  }
   ended_.wait(lock, [&] { return running_ == 0; });
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
+#include "foundation/ThreadWaitNotice.h"
 #include "serverapi/AbortAll.h"
 #include "session/ILoginSession.h"
 
@@ -39,6 +40,7 @@ int TransferPause::PauseAfter(int attempt) {
 }
 
 void TransferPause::Wait(const boost::shared_ptr<ILoginSession>& session, int attempt) {
+  ThreadWaitNotice::Announce();
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(PauseAfter(attempt));
   for (;;) {

@@ -10,6 +10,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/TempFileAutoDelete.h"
+#include "foundation/ThreadWaitNotice.h"
 #include "localmodel/listing/LocalFileVersion.h"
 #include "localmodel/streams/LinuxLocalFileInputStream.h"
 #include "transfer/StopOnRequest.h"
@@ -233,6 +234,9 @@ std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInforma
       entry.reset();
     }
   }
+  if (SendRunningLocked(fileID)) {
+    ThreadWaitNotice::Announce();
+  }
   ended_.wait(lock, [&] { return !SendRunningLocked(fileID); });
   return entry ? std::move(entry->sent) : nullptr;
 }
@@ -248,6 +252,9 @@ void UploadPrefetcher::DiscardAll(bool keepJobs) {
       GiveUpLocked(entry, keepJobs);
     }
     entries_.clear();
+    if (!running_.empty()) {
+      ThreadWaitNotice::Announce();
+    }
     ended_.wait(lock, [&] { return running_.empty(); });
   }
   std::lock_guard<std::mutex> lock(jobsMutex_);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include "foundation/ThreadWaitNotice.h"
+#include "localdb/BatchedCommits.h"
 #include "localdb/DatabaseTestSupport.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localdb/DatabaseUtils.h"
@@ -365,6 +367,95 @@ TEST_F(DatabaseLayerTest, DatabaseFilesAreTheUsersAlone) {
     }
   }
   ::umask(umask);
+}
+
+// Inside a batch each scoped transaction still stands alone: one rolled back takes only its
+// own writes, and nothing reaches other connections before the batch commits, in one COMMIT.
+TEST_F(DatabaseLayerTest, ScopedTransactionsInsideABatchRollBackAlone) {
+  TestDatabase db(WPath());
+  StatementTrace trace(db.GetDatabase());
+  RawConnection reader(Path());
+  ASSERT_TRUE(db.BeginBatch());
+  db.Insert(L"plain");
+  {
+    ZEV::DatabaseTransaction kept(&db);
+    db.Insert(L"kept");
+    kept.Commit();
+  }
+  try {
+    ZEV::DatabaseTransaction lost(&db);
+    db.Insert(L"lost");
+    throw std::runtime_error("caller failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(db.IsInTransaction());
+  EXPECT_EQ(0, reader.Count("Items"));
+  db.CommitBatch();
+  EXPECT_NE(0, sqlite3_get_autocommit(db.GetDatabase()));
+  EXPECT_EQ(1, trace.CountStartingWith("BEGIN"));
+  EXPECT_EQ(1, trace.CountStartingWith("COMMIT"));
+  EXPECT_EQ((std::vector<std::string>{"plain", "kept"}),
+            reader.Column("SELECT Name FROM Items ORDER BY rowid"));
+}
+
+// A batch is refused inside a scoped transaction; asked to commit inside one, it commits when
+// that transaction ends, never half of it.
+TEST_F(DatabaseLayerTest, BatchNeverSplitsAScopedTransaction) {
+  TestDatabase db(WPath());
+  RawConnection reader(Path());
+  {
+    ZEV::DatabaseTransaction outside(&db);
+    EXPECT_FALSE(db.BeginBatch());
+    outside.Commit();
+  }
+  ASSERT_TRUE(db.BeginBatch());
+  db.Insert(L"before");
+  ZEV::DatabaseTransaction scoped(&db);
+  db.Insert(L"inside");
+  db.CommitBatch();
+  EXPECT_EQ(0, reader.Count("Items"));
+  db.Insert(L"still inside");
+  scoped.Commit();
+  EXPECT_NE(0, sqlite3_get_autocommit(db.GetDatabase()));
+  EXPECT_EQ(3, reader.Count("Items"));
+}
+
+// BatchedCommits commits before its thread waits, after its number of operations, and when it
+// goes, also while an exception passes. (Its age limit is set out of reach: no test of time.)
+TEST_F(DatabaseLayerTest, BatchedCommitsCommitBeforeAWaitAtTheLimitAndAtTheEnd) {
+  const std::size_t kLimit = 5;
+  TestDatabase db(WPath());
+  TestDatabase other(ZEV::UTF8ToWide(dir_.Sub("other.db")));
+  RawConnection reader(Path());
+  RawConnection otherReader(dir_.Sub("other.db"));
+  try {
+    ZEV::BatchedCommits batch({&db, &other}, kLimit, std::chrono::hours(24));
+    batch.BeforeOperation();
+    db.Insert(L"one");
+    other.Insert(L"one");
+    batch.AfterOperation();
+    EXPECT_EQ(0, reader.Count("Items"));
+    ZEV::ThreadWaitNotice::Announce();
+    EXPECT_EQ(1, reader.Count("Items"));
+    EXPECT_EQ(1, otherReader.Count("Items"));
+
+    for (std::size_t i = 0; i < kLimit; ++i) {
+      batch.BeforeOperation();
+      db.Insert(L"many");
+      batch.AfterOperation();
+    }
+    EXPECT_EQ(1 + static_cast<int>(kLimit), reader.Count("Items"));
+
+    batch.BeforeOperation();
+    db.Insert(L"last");
+    throw std::runtime_error("walk ended");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(2 + static_cast<int>(kLimit), reader.Count("Items"));
+  // Without a batch object the thread's waits commit nothing and the databases commit as ever.
+  ZEV::ThreadWaitNotice::Announce();
+  db.Insert(L"alone");
+  EXPECT_EQ(3 + static_cast<int>(kLimit), reader.Count("Items"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 namespace ZEV {
 
+class ITransactionalDatabase;
+
 // What only the local side offers: paths, streams, download finalisation, the
 // records of the local workspace view (LWV), its initial set-up and the
 // selective-sync schedule.
@@ -21,6 +23,10 @@ class ILocalFileHierarchy : public IFileHierarchy {
   // Every local implementation provides these two.
   FolderInformation GetFolderInformationByID(const std::wstring& folderID) override = 0;
   void ForgetFolderAndChildren(const FolderInformation& folder) override = 0;
+
+  // The databases that hold the local view's records, for callers that commit the records of
+  // several operations together (BatchedCommits); empty where there are none.
+  virtual std::vector<ITransactionalDatabase*> GetRecordDatabases() { return {}; }
 
   virtual std::wstring GetPathForFolder(const FolderInformation& folder) = 0;
   virtual std::wstring GetPathForFile(const FileInformation& file) = 0;

@@ -44,6 +44,10 @@ LocalFileHierarchy::LocalFileHierarchy(const std::wstring& rootPath,
 
 LocalFileHierarchy::~LocalFileHierarchy() = default;
 
+std::vector<ITransactionalDatabase*> LocalFileHierarchy::GetRecordDatabases() {
+  return {mLWVDatabase.get(), mIDDatabase.get()};
+}
+
 void LocalFileHierarchy::AddFileChangeListener(IFileHierarchyChangeListener* listener) {
   mChangeListeners.AddFileChangeListener(listener);
 }

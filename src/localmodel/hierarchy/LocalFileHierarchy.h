@@ -150,6 +150,8 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   void RemoveFileChangeListener(IFileHierarchyChangeListener* listener) override;
 
   // ---- ILocalFileHierarchy -------------------------------------------------
+  // The local view, then the ID map.
+  std::vector<ITransactionalDatabase*> GetRecordDatabases() override;
   std::wstring GetPathForFolder(const FolderInformation& folder) override;
   std::wstring GetPathForFile(const FileInformation& file) override;
   FileInformation GetFileInformationByID(const std::wstring& fileID) override;

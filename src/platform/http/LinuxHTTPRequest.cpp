@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ThreadAbortCheck.h"
+#include "foundation/ThreadWaitNotice.h"
 #include "platform/http/CredentialPolicy.h"
 #include "platform/http/HTTPWorkerPool.h"
 #include "platform/http/UserAgent.h"
@@ -158,6 +159,7 @@ void LinuxHTTPRequest::MarkSent() {
 }
 
 void LinuxHTTPRequest::StartAndWait() {
+  ThreadWaitNotice::Announce();
   options_.method = WideToUTF8(method_);
   options_.url = WideToUTF8(url_);
   abortCheck_ = ThreadAbortCheck::Current();
