@@ -62,8 +62,8 @@ bool SQLiteGUIDMapDatabase::GetGUIDWithFileID(const std::wstring& fileID, std::w
                 ReadTextPair, ZEVDB_SOURCE)) {
     return false;
   }
-  guid = row.first;
-  fileIDPath = row.second;
+  guid = std::move(row.first);
+  fileIDPath = std::move(row.second);
   return true;
 }
 
@@ -80,8 +80,8 @@ bool SQLiteGUIDMapDatabase::GetGUIDMap(const std::wstring& guid, std::wstring& f
                 ZEVDB_SOURCE)) {
     return false;
   }
-  fileID = row.first;
-  fileIDPath = row.second;
+  fileID = std::move(row.first);
+  fileIDPath = std::move(row.second);
   return true;
 }
 

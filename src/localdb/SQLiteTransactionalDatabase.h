@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -250,11 +251,11 @@ class SQLiteTransactionalDatabase : public I {
 
   // A reused prepared statement for sql with values bound; a prepare or bind
   // failure is logged at the caller's location and thrown.
-  SQLiteStatement PrepareStatement(const std::wstring& sql, const SQLValues& values,
+  SQLiteStatement PrepareStatement(std::wstring_view sql, const SQLValues& values,
                                    const wchar_t* sourceFile, unsigned int line) {
     sqlite3* connection = GetDatabase();
     SQLiteStatement statement;
-    int result = statements_.Prepare(connection, WideToUTF8(sql), statement);
+    int result = statements_.Prepare(connection, sql, statement);
     if (result == SQLITE_OK) {
       result = statement.Bind(values);
     }
@@ -280,7 +281,7 @@ class SQLiteTransactionalDatabase : public I {
   // Single-row read: on a row, read(statement, out) fills out and the answer
   // is true; without one out is untouched and the answer false.
   template <class Row, class Reader>
-  bool QueryOne(const std::wstring& sql, const SQLValues& values, Row& out, const Reader& read,
+  bool QueryOne(std::wstring_view sql, const SQLValues& values, Row& out, const Reader& read,
                 const wchar_t* sourceFile, unsigned int line) {
     SQLiteStatement statement = PrepareStatement(sql, values, sourceFile, line);
     if (!StepForRow(statement, sourceFile, line)) {
@@ -293,7 +294,7 @@ class SQLiteTransactionalDatabase : public I {
   // Calls visit(statement) with the statement on each row in turn, in the
   // order SQLite returns them.
   template <class Visit>
-  void QueryEach(const std::wstring& sql, const SQLValues& values, const Visit& visit,
+  void QueryEach(std::wstring_view sql, const SQLValues& values, const Visit& visit,
                  const wchar_t* sourceFile, unsigned int line) {
     SQLiteStatement statement = PrepareStatement(sql, values, sourceFile, line);
     while (StepForRow(statement, sourceFile, line)) {
@@ -321,7 +322,7 @@ class SQLiteTransactionalDatabase : public I {
   // in the order SQLite returns them. Rows appended before a failing step
   // stay appended.
   template <class Row, class Reader>
-  void QueryAll(const std::wstring& sql, const SQLValues& values, std::vector<Row>& out,
+  void QueryAll(std::wstring_view sql, const SQLValues& values, std::vector<Row>& out,
                 const Reader& read, const wchar_t* sourceFile, unsigned int line) {
     QueryEach(
         sql, values, [&](const SQLiteStatement& statement) { AppendRow(statement, out, read); },

@@ -73,6 +73,16 @@ boost::shared_ptr<IPhoneHomeDatabase> SQLitePhoneHomeDatabase::PhoneHomeDatabase
 void SQLitePhoneHomeDatabase::CreateOrUpgradeDatabaseIfNeeded() {
   SQLiteTransactionalDatabase<IPhoneHomeDatabase>::CreateOrUpgradeDatabaseIfNeeded();
   sqlite3* db = GetDatabase();
+  // Every pass writes a record as it begins and one as it ends. In the write-ahead log, whose
+  // flushes the open then keeps to checkpoints, those cost no flush each (four apiece in the
+  // rollback journal); a power cut can lose the last records, never the file's consistency.
+  // A file that another connection holds in the old mode stays in it until a later open.
+  try {
+    ExecuteSQL(db, L"PRAGMA journal_mode=WAL;");
+  } catch (const SQLiteDatabaseException&) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kStatistics,
+                 L"phone home database stays in its journal mode for now");
+  }
   if (ReadSchemaVersion(kPhoneHomeDatabaseName) == 0) {
     ExecuteSQL(db, kCreateOverviewTable);
     ExecuteSQL(db, kCreateEventTable);

@@ -537,6 +537,42 @@ TEST_F(LocalReconcileTest, WorkspaceOwnerAppliesAndEmptiesTheSchedule) {
   EXPECT_TRUE(scheduled.empty());
 }
 
+TEST_F(LocalReconcileTest, UnchangedTreeCommitsNothingToEitherDatabase) {
+  MakeTree();
+  Hierarchy().SetWorkspaceOwner();
+  Update();
+  // A connection of its own sees another connection's commit as a new data version.
+  struct Watcher {
+    sqlite3* db = nullptr;
+    ~Watcher() { sqlite3_close(db); }
+    int Version() {
+      sqlite3_stmt* statement = nullptr;
+      EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr));
+      EXPECT_EQ(SQLITE_ROW, sqlite3_step(statement));
+      const int version = sqlite3_column_int(statement, 0);
+      sqlite3_finalize(statement);
+      return version;
+    }
+  } lwv, ids;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(lwvPath_.c_str(), &lwv.db));
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(idPath_.c_str(), &ids.db));
+  const int lwvBefore = lwv.Version();
+  const int idsBefore = ids.Version();
+  Update();
+  EXPECT_EQ(lwvBefore, lwv.Version());
+  EXPECT_EQ(idsBefore, ids.Version());
+  // A schedule is still taken and emptied.
+  FolderInformation docs = LWVFolder(LWVTree().at("Docs/"));
+  docs.SetSelectedForSync(false);
+  std::vector<FolderInformation> wishes{docs};
+  Hierarchy().ScheduleFoldersForSelectedSync(wishes);
+  Update();
+  std::map<std::wstring, bool> scheduled;
+  Hierarchy().GetFoldersScheduledForSelectedSync(scheduled);
+  EXPECT_TRUE(scheduled.empty());
+  EXPECT_NE(lwvBefore, lwv.Version());
+}
+
 TEST_F(LocalReconcileTest, SameSecondSameSizeEditChangesTheContentVersion) {
   WriteFile("doc.txt", std::string(42, 'a'));
   SetModificationTime("doc.txt", 1700000000, 1000);

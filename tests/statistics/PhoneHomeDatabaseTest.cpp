@@ -37,6 +37,8 @@ TEST(PhoneHomeDatabaseTest, NewFileHasSchemaOverviewRowAndFirstCycleOne) {
   db->AddSyncBeginRecord();
   EXPECT_EQ(std::vector<std::string>{"1|BEGIN||||||"}, home.Events());
   EXPECT_LE(db->SecondsSinceLastPhoneHome(), 5);
+  // Write-ahead, flushed at checkpoints only: a pass's records cost no flush each.
+  EXPECT_EQ("wal", home.Raw().Value("PRAGMA journal_mode"));
 }
 
 TEST(PhoneHomeDatabaseTest, NextObjectReloadsTheCycleCounterAndKeepsRows) {

@@ -93,14 +93,22 @@ class ExtendedProperties {
     return std::wstring_view();
   }
 
+  // The order of the texts. The names records use differ in their first letter nearly always,
+  // so that letter decides most comparisons here, without a call into the library's compare
+  // (a row read sets every property of its record: millions of comparisons a pass).
+  static bool KeyLess(const Entry& entry, std::wstring_view key) {
+    const std::wstring_view own = entry.Key();
+    if (!own.empty() && !key.empty() && own.front() != key.front()) {
+      return own.front() < key.front();
+    }
+    return own < key;
+  }
+
   std::vector<Entry>::iterator LowerBound(std::wstring_view key) {
-    return std::lower_bound(entries_.begin(), entries_.end(), key,
-                            [](const Entry& entry, std::wstring_view k) { return entry.Key() < k; });
+    return std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
   }
   const Entry* Find(std::wstring_view key) const {
-    const auto at =
-        std::lower_bound(entries_.begin(), entries_.end(), key,
-                         [](const Entry& entry, std::wstring_view k) { return entry.Key() < k; });
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
     return at != entries_.end() && at->Key() == key ? &*at : nullptr;
   }
 

@@ -253,7 +253,13 @@ void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {
                  L"Scheduled folder " << L" for selective sync change: Sync turned "
                                       << (wanted ? L"1" : L"0") << folder.LogInfo());
   }
-  mLWVDatabase->RemoveScheduledSelectiveSyncFolders();
+  // Only when something was scheduled: clearing the table writes its pages even when it is
+  // empty, and a pass that changed nothing would then commit, flush and, at close, checkpoint
+  // the local view for nothing. The read and the clear share this transaction's snapshot, so a
+  // schedule that no read here saw is left for the next pass either way.
+  if (!entries.empty()) {
+    mLWVDatabase->RemoveScheduledSelectiveSyncFolders();
+  }
   transaction.Commit();
 }
 
