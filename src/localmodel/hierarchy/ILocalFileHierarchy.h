@@ -22,6 +22,9 @@ class ILocalFileHierarchy : public IFileHierarchy {
   FolderInformation GetFolderInformationByID(const std::wstring& folderID) override = 0;
   void ForgetFolderAndChildren(const FolderInformation& folder) override = 0;
 
+  // The synchronisation pass that began with Update has ended; one that did
+  // not succeed makes the next Update list every folder.
+  virtual void EndPass(bool succeeded) = 0;
   virtual std::wstring GetPathForFolder(const FolderInformation& folder) = 0;
   virtual std::wstring GetPathForFile(const FileInformation& file) = 0;
   virtual FileInformation GetFileInformationByID(const std::wstring& fileID) = 0;
