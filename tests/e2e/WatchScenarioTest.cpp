@@ -121,12 +121,13 @@ TEST(WatchScenarioTest, AnEditIsCarriedWithoutListingTheOtherFolders) {
     if (round < 2) {
       continue;
     }
-    // The folders are the root and kFolders below it: the pass lists the edited one and at
-    // most the one the pass before wrote to, and keeps the rest.
+    // The folders are the root and kFolders below it: the pass lists the edited one, and at
+    // most the one the pass before wrote records in and the root (whose subfolder's row that
+    // pass rewrote), and keeps the rest.
     const auto counts = Reconciliations(a.Log(), logBefore);
     ASSERT_FALSE(counts.empty()) << a.Log();
     EXPECT_GE(counts.front().first, 1);
-    EXPECT_LE(counts.front().first, 2);
+    EXPECT_LE(counts.front().first, 3);
     EXPECT_EQ(kFolders + 1, counts.front().first + counts.front().second);
   }
   a.Kill();
