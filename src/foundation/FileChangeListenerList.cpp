@@ -11,7 +11,8 @@ namespace ZEV {
 typedef boost::interprocess::scoped_lock<boost::interprocess::interprocess_mutex> ScopedLock;
 
 FileChangeListenerList::FileChangeListenerList(const std::wstring& rootPath)
-    : mThread(boost::make_shared<FileEventListenerThread>(rootPath, mListeners, mListenersMutex)) {}
+    : mThread(boost::make_shared<FileEventListenerThread>(rootPath, mListeners, mListenersMutex,
+                                                         mChanges)) {}
 
 FileChangeListenerList::~FileChangeListenerList() { mThread->Stop(); }
 

@@ -7,13 +7,14 @@
 #include <boost/shared_ptr.hpp>
 
 #include "foundation/IFileHierarchyChangeListener.h"
+#include "foundation/filewatch/WatchedChanges.h"
 
 namespace ZEV {
 
 class FileEventListenerThread;
 
 // The change listeners of the local file hierarchy and the file-event thread
-// that calls them. The thread starts with the first listener and runs until
+// that calls them, with what that thread saw change (TakeChanges). The thread starts with the first listener and runs until
 // this object goes; removing listeners does not stop it.
 //
 // Thread contract: mListenersMutex (not recursive) guards mListeners. Add and
@@ -38,10 +39,13 @@ class FileChangeListenerList {
 
   // True while changes under the root are being reported.
   bool IsWatching() const;
+  // The folders the watch saw change since the last call (WatchedChanges).
+  WatchedChanges::Snapshot TakeChanges() { return mChanges.Take(); }
 
  private:
   std::list<IFileHierarchyChangeListener*> mListeners;
   boost::interprocess::interprocess_mutex mListenersMutex;
+  WatchedChanges mChanges;
   // Declared last: it refers to the list and its mutex.
   boost::shared_ptr<FileEventListenerThread> mThread;
 };

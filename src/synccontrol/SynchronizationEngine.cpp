@@ -245,6 +245,7 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   if (FileDelegate) {
     FileDelegate->EndPass(result);
   }
+  LocalHierarchy->EndPass(result);
   StatusListener->OnSynchronizationComplete();
   return result;
 }

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScenarioRunner.h"
@@ -76,6 +79,56 @@ TEST(WatchScenarioTest, ChangeMadeAsAPassEndsIsCarriedByTheWatch) {
         << "\"" << step.name << "\" did not reach the server within " << kCarriedLimit.count()
         << " s; log:\n"
         << a.Log();
+  }
+  a.Kill();
+}
+
+// The folders listed and kept by each reconciliation logged after `from`.
+std::vector<std::pair<int, int>> Reconciliations(const std::string& log, std::size_t from) {
+  static const std::regex line(R"(Reconciled the disk with the LWV: (\d+) folders listed, (\d+) kept)");
+  std::vector<std::pair<int, int>> found;
+  const std::string tail = log.substr(std::min(from, log.size()));
+  for (std::sregex_iterator it(tail.begin(), tail.end(), line), end; it != end; ++it) {
+    found.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+  }
+  return found;
+}
+
+// A running installation carries an edit after listing the edited folder, not the whole tree:
+// its watch tells which folders changed, and the others keep their last listing.
+TEST(WatchScenarioTest, AnEditIsCarriedWithoutListingTheOtherFolders) {
+  constexpr int kFolders = 12;
+  ScenarioServer server;
+  Client a(server);
+  for (int i = 0; i < kFolders; ++i) {
+    a.Write("F" + std::to_string(i) + "/file.txt", "first");
+  }
+  a.StartWatch(600);
+  // Each edit is carried by one pass; the first ones also list what the passes before wrote.
+  for (int round = 0; round < 3; ++round) {
+    const std::string folder = "F" + std::to_string(round);
+    const WatchStep step{"edit", nullptr, folder + "/file.txt", "edit " + folder, ""};
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return a.CompletedPasses() >= round + 1; }, kCarriedLimit))
+        << a.Log();
+    const int passesBefore = a.CompletedPasses();
+    const std::size_t logBefore = a.Log().size();
+    a.Write(step.path, step.bytes);
+    ASSERT_TRUE(ZEVTest::WaitFor(
+        [&] { return ServerHas(server, step) && a.CompletedPasses() > passesBefore; },
+        kCarriedLimit))
+        << "the edit of " << folder << " did not reach the server; log:\n"
+        << a.Log();
+    if (round < 2) {
+      continue;
+    }
+    // The folders are the root and kFolders below it: the pass lists the edited one, and at
+    // most the one the pass before wrote records in and the root (whose subfolder's row that
+    // pass rewrote), and keeps the rest.
+    const auto counts = Reconciliations(a.Log(), logBefore);
+    ASSERT_FALSE(counts.empty()) << a.Log();
+    EXPECT_GE(counts.front().first, 1);
+    EXPECT_LE(counts.front().first, 3);
+    EXPECT_EQ(kFolders + 1, counts.front().first + counts.front().second);
   }
   a.Kill();
 }

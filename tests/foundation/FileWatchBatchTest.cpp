@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,27 @@ TEST(FileWatchBatchTest, TheFirstChangeOpensABatchThatIsDueOneLatencyLater) {
   EXPECT_EQ("/r/a", batch.Take());
   EXPECT_FALSE(batch.Pending());
   EXPECT_EQ(-1, batch.PollTimeoutMs(t0 + milliseconds(2500)));
+}
+
+TEST(FileWatchBatchTest, ABatchTellsEachChangedFolderUntilAChangeIsLost) {
+  ChangeBatch batch(milliseconds(2000));
+  const ChangeBatch::Clock::time_point t0 = ChangeBatch::Clock::now();
+  batch.Add("/r/a/b", t0);
+  batch.Add("/r/c", t0);
+  batch.Add("/r/a/b", t0);
+  EXPECT_FALSE(batch.Lost());
+  EXPECT_EQ((std::set<std::string>{"/r/a/b", "/r/c"}), batch.Folders());
+  EXPECT_EQ("/r", batch.Take());
+  EXPECT_TRUE(batch.Folders().empty());
+
+  // A loss opens a batch of its own and stays for the rest of it.
+  batch.AddLost("/r", t0);
+  EXPECT_TRUE(batch.Pending());
+  batch.Add("/r/a", t0);
+  EXPECT_TRUE(batch.Lost());
+  EXPECT_TRUE(batch.Folders().empty());
+  EXPECT_EQ("/r", batch.Take());
+  EXPECT_FALSE(batch.Lost());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/FileChangeListenerList.h"
@@ -259,6 +260,32 @@ TEST_F(FileWatchTest, ALostRootIsWatchedAgainOnceItIsBack) {
   ASSERT_TRUE(WaitFor([&] {
     Touch(root + "/after" + std::to_string(i++ % 3));
     return listener.Calls() > before;
+  }));
+}
+
+TEST_F(FileWatchTest, TheChangedFoldersAreTakenAndALostWatchOpensANewEpoch) {
+  std::filesystem::create_directories(root + "/a");
+  std::filesystem::create_directories(root + "/b");
+  CountingListener listener;
+  auto list = StartWatching(listener);
+  // The watch's first report, of the root.
+  ASSERT_TRUE(WaitFor([&] { return listener.Calls() >= 1; }));
+  const ZEV::WatchedChanges::Snapshot first = list->TakeChanges();
+  EXPECT_TRUE(first.watching);
+
+  const int before = listener.Calls();
+  Touch(root + "/a/file");
+  ASSERT_TRUE(WaitFor([&] { return listener.Calls() > before; }));
+  const ZEV::WatchedChanges::Snapshot second = list->TakeChanges();
+  EXPECT_TRUE(second.watching);
+  EXPECT_EQ(first.epoch, second.epoch);
+  EXPECT_EQ((std::unordered_set<std::wstring>{ZEV::UTF8ToWide(root + "/a")}), second.folders);
+
+  // Whatever happens while no watch is in place is unknown: a new epoch.
+  std::filesystem::rename(root, dir.Sub("away"));
+  EXPECT_TRUE(WaitFor([&] {
+    const ZEV::WatchedChanges::Snapshot lost = list->TakeChanges();
+    return !lost.watching && lost.epoch != first.epoch;
   }));
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,17 @@ TEST_F(FileWatchTreeTest, FoldersMovedOutLoseTheirWatchesAndFoldersMovedInGainTh
   }
 
   std::filesystem::rename(dir.Sub("outside"), root + "/back");
-  EXPECT_TRUE(AnyChangeIn(Drain(), root));
+  const std::vector<InotifyOutcome> movedIn = Drain();
+  EXPECT_TRUE(AnyChangeIn(movedIn, root));
   EXPECT_TRUE(tree.IsWatched(root + "/back/b"));
+  // What changed in them while they were unwatched is unknown: each folder
+  // that came in with the move counts as changed.
+  std::set<std::string> added;
+  for (const InotifyOutcome& outcome : movedIn) {
+    added.insert(outcome.added.begin(), outcome.added.end());
+    EXPECT_FALSE(outcome.lost);
+  }
+  EXPECT_EQ((std::set<std::string>{root + "/back", root + "/back/b"}), added);
   std::ofstream(root + "/back/b/file2") << "x";
   EXPECT_TRUE(AnyChangeIn(Drain(), root + "/back/b"));
 }
@@ -91,8 +101,13 @@ TEST_F(FileWatchTreeTest, FoldersMovedOutLoseTheirWatchesAndFoldersMovedInGainTh
 TEST_F(FileWatchTreeTest, ADeletedFolderDropsItsWatch) {
   ASSERT_TRUE(tree.WatchRoot(root));
   std::filesystem::remove_all(root + "/a");
-  EXPECT_TRUE(AnyChangeIn(Drain(), root));
+  const std::vector<InotifyOutcome> outcomes = Drain();
+  EXPECT_TRUE(AnyChangeIn(outcomes, root));
   EXPECT_EQ(1u, tree.WatchCount());
+  // The watches that went with their folders are no loss.
+  for (const InotifyOutcome& outcome : outcomes) {
+    EXPECT_FALSE(outcome.lost) << outcome.directory;
+  }
 }
 
 TEST_F(FileWatchTreeTest, AnOverflowCountsAsAChangeOfTheRootAndWatchesMissedFolders) {
@@ -106,6 +121,7 @@ TEST_F(FileWatchTreeTest, AnOverflowCountsAsAChangeOfTheRootAndWatchesMissedFold
   EXPECT_TRUE(outcome.changed);
   EXPECT_EQ(root, outcome.directory);
   EXPECT_FALSE(outcome.rootLost);
+  EXPECT_TRUE(outcome.lost);
   EXPECT_TRUE(tree.IsWatched(root + "/missed/deeper"));
 }
 

@@ -42,8 +42,12 @@ void FileEventListenerThreadExecutor::operator()() const {
 
 FileEventListenerThread::FileEventListenerThread(
     const std::wstring& rootPath, std::list<IFileHierarchyChangeListener*>& listeners,
-    boost::interprocess::interprocess_mutex& listenersMutex)
-    : mRootPath(rootPath), mListeners(listeners), mListenersMutex(listenersMutex), mExecutor{this} {
+    boost::interprocess::interprocess_mutex& listenersMutex, WatchedChanges& changes)
+    : mRootPath(rootPath),
+      mListeners(listeners),
+      mListenersMutex(listenersMutex),
+      mChanges(changes),
+      mExecutor{this} {
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kFile,
                L"FileEventListenerThread::FileEventListenerThread()");
 }
@@ -147,7 +151,7 @@ void FileEventListenerThread::WatchStarted() {
 
 bool FileEventListenerThread::WatchOnce() {
   AutoPool pool;
-  FileWatcherListener listener(mListeners, mListenersMutex, [this] { WatchStarted(); });
+  FileWatcherListener listener(mListeners, mListenersMutex, mChanges, [this] { WatchStarted(); });
   FW::FileWatcher watcher;
   boost::this_thread::sleep(boost::get_system_time() + boost::posix_time::seconds(1));
 
@@ -156,6 +160,8 @@ bool FileEventListenerThread::WatchOnce() {
   struct Registration {
     FileEventListenerThread& owner;
     ~Registration() {
+      // However the watch ended, what follows it is unseen until the next one.
+      owner.mChanges.WatchEnded();
       ScopedLock lock(owner.mMutex);
       owner.mActiveWatcher = nullptr;
     }

@@ -7,6 +7,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "foundation/IFileHierarchyChangeListener.h"
+#include "foundation/filewatch/WatchedChanges.h"
 
 namespace FW {
 class FileWatcher;
@@ -35,13 +36,15 @@ struct FileEventListenerThreadExecutor {
 // Thread contract: mMutex guards mRunning and mActiveWatcher. Start, Stop and
 // the destructor are called by the owner, never on the file-event thread;
 // IsRunning and IsWatching may be called on any thread. mFailure and
-// mFailedRetries belong to the file-event thread. The listener list and its
-// mutex belong to the owner and must outlive this object.
+// mFailedRetries belong to the file-event thread. The listener list, its
+// mutex and the WatchedChanges belong to the owner and must outlive this
+// object.
 class FileEventListenerThread {
  public:
   FileEventListenerThread(const std::wstring& rootPath,
                           std::list<IFileHierarchyChangeListener*>& listeners,
-                          boost::interprocess::interprocess_mutex& listenersMutex);
+                          boost::interprocess::interprocess_mutex& listenersMutex,
+                          WatchedChanges& changes);
   ~FileEventListenerThread();
   FileEventListenerThread(const FileEventListenerThread&) = delete;
   FileEventListenerThread& operator=(const FileEventListenerThread&) = delete;
@@ -70,6 +73,7 @@ class FileEventListenerThread {
   std::wstring mRootPath;
   std::list<IFileHierarchyChangeListener*>& mListeners;
   boost::interprocess::interprocess_mutex& mListenersMutex;
+  WatchedChanges& mChanges;  // the owner's; told of each watch's start and end
   mutable boost::interprocess::interprocess_mutex mMutex;
   FW::FileWatcher* mActiveWatcher = nullptr;  // guarded by mMutex; the running watch's watcher
   boost::thread mThread;                      // touched by Start and Stop only

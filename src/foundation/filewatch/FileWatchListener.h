@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace FW {
 
@@ -24,6 +25,10 @@ class FileWatchListener {
                                 const std::wstring& filename, Actions::Action action) = 0;
   // The watch of directory is in place: changes from now on are reported.
   virtual void handleWatchStarted(WatchID /*watchId*/, const std::wstring& /*directory*/) {}
+  // Comes just before the handleFileAction of each report: every folder (an
+  // absolute path) in which something changed, or, with `lost` (and no
+  // folders), that changes may have gone unseen.
+  virtual void handleFolderChanges(const std::vector<std::wstring>& /*folders*/, bool /*lost*/) {}
 };
 
 }  // namespace FW

@@ -11,12 +11,20 @@ namespace ZEV {
 
 FileWatcherListener::FileWatcherListener(std::list<IFileHierarchyChangeListener*>& listeners,
                                          boost::interprocess::interprocess_mutex& listenersMutex,
+                                         WatchedChanges& changes,
                                          std::function<void()> watchStarted)
     : mListeners(listeners),
       mListenersMutex(listenersMutex),
+      mChanges(changes),
       mWatchStarted(std::move(watchStarted)) {}
 
+void FileWatcherListener::handleFolderChanges(const std::vector<std::wstring>& folders,
+                                              bool lost) {
+  mChanges.Changed(folders, lost);
+}
+
 void FileWatcherListener::handleWatchStarted(FW::WatchID, const std::wstring&) {
+  mChanges.WatchStarted();
   if (mWatchStarted) {
     mWatchStarted();
   }

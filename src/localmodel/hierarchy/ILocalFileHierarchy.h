@@ -28,6 +28,9 @@ class ILocalFileHierarchy : public IFileHierarchy {
   // several operations together (BatchedCommits); empty where there are none.
   virtual std::vector<ITransactionalDatabase*> GetRecordDatabases() { return {}; }
 
+  // The synchronisation pass that began with Update has ended; one that did
+  // not succeed makes the next Update list every folder.
+  virtual void EndPass(bool succeeded) = 0;
   virtual std::wstring GetPathForFolder(const FolderInformation& folder) = 0;
   virtual std::wstring GetPathForFile(const FileInformation& file) = 0;
   virtual FileInformation GetFileInformationByID(const std::wstring& fileID) = 0;

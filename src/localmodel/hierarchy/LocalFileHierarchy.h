@@ -12,6 +12,7 @@
 #include "foundation/FileChangeListenerList.h"
 #include "foundation/NamedLock.h"
 #include "localmodel/hierarchy/ILocalFileHierarchy.h"
+#include "localmodel/hierarchy/ListedFolders.h"
 #include "localmodel/listing/LocalFolderListing.h"
 
 namespace ZEV {
@@ -80,6 +81,9 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
 
   // ---- IFolderHierarchy ----------------------------------------------------
   // The reconciliation of the disk with the LWV (LocalFileHierarchyReconcile).
+  // With useChangeList, and the file watch running, folders that neither the
+  // watch nor a record write saw change since the last pass keep their
+  // listing (ListedFolders); without it, every folder is listed.
   bool Update(IAbortOperationCheck* abortCheck, bool useChangeList) override;
   std::set<std::wstring> GetFoldersSetLeavingByLastUpdate() override;
   FolderInformation GetTopLevelFolder() override;
@@ -192,6 +196,7 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   void SetFileDeleted(const FileInformation& file) override;
   void RemoveFile(const FileInformation& file) override;
   FileInformation SetFileLocalContent(const FileInformation& file, bool localContent) override;
+  void EndPass(bool succeeded) override;
   bool IsLWVSetup() override;
   bool InitialLWVSetup(boost::shared_ptr<boost::property_tree::wptree> completeView) override;
   void ScheduleFoldersForSelectedSync(std::vector<FolderInformation>& folders) override;
@@ -205,6 +210,14 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // Removes the ID-map rows of the folder's subtree, deepest first, without a
   // transaction of its own.
   virtual void InternalForgetFolderAndChildren(const FolderInformation& folder);
+
+  // What the last committed Update did: the folders it listed, and those whose
+  // listing it kept from the pass before.
+  struct ReconcileCounts {
+    size_t listed = 0;
+    size_t kept = 0;
+  };
+  ReconcileCounts LastReconcileCounts() const { return mLastReconcileCounts; }
 
   // ---- Workspace owner -----------------------------------------------------
   // Marks the hierarchy of the synchronisation controller's context; only the
@@ -377,6 +390,10 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // longer carries it was replaced (or its volume unmounted).
   std::wstring mRootObjectID;
   bool mWorkspaceOwner = false;
+  // What the last Update's listings leave for the next (the pass's thread
+  // only).
+  ListedFolders mListedFolders;
+  ReconcileCounts mLastReconcileCounts;
   // The folders whose scheduled deselection the last Update took in (the
   // pass's thread only).
   std::set<std::wstring> mSetLeavingByLastUpdate;

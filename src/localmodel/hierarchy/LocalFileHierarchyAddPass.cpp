@@ -6,6 +6,8 @@
 // path of its files), so no ancestor is resolved again. The database is
 // written only for items whose ID-map row or LWV row differs from the disk;
 // the rows written are the ones the item-by-item reconciliation would write.
+// A folder whose listing the last pass left kept (ListedFolders: nothing seen
+// to change it since) is not listed; only its subfolders are entered.
 
 #include <sstream>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
 #include "foundation/PreferenceKeys.h"
+#include "localdb/FolderChangeJournal.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "localmodel/hierarchy/LocalFileHierarchyOpsSupport.h"
@@ -99,8 +102,12 @@ void LocalFileHierarchy::ReconcileFileSystemAddRenameMoves(const FolderInformati
                                                            LocalReconcilePass& pass,
                                                            IAbortOperationCheck* abortCheck) {
   CheckAborted(abortCheck);
+  // The root's row is written only when it differs: a write would count as a
+  // change of the root for ListedFolders, and list it again every pass.
   FolderInformation lwvFolder;
-  if (!ReconcileLWVFolderInfoWithFileSysFolderInfo(lwvFolder, topFolder)) {
+  const bool rowCurrent = mLWVDatabase->GetFolderInformation(topFolder.GetFolderID(), lwvFolder) &&
+                          !FolderRowDiffers(lwvFolder, topFolder);
+  if (!rowCurrent && !ReconcileLWVFolderInfoWithFileSysFolderInfo(lwvFolder, topFolder)) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
                  L"Unable to reconcile folder information for path:"
                      << GetPathForFolder(topFolder) << L" , parentFolder:" << &topFolder);
@@ -132,7 +139,21 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
     bool writeRow;
   };
   std::vector<Subfolder> subfolders;
-  {
+  // The stamp comes before the listing and the journal's count before the
+  // rows, so that a change during either makes the next pass list again.
+  ListedFolders::Stamp stamp;
+  bool keepable = ListedFolders::ReadStamp(folder.path, stamp);
+  std::vector<ListedFolders::Subfolder> keptSubfolders;
+  if (keepable && !folder.wholeSubtree &&
+      mListedFolders.Keeps(folderID, folder.path, stamp, keptSubfolders)) {
+    ++pass.keptFolders;
+    for (const ListedFolders::Subfolder& kept : keptSubfolders) {
+      pass.Taken(kept.id);
+      subfolders.push_back(Subfolder{kept.id, kept.name, false});
+    }
+  } else {
+    ++pass.listedFolders;
+    const std::uint64_t readAt = FolderChangeJournal::Instance().Now();
     const LocalFolderListing listing(folder.path);
     std::vector<FileInformation> fileRows;
     std::vector<FolderInformation> folderRows;
@@ -153,6 +174,7 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
         continue;
       }
       if (entry.kind == LocalFolderListing::Entry::Kind::kUnreadable) {
+        keepable = false;
         // Its attributes could not be read: the item-by-item path reports
         // what is wrong with it (and ends the pass when its ID cannot be read).
         const FileInformation disk = GetFileSystemFileInformation(
@@ -190,6 +212,7 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
         record.SetFolderID(syncID);
         pass.Taken(syncID);
       } catch (const std::exception& e) {
+        keepable = false;
         // Skipped with its subtree, as a folder whose record cannot be built.
         ZEVLOG_WRITE(
             ZEVLOG::kError, ZEVLOG::kSyncEngine,
@@ -210,6 +233,14 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
           [&](const std::wstring& id) { pass.AddCandidate(pass.fileCandidates, id); });
       subfolderRows.ForEachUntaken(
           [&](const std::wstring& id) { pass.AddCandidate(pass.folderCandidates, id); });
+    }
+    if (keepable && listing.Complete()) {
+      std::vector<ListedFolders::Subfolder> listed;
+      listed.reserve(subfolders.size());
+      for (const Subfolder& subfolder : subfolders) {
+        listed.push_back(ListedFolders::Subfolder{subfolder.id, subfolder.name});
+      }
+      mListedFolders.Listed(folderID, folder.path, readAt, stamp, std::move(listed));
     }
   }
 
@@ -233,6 +264,7 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
     child.record = record;
     child.path = ZEVFS::AppendPath(folder.path, record.GetFolderName());
     child.fileIDPrefix = JoinIDPath(folder.fileIDPrefix, record.GetFolderID());
+    child.wholeSubtree = folder.wholeSubtree || subfolder.writeRow;
     ReconcileFolderAddRenameMoves(child, pass, abortCheck);
   }
 }

@@ -120,13 +120,23 @@ bool IsFolderGone(LocalFileHierarchy& hierarchy, const FolderInformation& folder
 
 }  // namespace
 
-bool LocalFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool /*useChangeList*/) {
+bool LocalFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool useChangeList) {
   AutoPool pool;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Reconciling file system with LWV...");
   mSetLeavingByLastUpdate.clear();
-  ReconcileFileSystemWithLWV(mTopLevelFolder, mRootPath, abortCheck);
+  mListedFolders.BeginReconciliation(mChangeListeners.TakeChanges(), !useChangeList,
+                                     ListedFolders::Clock::now());
+  try {
+    ReconcileFileSystemWithLWV(mTopLevelFolder, mRootPath, abortCheck);
+  } catch (...) {
+    mListedFolders.EndReconciliation(false);
+    throw;
+  }
+  mListedFolders.EndReconciliation(true);
   return true;
 }
+
+void LocalFileHierarchy::EndPass(bool succeeded) { mListedFolders.EndPass(succeeded); }
 
 std::set<std::wstring> LocalFileHierarchy::GetFoldersSetLeavingByLastUpdate() {
   return mSetLeavingByLastUpdate;
@@ -211,6 +221,12 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   // a second row (a second folder of the same name to create on the server, for ever).
   idTransaction.Commit();
   lwvTransaction.Commit();
+  mLastReconcileCounts.listed = pass.listedFolders;
+  mLastReconcileCounts.kept = pass.keptFolders;
+  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+               L"Reconciled the disk with the LWV: " << pass.listedFolders << L" folders listed, "
+                                                     << pass.keptFolders
+                                                     << L" kept unchanged since the last pass");
 }
 
 void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {

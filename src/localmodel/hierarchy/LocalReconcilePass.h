@@ -25,6 +25,10 @@ struct LocalReconcilePass {
   std::vector<std::wstring> fileCandidates;
   std::vector<std::wstring> folderCandidates;
   std::unordered_set<std::wstring> pending;
+  // Folders listed, and folders whose listing the last pass left kept
+  // (ListedFolders), for the pass's log line.
+  size_t listedFolders = 0;
+  size_t keptFolders = 0;
 
   void AddCandidate(std::vector<std::wstring>& list, const std::wstring& id) {
     list.push_back(id);
@@ -47,6 +51,9 @@ struct LocalReconcileFolder {
   // The sync IDs of the folders from the first level below the root down to
   // this one, joined by "/": the ID path of its files without their names.
   std::wstring fileIDPrefix;
+  // Listed with every folder below it, whatever the last pass kept: its
+  // path or place changed (the ID paths below it with them) or it is new.
+  bool wholeSubtree = false;
 };
 
 }  // namespace ZEV

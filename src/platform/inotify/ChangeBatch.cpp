@@ -7,6 +7,13 @@ namespace FW {
 ChangeBatch::ChangeBatch(std::chrono::milliseconds latency) : mLatency(latency) {}
 
 void ChangeBatch::Add(const std::string& directory, Clock::time_point now) {
+  if (!mLost) {
+    mFolders.insert(directory);
+    if (mFolders.size() > kMaxFolders) {
+      mLost = true;
+      mFolders.clear();
+    }
+  }
   if (!mPending) {
     mPending = true;
     mDeadline = now + mLatency;
@@ -14,6 +21,12 @@ void ChangeBatch::Add(const std::string& directory, Clock::time_point now) {
     return;
   }
   mFolder = CommonFolder(mFolder, directory);
+}
+
+void ChangeBatch::AddLost(const std::string& root, Clock::time_point now) {
+  Add(root, now);
+  mLost = true;
+  mFolders.clear();
 }
 
 bool ChangeBatch::Due(Clock::time_point now) const { return mPending && now >= mDeadline; }
@@ -31,6 +44,8 @@ int ChangeBatch::PollTimeoutMs(Clock::time_point now) const {
 
 std::string ChangeBatch::Take() {
   mPending = false;
+  mLost = false;
+  mFolders.clear();
   std::string folder;
   folder.swap(mFolder);
   return folder;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
@@ -159,6 +160,12 @@ void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRo
           if (outcome.changed) {
             batch.Add(outcome.directory, now);
           }
+          for (const std::string& added : outcome.added) {
+            batch.Add(added, now);
+          }
+          if (outcome.lost) {
+            batch.AddLost(tree.Root(), now);
+          }
           rootLost = rootLost || outcome.rootLost;
         }
       }
@@ -167,19 +174,39 @@ void FileWatcherLinux::Watch(const std::string& root, const std::wstring& wideRo
       // The root was deleted, moved or unmounted: report what is pending now
       // and let the owner watch it again after its pause.
       if (batch.Pending()) {
-        Report(batch.Take(), wideRoot);
+        Report(batch, tree, wideRoot);
       }
       throw ZEV::FileNotFoundException();
     }
     if (batch.Due(ChangeBatch::Clock::now())) {
-      Report(batch.Take(), wideRoot);
+      Report(batch, tree, wideRoot);
     }
   }
 }
 
-void FileWatcherLinux::Report(const std::string& folder, const std::wstring& wideRoot) {
+void FileWatcherLinux::Report(ChangeBatch& batch, const InotifyWatchTree& tree,
+                              const std::wstring& wideRoot) {
+  // The folders first, so that whoever the report below wakes finds them.
+  bool lost = batch.Lost() || !tree.Complete();
+  std::vector<std::wstring> folders;
+  if (!lost) {
+    folders.reserve(batch.Folders().size());
+    for (const std::string& folder : batch.Folders()) {
+      std::wstring wide;
+      if (!ZEV::TryUTF8ToWide(folder, wide)) {
+        lost = true;
+        break;
+      }
+      folders.push_back(std::move(wide));
+    }
+  }
+  if (lost) {
+    folders.clear();
+  }
+  mListener->handleFolderChanges(folders, lost);
+  const std::string common = batch.Take();
   std::wstring path;
-  if (!ZEV::TryUTF8ToWide(folder, path)) {
+  if (!ZEV::TryUTF8ToWide(common, path)) {
     path = wideRoot;
   }
   mListener->handleFileAction(0, std::wstring(), path, Actions::Modified);

@@ -10,12 +10,16 @@
 
 namespace FW {
 
+class ChangeBatch;
+class InotifyWatchTree;
+
 // The Linux file watcher: inotify over the whole folder tree, with a watch per
 // folder, and changes collected over the latency into one report. The
 // listener hears that something changed and in which folder (the deepest one
-// holding all the batch's changes), not which files. A lost event queue, a
-// reached watch limit and the start of each watch (what changed before it is
-// unknown) are reported as a change of the root.
+// holding all the batch's changes), not which files; just before, it hears
+// every folder that changed, or that changes may have gone unseen. A lost
+// event queue, a reached watch limit and the start of each watch (what
+// changed before it is unknown) are reported as a change of the root.
 //
 // A root that cannot be watched, or whose watch is lost, ends addWatch with
 // an exception and no log line of its own: the owner retries every second
@@ -47,7 +51,8 @@ class FileWatcherLinux : public FileWatcherImpl {
  private:
   // The poll loop; returns after stop().
   void Watch(const std::string& root, const std::wstring& wideRoot, WatchID id);
-  void Report(const std::string& folder, const std::wstring& wideRoot);
+  // Reports the batch and ends it.
+  void Report(ChangeBatch& batch, const InotifyWatchTree& tree, const std::wstring& wideRoot);
 
   FileWatchListener* mListener = nullptr;  // the watch thread's only
   int mStopFd;

@@ -61,7 +61,9 @@ bool InotifyWatchTree::WatchRoot(const std::string& root) {
   }
   mPaths[mRootWd] = mRoot;
   mWatches[mRoot] = mRootWd;
-  return AddTree(mRoot);
+  const bool complete = AddTree(mRoot);
+  mMissed = false;  // the start of a watch counts as a loss anyway
+  return complete;
 }
 
 bool InotifyWatchTree::AddOne(const std::string& folder, int& wd) {
@@ -69,7 +71,13 @@ bool InotifyWatchTree::AddOne(const std::string& folder, int& wd) {
   if (wd < 0) {
     const int error = errno;
     if (error == ENOSPC) {
+      mComplete = false;
       return false;
+    }
+    // A folder that went meanwhile is reported by its parent; one that stands
+    // (no access) keeps changes the watch cannot see.
+    if (error != ENOENT && error != ENOTDIR) {
+      mMissed = true;
     }
     ZEVLOG_WRITE(
         ZEVLOG::kVerbose, ZEVLOG::kFile,
@@ -87,7 +95,7 @@ bool InotifyWatchTree::AddOne(const std::string& folder, int& wd) {
   return true;
 }
 
-bool InotifyWatchTree::AddTree(const std::string& folder) {
+bool InotifyWatchTree::AddTree(const std::string& folder, std::vector<std::string>* added) {
   bool complete = true;
   std::vector<std::string> pending{folder};
   while (!pending.empty()) {
@@ -101,6 +109,9 @@ bool InotifyWatchTree::AddTree(const std::string& folder) {
       }
       if (wd < 0) {
         continue;
+      }
+      if (added != nullptr) {
+        added->push_back(current);
       }
     }
     DIR* dir = opendir(current.c_str());
@@ -159,6 +170,8 @@ InotifyOutcome InotifyWatchTree::Handle(const inotify_event& event) {
     AddTree(mRoot);
     outcome.changed = true;
     outcome.directory = mRoot;
+    outcome.lost = true;
+    mMissed = false;
     return outcome;
   }
   auto known = mPaths.find(event.wd);
@@ -173,6 +186,16 @@ InotifyOutcome InotifyWatchTree::Handle(const inotify_event& event) {
     if (isRoot) {
       mRootWd = -1;
       outcome.rootLost = true;
+      return outcome;
+    }
+    // A deleted folder's watch goes with it (its parent reports the delete);
+    // a folder that still stands unwatched (its file system unmounted) keeps
+    // changes the watch no longer sees.
+    struct stat info;
+    if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && !IsWatched(folder)) {
+      outcome.changed = true;
+      outcome.directory = folder;
+      outcome.lost = true;
     }
     return outcome;
   }
@@ -194,10 +217,15 @@ InotifyOutcome InotifyWatchTree::Handle(const inotify_event& event) {
       RemoveTree(child);
     }
     if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
-      if (!AddTree(child)) {
+      if (!AddTree(child, &outcome.added)) {
         outcome.directory = mRoot;
+        outcome.lost = true;
       }
     }
+  }
+  if (mMissed) {
+    outcome.lost = true;
+    mMissed = false;
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace FW {
 
@@ -13,6 +14,13 @@ struct InotifyOutcome {
   bool changed = false;   // something under the root changed
   std::string directory;  // where, when changed
   bool rootLost = false;  // the root's own watch is gone: the watch must be made again
+  // Folders whose watch the event made (a folder created or moved in, with
+  // everything below it): what changed in them before is unknown, so each
+  // counts as changed.
+  std::vector<std::string> added;
+  // Changes may have gone unseen: events were lost, or a folder that stands
+  // could not be watched or lost its watch.
+  bool lost = false;
 };
 
 // The watches of one inotify instance over a folder tree: one per folder,
@@ -40,15 +48,21 @@ class InotifyWatchTree {
   // root.
   InotifyOutcome Handle(const inotify_event& event);
 
+  const std::string& Root() const { return mRoot; }
   size_t WatchCount() const { return mPaths.size(); }
   bool IsWatched(const std::string& folder) const { return mWatches.count(folder) != 0; }
+  // False once a folder was left unwatched for the watch limit: from then on
+  // no report tells every folder that changed.
+  bool Complete() const { return mComplete; }
 
  private:
-  // Watches folder and every folder below it; false when the watch limit was
-  // reached on the way.
-  bool AddTree(const std::string& folder);
-  // Returns false when the watch limit is reached; other failures (the folder
-  // went meanwhile, no access) only skip the folder.
+  // Watches folder and every folder below it, adding to `added` (when given)
+  // each folder below the root whose watch it made; false when the watch
+  // limit was reached on the way.
+  bool AddTree(const std::string& folder, std::vector<std::string>* added = nullptr);
+  // Returns false when the watch limit is reached; other failures only skip
+  // the folder, and one that leaves a standing folder unwatched (no access)
+  // is noted in mMissed.
   bool AddOne(const std::string& folder, int& wd);
   void RemoveTree(const std::string& folder);
   void Forget(int wd);
@@ -56,6 +70,8 @@ class InotifyWatchTree {
   int mFd;
   std::string mRoot;
   int mRootWd = -1;
+  bool mComplete = true;
+  bool mMissed = false;  // a folder left unwatched since the last Handle
   std::unordered_map<int, std::string> mPaths;  // watch descriptor -> folder
   std::map<std::string, int> mWatches;          // folder -> watch descriptor, ordered by path
 };
