@@ -20,6 +20,7 @@ namespace ZEV {
 // The transfer strategy of the context; the file transfer subsystem defines it.
 class IFileTransferStrategy;
 class FileActionFrame;
+class TransferLookahead;
 
 // The file half of every synchronisation pass: pairs the last synchronised and
 // current states of every file on both sides into one SynchronizedFile record
@@ -163,6 +164,8 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   void CheckAborted();
 
  private:
+  // The walk of the path's last folder: its files, then its subfolders'.
+  bool SynchronizeFolderFiles(FolderPath& path, TransferLookahead& ahead);
   // DownloadNewFile and, with `redownload`, RedownloadFile.
   bool DownloadAsNewFile(FolderPath& path, FilePtr file, bool redownload);
   // Finds the name a local file steps aside to; its failures travel on.

@@ -3,16 +3,14 @@
 
 #include <algorithm>
 
-#include <boost/optional.hpp>
-
 #include "filesync/FileSynchronizationDelegate.h"
+#include "filesync/TransferLookahead.h"
 #include "foundation/AutoPool.h"
 #include "foundation/Log.h"
 #include "localdb/BatchedCommits.h"
 #include "localdb/IFileSynchronizationDatabase.h"
 #include "localmodel/records/FileSynchronizationAction.h"
 #include "localmodel/records/FolderSynchronizationAction.h"
-#include "transfer/IFileTransferStrategy.h"
 
 namespace ZEV {
 
@@ -68,104 +66,25 @@ const HandlerRow kHandlerRows[] = {
     {FSA_DeleteLocalFile, true, &FolderNotBeingDeleted, &D::DeleteLocalFile},
 };
 
-// A file moved between folders is one record in the Files of both folders;
-// its move runs only in the folder that holds the side's Current state, the
-// other folder only holds the move's source. A server-side move (local move
-// or set-parent to carry out) is judged by the server side, a local move (a
-// server move to carry out) by the local side. A file deleted here that the
-// server changed and moved comes down again in the folder that now holds it
-// on the server, not where it was deleted.
-bool IsMoveSourceHalf(const SynchronizedFolder& folder, const SynchronizedFile& file) {
-  if ((file.SyncActions & FSA_DownloadNewFile) != 0 && file.Local.GetCurrentFile() == nullptr) {
-    const FolderInformation* remoteFolder = folder.RemoteCheckpoint.GetCurrentFolder();
-    const FileInformation* remoteFile = file.Remote.GetCurrentFile();
-    return remoteFolder != nullptr && remoteFile != nullptr &&
-           remoteFile->GetFolderID() != remoteFolder->GetFolderID();
-  }
-  if ((file.SyncActions & (FSA_MoveLocalFile | FSA_SelectiveSyncFileSetParent)) != 0) {
-    const FolderInformation* localFolder = folder.LocalCheckpoint.GetCurrentFolder();
-    const FolderInformation* remoteFolder = folder.RemoteCheckpoint.GetCurrentFolder();
-    const FileInformation* remoteFile = file.Remote.GetCurrentFile();
-    return localFolder == nullptr || remoteFolder == nullptr || remoteFile == nullptr ||
-           remoteFile->GetFolderID() != remoteFolder->GetFolderID();
-  }
-  if ((file.SyncActions & FSA_MoveRemoteFile) != 0) {
-    const FolderInformation* localFolder = folder.LocalCheckpoint.GetCurrentFolder();
-    const FileInformation* localFile = file.Local.GetCurrentFile();
-    return localFolder == nullptr || localFile == nullptr ||
-           localFile->GetFolderID() != localFolder->GetFolderID();
-  }
-  return false;
-}
-
-const std::uint64_t kDownloadActions = FSA_DownloadNewFile | FSA_DownloadModifiedFile |
-                                       FSA_SelectiveSyncFileDownload | FSA_RedownloadFile;
-
-// Transfers made ahead for a folder's files end with the walk of those files, however it ends.
-class PrefetchesOfFolder {
- public:
-  explicit PrefetchesOfFolder(IFileTransferStrategy& strategy) : strategy_(strategy) {}
-  // Every file of the folder had its turn: a send still untaken was not wanted.
-  void WalkedEveryFile() { walkedEveryFile_ = true; }
-  ~PrefetchesOfFolder() {
-    try {
-      strategy_.DiscardPrefetches(walkedEveryFile_);
-    } catch (const std::exception& e) {
-      ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
-                   L"Could not give up the transfers made ahead: " << e);
-    }
-  }
-  PrefetchesOfFolder(const PrefetchesOfFolder&) = delete;
-  PrefetchesOfFolder& operator=(const PrefetchesOfFolder&) = delete;
-
- private:
-  IFileTransferStrategy& strategy_;
-  bool walkedEveryFile_ = false;
-};
-
-// Offers the transfer of a record ahead of the walk, as its actions stand (decided afresh for
-// the record at hand, by the analysis for those after it): a guess, which the walk's own
-// decision and the transfer's checks overrule. False when the strategy takes no more now.
-bool OfferTransferAhead(IFileTransferStrategy& strategy, const SynchronizedFolder& folder,
-                        const SynchronizedFile& file) {
-  if (IsMoveSourceHalf(folder, file)) {
-    return true;
-  }
-  const FileInformation* serverFile = file.Remote.GetCurrentFile();
-  const bool onDisk = folder.LocalCheckpoint.IsSelectedForSync() ||
-                      folder.LocalCheckpoint.IsScheduledForSelectiveSync();
-  if ((file.SyncActions & kDownloadActions) != 0) {
-    return serverFile == nullptr || !onDisk || strategy.PrefetchDownload(*serverFile);
-  }
-  const FileInformation* localFile = file.Local.GetCurrentFile();
-  const FolderInformation* serverFolder = folder.RemoteCheckpoint.GetCurrentFolder();
-  if ((file.SyncActions & FSA_UploadNewFile) != 0 && localFile != nullptr &&
-      serverFolder != nullptr) {
-    // A plain new file: nothing the walk does before its turn turns its upload into another
-    // action, so its server file may be made ahead too.
-    return strategy.PrefetchUpload(*localFile, serverFolder, nullptr,
-                                   file.SyncActions == FSA_UploadNewFile);
-  }
-  if ((file.SyncActions & FSA_UploadModifiedFile) != 0 && localFile != nullptr &&
-      serverFile != nullptr) {
-    return strategy.PrefetchUpload(*localFile, nullptr, serverFile, false);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
+  // The transfers of the next files, in this folder and the ones after it, move their bytes
+  // while this walk completes each file in turn, its events, finalises and records in the same
+  // order as ever.
+  TransferLookahead ahead(mTransferStrategy.get(), path);
+  const bool result = SynchronizeFolderFiles(path, ahead);
+  ahead.WalkedEveryFolder();
+  return result;
+}
+
+bool FileSynchronizationDelegate::SynchronizeFolderFiles(FolderPath& path,
+                                                         TransferLookahead& ahead) {
   const boost::shared_ptr<SynchronizedFolder> folder = path.back();
   bool result = true;
   GetFileSynchronizationStatusListener()->BeforeSynchronizeFolderContents(folder);
 
-  // The transfers of the next files move their bytes while this walk completes each file in
-  // turn, its events, finalises and records in the same order as ever.
-  boost::optional<PrefetchesOfFolder> prefetches;
-  if (mTransferStrategy) {
-    prefetches.emplace(*mTransferStrategy);
-  }
+  ahead.Enter(*folder);
   // The records of consecutive files are committed together: made after the transfers ahead,
   // it commits before their end waits for them, also when an exception ends the walk.
   std::vector<ITransactionalDatabase*> recordDatabases;
@@ -174,7 +93,6 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
   }
   recordDatabases.insert(recordDatabases.begin(), mFileSynchronizationDatabase.get());
   BatchedCommits batch(std::move(recordDatabases));
-  size_t offered = 0;
   // The size is read on every step: handlers append records that this walk
   // takes up after the others.
   for (size_t i = 0; i < folder->Files.size(); ++i) {
@@ -184,11 +102,7 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
     bool ok = true;
 
     file->SyncActions = GetFileSynchronizationActions(path, file);
-    for (offered = std::max(offered, i);
-         mTransferStrategy && offered < folder->Files.size() &&
-         OfferTransferAhead(*mTransferStrategy, *folder, *folder->Files[offered]);
-         ++offered) {
-    }
+    ahead.OfferFrom(i);
     if (file->SyncActions != 0) {
       ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"=== Synchronizing file " << file);
       batch.BeforeOperation();
@@ -236,10 +150,7 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
     batch.AfterOperation();
   }
   batch.Commit();
-  if (prefetches) {
-    prefetches->WalkedEveryFile();
-  }
-  prefetches.reset();
+  ahead.FolderDone();
 
   GetFileSynchronizationStatusListener()->AfterSynchronizeFolderContents(folder);
 
@@ -252,7 +163,7 @@ bool FileSynchronizationDelegate::SynchronizeFiles(FolderPath& path) {
       continue;
     }
     path.push_back(subfolder);
-    const bool subfolderResult = SynchronizeFiles(path);
+    const bool subfolderResult = SynchronizeFolderFiles(path, ahead);
     path.pop_back();
     if (!subfolderResult) {
       result = false;

@@ -1,5 +1,6 @@
 #include "transfer/DownloadPrefetcher.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <boost/asio/post.hpp>
@@ -18,9 +19,10 @@ namespace ZEV {
 using ZEV::operator<<;
 
 struct DownloadPrefetcher::Entry {
-  explicit Entry(const FileInformation& offered) : file(offered) {}
+  Entry(const FileInformation& offered, std::size_t walkGroup) : file(offered), group(walkGroup) {}
 
   const FileInformation file;
+  const std::size_t group;
   std::atomic<bool> stop{false};
   // Guarded by the prefetcher's mutex_.
   bool ended = false;
@@ -49,7 +51,7 @@ DownloadPrefetcher::~DownloadPrefetcher() {
   }
 }
 
-bool DownloadPrefetcher::Offer(const FileInformation& serverFile) {
+bool DownloadPrefetcher::Offer(const FileInformation& serverFile, std::size_t group) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const EntryPtr& entry : entries_) {
     if (entry->file.GetFileID() == serverFile.GetFileID()) {
@@ -62,11 +64,16 @@ bool DownloadPrefetcher::Offer(const FileInformation& serverFile) {
   if (!pool_) {
     pool_ = std::make_unique<boost::asio::thread_pool>(window_);
   }
-  const EntryPtr entry = std::make_shared<Entry>(serverFile);
+  const EntryPtr entry = std::make_shared<Entry>(serverFile, group);
   entries_.push_back(entry);
   ++running_;
   boost::asio::post(*pool_, [this, entry] { Fetch(entry); });
   return true;
+}
+
+bool DownloadPrefetcher::Full() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size() >= window_;
 }
 
 void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
@@ -140,6 +147,19 @@ std::wstring DownloadPrefetcher::Take(const FileInformation& serverFile) {
   }
   ended_.wait(lock, [&] { return entry->ended; });
   return entry->fetched ? entry->tempPath : std::wstring();
+}
+
+void DownloadPrefetcher::DiscardThrough(std::size_t group) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A fetch given up deletes its own file when it ends; nothing waits for it.
+  for (const EntryPtr& entry : entries_) {
+    if (entry->group <= group) {
+      GiveUpLocked(entry);
+    }
+  }
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [&](const EntryPtr& entry) { return entry->group <= group; }),
+                 entries_.end());
 }
 
 void DownloadPrefetcher::DiscardAll() {

@@ -35,14 +35,20 @@ class DownloadPrefetcher {
   DownloadPrefetcher(const DownloadPrefetcher&) = delete;
   DownloadPrefetcher& operator=(const DownloadPrefetcher&) = delete;
 
-  // Starts fetching the revision, unless it is offered already. False, and nothing started, when
-  // `window` fetches wait to be taken (or the window is 0).
-  bool Offer(const FileInformation& serverFile);
+  // Starts fetching the revision, unless it is offered already; `group` is the walk's (the index
+  // of the folder it belongs to). False, and nothing started, when `window` fetches wait to be
+  // taken (or the window is 0).
+  bool Offer(const FileInformation& serverFile, std::size_t group);
+  // Whether `window` fetches wait to be taken, so that an Offer now would start nothing.
+  bool Full();
   // The temporary file holding all the bytes of the revision, once its fetch has ended; the
   // caller owns the file from here on. Empty when the file was not offered, its fetch failed,
   // or another revision of it was offered. Fetches offered before it and not taken are given
   // up: the walk has passed them.
   std::wstring Take(const FileInformation& serverFile);
+  // Gives up the fetches of the groups up to `group` that were not taken (the walk has finished
+  // those folders); later groups' fetches go on.
+  void DiscardThrough(std::size_t group);
   // Stops every fetch, waits for them to end and deletes their files.
   void DiscardAll();
   // DiscardAll, then ends the threads (at the end of a pass: a walk of many small folders would

@@ -115,23 +115,31 @@ std::size_t ResumableFileTransferStrategy::ReadInFlight(const wchar_t* key, std:
   return static_cast<std::size_t>(std::min(value, kMostInFlight));
 }
 
-bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serverFile) {
+bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serverFile,
+                                                     std::size_t group) {
   // An empty file needs no bytes; a stored job resumes and a file with failures is counted
   // and held back by the download itself; a test that injects faults into download attempts
   // means the download's own.
+  // A walk whose window is full asks at each of its steps: answered before any look-up.
+  if (mPrefetcher->Full()) {
+    return false;
+  }
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
   if (serverFile.GetFileSize() == 0 || (faults && faults->IsTestEnabled()) ||
       mJobDatabase->FindJob(serverFile.GetFileID()) ||
       mJobDatabase->FindError(serverFile.GetFileID())) {
     return true;
   }
-  return mPrefetcher->Offer(serverFile);
+  return mPrefetcher->Offer(serverFile, group);
 }
 
 bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localFile,
                                                    const FolderInformation* serverFolder,
                                                    const FileInformation* serverFile,
-                                                   bool finaliseAhead) {
+                                                   bool finaliseAhead, std::size_t group) {
+  if (mUploadPrefetcher->Full()) {
+    return false;
+  }
   // As for downloads: a stored job resumes, a file with failures is held back and counted by
   // the upload itself, and injected faults mean the upload's own attempts.
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
@@ -155,7 +163,26 @@ bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localF
       isNew ? FileTransferJob(localFile.GetFileID(), action, localFile, *serverFolder)
             : FileTransferJob(localFile.GetFileID(), action, localFile, *serverFile);
   const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
-  return mUploadPrefetcher->Offer(job, folderID, localPath, isNew && finaliseAhead);
+  // The MD5 the walk compares a changed file's bytes with before it uploads them (the server's
+  // as mirrored; none known, the walk uploads whatever the bytes). One that cannot be read keeps
+  // the update for the walk, as it could be a touch the walk only records.
+  std::wstring serverMD5;
+  if (!isNew && finaliseAhead) {
+    try {
+      serverMD5 = mRemoteHierarchy ? mRemoteHierarchy->GetFileMD5Hash(*serverFile) : L"";
+    } catch (const std::exception& e) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                   L"Not finalising ahead a file whose server MD5 is unreadable: " << e
+                                                                                   << &localFile);
+      finaliseAhead = false;
+    }
+  }
+  return mUploadPrefetcher->Offer(job, folderID, localPath, finaliseAhead, group, serverMD5);
+}
+
+void ResumableFileTransferStrategy::DiscardPrefetchesThrough(std::size_t group) {
+  mPrefetcher->DiscardThrough(group);
+  mUploadPrefetcher->DiscardThrough(group);
 }
 
 void ResumableFileTransferStrategy::DiscardPrefetches(bool walkedEveryFile) {

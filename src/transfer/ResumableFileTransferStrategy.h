@@ -52,9 +52,11 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   FileInformation DownloadUpdatedFile(const FileInformation& serverFile,
                                       const FileInformation& localFile,
                                       IProgressListener* listener) override;
-  bool PrefetchDownload(const FileInformation& serverFile) override;
+  bool PrefetchDownload(const FileInformation& serverFile, std::size_t group) override;
   bool PrefetchUpload(const FileInformation& localFile, const FolderInformation* serverFolder,
-                      const FileInformation* serverFile, bool finaliseAhead) override;
+                      const FileInformation* serverFile, bool finaliseAhead,
+                      std::size_t group) override;
+  void DiscardPrefetchesThrough(std::size_t group) override;
   void DiscardPrefetches(bool walkedEveryFile) override;
   void ForgetTransfer(const std::wstring& fileID) override;
   void ResetFileTracking() override;

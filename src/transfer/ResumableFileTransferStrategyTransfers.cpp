@@ -56,7 +56,8 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   // very version this upload is for. Taken first, so that the job found below is never one that
   // a send still writes: it is the send's own, or one a failed send left to resume.
   const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
-  const std::unique_ptr<UploadPrefetcher::Sent> sent = mUploadPrefetcher->Take(file, folderID);
+  const std::unique_ptr<UploadPrefetcher::Sent> sent =
+      mUploadPrefetcher->Take(file, folderID, serverFile);
   bool hadError = false;
   JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {
     return isNew ? CanResumeNewFile(action, stored, file, *serverFolder)
@@ -64,12 +65,12 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
   });
 
   FileInformation result;
-  if (sent && sent->created) {
-    // Made ahead from the bytes of exactly this version, into this folder: only the record is
-    // the walk's.
+  if (sent && sent->finalised) {
+    // Made or updated ahead from the bytes of exactly this version, into this folder or over
+    // this revision: only the record is the walk's.
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                 L"Taking the server file made ahead from batch " << sent->result.BatchID);
-    result = RecordFinalised(*sent->created, sent->result.MD5, true);
+                 L"Taking the server file finalised ahead from batch " << sent->result.BatchID);
+    result = RecordFinalised(*sent->finalised, sent->result.MD5, isNew);
     CompleteTransfer(job, jobID, hadError);
     return result;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
 
@@ -21,13 +22,22 @@ using ZEV::operator<<;
 
 struct UploadPrefetcher::Entry {
   Entry(const FileTransferJob& offered, const std::wstring& folderID, const std::wstring& path,
-        bool finalise)
-      : job(offered), serverFolderID(folderID), localPath(path), finaliseAhead(finalise) {}
+        bool finalise, std::size_t walkGroup, const std::wstring& md5)
+      : job(offered),
+        serverFolderID(folderID),
+        localPath(path),
+        finaliseAhead(finalise),
+        group(walkGroup),
+        serverMD5(md5) {}
+
+  bool IsUpdate() const { return job.Action == FSA_UploadModifiedFile; }
 
   const FileTransferJob job;
   const std::wstring serverFolderID;
   const std::wstring localPath;
   const bool finaliseAhead;
+  const std::size_t group;
+  const std::wstring serverMD5;
   std::atomic<bool> stop{false};
   // Guarded by the prefetcher's mutex_.
   bool givenUp = false;
@@ -49,6 +59,17 @@ bool SameVersion(const FileInformation& a, const FileInformation& b) {
          a.GetLastModified() == b.GetLastModified();
 }
 
+// A send finalised ahead is only the taker's when it finalised what the taker's own finalise
+// would: a new file, or an update over the very revision the taker replaces, by the same name.
+bool SameFinalise(const FileTransferJob& job, const FileInformation* replaced) {
+  if (job.Action != FSA_UploadModifiedFile) {
+    return replaced == nullptr;
+  }
+  return replaced != nullptr && job.Destination.GetFileID() == replaced->GetFileID() &&
+         job.Destination.GetContentVersion() == replaced->GetContentVersion() &&
+         job.Destination.GetFileName() == replaced->GetFileName();
+}
+
 }  // namespace
 
 UploadPrefetcher::UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api,
@@ -63,7 +84,8 @@ UploadPrefetcher::~UploadPrefetcher() {
 }
 
 bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
-                             const std::wstring& localPath, bool finaliseAhead) {
+                             const std::wstring& localPath, bool finaliseAhead, std::size_t group,
+                             const std::wstring& serverMD5) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const EntryPtr& entry : entries_) {
     if (entry->job.JobID == job.JobID) {
@@ -76,11 +98,17 @@ bool UploadPrefetcher::Offer(const FileTransferJob& job, const std::wstring& ser
   if (!pool_) {
     pool_ = std::make_unique<boost::asio::thread_pool>(window_);
   }
-  const EntryPtr entry = std::make_shared<Entry>(job, serverFolderID, localPath, finaliseAhead);
+  const EntryPtr entry =
+      std::make_shared<Entry>(job, serverFolderID, localPath, finaliseAhead, group, serverMD5);
   entries_.push_back(entry);
   running_.push_back(entry);
   boost::asio::post(*pool_, [this, entry] { Send(entry); });
   return true;
+}
+
+bool UploadPrefetcher::Full() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size() >= window_;
 }
 
 void UploadPrefetcher::PostJob(const FileTransferJob& job) {
@@ -157,8 +185,8 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
     entry->sent = std::move(sent);
   } else if (posted && entry->givenUp && !entry->keepJob) {
     lock.unlock();
-    if (sent && sent->created) {
-      DeleteCreated(*sent->created);
+    if (sent && sent->finalised) {
+      DropFinalised(*entry, *sent->finalised);
     }
     DropJob(posted);
     lock.lock();
@@ -169,28 +197,47 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
 
 void UploadPrefetcher::FinaliseAhead(const Entry& entry, Sent& sent) {
   const FileInformation& file = entry.job.Source;
-  FolderInformation folder;
-  folder.SetFolderID(entry.serverFolderID);
   try {
-    sent.created = api_->FinalizeCreateServerFile(
-        folder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
-        file.GetCreationTime(), file.GetLastModified(), sent.result.MD5, sent.result.BatchID);
+    if (!entry.IsUpdate()) {
+      FolderInformation folder;
+      folder.SetFolderID(entry.serverFolderID);
+      sent.finalised = api_->FinalizeCreateServerFile(
+          folder, file.GetFileName(), file.GetFileUnivID(), file.GetFileSize(),
+          file.GetCreationTime(), file.GetLastModified(), sent.result.MD5, sent.result.BatchID);
+    } else if (boost::algorithm::iequals(sent.result.MD5, entry.serverMD5)) {
+      // Bytes the server holds already: the walk records the touch without a new revision,
+      // which would turn another computer's pending edit into a conflict copy.
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                   L"Not finalising ahead bytes the server holds already" << &file);
+    } else {
+      sent.finalised = api_->FinalizeUpdateServerFile(
+          entry.job.Destination, file.GetFileSize(), file.GetCreationTime(),
+          file.GetLastModified(), sent.result.MD5, sent.result.BatchID);
+    }
   } catch (const std::exception& e) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                  L"Finalising ahead failed, left to the upload: " << e << &file);
   }
 }
 
-void UploadPrefetcher::DeleteCreated(const FileInformation& created) {
+void UploadPrefetcher::DropFinalised(const Entry& entry, const FileInformation& finalised) {
+  if (entry.IsUpdate()) {
+    // The server's file holds the offered version's bytes: the next pass finds them on both
+    // sides and pairs them. Deleting it would lose the file.
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
+                 L"The walk did not take an update finalised ahead; the next pass pairs it"
+                     << &finalised);
+    return;
+  }
   try {
-    api_->DeleteServerFile(created);
+    api_->DeleteServerFile(finalised);
     ZEVLOG_WRITE(
         ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-        L"Deleted the server file made ahead for an upload the walk did not take" << &created);
+        L"Deleted the server file made ahead for an upload the walk did not take" << &finalised);
   } catch (const std::exception& e) {
     // The next pass meets it as a file of the server's.
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
-                 L"Could not delete the server file made ahead: " << e << &created);
+                 L"Could not delete the server file made ahead: " << e << &finalised);
   }
 }
 
@@ -200,8 +247,8 @@ void UploadPrefetcher::GiveUpLocked(const EntryPtr& entry, bool keepJob) {
   entry->stop = true;
   if (entry->sent) {
     if (!keepJob) {
-      if (entry->sent->created) {
-        DeleteCreated(*entry->sent->created);
+      if (entry->sent->finalised) {
+        DropFinalised(*entry, *entry->sent->finalised);
       }
       DropJob(entry->sent->job);
     }
@@ -215,7 +262,8 @@ bool UploadPrefetcher::SendRunningLocked(const std::wstring& fileID) const {
 }
 
 std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInformation& localFile,
-                                                               const std::wstring& serverFolderID) {
+                                                               const std::wstring& serverFolderID,
+                                                               const FileInformation* replaced) {
   std::unique_lock<std::mutex> lock(mutex_);
   const std::wstring fileID = localFile.GetFileID();
   auto found = entries_.begin();
@@ -229,7 +277,8 @@ std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInforma
     }
     entry = *found;
     entries_.erase(entries_.begin(), found + 1);
-    if (!SameVersion(entry->job.Source, localFile) || entry->serverFolderID != serverFolderID) {
+    if (!SameVersion(entry->job.Source, localFile) || entry->serverFolderID != serverFolderID ||
+        (entry->finaliseAhead && !SameFinalise(entry->job, replaced))) {
       GiveUpLocked(entry, false);
       entry.reset();
     }
@@ -239,6 +288,27 @@ std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::Take(const FileInforma
   }
   ended_.wait(lock, [&] { return !SendRunningLocked(fileID); });
   return entry ? std::move(entry->sent) : nullptr;
+}
+
+void UploadPrefetcher::DiscardThrough(std::size_t group) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<EntryPtr> givenUp;
+  for (const EntryPtr& entry : entries_) {
+    if (entry->group <= group) {
+      GiveUpLocked(entry, false);
+      givenUp.push_back(entry);
+    }
+  }
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [&](const EntryPtr& entry) { return entry->group <= group; }),
+                 entries_.end());
+  // What a send given up leaves (its job, a server file made ahead) is gone before the walk
+  // goes on.
+  ended_.wait(lock, [&] {
+    return std::none_of(givenUp.begin(), givenUp.end(), [&](const EntryPtr& entry) {
+      return std::find(running_.begin(), running_.end(), entry) != running_.end();
+    });
+  });
 }
 
 void UploadPrefetcher::DiscardAll(bool keepJobs) {

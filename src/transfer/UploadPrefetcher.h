@@ -37,13 +37,21 @@ namespace ZEV {
 // A file whose size or modification time on the disk differs from the offered one before or
 // after its copy is not sent: the bytes handed over are always those of the offered version.
 //
-// A new file offered with finaliseAhead is also finalised by its send, so that the walk waits for
-// no round trip of its own: the server file is made from the copy's bytes, which are those of
-// the offered version. Given up (the walk passed it over, took another version or destination,
-// or gave every file its turn without taking it), the server file made ahead is deleted again
-// before the walk goes on; a walk cut short leaves it to the next pass, which finds both sides
-// holding the same content and pairs them. A finalise ahead that fails leaves the batch to the
-// taker, whose own finalise meets the failure as it would have.
+// A file offered with finaliseAhead is also finalised by its send, so that the walk waits for no
+// round trip of its own: the server file is made, or for a changed file updated over the
+// revision offered, from the copy's bytes, which are those of the offered version. An update
+// whose bytes are those the server lists for the revision is not finalised ahead (the walk only
+// records a touch then), and one over a revision the server has moved on from is kept by the
+// server as a file of its own, which the taker meets exactly as after its own finalise. Given up
+// (the walk passed it over, took another version or destination, or gave every file its turn
+// without taking it), a new server file made ahead is deleted again before the walk goes on; an
+// update is the offered version's and stays: the next pass finds both sides holding the same
+// content and pairs them, as it does after a walk cut short. A finalise ahead that fails leaves
+// the batch to the taker, whose own finalise meets the failure as it would have.
+//
+// Every offer carries the group of the walk it belongs to (the walk's index of the folder
+// holding the file), so that the walk can give up what it left untaken in the folders it has
+// finished while the sends of the folders after them go on.
 //
 // Thread contract: Offer, Take, DiscardAll and EndThreads are called by one thread at a time (the
 // synchronisation thread); sends run on the object's own pool of `window` threads, made at the
@@ -60,8 +68,9 @@ class UploadPrefetcher {
   struct Sent {
     IWorkspaceTransferAPI::FTFUploadResult result;
     JobPtr job;
-    // The server file made ahead from the batch, when the offer asked for it and it succeeded.
-    boost::optional<FileInformation> created;
+    // The server file made or updated ahead from the batch, when the offer asked for it and it
+    // succeeded.
+    boost::optional<FileInformation> finalised;
   };
 
   UploadPrefetcher(boost::shared_ptr<IWorkspaceTransferAPI> api, std::wstring jobDatabasePath,
@@ -73,16 +82,26 @@ class UploadPrefetcher {
 
   // Starts sending the local file found at localPath for the job described (its ID, action,
   // source and destination; slot and copy are the send's), into the server folder, unless the
-  // file is offered already. False, and nothing started, when `window` sends wait to be taken
-  // (or the window is 0).
+  // file is offered already. For a changed file, serverMD5 is the MD5 the server lists for the
+  // revision replaced (empty when unknown). False, and nothing started, when `window` sends wait
+  // to be taken (or the window is 0).
   bool Offer(const FileTransferJob& job, const std::wstring& serverFolderID,
-             const std::wstring& localPath, bool finaliseAhead);
-  // The batch holding all the bytes of exactly this version of the file for this folder, once
-  // its send has ended; null when the file was not offered, its send failed, or another version
-  // or destination was offered. Sends offered before it and not taken are given up with their
-  // jobs. Returns only once no send of this file runs, so that the caller finds in the job
-  // database the send's job or a job the send left to resume, never one still being written to.
-  std::unique_ptr<Sent> Take(const FileInformation& localFile, const std::wstring& serverFolderID);
+             const std::wstring& localPath, bool finaliseAhead, std::size_t group,
+             const std::wstring& serverMD5);
+  // Whether `window` sends wait to be taken, so that an Offer now would start nothing.
+  bool Full();
+  // The batch holding all the bytes of exactly this version of the file for this folder (and,
+  // for one finalised ahead, over this revision; replaced is null for a new file), once its send
+  // has ended; null when the file was not offered, its send failed, or another version or
+  // destination was offered. Sends offered before it and not taken are given up with their jobs.
+  // Returns only once no send of this file runs, so that the caller finds in the job database
+  // the send's job or a job the send left to resume, never one still being written to.
+  std::unique_ptr<Sent> Take(const FileInformation& localFile, const std::wstring& serverFolderID,
+                             const FileInformation* replaced);
+  // Gives up, with their jobs, the sends of the groups up to `group` that were not taken (the
+  // walk gave every file of those folders its turn), and waits for them to end; later groups'
+  // sends go on.
+  void DiscardThrough(std::size_t group);
   // Stops every send and waits for them to end. With keepJobs the jobs of sends that got their
   // slots stay, to be resumed; without, they go with their copies.
   void DiscardAll(bool keepJobs);
@@ -96,8 +115,9 @@ class UploadPrefetcher {
 
   void Send(const EntryPtr& entry);
   void FinaliseAhead(const Entry& entry, Sent& sent);
-  // Deletes a server file made ahead that the walk did not take.
-  void DeleteCreated(const FileInformation& created);
+  // Undoes what a send finalised ahead for a walk that did not take it: a new server file is
+  // deleted; an update, of the offered version's bytes, stays.
+  void DropFinalised(const Entry& entry, const FileInformation& finalised);
   // REQUIRES: mutex_ held. Stops the entry's send; its job and copy go too unless keepJob.
   void GiveUpLocked(const EntryPtr& entry, bool keepJob);
   // REQUIRES: mutex_ held. Whether a send of the file has not ended yet.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ScenarioRunner.h"
+#include "StepOrder.h"
 #include "TransferLeftovers.h"
 #include "support/WaitFor.h"
 
@@ -51,21 +52,9 @@ TEST(OverlappedDownloadTest, DownloadsOverlapWhileEachFileCompletesBeforeTheNext
 
   // The walk still completes one file's download, with its events and records, before it starts
   // the next file's: the log never shows a file begun while another is unfinished.
-  const std::regex step("(Downloading new|Downloading modified|Redownloading) file( Success)?:");
-  const std::string log = b.Log();
-  int open = 0;
-  int completed = 0;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), step); it != std::sregex_iterator();
-       ++it) {
-    if ((*it)[2].matched) {
-      ASSERT_EQ(1, open) << "a download completed that had not begun";
-      --open;
-      ++completed;
-    } else {
-      ASSERT_EQ(0, open) << "a download began before the one before it completed";
-      ++open;
-    }
-  }
+  const int completed = StepsCompletedOneAfterAnother(
+      b.Log(), std::regex("(Downloading new|Downloading modified|Redownloading) file( Success)?:"),
+      2);
   EXPECT_GE(completed, kFileCount);
 
   a.Sync();

@@ -1,7 +1,10 @@
 // ctest-label: e2e
 // A first upload sends several files' bytes at once rather than one file after another: with
 // every upload held by the server, more than one is held at the same moment, while each file is
-// still finalised and recorded in the walk's order. Killed with several uploads in flight, the
+// still finalised and recorded in the walk's order. Changed files spread over many folders, one
+// or two in each, go ahead across the folders, their updates finalised ahead too while the
+// server's revision is the one last synchronised; one whose revision moves on meanwhile is kept
+// by the server as a copy, which the pass takes up as ever. Killed with several uploads in flight, the
 // client leaves no copy behind, and its next pass sends only what the server had not taken, going
 // on with each file whose bytes were on their way in the batch it had opened for it.
 
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "ScenarioRunner.h"
+#include "StepOrder.h"
 #include "TransferLeftovers.h"
 #include "support/RandomBytes.h"
 #include "support/WaitFor.h"
@@ -48,6 +52,14 @@ void KillWhen(Client& a, const Ready& ready, const char* moment) {
   a.Kill();
 }
 
+int ServerFileCount(ScenarioServer& server) {
+  int files = 0;
+  for (const ServerAccount::Item& item : server.User().Items()) {
+    files += item.folder ? 0 : 1;
+  }
+  return files;
+}
+
 int FilesOnServer(ScenarioServer& server) {
   int count = 0;
   for (int i = 0; i < kUploadFileCount; ++i) {
@@ -73,22 +85,8 @@ TEST(OverlappedUploadTest, UploadsOverlapWhileEachFileCompletesBeforeTheNextStar
       << "a file's bytes went up twice";
 
   // Each file's upload begins and completes, with its events and records, before the next one's.
-  const std::regex step("Uploading new file( Success)?:");
-  const std::string log = a.Log();
-  int open = 0;
-  int completed = 0;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), step); it != std::sregex_iterator();
-       ++it) {
-    if ((*it)[1].matched) {
-      ASSERT_EQ(1, open) << "an upload completed that had not begun";
-      --open;
-      ++completed;
-    } else {
-      ASSERT_EQ(0, open) << "an upload began before the one before it completed";
-      ++open;
-    }
-  }
-  EXPECT_EQ(kUploadFileCount, completed);
+  EXPECT_EQ(kUploadFileCount,
+            StepsCompletedOneAfterAnother(a.Log(), std::regex("Uploading new file( Success)?:"), 1));
   EXPECT_TRUE(NoTransferLeftovers(a));
 
   b.Sync();
@@ -173,11 +171,7 @@ TEST(OverlappedUploadTest, KilledWhileTheServerKeepsAConflictingEditAsACopyAddsN
     const PassResult next = a.TrySync();
     ASSERT_TRUE(next.Succeeded()) << next;
     EXPECT_EQ(0, next.uploads) << next;
-    int files = 0;
-    for (const ServerAccount::Item& item : server.User().Items()) {
-      files += item.folder ? 0 : 1;
-    }
-    EXPECT_EQ(2, files) << "the edit went up a second time";
+    EXPECT_EQ(2, ServerFileCount(server)) << "the edit went up a second time";
     EXPECT_EQ("the server's own edit", server.User().Read(c.name));
     EXPECT_EQ("a's edit, made meanwhile", server.User().Read(c.copy));
     ExpectSettledWithNothingLeft(a, b, server);
@@ -214,6 +208,69 @@ TEST(OverlappedUploadTest, KillWithLargeUploadsInFlightResumesEachFromItsJob) {
   for (int i = 0; i < kLargeFiles; ++i) {
     EXPECT_TRUE(bytes[i] == server.User().Read("L/large" + std::to_string(i) + ".bin")) << i;
   }
+  ExpectSettledWithNothingLeft(a, b, server);
+}
+
+// Edits of files in many folders, one changed file among unchanged ones in each: the updates are
+// finalised ahead across the folders (with every finalise held by the server, more than one is
+// held at once), each still begun, recorded and completed in the walk's order, and they
+// replace the server's files in place, adding no copy.
+TEST(OverlappedUploadTest, EditsAcrossFoldersAreFinalisedAheadInPlace) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  const int kFolders = 8;
+  auto changed = [](int folder) { return "E" + std::to_string(folder) + "/changed.txt"; };
+  for (int i = 0; i < kFolders; ++i) {
+    a.Write(changed(i), "first " + std::to_string(i));
+    a.Write("E" + std::to_string(i) + "/same.txt", "unchanged " + std::to_string(i));
+  }
+  a.Sync();
+  b.Sync();
+  for (int i = 0; i < kFolders; ++i) {
+    a.Write(changed(i), "the edit of " + std::to_string(i) + std::string(300 + 11 * i, 'e'));
+  }
+
+  server.Delay("/files/", "PUT", 100000, 150);
+  const PassResult pass = a.TrySync();
+  server.ClearFaults();
+  ASSERT_TRUE(pass.Succeeded()) << pass;
+  EXPECT_EQ(kFolders, pass.uploads) << pass;
+  EXPECT_EQ(0, pass.conflicts) << pass;
+  EXPECT_GE(server.PeakRequestsHeld(), 2u) << "the updates were finalised one after another";
+  EXPECT_EQ(kFolders, StepsCompletedOneAfterAnother(
+                          a.Log(), std::regex("Uploading modified file( Success)?:"), 1));
+  EXPECT_EQ(2 * kFolders, ServerFileCount(server)) << "an edit was kept as a copy";
+  EXPECT_TRUE(NoTransferLeftovers(a));
+  ExpectQuiet(a, server);
+  b.Sync();
+  ExpectConverged(a, b, server);
+}
+
+// The server's revision moves on after the pass decided to send an edit and before the edit is
+// finalised: the server keeps the edit as a numbered copy and its own version under the name,
+// and the pass takes both up as it does for any conflicting edit, with no second copy.
+TEST(OverlappedUploadTest, EditWhoseServerRevisionMovesOnMeanwhileIsKeptAsACopy) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("C/edit.txt", "first");
+  a.Sync();
+  a.Write("C/edit.txt", "a's edit");
+
+  // The edit's bytes are held until the server's own edit has landed.
+  server.Delay("/xmlupload/", "POST", 1, 10000);
+  a.StartSync();
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 1 || !a.Running(); },
+                               kUploadOverlapWaitLimit));
+  ASSERT_TRUE(a.Running()) << "the pass ended before it sent the edit";
+  server.User().Upload("C/edit.txt", "the server's own edit");
+  server.ClearFaults();
+  const PassResult pass = a.FinishSync();
+  ASSERT_TRUE(pass.Succeeded()) << pass;
+
+  EXPECT_EQ("the server's own edit", server.User().Read("C/edit.txt"));
+  EXPECT_EQ("a's edit", server.User().Read("C/edit (1).txt"));
+  EXPECT_EQ(2, ServerFileCount(server));
+  EXPECT_TRUE(NoTransferLeftovers(a));
   ExpectSettledWithNothingLeft(a, b, server);
 }
 

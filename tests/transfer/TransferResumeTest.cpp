@@ -18,6 +18,7 @@
 #include "foundation/IConfiguration.h"
 #include "foundation/IPreferences.h"
 #include "foundation/TextUtils.h"
+#include "localdb/RecordPropertyNames.h"
 #include "localmodel/hierarchy/LocalFileHierarchy.h"
 #include "serverapi/CallFrameworkFixture.h"
 #include "support/FileContents.h"
@@ -240,7 +241,7 @@ class DownloadAheadTest : public TransferResumeTest {
 TEST_F(DownloadAheadTest, OfferedDownloadsOverlapAndLandOnlyInTheirOwnCall) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/files/", 200, 1000, "GET"));
   for (const ZEV::FileInformation& file : files_) {
-    EXPECT_TRUE(strategy_->PrefetchDownload(file));
+    EXPECT_TRUE(strategy_->PrefetchDownload(file, 0));
   }
   // The peak, not the present count: each request is held only briefly, and a look between
   // two of them would miss the moment they overlapped.
@@ -261,7 +262,7 @@ TEST_F(DownloadAheadTest, OfferedDownloadsOverlapAndLandOnlyInTheirOwnCall) {
 TEST_F(DownloadAheadTest, UnusedFetchesLeaveNothingBehind) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/files/", 300, 1000, "GET"));
   for (const ZEV::FileInformation& file : files_) {
-    strategy_->PrefetchDownload(file);
+    strategy_->PrefetchDownload(file, 0);
   }
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
@@ -273,7 +274,7 @@ TEST_F(DownloadAheadTest, UnusedFetchesLeaveNothingBehind) {
   server_->Faults().Clear();
 
   // The fetch ahead is of the first revision; the server's file has changed since.
-  strategy_->PrefetchDownload(files_[0]);
+  strategy_->PrefetchDownload(files_[0], 0);
   std::ofstream(root_ + "/changed.txt", std::ios::binary) << "the second revision";
   hierarchy_->Update(nullptr, false);
   const ZEV::FileInformation second = strategy_->UploadUpdatedFile(
@@ -344,7 +345,7 @@ class UploadAheadTest : public TransferResumeTest {
                                    std::uint64_t atOnce) {
     server_->Faults().Add(FaultInjector::Rule::Delay(heldPath, 200, 1000, "POST"));
     for (const ZEV::FileInformation& file : files_) {
-      EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, finaliseAhead));
+      EXPECT_TRUE(strategy_->PrefetchUpload(file, &serverRoot_, nullptr, finaliseAhead, 0));
     }
     // The peak: each request is held only briefly, and a look between two holds would miss
     // their overlap.
@@ -370,7 +371,7 @@ class UploadAheadTest : public TransferResumeTest {
   void EndWalkWhileSending(bool walkedEveryFile) {
     server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
     for (const ZEV::FileInformation& file : files_) {
-      strategy_->PrefetchUpload(file, &serverRoot_, nullptr, false);
+      strategy_->PrefetchUpload(file, &serverRoot_, nullptr, false, 0);
     }
     ASSERT_TRUE(
         ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
@@ -393,7 +394,7 @@ TEST_F(UploadAheadTest, OfferedUploadsOverlapAndAreFinalisedInTheirOwnCall) {
 // goes up with its new bytes, and its record never pairs the new version with the old bytes.
 TEST_F(UploadAheadTest, FileChangedAfterItsBytesWereSentGoesUpWithItsNewBytes) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1, "POST"));
-  ASSERT_TRUE(strategy_->PrefetchUpload(files_[0], &serverRoot_, nullptr, false));
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[0], &serverRoot_, nullptr, false, 0));
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 1; }, std::chrono::seconds(60)));
   const std::string rewritten = RandomBytes(5000, 99);
@@ -417,7 +418,7 @@ TEST_F(UploadAheadTest, SendAheadCutOffIsResumedFromItsJob) {
   hierarchy_->Update(nullptr, false);
   const ZEV::FileInformation local = hierarchy_->GetFileInformationForPath(W(root_ + "/big.bin"));
   Cut("/xmlupload/", "POST", 1);
-  ASSERT_TRUE(strategy_->PrefetchUpload(local, &serverRoot_, nullptr, false));
+  ASSERT_TRUE(strategy_->PrefetchUpload(local, &serverRoot_, nullptr, false, 0));
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return Job(local.GetFileID()) != nullptr; }, std::chrono::seconds(60)))
       << "the send ahead posted no job";
@@ -436,7 +437,7 @@ TEST_F(UploadAheadTest, SendAheadCutOffIsResumedFromItsJob) {
 TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
   server_->Faults().Add(FaultInjector::Rule::Delay("/xmlupload/", 300, 1000, "POST"));
   for (int i = 0; i < 3; ++i) {
-    strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr, false);
+    strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr, false, 0);
   }
   ASSERT_TRUE(
       ZEVTest::WaitFor([&] { return server_->RequestsHeld() >= 2; }, std::chrono::seconds(60)));
@@ -452,7 +453,7 @@ TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
   // Offered into one folder, uploaded into another: the bytes sent ahead are not used.
   ZEV::FolderInformation elsewhere;
   elsewhere.SetFolderID(L"no-such-folder");
-  ASSERT_TRUE(strategy_->PrefetchUpload(files_[3], &elsewhere, nullptr, false));
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[3], &elsewhere, nullptr, false, 0));
   const ZEV::FileInformation fourth = strategy_->UploadNewFile(files_[3], serverRoot_, nullptr);
   strategy_->DiscardPrefetches(false);
   EXPECT_TRUE(UploadCopies().empty());
@@ -510,12 +511,14 @@ TEST_F(UploadAheadTest, SendsUntakenAfterAWholeWalkLeaveNothingBehind) {
 // Server files the client asked the server to make (finalised) and to delete.
 struct Finalises {
   int made = 0;
+  int updated = 0;
   int deleted = 0;
 };
 Finalises CountFinalises(const ZEVRef::RefServer& server) {
   Finalises counted;
   for (const ZEVRef::RecordedRequest& request : server.Requests()) {
     counted.made += request.method == "POST" && request.path == "/files/" ? 1 : 0;
+    counted.updated += request.method == "PUT" && request.path.rfind("/files/", 0) == 0 ? 1 : 0;
     counted.deleted += request.method == "DELETE" && request.path.rfind("/files/", 0) == 0 ? 1 : 0;
   }
   return counted;
@@ -536,7 +539,7 @@ TEST_F(UploadAheadTest, FinalisedAheadTheUploadOnlyRecordsTheServerFile) {
 // next pass to pair by content.
 TEST_F(UploadAheadTest, ServerFilesMadeAheadThatTheWalkDoesNotTakeAreDeleted) {
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr, true));
+    ASSERT_TRUE(strategy_->PrefetchUpload(files_[i], &serverRoot_, nullptr, true, 0));
   }
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return CountFinalises(*server_).made == 4; },
                                std::chrono::seconds(60)));
@@ -555,12 +558,59 @@ TEST_F(UploadAheadTest, ServerFilesMadeAheadThatTheWalkDoesNotTakeAreDeleted) {
   ExpectServerFiles({first, third}, {rewritten, Bytes(2)});
 
   // Cut short: the server file made ahead stays, with its job.
-  ASSERT_TRUE(strategy_->PrefetchUpload(files_[4], &serverRoot_, nullptr, true));
+  ASSERT_TRUE(strategy_->PrefetchUpload(files_[4], &serverRoot_, nullptr, true, 0));
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return CountFinalises(*server_).made == 6; },
                                std::chrono::seconds(60)));
   strategy_->DiscardPrefetches(false);
   EXPECT_EQ(3, CountFinalises(*server_).deleted);
   EXPECT_TRUE(Job(files_[4].GetFileID()));
+}
+
+// A changed file's update is finalised by its send too, over the revision offered; the upload
+// only records it. One the walk does not take holds the offered version's bytes and is never
+// deleted (the next pass pairs it by content), and giving up the sends of the groups the walk
+// has finished leaves those of later groups to their uploads.
+TEST_F(UploadAheadTest, UpdatesFinalisedAheadAreRecordedAndAnUntakenOneStays) {
+  const int kChanged = 3;
+  std::vector<ZEV::FileInformation> first;
+  std::vector<ZEV::FileInformation> changed;
+  std::vector<std::string> bytes;
+  for (int i = 0; i < kChanged; ++i) {
+    first.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+    bytes.push_back(RandomBytes(2000 + 10 * i, 120 + i));
+    std::ofstream(root_ + "/" + Name(i), std::ios::binary | std::ios::trunc) << bytes.back();
+  }
+  hierarchy_->Update(nullptr, false);
+  for (int i = 0; i < kChanged; ++i) {
+    changed.push_back(hierarchy_->GetFileInformationForPath(W(root_ + "/" + Name(i))));
+    ASSERT_TRUE(strategy_->PrefetchUpload(changed[i], nullptr, &first[i], true, i));
+  }
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return CountFinalises(*server_).updated == kChanged; },
+                               std::chrono::seconds(60)));
+
+  const ZEV::FileInformation taken = strategy_->UploadUpdatedFile(changed[0], first[0], nullptr);
+  EXPECT_EQ(first[0].GetFileID(), taken.GetFileID());
+  EXPECT_NE(first[0].GetContentVersion(), taken.GetContentVersion());
+  // The walk finished the second file's folder without uploading it.
+  strategy_->DiscardPrefetchesThrough(1);
+  const ZEV::FileInformation later = strategy_->UploadUpdatedFile(changed[2], first[2], nullptr);
+  EXPECT_EQ(first[2].GetFileID(), later.GetFileID());
+  strategy_->DiscardPrefetches(true);
+
+  const Finalises counted = CountFinalises(*server_);
+  EXPECT_EQ(kChanged, counted.updated) << "an upload finalised what was finalised ahead";
+  EXPECT_EQ(0, counted.deleted);
+  for (int i = 0; i < kChanged; ++i) {
+    EXPECT_FALSE(Job(changed[i].GetFileID())) << i;
+  }
+  EXPECT_TRUE(UploadCopies().empty());
+  // The untaken update's revision as the server holds it: the next after the first, of the
+  // offered bytes.
+  ZEV::FileInformation untaken = first[1];
+  untaken.SetContentVersion(L"2");
+  untaken.SetFileSize(bytes[1].size());
+  untaken.SetExtendedProperty(ZEV::MD5HASH_PROPERTY, L"");
+  ExpectServerFiles({taken, untaken, later}, bytes);
 }
 
 }  // namespace
