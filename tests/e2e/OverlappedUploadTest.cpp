@@ -257,13 +257,14 @@ TEST(OverlappedUploadTest, EditWhoseServerRevisionMovesOnMeanwhileIsKeptAsACopy)
   a.Write("C/edit.txt", "a's edit");
 
   // The edit's bytes are held until the server's own edit has landed.
-  server.Delay("/xmlupload/", "POST", 1, 10000);
+  server.Delay("/xmlupload/", "POST", 1, 600000);
   a.StartSync();
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 1 || !a.Running(); },
                                kUploadOverlapWaitLimit));
   ASSERT_TRUE(a.Running()) << "the pass ended before it sent the edit";
   server.User().Upload("C/edit.txt", "the server's own edit");
   server.ClearFaults();
+  server.ReleaseHeldRequests();
   const PassResult pass = a.FinishSync();
   ASSERT_TRUE(pass.Succeeded()) << pass;
 

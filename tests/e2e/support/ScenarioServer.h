@@ -99,6 +99,7 @@ class ScenarioServer {
   void ClearFaults() { server_->Faults().Clear(); }
   std::uint64_t RequestsHeld() const { return server_->RequestsHeld(); }
   std::uint64_t PeakRequestsHeld() const { return server_->PeakRequestsHeld(); }
+  void ReleaseHeldRequests() { server_->ReleaseHeldRequests(); }
 
  private:
   std::unique_ptr<ZEVRef::RefServer> server_;

@@ -224,6 +224,7 @@ std::uint64_t RefServer::UploadPostsEnded() const { return context_->uploadPosts
 
 std::uint64_t RefServer::RequestsHeld() const { return context_->requestsHeld; }
 std::uint64_t RefServer::PeakRequestsHeld() const { return context_->requestsHeldPeak; }
+void RefServer::ReleaseHeldRequests() { context_->ReleaseDelays(); }
 
 void RefServer::ExpireAllTokens() { context_->tokens.ExpireAll(); }
 

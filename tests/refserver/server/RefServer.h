@@ -112,6 +112,8 @@ class RefServer {
   std::uint64_t RequestsHeld() const;
   // The most requests delay faults have held at one moment since the start.
   std::uint64_t PeakRequestsHeld() const;
+  // Lets every request that an injected delay holds at this moment go on at once.
+  void ReleaseHeldRequests();
 
  private:
   RefServerOptions options_;

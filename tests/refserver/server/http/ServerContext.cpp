@@ -8,8 +8,17 @@ namespace ZEVRef {
 
 void ServerContext::SleepUnlessStopping(std::int64_t milliseconds) {
   std::unique_lock<std::mutex> lock(sleepMutex_);
+  const std::uint64_t release = delayRelease_;
   sleepCondition_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                           [this] { return stopping_; });
+                           [&] { return stopping_ || delayRelease_ != release; });
+}
+
+void ServerContext::ReleaseDelays() {
+  {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    ++delayRelease_;
+  }
+  sleepCondition_.notify_all();
 }
 
 void ServerContext::HoldUpdateArchive(std::uint64_t afterBytes) {

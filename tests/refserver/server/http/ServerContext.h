@@ -73,6 +73,9 @@ struct ServerContext {
 
   // Waits `milliseconds` unless the server stops first (injected delays must not hold up a stop).
   void SleepUnlessStopping(std::int64_t milliseconds);
+  // Ends every delay under way at once, so that a test can hold a request for as long as it
+  // needs instead of guessing how long that is.
+  void ReleaseDelays();
   void WakeSleepers();
 
   // A hold stops every download of the update archive after `afterBytes` bytes of its body until
@@ -87,6 +90,7 @@ struct ServerContext {
   std::condition_variable sleepCondition_;
   bool stopping_ = false;  // guarded by sleepMutex_
   std::uint64_t archiveHold_ = 0;  // guarded by sleepMutex_; 0: no hold
+  std::uint64_t delayRelease_ = 0;  // guarded by sleepMutex_; moves on at each ReleaseDelays
   std::mutex samlMutex_;
   std::map<std::string, int> samlRefusals_;  // guarded by samlMutex_
   std::map<std::string, std::string> samlAssertions_;  // guarded by samlMutex_
