@@ -3,6 +3,7 @@
 #include "foundation/AppManagerBase.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemChanges.h"
+#include "foundation/FileSystemTemp.h"
 #include "foundation/IPreferences.h"
 #include "foundation/IUIController.h"
 #include "foundation/Log.h"
@@ -93,6 +94,8 @@ void SynchronizationController::DeleteTempFiles() {
     const std::wstring tempFolder = configuration->GetWorkspaceTempFolderspec();
     if (!tempFolder.empty()) {
       ZEVFS::DeleteFolder(tempFolder);
+      // The folder's checks are remembered per process; gone now, it must be made again.
+      ZEVFS::ForgetPrivateTempFolder();
       configuration->GetWorkspaceTempFolderspec();  // makes it again, empty
     }
     const std::wstring jobDatabase = configuration->GetWorkspaceFileJobDatabaseFilespec();

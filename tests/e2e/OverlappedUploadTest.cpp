@@ -257,7 +257,7 @@ TEST(OverlappedUploadTest, EditWhoseServerRevisionMovesOnMeanwhileIsKeptAsACopy)
   a.Write("C/edit.txt", "a's edit");
 
   // The edit's bytes are held until the server's own edit has landed.
-  server.Delay("/xmlupload/", "POST", 1, 600000);
+  server.Delay("/xmlupload/", "POST", 1, 120000);
   a.StartSync();
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.RequestsHeld() >= 1 || !a.Running(); },
                                kUploadOverlapWaitLimit));
