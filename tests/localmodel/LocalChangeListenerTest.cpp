@@ -8,18 +8,12 @@
 
 namespace {
 
-class CountingListener : public ZEV::IFileHierarchyChangeListener {
- public:
-  void FilesChanged() override { ++calls; }
-  std::atomic<int> calls{0};
-};
-
 class LocalChangeListenerTest : public ZEVTest::LocalHierarchyFixture {
  protected:
   // Writes files until the listener has been told of one of them. The watch
   // tells of the root once it is in place (what changed before is unknown);
   // that report is waited for first, so that only a write can satisfy this.
-  bool TouchUntilTold(const CountingListener& listener) {
+  bool TouchUntilTold(const ZEVTest::CountingListener& listener) {
     if (!ZEVTest::WaitFor([&] { return listener.calls > 0; })) {
       return false;
     }
@@ -34,8 +28,8 @@ class LocalChangeListenerTest : public ZEVTest::LocalHierarchyFixture {
 };
 
 TEST_F(LocalChangeListenerTest, ListenersAreToldOfChangesUnderTheRoot) {
-  CountingListener listener;
-  CountingListener twice;
+  ZEVTest::CountingListener listener;
+  ZEVTest::CountingListener twice;
   Hierarchy().AddFileChangeListener(&listener);
   Hierarchy().AddFileChangeListener(&twice);
   Hierarchy().AddFileChangeListener(&twice);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -27,6 +28,13 @@
 #include "support/WideText.h"
 
 namespace ZEVTest {
+
+// Counts the hierarchy's change reports (FilesChanged).
+class CountingListener : public ZEV::IFileHierarchyChangeListener {
+ public:
+  void FilesChanged() override { ++calls; }
+  std::atomic<int> calls{0};
+};
 
 class LocalHierarchyFixture : public ::testing::Test {
  public:

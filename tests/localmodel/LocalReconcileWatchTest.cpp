@@ -13,12 +13,6 @@
 
 namespace {
 
-class ReportCounter : public ZEV::IFileHierarchyChangeListener {
- public:
-  void FilesChanged() override { ++reports; }
-  std::atomic<int> reports{0};
-};
-
 class LocalReconcileWatchTest : public ZEVTest::LocalHierarchyFixture {
  protected:
   // One pass as a running agent makes it: the reconciliation, then the end
@@ -34,7 +28,7 @@ class LocalReconcileWatchTest : public ZEVTest::LocalHierarchyFixture {
   void WatchUntilSettled() {
     Hierarchy().AddFileChangeListener(&counter);
     // The watch tells of the root once it is in place.
-    ASSERT_TRUE(ZEVTest::WaitFor([&] { return counter.reports > 0; }));
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return counter.calls > 0; }));
     for (int pass = 0; pass < 5; ++pass) {
       if (WatchedPass().listed == 0) {
         return;
@@ -57,7 +51,7 @@ class LocalReconcileWatchTest : public ZEVTest::LocalHierarchyFixture {
     return LWVFile(LWVTree().at(relative)).GetFileSize();
   }
 
-  ReportCounter counter;
+  ZEVTest::CountingListener counter;
 };
 
 TEST_F(LocalReconcileWatchTest, AnEditIsFoundByListingItsFolderAlone) {
@@ -66,9 +60,9 @@ TEST_F(LocalReconcileWatchTest, AnEditIsFoundByListingItsFolderAlone) {
     WriteFile(std::string(folder) + "/old.txt", "old");
   }
   WatchUntilSettled();
-  const int reportsBefore = counter.reports;
+  const int reportsBefore = counter.calls;
   WriteFile("C/D/new.txt", "new");
-  ASSERT_TRUE(ZEVTest::WaitFor([&] { return counter.reports > reportsBefore; }));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return counter.calls > reportsBefore; }));
 
   const auto counts = WatchedPass();
   EXPECT_EQ(1u, counts.listed);
