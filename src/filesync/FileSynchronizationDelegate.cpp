@@ -9,6 +9,7 @@
 
 #include "filesync/PassServices.h"
 #include "foundation/IPreferences.h"
+#include "localdb/PassMemoryFile.h"
 
 namespace ZEV {
 
@@ -58,11 +59,59 @@ QuietFolders::Clock::duration FullAnalysisInterval() {
 
 }  // namespace
 
+std::vector<ITransactionalDatabase*> FileSynchronizationDelegate::AnalysisDatabases() const {
+  if (!mFileSynchronizationDatabase || !mLocalHierarchy || !mServerHierarchy) {
+    return {};
+  }
+  std::vector<ITransactionalDatabase*> databases{mFileSynchronizationDatabase.get()};
+  for (const std::vector<ITransactionalDatabase*>& side :
+       {mLocalHierarchy->GetRecordDatabases(), mServerHierarchy->GetRecordDatabases()}) {
+    if (side.empty()) {
+      return {};
+    }
+    databases.insert(databases.end(), side.begin(), side.end());
+  }
+  return databases;
+}
+
+// Beside the last synchronised states, whose folders it names.
+std::wstring FileSynchronizationDelegate::QuietMemoryPath() const {
+  const std::wstring path =
+      mFileSynchronizationDatabase ? mFileSynchronizationDatabase->GetFilePath() : std::wstring();
+  return path.empty() ? path : path + L".quiet";
+}
+
+void FileSynchronizationDelegate::RecallLastPasses() {
+  if (mQuietMemoryTried) {
+    return;
+  }
+  mQuietMemoryTried = true;
+  const std::vector<ITransactionalDatabase*> databases = AnalysisDatabases();
+  std::string payload;
+  std::chrono::system_clock::time_point lastFull;
+  if (!databases.empty() &&
+      PassMemoryFile::Load(QuietMemoryPath(), databases, lastFull, payload) &&
+      mQuietFolders.Adopt(payload, lastFull, QuietFolders::Clock::now(),
+                          FullAnalysisInterval())) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"Took the quiet folders of the last pass: the records are as it left them");
+  }
+}
+
 void FileSynchronizationDelegate::BeginPass(bool full) {
   mFullAnalysis = mQuietFolders.BeginPass(full, QuietFolders::Clock::now(), FullAnalysisInterval());
 }
 
-void FileSynchronizationDelegate::EndPass(bool succeeded) { mQuietFolders.EndPass(succeeded); }
+void FileSynchronizationDelegate::EndPass(bool succeeded) {
+  mQuietFolders.EndPass(succeeded);
+  const std::vector<ITransactionalDatabase*> databases = AnalysisDatabases();
+  std::string payload;
+  std::chrono::system_clock::time_point lastFull;
+  if (!succeeded || databases.empty() || !mQuietFolders.Save(payload, lastFull) ||
+      !PassMemoryFile::Save(QuietMemoryPath(), databases, lastFull, payload)) {
+    PassMemoryFile::Remove(QuietMemoryPath());
+  }
+}
 
 void FileSynchronizationDelegate::SetExceptionHandler(
     boost::shared_ptr<SyncEngineExceptionHandler> handler) {

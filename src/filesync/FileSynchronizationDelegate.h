@@ -93,6 +93,7 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   boost::shared_ptr<IFileSynchronizationDatabase> GetFileSynchronizationDatabase() override;
   void SetServerWentBack(bool wentBack) override;
   void BeginPass(bool full) override;
+  void RecallLastPasses() override;
   void EndPass(bool succeeded) override;
 
   // The decision: each layer asks the one below it and adjusts its answer.
@@ -189,6 +190,10 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // synchronised, raising OnFileCorrelated; nothing is transferred.
   void CorrelateIdentical(const FileActionFrame& frame, FolderPath& path, const FilePtr& file,
                           bool isNew);
+  // The record databases the analysis reads (empty when one side has none),
+  // and the file that keeps its quiet folders for a later process.
+  std::vector<ITransactionalDatabase*> AnalysisDatabases() const;
+  std::wstring QuietMemoryPath() const;
 
   boost::shared_ptr<SyncEngineExceptionHandler> mExceptionHandler;
   boost::shared_ptr<ILocalFileHierarchy> mLocalHierarchy;
@@ -202,6 +207,8 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   bool mServerWentBack = false;
   // Folders whose files the next analyses may leave unread; kept across passes.
   QuietFolders mQuietFolders;
+  // Whether RecallLastPasses looked for what an earlier process learned.
+  bool mQuietMemoryTried = false;
   // Whether this pass's analysis reads every folder (see BeginPass).
   bool mFullAnalysis = true;
 };

@@ -45,6 +45,9 @@ class IFileSynchronizationDelegate {
   // Around each pass, before its analysis and after its last action: `full` asks the analysis
   // to read the files of every folder; `succeeded` says the pass carried out everything.
   virtual void BeginPass(bool /*full*/) {}
+  // At the start of each pass, before anything is read or written: the first one in a process
+  // may take up what an earlier process's passes learned, while the records are as it left them.
+  virtual void RecallLastPasses() {}
   virtual void EndPass(bool /*succeeded*/) {}
 };
 

@@ -1,8 +1,10 @@
 #include "filesync/QuietFolders.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "localdb/FolderChangeJournal.h"
+#include "localdb/PassMemoryFile.h"
 #include "localmodel/records/SynchronizedFolder.h"
 
 namespace ZEV {
@@ -83,6 +85,76 @@ std::uint64_t QuietFolders::LastRowChange(const SynchronizedFolder& folder) {
     }
   }
   return last;
+}
+
+bool QuietFolders::UnchangedSince(const std::wstring& key, std::uint64_t readAt) {
+  const FolderChangeJournal& journal = FolderChangeJournal::Instance();
+  if (journal.LastRowChangeOfAny() > readAt) {
+    return false;
+  }
+  size_t start = 0;
+  for (size_t end = key.find(L'\n'); end != std::wstring::npos; end = key.find(L'\n', start)) {
+    if (journal.LastContentChange(key.substr(start, end - start)) > readAt) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool QuietFolders::Save(std::string& payload,
+                        std::chrono::system_clock::time_point& lastFull) const {
+  if (mPassOpen || mLastFailed || !mEverFull) {
+    return false;
+  }
+  std::vector<const std::wstring*> keys;
+  for (const auto& [key, readAt] : mQuiet) {
+    if (UnchangedSince(key, readAt)) {
+      keys.push_back(&key);
+    }
+  }
+  PassMemoryFile::Writer writer;
+  writer.Number(keys.size());
+  for (const std::wstring* key : keys) {
+    writer.Text(*key);
+  }
+  payload = writer.Bytes();
+  lastFull = PassMemoryFile::ToWallClock(mLastFull);
+  return true;
+}
+
+bool QuietFolders::Adopt(const std::string& payload,
+                         std::chrono::system_clock::time_point lastFull, Clock::time_point now,
+                         Clock::duration interval) {
+  Clock::time_point steadyLastFull;
+  if (mEverFull || !PassMemoryFile::ToSteadyClock(lastFull, interval, now, steadyLastFull)) {
+    return false;
+  }
+  // The databases are as the saving process left them: each folder is as
+  // quiet as when it was read, as of every change noted so far.
+  const std::uint64_t readAt = FolderChangeJournal::Instance().Now();
+  PassMemoryFile::Reader reader(payload);
+  std::uint64_t count = 0;
+  if (!reader.Number(count)) {
+    return false;
+  }
+  std::unordered_map<std::wstring, std::uint64_t> quiet;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::wstring key;
+    if (!reader.Text(key)) {
+      return false;
+    }
+    quiet[key] = readAt;
+  }
+  if (!reader.AtEnd()) {
+    return false;
+  }
+  mQuiet = std::move(quiet);
+  mEverFull = true;
+  mLastFull = steadyLastFull;
+  mPassOpen = false;
+  mLastFailed = false;
+  return true;
 }
 
 std::wstring QuietFolders::KeyOf(const SynchronizedFolder& folder) {

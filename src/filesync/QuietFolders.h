@@ -38,6 +38,17 @@ class QuietFolders {
   // The folder's files were read at `readAt` and nothing was to be done.
   void MarkQuiet(const SynchronizedFolder& folder, std::uint64_t readAt);
 
+  // What the last pass learned, for a later process: the folders still quiet
+  // as far as this process can tell without their place in the tree (no
+  // folder's own row changed since they were read), and the time of the last
+  // full analysis. False when nothing can be handed on.
+  bool Save(std::string& payload, std::chrono::system_clock::time_point& lastFull) const;
+  // Takes what Save wrote in an earlier process, whose record databases are
+  // as they were then, before the first pass of this one. Refused when the
+  // full analysis it rests on is due (`interval`) or the payload is damaged.
+  bool Adopt(const std::string& payload, std::chrono::system_clock::time_point lastFull,
+             Clock::time_point now, Clock::duration interval);
+
   // The latest change noted to the rows of the folder's four states.
   static std::uint64_t LastRowChange(const SynchronizedFolder& folder);
 
@@ -45,6 +56,9 @@ class QuietFolders {
   // The folder's four state IDs, or empty when one is missing (a folder new or
   // gone on a side is always analysed).
   static std::wstring KeyOf(const SynchronizedFolder& folder);
+  // Whether no change to the rows of the key's four states, nor to any
+  // folder's own row, was noted after readAt.
+  static bool UnchangedSince(const std::wstring& key, std::uint64_t readAt);
 
   Clock::time_point mLastFull;
   bool mPassOpen = false;

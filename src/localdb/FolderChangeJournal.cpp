@@ -174,6 +174,12 @@ void FolderChangeJournal::NoteContentChange(const std::string& folderID) {
 void FolderChangeJournal::NoteRowChange(const std::string& folderID) {
   std::lock_guard<std::mutex> lock(mutex_);
   rows_[folderID] = ++count_;
+  lastRowChange_ = count_;
+}
+
+std::uint64_t FolderChangeJournal::LastRowChangeOfAny() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastRowChange_;
 }
 
 }  // namespace ZEV

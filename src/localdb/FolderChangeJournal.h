@@ -37,6 +37,8 @@ class FolderChangeJournal {
   std::uint64_t LastContentChange(const std::wstring& folderID) const;
   // The count of the last change to the folder's own row.
   std::uint64_t LastRowChange(const std::wstring& folderID) const;
+  // The count of the last change to any folder's own row.
+  std::uint64_t LastRowChangeOfAny() const;
 
   void NoteContentChange(const std::string& folderID);
   void NoteRowChange(const std::string& folderID);
@@ -46,6 +48,7 @@ class FolderChangeJournal {
 
   mutable std::mutex mutex_;
   std::uint64_t count_ = 0;
+  std::uint64_t lastRowChange_ = 0;
   std::unordered_map<std::string, std::uint64_t> content_;
   std::unordered_map<std::string, std::uint64_t> rows_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ZEV {
 
 // The transaction operations every database object offers. One object owns
@@ -24,6 +26,10 @@ class ITransactionalDatabase {
   // refused; one committed while a scoped transaction is open ends with that transaction.
   virtual bool BeginBatch() { return false; }
   virtual void CommitBatch() {}
+  // The database's write count and identity (RecordChangeStamp); false when it keeps none.
+  virtual bool ReadChangeStamp(std::string& /*stamp*/) { return false; }
+  // The database's file; empty when it has none.
+  virtual std::wstring GetFilePath() const { return {}; }
 };
 
 }  // namespace ZEV

@@ -14,6 +14,7 @@
 #include "localdb/DatabaseUtils.h"
 #include "localdb/FolderChangeJournal.h"
 #include "localdb/ITransactionalDatabase.h"
+#include "localdb/RecordChangeStamp.h"
 #include "localdb/SQLiteStatement.h"
 #include "localdb/StatementCache.h"
 
@@ -135,6 +136,12 @@ class SQLiteTransactionalDatabase : public I {
     return true;
   }
 
+  bool ReadChangeStamp(std::string& stamp) override {
+    return RecordChangeStamp::Read(GetDatabase(), stamp);
+  }
+
+  std::wstring GetFilePath() const override { return databasePath_; }
+
   void CommitBatch() override {
     ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kDatabase,
                  L"SQLiteTransactionalDatabase<>::CommitBatch()");
@@ -206,6 +213,7 @@ class SQLiteTransactionalDatabase : public I {
       CreateOrUpgradeDatabaseIfNeeded();
       FlushAtCheckpointsOnlyIfLogged(connection_, databasePath_);
       FolderChangeJournal::Watch(connection_, databasePath_);
+      RecordChangeStamp::Install(connection_, databasePath_);
       OnOpenDatabase();
     } catch (...) {
       // A failed schema check must not leave a connection that later uses

@@ -29,6 +29,8 @@ class ServerFileHierarchy : public IFileHierarchy, public IServerRewindState {
                       boost::shared_ptr<IWorkspaceSession> session);
 
   bool Update(IAbortOperationCheck* abortCheck, bool useChangeList) override;
+  // The mirror, through this object's reading connection.
+  std::vector<ITransactionalDatabase*> GetRecordDatabases() override { return {&MirrorDatabase}; }
   bool IsWorkspaceRewound() override;
   void SetWorkspaceRewound(bool rewound) override;
   bool GetServerFile(const std::wstring& fileID, FileInformation& out) override;

@@ -174,6 +174,9 @@ bool SynchronizationEngine::RunPass(bool forceFull, bool syncRequested) {
   }
 
   StatusListener->OnSynchronizationStart(syncRequested);
+  if (FileDelegate) {
+    FileDelegate->RecallLastPasses();
+  }
   std::atomic<bool>& useDeltasSetting = UseDeltasSetting();
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                (useDeltasSetting ? L"Retrieving workspace deltas from server"

@@ -4,7 +4,9 @@
 // (two minutes), must start the pass that carries it. The first pass of a starting installation
 // can end before its watch is in place, so the first change below falls in that gap.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -83,13 +85,21 @@ TEST(WatchScenarioTest, ChangeMadeAsAPassEndsIsCarriedByTheWatch) {
   a.Kill();
 }
 
-// The folders listed and kept by each reconciliation logged after `from`.
-std::vector<std::pair<int, int>> Reconciliations(const std::string& log, std::size_t from) {
-  static const std::regex line(R"(Reconciled the disk with the LWV: (\d+) folders listed, (\d+) kept)");
-  std::vector<std::pair<int, int>> found;
+// The counts of each reconciliation logged after `from`: the folders listed, those kept
+// unchanged since the last pass, and the listed ones found as the last pass left them.
+struct ReconcileCounts {
+  int listed;
+  int kept;
+  int unchanged;
+};
+std::vector<ReconcileCounts> Reconciliations(const std::string& log, std::size_t from) {
+  static const std::regex line(
+      R"(Reconciled the disk with the LWV: (\d+) folders listed, (\d+) kept unchanged since the )"
+      R"(last pass, (\d+) listed as the last pass left them)");
+  std::vector<ReconcileCounts> found;
   const std::string tail = log.substr(std::min(from, log.size()));
   for (std::sregex_iterator it(tail.begin(), tail.end(), line), end; it != end; ++it) {
-    found.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    found.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])});
   }
   return found;
 }
@@ -126,11 +136,70 @@ TEST(WatchScenarioTest, AnEditIsCarriedWithoutListingTheOtherFolders) {
     // pass rewrote), and keeps the rest.
     const auto counts = Reconciliations(a.Log(), logBefore);
     ASSERT_FALSE(counts.empty()) << a.Log();
-    EXPECT_GE(counts.front().first, 1);
-    EXPECT_LE(counts.front().first, 3);
-    EXPECT_EQ(kFolders + 1, counts.front().first + counts.front().second);
+    EXPECT_GE(counts.front().listed, 1);
+    EXPECT_LE(counts.front().listed, 3);
+    EXPECT_EQ(kFolders + 1, counts.front().listed + counts.front().kept);
   }
   a.Kill();
+}
+
+// Syncs until a pass finds every listing as the last pass left them (the passes after one that
+// transferred also record what the server made of it); false when none does within a few.
+bool SyncUntilSettled(Client& a, int folders) {
+  for (int pass = 0; pass < 6; ++pass) {
+    const std::size_t logBefore = a.Log().size();
+    const PassResult result = a.Sync();
+    const auto counts = Reconciliations(a.Log(), logBefore);
+    if (result.Succeeded() && result.uploads + result.downloads == 0 && counts.size() == 1 &&
+        counts.front().unchanged == folders) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each `sync` is a process of its own: it lists every folder, but reads the records only of the
+// folders whose listing or records changed since the last pass. An edit made while no process
+// ran, one whose modification time was put back, a server change and a file new in a folder
+// are all carried; then passes with nothing changed find every listing as it was again.
+TEST(WatchScenarioTest, ALaterProcessCarriesWhatChangedWhileItWasAway) {
+  constexpr int kFolders = 8;
+  ScenarioServer server;
+  Client a(server);
+  for (int i = 0; i < kFolders; ++i) {
+    a.Write("F" + std::to_string(i) + "/file.txt", "first " + std::to_string(i));
+  }
+  ASSERT_TRUE(SyncUntilSettled(a, kFolders + 1)) << a.Log();
+
+  const std::size_t logBefore = a.Log().size();
+  a.Write("F1/file.txt", "edited while away");
+  {
+    // Rewritten with its modification time put back.
+    const std::string path = a.Abs("F2/file.txt");
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    a.Write("F2/file.txt", "rewritten, time kept");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+  }
+  a.Write("F3/new.txt", "new while away");
+  server.User().Upload("F4/file.txt", "server edit");
+  const PassResult pass = a.Sync();
+  ASSERT_TRUE(pass.Succeeded()) << a.Log();
+  EXPECT_EQ(3, pass.uploads);
+  EXPECT_EQ(1, pass.downloads);
+  EXPECT_EQ("edited while away", server.User().Read("F1/file.txt"));
+  EXPECT_EQ("rewritten, time kept", server.User().Read("F2/file.txt"));
+  EXPECT_EQ("new while away", server.User().Read("F3/new.txt"));
+  EXPECT_EQ("server edit", a.Read("F4/file.txt"));
+  // Found as they were: the folders whose disk nothing touched (F0, F4 whose change is the
+  // server's, F5 to F7); the root lists F3, which gained a file.
+  const auto counts = Reconciliations(a.Log(), logBefore);
+  ASSERT_EQ(1u, counts.size()) << a.Log();
+  EXPECT_EQ(kFolders + 1, counts.front().listed);
+  EXPECT_EQ(kFolders + 1 - 4, counts.front().unchanged) << a.Log();
+
+  EXPECT_TRUE(SyncUntilSettled(a, kFolders + 1)) << a.Log();
 }
 
 }  // namespace

@@ -239,8 +239,8 @@ class ServerPairFixture : public CallFrameworkFixture {
       tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     });
     for (const std::string& table : tables) {
-      if (table == "SchemaVersion") {
-        continue;  // written when the file is first opened
+      if (table == "SchemaVersion" || table == "ZevChangeStamp") {
+        continue;  // written when the file is first opened; the stamp counts every write
       }
       each("SELECT * FROM " + table + " ORDER BY 1", [&](sqlite3_stmt* s) {
         std::string row = table + ":";

@@ -1,13 +1,17 @@
 // ctest-label: component
 // The reconciliation of a watched workspace lists only the folders that may
 // have changed since the last pass; a change no one reported waits for the
-// next full walk, which finds it.
+// next full walk, which finds it. A later process lists every folder but
+// reads the rows only of those whose listing changed, while the databases
+// are as the last pass left them.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
 #include "localmodel/LocalHierarchyFixture.h"
 #include "support/WaitFor.h"
 
@@ -49,6 +53,20 @@ class LocalReconcileWatchTest : public ZEVTest::LocalHierarchyFixture {
   // The size the LWV row records, read through a connection of the test's own.
   std::uint64_t RecordedSize(const std::string& relative) {
     return LWVFile(LWVTree().at(relative)).GetFileSize();
+  }
+
+  // A new hierarchy on the same databases and disk, as a process started anew
+  // makes it.
+  void Restart() { hierarchy_.reset(); }
+
+  // Rewrites the file with other bytes of another size, then puts its
+  // modification time back as it was.
+  void RewriteKeepingTime(const std::string& relative, const std::string& content) {
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(Abs(relative).c_str(), &before));
+    WriteFile(relative, content);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, Abs(relative).c_str(), times, 0));
   }
 
   ZEVTest::CountingListener counter;
@@ -110,6 +128,46 @@ TEST_F(LocalReconcileWatchTest, EveryFolderIsListedAfterAFailedPassOrWithoutAWat
   Hierarchy().Update(nullptr, true);
   EXPECT_EQ(2u, WatchedPass().listed);
   EXPECT_EQ(0u, WatchedPass().listed);
+}
+
+TEST_F(LocalReconcileWatchTest, ALaterProcessReadsTheRowsOfChangedListingsAlone) {
+  for (const char* folder : {"A", "B", "C"}) {
+    MakeFolder(folder);
+    WriteFile(std::string(folder) + "/f.txt", "old");
+  }
+  // The first pass writes the rows; the second finds them as the disk is.
+  WatchedPass();
+  EXPECT_EQ(0u, WatchedPass().unchanged);
+
+  Restart();
+  WriteFile("B/f.txt", "edited, longer");
+  RewriteKeepingTime("C/f.txt", "same time");
+  auto counts = WatchedPass();
+  EXPECT_EQ(4u, counts.listed);
+  EXPECT_EQ(2u, counts.unchanged);  // the root and A
+  EXPECT_EQ(14u, RecordedSize("B/f.txt"));
+  EXPECT_EQ(9u, RecordedSize("C/f.txt"));
+
+  // A failed pass hands nothing on.
+  Restart();
+  Hierarchy().Update(nullptr, true);
+  Hierarchy().EndPass(false);
+  Restart();
+  EXPECT_EQ(0u, WatchedPass().unchanged);
+  EXPECT_EQ(4u, WatchedPass().listed);
+
+  // A row written since by another connection of this program: nothing is
+  // taken over, and the row is read and put right from the disk.
+  Restart();
+  {
+    ZEV::SQLiteSelectiveSyncLWVDatabase lwv(ZEVTest::W(lwvPath_));
+    ZEV::FileInformation row = LWVFile(LWVTree().at("A/f.txt"));
+    row.SetFileSize(1);
+    lwv.UpdateFile(row);
+  }
+  counts = WatchedPass();
+  EXPECT_EQ(0u, counts.unchanged);
+  EXPECT_EQ(3u, RecordedSize("A/f.txt"));
 }
 
 }  // namespace

@@ -13,10 +13,17 @@
 
 namespace ZEV {
 
+class ITransactionalDatabase;
+
 // Folders and files of one synchronisation side, as the file synchronisation
 // sees it. All operations here are pure.
 class IFileHierarchy : public IFolderHierarchy {
  public:
+  // The databases that hold this side's records, for callers that commit the records of
+  // several operations together (BatchedCommits, the local side's only) or that check whether
+  // the records moved on (PassMemoryFile); empty where there are none.
+  virtual std::vector<ITransactionalDatabase*> GetRecordDatabases() { return {}; }
+
   virtual void GetFiles(const FolderInformation& folder, std::vector<FileInformation>& files) = 0;
   // Replaces a file's content with the stream's bytes.
   virtual FileInformation UpdateFile(const FileInformation& file, IInputStream* input,

@@ -24,10 +24,6 @@ class ILocalFileHierarchy : public IFileHierarchy {
   FolderInformation GetFolderInformationByID(const std::wstring& folderID) override = 0;
   void ForgetFolderAndChildren(const FolderInformation& folder) override = 0;
 
-  // The databases that hold the local view's records, for callers that commit the records of
-  // several operations together (BatchedCommits); empty where there are none.
-  virtual std::vector<ITransactionalDatabase*> GetRecordDatabases() { return {}; }
-
   // The synchronisation pass that began with Update has ended; one that did
   // not succeed makes the next Update list every folder.
   virtual void EndPass(bool succeeded) = 0;

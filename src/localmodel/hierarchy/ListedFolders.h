@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/filewatch/WatchedChanges.h"
+#include "localmodel/listing/LocalFolderListing.h"
 
 namespace ZEV {
 
@@ -25,6 +26,14 @@ namespace ZEV {
 // - it stands at the same path.
 // Then listing it again would find the rows as they are, and only its
 // subfolders (kept with it) need a look.
+//
+// Without the watch (a process that just started, or changes reported in
+// the folder), a folder is listed, and its rows are still left unread when
+// the listing's digest equals the one kept and the other conditions hold:
+// the listing then found what it found before, and the rows were as it
+// left them. What a pass learned is handed to the next process through
+// Save and Adopt, which the caller ties to the record databases' stamps
+// (PassMemoryFile), so that rows written since by any process count.
 //
 // Everything is forgotten, so that the next reconciliation lists every
 // folder, after one that failed or was full (asked for, or due
@@ -65,24 +74,44 @@ class ListedFolders {
   // subfolders as listed, and the listing stays kept for this reconciliation.
   bool Keeps(const std::wstring& folderID, const std::wstring& path, const Stamp& stamp,
              std::vector<Subfolder>& subfolders);
+  // The same for a folder just listed with the digest, whatever the watch
+  // reported: its rows need not be read.
+  bool KeepsListing(const std::wstring& folderID, const std::wstring& path, const Stamp& stamp,
+                    const LocalFolderListing::Digest& digest, std::vector<Subfolder>& subfolders);
   // The folder was listed in full, with its rows read after journal count
   // `readAt`, its directory stamped before.
   void Listed(const std::wstring& folderID, const std::wstring& path, std::uint64_t readAt,
-              const Stamp& stamp, std::vector<Subfolder> subfolders);
+              const Stamp& stamp, const LocalFolderListing::Digest& digest,
+              std::vector<Subfolder> subfolders);
   // At the end of the reconciliation; what it learned counts only when it
   // committed.
   void EndReconciliation(bool committed);
   // At the end of the synchronisation pass that the reconciliation began.
   void EndPass(bool succeeded);
 
+  // What the last pass learned, for a later process: the listings whose rows
+  // no write has touched since, and the time of the last full walk. Empty
+  // when nothing can be handed on (no pass ended well since the last loss).
+  bool Save(std::string& payload, std::chrono::system_clock::time_point& lastFull) const;
+  // Takes what Save wrote in an earlier process, whose record databases are
+  // as they were then, before the first reconciliation of this one. Refused
+  // when the full walk it rests on is due or the payload is damaged.
+  bool Adopt(const std::string& payload, std::chrono::system_clock::time_point lastFull,
+             Clock::time_point now);
+
  private:
   struct Entry {
     std::wstring path;
     std::uint64_t readAt = 0;
     Stamp stamp;
+    LocalFolderListing::Digest digest;
     std::vector<Subfolder> subfolders;
   };
   void Forget();
+  // Whether no record write touched the entry's folder since it was read.
+  static bool RowsUnchanged(const std::wstring& folderID, const Entry& entry);
+  bool Keep(std::unordered_map<std::wstring, Entry>::iterator found,
+            std::vector<Subfolder>& subfolders);
 
   bool mEverFull = false;
   Clock::time_point mLastFull;
@@ -93,6 +122,7 @@ class ListedFolders {
   bool mWatching = false;
   // This reconciliation's.
   bool mKeeping = false;
+  bool mKeepingListings = false;
   std::uint64_t mPendingEpoch = 0;
   bool mPendingWatching = false;
   std::unordered_set<std::wstring> mChanged;

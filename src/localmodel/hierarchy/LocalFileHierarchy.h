@@ -21,6 +21,7 @@ class IGUIDMapDatabase;
 class SQLiteSelectiveSyncLWVDatabase;
 struct LocalReconcileFolder;
 struct LocalReconcilePass;
+struct ReconcileSubfolder;
 
 // The local side of synchronisation: the workspace folder on disk, seen
 // through the local workspace view (lwv.db), with a stable sync ID for every
@@ -211,11 +212,13 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // transaction of its own.
   virtual void InternalForgetFolderAndChildren(const FolderInformation& folder);
 
-  // What the last committed Update did: the folders it listed, and those whose
-  // listing it kept from the pass before.
+  // What the last committed Update did: the folders it listed, those whose
+  // listing it kept from the pass before, and the listed ones whose rows it
+  // left unread as their listing was the last one.
   struct ReconcileCounts {
     size_t listed = 0;
     size_t kept = 0;
+    size_t unchanged = 0;
   };
   ReconcileCounts LastReconcileCounts() const { return mLastReconcileCounts; }
 
@@ -331,6 +334,10 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // rows of the folder read once, and descends.
   void ReconcileFolderAddRenameMoves(const LocalReconcileFolder& folder, LocalReconcilePass& pass,
                                      IAbortOperationCheck* abortCheck);
+  // Writes the rows marked so and descends into each subfolder.
+  void EnterSubfolders(const LocalReconcileFolder& folder,
+                       const std::vector<ReconcileSubfolder>& subfolders, LocalReconcilePass& pass,
+                       IAbortOperationCheck* abortCheck);
   // The LWV row of one listed file; `row` is the folder's row of its sync ID,
   // null when the folder has none.
   void ReconcileListedFile(const LocalReconcileFolder& folder,
@@ -393,6 +400,8 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // What the last Update's listings leave for the next (the pass's thread
   // only).
   ListedFolders mListedFolders;
+  // Whether the first Update looked for what an earlier process's pass learned.
+  bool mListingMemoryTried = false;
   ReconcileCounts mLastReconcileCounts;
   // The folders whose scheduled deselection the last Update took in (the
   // pass's thread only).

@@ -7,7 +7,9 @@
 // written only for items whose ID-map row or LWV row differs from the disk;
 // the rows written are the ones the item-by-item reconciliation would write.
 // A folder whose listing the last pass left kept (ListedFolders: nothing seen
-// to change it since) is not listed; only its subfolders are entered.
+// to change it since) is not listed; only its subfolders are entered. One
+// listed again whose listing is as the last one found, with its rows as
+// that listing left them, has its rows left unread.
 
 #include <sstream>
 #include <string_view>
@@ -133,11 +135,7 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
   // Only these stay while the recursion runs: the listing and the rows of
   // this folder are let go before it, so that each level below keeps no more
   // than a name and an ID per subfolder.
-  struct Subfolder {
-    std::wstring id;
-    std::wstring name;
-    bool writeRow;
-  };
+  using Subfolder = ReconcileSubfolder;
   std::vector<Subfolder> subfolders;
   // The stamp comes before the listing and the journal's count before the
   // rows, so that a change during either makes the next pass list again.
@@ -155,6 +153,17 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
     ++pass.listedFolders;
     const std::uint64_t readAt = FolderChangeJournal::Instance().Now();
     const LocalFolderListing listing(folder.path);
+    if (keepable && !folder.wholeSubtree && listing.Complete() &&
+        mListedFolders.KeepsListing(folderID, folder.path, stamp, listing.GetDigest(),
+                                    keptSubfolders)) {
+      ++pass.unchangedListings;
+      for (const ListedFolders::Subfolder& kept : keptSubfolders) {
+        pass.Taken(kept.id);
+        subfolders.push_back(Subfolder{kept.id, kept.name, false});
+      }
+      EnterSubfolders(folder, subfolders, pass, abortCheck);
+      return;
+    }
     std::vector<FileInformation> fileRows;
     std::vector<FolderInformation> folderRows;
     mLWVDatabase->GetFilesInFolder(folderID, fileRows);
@@ -240,11 +249,20 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
       for (const Subfolder& subfolder : subfolders) {
         listed.push_back(ListedFolders::Subfolder{subfolder.id, subfolder.name});
       }
-      mListedFolders.Listed(folderID, folder.path, readAt, stamp, std::move(listed));
+      mListedFolders.Listed(folderID, folder.path, readAt, stamp, listing.GetDigest(),
+                            std::move(listed));
     }
   }
 
-  for (const Subfolder& subfolder : subfolders) {
+  EnterSubfolders(folder, subfolders, pass, abortCheck);
+}
+
+void LocalFileHierarchy::EnterSubfolders(const LocalReconcileFolder& folder,
+                                         const std::vector<ReconcileSubfolder>& subfolders,
+                                         LocalReconcilePass& pass,
+                                         IAbortOperationCheck* abortCheck) {
+  const std::wstring& folderID = folder.record.GetFolderID();
+  for (const ReconcileSubfolder& subfolder : subfolders) {
     CheckAborted(abortCheck);
     FolderInformation record;
     record.SetParentFolderID(folderID);

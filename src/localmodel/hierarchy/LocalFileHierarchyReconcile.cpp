@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
 #include "localdb/DatabaseTransaction.h"
+#include "localdb/PassMemoryFile.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteGUIDMapDatabase.h"
 #include "localdb/SQLiteSelectiveSyncLWVDatabase.h"
@@ -118,12 +119,33 @@ bool IsFolderGone(LocalFileHierarchy& hierarchy, const FolderInformation& folder
   }
 }
 
+// Where what the last pass learned of the folder listings is kept: beside the
+// local view, whose rows it describes.
+std::wstring ListingMemoryPath(const std::vector<ITransactionalDatabase*>& databases) {
+  if (databases.empty() || databases.front() == nullptr ||
+      databases.front()->GetFilePath().empty()) {
+    return std::wstring();
+  }
+  return databases.front()->GetFilePath() + L".listed";
+}
+
 }  // namespace
 
 bool LocalFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool useChangeList) {
   AutoPool pool;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"Reconciling file system with LWV...");
   mSetLeavingByLastUpdate.clear();
+  if (!mListingMemoryTried) {
+    mListingMemoryTried = true;
+    const std::vector<ITransactionalDatabase*> databases = GetRecordDatabases();
+    std::string payload;
+    std::chrono::system_clock::time_point lastFull;
+    if (PassMemoryFile::Load(ListingMemoryPath(databases), databases, lastFull, payload) &&
+        mListedFolders.Adopt(payload, lastFull, ListedFolders::Clock::now())) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"Took the folder listings of the last pass: the local view is as it left it");
+    }
+  }
   mListedFolders.BeginReconciliation(mChangeListeners.TakeChanges(), !useChangeList,
                                      ListedFolders::Clock::now());
   try {
@@ -136,7 +158,16 @@ bool LocalFileHierarchy::Update(IAbortOperationCheck* abortCheck, bool useChange
   return true;
 }
 
-void LocalFileHierarchy::EndPass(bool succeeded) { mListedFolders.EndPass(succeeded); }
+void LocalFileHierarchy::EndPass(bool succeeded) {
+  mListedFolders.EndPass(succeeded);
+  const std::vector<ITransactionalDatabase*> databases = GetRecordDatabases();
+  std::string payload;
+  std::chrono::system_clock::time_point lastFull;
+  if (!succeeded || !mListedFolders.Save(payload, lastFull) ||
+      !PassMemoryFile::Save(ListingMemoryPath(databases), databases, lastFull, payload)) {
+    PassMemoryFile::Remove(ListingMemoryPath(databases));
+  }
+}
 
 std::set<std::wstring> LocalFileHierarchy::GetFoldersSetLeavingByLastUpdate() {
   return mSetLeavingByLastUpdate;
@@ -223,10 +254,12 @@ void LocalFileHierarchy::ReconcileFileSystemWithLWV(const FolderInformation& top
   lwvTransaction.Commit();
   mLastReconcileCounts.listed = pass.listedFolders;
   mLastReconcileCounts.kept = pass.keptFolders;
+  mLastReconcileCounts.unchanged = pass.unchangedListings;
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-               L"Reconciled the disk with the LWV: " << pass.listedFolders << L" folders listed, "
-                                                     << pass.keptFolders
-                                                     << L" kept unchanged since the last pass");
+               L"Reconciled the disk with the LWV: "
+                   << pass.listedFolders << L" folders listed, " << pass.keptFolders
+                   << L" kept unchanged since the last pass, " << pass.unchangedListings
+                   << L" listed as the last pass left them");
 }
 
 void LocalFileHierarchy::ReconcileScheduledSelectiveSyncFolders() {

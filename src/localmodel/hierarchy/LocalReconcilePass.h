@@ -25,10 +25,12 @@ struct LocalReconcilePass {
   std::vector<std::wstring> fileCandidates;
   std::vector<std::wstring> folderCandidates;
   std::unordered_set<std::wstring> pending;
-  // Folders listed, and folders whose listing the last pass left kept
-  // (ListedFolders), for the pass's log line.
+  // Folders listed, folders whose listing the last pass left kept
+  // (ListedFolders), and listed ones found as the last listing left them, for
+  // the pass's log line.
   size_t listedFolders = 0;
   size_t keptFolders = 0;
+  size_t unchangedListings = 0;
 
   void AddCandidate(std::vector<std::wstring>& list, const std::wstring& id) {
     list.push_back(id);
@@ -41,6 +43,13 @@ struct LocalReconcilePass {
     }
   }
   bool IsPending(const std::wstring& id) const { return pending.count(id) != 0; }
+};
+
+// A subfolder the first pass enters next, and whether its row is written.
+struct ReconcileSubfolder {
+  std::wstring id;
+  std::wstring name;
+  bool writeRow = false;
 };
 
 // A folder that the first pass has entered, with what its subtree needs.

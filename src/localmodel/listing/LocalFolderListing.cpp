@@ -13,12 +13,44 @@
 
 namespace ZEV {
 
+namespace {
+
+// Two independent 64-bit hashes over the entries' bytes (FNV-1a and a
+// multiply-rotate one): a change slips past only when both collide.
+class DigestBuilder {
+ public:
+  void Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      first_ = (first_ ^ bytes[i]) * 1099511628211ULL;
+      second_ = (second_ + bytes[i] + 1) * 0x9E3779B97F4A7C15ULL;
+      second_ ^= second_ >> 29;
+    }
+  }
+  template <class T>
+  void AddValue(T value) {
+    Add(&value, sizeof(value));
+  }
+  void AddTime(const struct statx_timestamp& time) {
+    AddValue(time.tv_sec);
+    AddValue(time.tv_nsec);
+  }
+  LocalFolderListing::Digest Get() const { return {first_, second_}; }
+
+ private:
+  std::uint64_t first_ = 1469598103934665603ULL;
+  std::uint64_t second_ = 0x6A09E667F3BCC908ULL;
+};
+
+}  // namespace
+
 LocalFolderListing::LocalFolderListing(const std::wstring& folderPath) {
   DIR* dir = ::opendir(WideToUTF8(folderPath).c_str());
   if (dir == nullptr) {
     return;
   }
   const int folderFd = ::dirfd(dir);
+  DigestBuilder digest;
   errno = 0;
   while (const dirent* raw = ::readdir(dir)) {
     const char* rawName = raw->d_name;
@@ -36,20 +68,36 @@ LocalFolderListing::LocalFolderListing(const std::wstring& folderPath) {
       continue;
     }
     struct statx info {};
+    const size_t nameSize = std::strlen(rawName);
+    digest.AddValue(nameSize);
+    digest.Add(rawName, nameSize);
     if (::statx(folderFd, rawName, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) !=
         0) {
-      if (errno != ENOENT) {  // else removed since the folder was read
+      const int error = errno;
+      digest.AddValue(error);
+      if (error != ENOENT) {  // else removed since the folder was read
         entries_.push_back(std::move(entry));
       }
-    } else if (!S_ISLNK(info.stx_mode)) {
-      entry.kind = S_ISDIR(info.stx_mode) ? Entry::Kind::kFolder : Entry::Kind::kFile;
-      entry.objectID = LocalFileID::FromStatx(info, folderFd, rawName);
-      entry.statistics = LocalFileStatisticsFromStatx(info);
-      entries_.push_back(std::move(entry));
+    } else {
+      digest.AddValue(info.stx_mode);
+      digest.AddValue(info.stx_ino);
+      digest.AddValue(info.stx_dev_major);
+      digest.AddValue(info.stx_dev_minor);
+      digest.AddValue(info.stx_size);
+      digest.AddTime(info.stx_mtime);
+      digest.AddTime(info.stx_ctime);
+      digest.AddTime(info.stx_btime);
+      if (!S_ISLNK(info.stx_mode)) {
+        entry.kind = S_ISDIR(info.stx_mode) ? Entry::Kind::kFolder : Entry::Kind::kFile;
+        entry.objectID = LocalFileID::FromStatx(info, folderFd, rawName);
+        entry.statistics = LocalFileStatisticsFromStatx(info);
+        entries_.push_back(std::move(entry));
+      }
     }
     errno = 0;
   }
   complete_ = errno == 0;
+  digest_ = digest.Get();
   ::closedir(dir);
 }
 

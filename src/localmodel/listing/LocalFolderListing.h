@@ -34,6 +34,18 @@ class LocalFolderListing {
     LocalFileStatistics statistics;
   };
 
+  // What identifies the listing's entries as of the read: names, kinds, file
+  // objects, sizes and the modification, change and birth times. Two equal
+  // digests mean, short of a hash collision, that nothing listed changed: a
+  // rewrite whose modification time is put back still moves the change time.
+  struct Digest {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    bool operator==(const Digest& other) const {
+      return first == other.first && second == other.second;
+    }
+  };
+
   explicit LocalFolderListing(const std::wstring& folderPath);
 
   // The folder was opened and read to its end without an error: an entry
@@ -41,10 +53,12 @@ class LocalFolderListing {
   bool Complete() const { return complete_; }
   // In the order the file system gives them.
   const std::vector<Entry>& Entries() const { return entries_; }
+  const Digest& GetDigest() const { return digest_; }
 
  private:
   bool complete_ = false;
   std::vector<Entry> entries_;
+  Digest digest_;
 };
 
 }  // namespace ZEV
