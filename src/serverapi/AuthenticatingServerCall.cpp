@@ -373,13 +373,12 @@ boost::shared_ptr<IInputStream> AuthenticatingServerCall::ExecuteSynchronousInpu
 }
 
 void AuthenticatingServerCall::LogRequest(CallSynchronicity synchronicity) {
+  // One line with the arguments of a form body: each line is a write of the log file.
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kServerCall,
                (synchronicity == kSynchronous ? L"Sync" : L"Async")
                    << L" " << ServerCallManager::VERB_STRINGS[verb_] << L" call(" << callNumber_
-                   << L"-" << attempt_ << L") to " << loggableURL_);
-  if (!body_.empty()) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kServerCall, L"Post: " << loggableArguments_);
-  }
+                   << L"-" << attempt_ << L") to " << loggableURL_
+                   << (body_.empty() ? L"" : L"  Post: ") << loggableArguments_);
 }
 
 void AuthenticatingServerCall::LogException(const std::exception& e, long code,
