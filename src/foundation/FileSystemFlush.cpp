@@ -71,4 +71,31 @@ void FlushFileContent(const std::wstring& path) {
   detail::ReportDurableStep(DurableStep::kFlushFile, native, std::string());
 }
 
+void WriteBackFileContent(const std::wstring& path) {
+  if (path.find(L'\0') != std::wstring::npos) {
+    return;
+  }
+  const std::string native = ZEV::WideToUTF8(path);
+  int descriptor;
+  do {
+    descriptor = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFile,
+                 L"Could not open " << path << L" to write it back, error " << errno);
+    return;
+  }
+  int result;
+  do {
+    result = ::sync_file_range(descriptor, 0, 0,
+                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                   SYNC_FILE_RANGE_WAIT_AFTER);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFile,
+                 L"Could not write back " << path << L", error " << errno);
+  }
+  ::close(descriptor);
+}
+
 }  // namespace ZEVFS

@@ -30,6 +30,12 @@ void SetDurableStepHook(DurableStepHook hook);
 // disk; LocalFileIOException with the errno value when that fails.
 void FlushFileContent(const std::wstring& path);
 
+// Writes the file's dirty pages to the disk and waits for them, without the
+// journal commit and the device cache flush of FlushFileContent: the file is
+// not durable after it. A later FlushFileContent of the same file then only
+// commits. Best effort: a failure is logged and left to that flush.
+void WriteBackFileContent(const std::wstring& path);
+
 namespace detail {
 void ReportDurableStep(DurableStep step, const std::string& path, const std::string& target);
 }  // namespace detail

@@ -3,13 +3,75 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
+#include <pthread.h>
+#include <sys/random.h>
+
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
 
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "foundation/Log.h"
 
 namespace ZEV {
+
+namespace {
+
+// The kernel's random words, fetched a buffer at a time: boost's own generator asks the
+// kernel for every identifier (or, seeding a pseudo-random one, for every word of its
+// state), a system call for each file and request. The words are the kernel's all the
+// same; only the calls are fewer.
+class KernelRandomWords {
+ public:
+  using result_type = std::uint32_t;
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return UINT32_MAX; }
+
+  result_type operator()() {
+    if (next_ == words_.size()) {
+      Refill();
+    }
+    return words_[next_++];
+  }
+
+  // A forked child would otherwise hand out the very words its parent goes on with.
+  void Discard() { next_ = words_.size(); }
+
+ private:
+  void Refill() {
+    auto* bytes = reinterpret_cast<unsigned char*>(words_.data());
+    std::size_t filled = 0;
+    const std::size_t size = sizeof(words_);
+    while (filled < size) {
+      const ssize_t got = ::getrandom(bytes + filled, size - filled, 0);
+      if (got < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        throw std::system_error(errno, std::generic_category(), "getrandom");
+      }
+      filled += static_cast<std::size_t>(got);
+    }
+    next_ = 0;
+  }
+
+  // 64 identifiers' worth.
+  std::array<result_type, 256> words_{};
+  std::size_t next_ = words_.size();
+};
+
+KernelRandomWords& ThreadRandomWords() {
+  thread_local KernelRandomWords words;
+  return words;
+}
+
+void DiscardRandomWordsInChild() { ThreadRandomWords().Discard(); }
+
+}  // namespace
 
 bool IConfiguration::IsAcceptableWorkspaceStatus(Status status) {
   switch (status) {
@@ -75,7 +137,10 @@ std::wstring IConfiguration::StatusDescription(Status status) {
 
 std::wstring IConfiguration::CreateGUID() {
   // A generator is not safe to share between threads; each thread keeps its own.
-  thread_local boost::uuids::random_generator generator;
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, DiscardRandomWordsInChild); });
+  thread_local boost::uuids::basic_random_generator<KernelRandomWords> generator(
+      ThreadRandomWords());
   const std::string text = boost::uuids::to_string(generator());
   std::wstring guid;
   guid.reserve(text.size());

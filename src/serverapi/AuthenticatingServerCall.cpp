@@ -218,6 +218,9 @@ void AuthenticatingServerCall::InitializeCall() {
   }
   request_->SetAuthenticator(authenticator_);
   request_->SetResponseHandler(responseHandler_);
+  if (wholeAnswerLimit_ != 0) {
+    request_->ReadWholeAnswer(wholeAnswerLimit_);
+  }
   for (const auto& header : headers_) {
     request_->SetRequestHeader(header.first, header.second);
   }
@@ -237,6 +240,9 @@ int AuthenticatingServerCall::SendAndRecordStatus() {
 }
 
 boost::shared_ptr<IInputStream> AuthenticatingServerCall::DoCall(StreamingType streaming) {
+  const unsigned long long answerLimit = BoundedAnswerReader::Limit();
+  // An answer read whole: a successful download streams, anything else is read up to the limit.
+  wholeAnswerLimit_ = streaming == kStreamResponse ? 0 : answerLimit;
   try {
     for (int cycle = 0; cycle < 2; ++cycle) {
       InitializeCall();
@@ -285,8 +291,8 @@ boost::shared_ptr<IInputStream> AuthenticatingServerCall::DoCall(StreamingType s
             new AuthServerResponseStream(request_->GetResponse(), self_.lock()));
       }
 
-      const std::string body = BoundedAnswerReader::Read(*request_->GetResponse(),
-                                                         BoundedAnswerReader::Limit(), callNumber_);
+      const std::string body =
+          BoundedAnswerReader::Read(*request_->GetResponse(), answerLimit, callNumber_);
       responseHandler_->OnDataDownloaded(request_, body);
 
       if (status == 403 && responseHandler_->HasSecuritySignatureError()) {
@@ -367,13 +373,12 @@ boost::shared_ptr<IInputStream> AuthenticatingServerCall::ExecuteSynchronousInpu
 }
 
 void AuthenticatingServerCall::LogRequest(CallSynchronicity synchronicity) {
+  // One line with the arguments of a form body: each line is a write of the log file.
   ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kServerCall,
                (synchronicity == kSynchronous ? L"Sync" : L"Async")
                    << L" " << ServerCallManager::VERB_STRINGS[verb_] << L" call(" << callNumber_
-                   << L"-" << attempt_ << L") to " << loggableURL_);
-  if (!body_.empty()) {
-    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kServerCall, L"Post: " << loggableArguments_);
-  }
+                   << L"-" << attempt_ << L") to " << loggableURL_
+                   << (body_.empty() ? L"" : L"  Post: ") << loggableArguments_);
 }
 
 void AuthenticatingServerCall::LogException(const std::exception& e, long code,

@@ -132,6 +132,8 @@ class AuthenticatingServerCall : public IServerCall {
   std::wstring loggableArguments_;
   const int callNumber_;
   int attempt_ = 0;
+  // The answer's limit when DoCall reads it whole (ReadWholeAnswer), 0 when it streams it.
+  unsigned long long wholeAnswerLimit_ = 0;
 
   static std::atomic<int> nextCallNumber_;
 };

@@ -52,6 +52,12 @@ class IHTTPRequest {
   // send normally; GetHTTPResponseCode() then reads 0 unless a response came.
   virtual void SendRequest() = 0;
   virtual void CancelRequest() = 0;
+  // Set before the send by a caller that reads the whole answer, up to `limit` bytes, before it
+  // uses any of it: the exchange may then run to its end within the send, on the sending
+  // thread, the answer kept in memory; a longer answer ends the exchange after more than
+  // `limit` bytes arrived, which the reader refuses. Without it the answer streams to the
+  // reader while it arrives.
+  virtual void ReadWholeAnswer(unsigned long long limit) { (void)limit; }
   virtual void SendRequest(boost::shared_ptr<IInputStream> body, unsigned long long length) = 0;
   // The bytes are copied before SendRequest returns.
   virtual void SendRequest(const void* data, unsigned long long length) = 0;

@@ -90,9 +90,10 @@ void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
       api_->FetchServerFile(entry->file, output.get(), &progress);
       fetched = ZEVFS::GetFileSize(path) == entry->file.GetFileSize();
       if (fetched) {
-        // The walk flushes the bytes before it renames them into place; flushed here, on a
-        // thread of the pool, that flush finds them on the disk and the walk does not wait.
-        ZEVFS::FlushFileContent(path);
+        // The walk flushes the bytes before it renames them into place, and that flush is the
+        // one that makes them durable. Written back here, on a thread of the pool, the walk's
+        // flush finds the data on the disk and only commits, without a second flush per file.
+        ZEVFS::WriteBackFileContent(path);
       }
     }
   } catch (const std::exception& e) {

@@ -50,7 +50,9 @@ boost::shared_ptr<IInputStream> FTFDownloadCall::ExecuteCall() {
   if (offset_ != 0) {
     call->AddHeader(L"Range", range);
   }
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Loading from: " << range);
+  // A whole download is the request line that follows; only a range is news.
+  ZEVLOG_WRITE(offset_ != 0 ? ZEVLOG::kDetail : ZEVLOG::kVerbose, ZEVLOG::kFileXfer,
+               L"Loading from: " << range);
   boost::shared_ptr<IInputStream> body = call->ExecuteSynchronousInputStreamCall();
   const unsigned int status = call->GetHTTPStatus();
   fromStart_ = status == 200;

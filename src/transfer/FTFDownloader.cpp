@@ -104,7 +104,8 @@ void FTFDownloader::Execute() {
       if (expectedSize_ != 0 && offset == expectedSize_) {
         // Everything arrived before; a request would only be answered with an empty range.
         ShuttleBytes(nullptr, output_.get(), listener_);
-        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Download successful");
+        // The engine's line for the file says it succeeded; this one only for the verbose log.
+        ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer, L"Download successful");
         return;
       }
       output_->SetWriteOffset(offset);
@@ -118,7 +119,7 @@ void FTFDownloader::Execute() {
         output_->SetWriteOffset(0);
       }
       ShuttleBytes(body.get(), output_.get(), listener_);
-      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer, L"Download successful");
+      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer, L"Download successful");
       return;
     } catch (const OperationAbortedException& e) {
       ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFileXfer, L"OperationAbortedException exception " << e);

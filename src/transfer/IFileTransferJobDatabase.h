@@ -27,6 +27,9 @@ class IFileTransferJobDatabase : public ITransactionalDatabase {
   virtual void DeleteJob(const std::wstring& sourceFileID) = 0;
   // Empty when there is no job.
   virtual boost::shared_ptr<FileTransferJob> FindJob(const std::wstring& jobID) = 0;
+  // Whether the file has a job (by job ID, which is the file's ID) or a failure record: one
+  // read where FindJob and FindError would take two, for the questions asked of every file.
+  virtual bool HasJobOrError(const std::wstring& fileID) = 0;
   virtual void ScrubResumeJobs() = 0;
   // The temporary files that jobs hold, so that whoever scrubs or resets the
   // jobs can delete them and start-up can tell orphans apart.

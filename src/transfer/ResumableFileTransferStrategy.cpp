@@ -126,8 +126,7 @@ bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serv
   }
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
   if (serverFile.GetFileSize() == 0 || (faults && faults->IsTestEnabled()) ||
-      mJobDatabase->FindJob(serverFile.GetFileID()) ||
-      mJobDatabase->FindError(serverFile.GetFileID())) {
+      mJobDatabase->HasJobOrError(serverFile.GetFileID())) {
     return true;
   }
   return mPrefetcher->Offer(serverFile, group);
@@ -143,8 +142,7 @@ bool ResumableFileTransferStrategy::PrefetchUpload(const FileInformation& localF
   // As for downloads: a stored job resumes, a file with failures is held back and counted by
   // the upload itself, and injected faults mean the upload's own attempts.
   const boost::shared_ptr<ExceptionGenerator> faults = ExceptionGenerator::Instance();
-  if ((faults && faults->IsTestEnabled()) || mJobDatabase->FindJob(localFile.GetFileID()) ||
-      mJobDatabase->FindError(localFile.GetFileID())) {
+  if ((faults && faults->IsTestEnabled()) || mJobDatabase->HasJobOrError(localFile.GetFileID())) {
     return true;
   }
   std::wstring localPath;

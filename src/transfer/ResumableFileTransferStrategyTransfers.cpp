@@ -294,7 +294,8 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
       isNew ? ZEVFS::AppendPath(mLocalHierarchy->GetPathForFolder(*localFolder),
                                 mLocalHierarchy->SanitizeName(serverFile.GetFileName()))
             : mLocalHierarchy->GetPathForFile(*localFile);
-  ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+  // The engine logged the file a line before, and the move into place names the path.
+  ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer,
                L"Requested download of " << NewOrExisting(isNew) << L" file: " << localPath);
   bool hadError = false;
   JobPtr job = StartTransfer(jobID, action, hadError, [&](const JobPtr& stored) {

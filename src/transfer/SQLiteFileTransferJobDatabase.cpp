@@ -252,6 +252,14 @@ boost::shared_ptr<FileTransferJob> SQLiteFileTransferJobDatabase::FindJob(
   }
 }
 
+bool SQLiteFileTransferJobDatabase::HasJobOrError(const std::wstring& fileID) {
+  int found = 0;
+  QueryOne(L"SELECT EXISTS(SELECT 1 FROM ResumeXfer WHERE JobID=?) OR "
+           L"EXISTS(SELECT 1 FROM XferError WHERE SrcFileID=?)",
+           {fileID, fileID}, found, ReadCount, ZEVDB_SOURCE);
+  return found != 0;
+}
+
 void SQLiteFileTransferJobDatabase::ScrubResumeJobs() {
   const std::wstring sql = L"DELETE FROM ResumeXfer";
   ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kFileXfer, L" ScrubResumeJobs executing SQL: " << sql);

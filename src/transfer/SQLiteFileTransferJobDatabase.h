@@ -24,6 +24,7 @@ class SQLiteFileTransferJobDatabase : public SQLiteTransactionalDatabase<IFileTr
   void UpdateJobResumeInfo(const std::wstring& jobID, const std::wstring& tempFile) override;
   void DeleteJob(const std::wstring& sourceFileID) override;
   boost::shared_ptr<FileTransferJob> FindJob(const std::wstring& jobID) override;
+  bool HasJobOrError(const std::wstring& fileID) override;
   void ScrubResumeJobs() override;
   std::vector<std::wstring> ListJobTempFiles() override;
   void DebugDumpJobs(bool force) override;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -92,6 +94,41 @@ TEST(IdentifiersTest, IdentifiersMadeOnManyThreadsNeverRepeat) {
     thread.join();
   }
   EXPECT_EQ(static_cast<size_t>(kThreads * kPerThread), seen.size());
+}
+
+// The random words are fetched from the kernel a buffer at a time; a forked child must not
+// hand out the ones its parent still holds.
+TEST(IdentifiersTest, GUIDsAreRandomVersion4AndAForkedChildMakesOthers) {
+  const std::wstring first = ZEV::IConfiguration::CreateGUID();  // the buffer is filled now
+  EXPECT_EQ(L'4', first[14]) << first;
+  EXPECT_NE(std::wstring::npos, std::wstring(L"89AB").find(first[19])) << first;
+
+  int pipeEnds[2];
+  ASSERT_EQ(0, pipe(pipeEnds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::wstring made = ZEV::IConfiguration::CreateGUID();
+    const std::string text(made.begin(), made.end());
+    const bool written = write(pipeEnds[1], text.data(), text.size()) ==
+                         static_cast<ssize_t>(text.size());
+    _exit(written ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  const std::wstring parent = ZEV::IConfiguration::CreateGUID();
+  char buffer[64] = {};
+  ssize_t total = 0;
+  for (ssize_t got; (got = read(pipeEnds[0], buffer + total, sizeof(buffer) - 1 - total)) > 0;) {
+    total += got;
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string childText(buffer, static_cast<size_t>(total));
+  const std::wstring fromChild(childText.begin(), childText.end());
+  EXPECT_TRUE(IsGUIDForm(fromChild)) << fromChild;
+  EXPECT_NE(parent, fromChild);
 }
 
 TEST(IdentifiersTest, LogFolderIsUnderTheStateHomeAndFixedByTheFirstCall) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 #include "LoopbackServers.h"
 #include "TransportTestSupport.h"
@@ -126,6 +127,54 @@ TEST(HTTPTransportTest, StreamedMebibyteResponseArrivesIntact) {
   const std::string body = ZEVTest::ReadBody(request);
   EXPECT_EQ(data.size(), body.size());
   EXPECT_TRUE(body == data);
+}
+
+// An answer read whole is fetched within the send and kept to its limit: a longer one is cut
+// after the limit, so that its reader refuses it, and its reader learns that it was cut.
+TEST(HTTPTransportTest, WholeAnswerArrivesIntactOrIsCutAfterItsLimit) {
+  const std::string data = Pattern(1 << 20);
+  LoopbackServer<> server;
+  server.Http().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+          const size_t n = std::min<size_t>(16384, data.size() - offset);
+          sink.write(data.data() + offset, n);
+          if (offset + n == data.size()) {
+            sink.done();
+          }
+          return true;
+        });
+  });
+  server.Start();
+  const struct {
+    unsigned long long limit;
+    bool whole;
+  } cases[] = {{data.size(), true}, {100000, false}};
+  for (const auto& c : cases) {
+    LinuxHTTPRequest request(L"GET", server.Url("/big"));
+    request.ReadWholeAnswer(c.limit);
+    request.SendRequest();
+    const auto stream = request.GetResponse();
+    std::string body;
+    std::vector<char> buffer(1 << 16);
+    bool failed = false;
+    try {
+      for (size_t count = 0; stream->Read(buffer.data(), buffer.size(), count);) {
+        body.append(buffer.data(), count);
+      }
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    EXPECT_EQ(200, request.GetHTTPResponseCode()) << c.limit;
+    if (c.whole) {
+      EXPECT_FALSE(failed);
+      EXPECT_TRUE(body == data) << body.size();
+    } else {
+      EXPECT_TRUE(failed);
+      EXPECT_GT(body.size(), c.limit);
+      EXPECT_LT(body.size(), data.size());
+    }
+  }
 }
 
 TEST(HTTPTransportTest, SlowResponseIsReadAsItArrives) {

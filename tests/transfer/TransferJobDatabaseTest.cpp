@@ -134,6 +134,23 @@ TEST_F(JobDatabaseTest, ASecondJobForTheSameSourceReplacesTheFirst) {
   EXPECT_FALSE(db->FindJob(L"second"));
 }
 
+// The one read asked of every file before it is fetched or sent ahead answers as FindJob and
+// FindError together: a job by its job ID, a failure by the source file's ID.
+TEST_F(JobDatabaseTest, HasJobOrErrorAnswersAsFindJobOrFindError) {
+  auto db = Open();
+  db->PostJob(FileTransferJob(L"job", ZEV::FSA_DownloadNewFile, Record(L"src", 3),
+                              FolderInformation()));
+  db->CreateError(L"failed", ZEV::FSA_UploadNewFile);
+  const struct {
+    const wchar_t* id;
+    bool expected;
+  } cases[] = {{L"job", true}, {L"src", false}, {L"failed", true}, {L"none", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.expected, db->HasJobOrError(c.id)) << c.id;
+    EXPECT_EQ(c.expected, db->FindJob(c.id) || db->FindError(c.id)) << c.id;
+  }
+}
+
 TEST_F(JobDatabaseTest, EmptyIDsDoNotOpenTheFile) {
   auto db = Open();
   db->DeleteJob(L"");

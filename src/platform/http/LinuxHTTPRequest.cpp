@@ -126,6 +126,12 @@ void LinuxHTTPRequest::SetTimeout(unsigned long seconds) {
   timeout_ = seconds;
 }
 
+void LinuxHTTPRequest::ReadWholeAnswer(unsigned long long limit) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  RefuseIfStarted(L"cannot change how the answer is read after request has been started");
+  wholeAnswerLimit_ = limit;
+}
+
 void LinuxHTTPRequest::SendRequest() {
   MarkSent();
   options_.body = CurlTransferOptions::Body::kNone;
@@ -168,7 +174,13 @@ void LinuxHTTPRequest::StartAndWait() {
       std::lock_guard<std::mutex> lock(waitMutex_);
       transferRunning_ = true;
     }
-    HTTPWorkerPool::Post([this] { RunTransfer(); });
+    if (wholeAnswerLimit_ != 0) {
+      // Aborts are seen by the transfer's progress poll (about once a second) instead of the
+      // wait's slices; the wait below then finds the exchange ended.
+      RunTransfer();
+    } else {
+      HTTPWorkerPool::Post([this] { RunTransfer(); });
+    }
   }
   WaitForHeaders();
 }
@@ -318,7 +330,10 @@ bool LinuxHTTPRequest::OnBodyData(const char* data, size_t length) {
     return false;
   }
   response_->AddData(data, length);
-  return true;
+  answerBytes_ += length;
+  // An answer kept whole in memory is kept within its reader's limit: the reader refuses it
+  // from the bytes already in, the rest is never fetched.
+  return wholeAnswerLimit_ == 0 || answerBytes_ <= wholeAnswerLimit_;
 }
 
 size_t LinuxHTTPRequest::OnReadBody(char* buffer, size_t capacity, bool& stop) {

@@ -22,7 +22,10 @@ namespace ZEV {
 // sign-in included) on the sender's thread, then runs one easy handle on one
 // of the shared transfer threads (HTTPWorkerPool). The sender waits for the
 // response headers in slices of one second; the body then streams into the
-// response stream.
+// response stream. A request whose whole answer is read at once
+// (ReadWholeAnswer) runs its easy handle on the sender's thread instead: the
+// hand-off to a transfer thread and the waits between the two cost more than
+// such a small exchange itself.
 //
 // Thread contract:
 // - settingsMutex_ guards started_, sendCalled_, headers_, timeout_,
@@ -37,6 +40,8 @@ namespace ZEV {
 // - cancelled_ is set by the destructor; the worker polls it. The destructor
 //   waits until the transfer has ended (transferRunning_ false), within about
 //   a second once cancelled.
+// - wholeAnswerLimit_ is written under settingsMutex_ before the send and read
+//   by the transfer; answerBytes_ is the transfer's alone.
 // - abortCheck_ is the sending thread's abort check (ThreadAbortCheck), taken
 //   by the send before the worker starts and installed on the worker too. Once
 //   it answers aborted the sender stops waiting (within kAbortCheckSlice) and
@@ -71,6 +76,7 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
 
   void SendRequest() override;
   void CancelRequest() override {}
+  void ReadWholeAnswer(unsigned long long limit) override;
   void SendRequest(boost::shared_ptr<IInputStream> body, unsigned long long length) override;
   void SendRequest(const void* data, unsigned long long length) override;
 
@@ -120,6 +126,10 @@ class LinuxHTTPRequest : public IHTTPRequest, private ICurlTransferEvents {
   CurlTransferOptions options_;
   std::unique_ptr<RequestBodySource> bodySource_;
   std::atomic<bool> cancelled_{false};
+  // 0: the answer streams from a transfer thread; else the send runs the transfer itself and
+  // ends it once more than this many bytes of answer arrived.
+  unsigned long long wholeAnswerLimit_ = 0;
+  unsigned long long answerBytes_ = 0;
   boost::shared_ptr<IAbortOperationCheck> abortCheck_;
 
   const boost::shared_ptr<LinuxHTTPInputStream> response_;
