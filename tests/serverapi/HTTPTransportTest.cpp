@@ -107,12 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ContentLengthCase{L"POST", BodyKind::kStream, 1 << 20, true},
                     ContentLengthCase{L"PUT", BodyKind::kStream, 1 << 20, true}));
 
-TEST(HTTPTransportTest, StreamedMebibyteResponseArrivesIntact) {
-  const std::string data = Pattern(1 << 20);
-  LoopbackServer<> server;
-  server.Http().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+// Serves `data` at the path in chunks of 16 KiB, without a length up front.
+template <class Server>
+void ServeInChunks(Server& server, const std::string& path, const std::string& data) {
+  server.Http().Get(path, [&data](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider(
-        "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+        "application/octet-stream", [&data](size_t offset, httplib::DataSink& sink) {
           const size_t n = std::min<size_t>(16384, data.size() - offset);
           sink.write(data.data() + offset, n);
           if (offset + n == data.size()) {
@@ -121,6 +121,12 @@ TEST(HTTPTransportTest, StreamedMebibyteResponseArrivesIntact) {
           return true;
         });
   });
+}
+
+TEST(HTTPTransportTest, StreamedMebibyteResponseArrivesIntact) {
+  const std::string data = Pattern(1 << 20);
+  LoopbackServer<> server;
+  ServeInChunks(server, "/big", data);
   server.Start();
   LinuxHTTPRequest request(L"GET", server.Url("/big"));
   request.SendRequest();
@@ -134,17 +140,7 @@ TEST(HTTPTransportTest, StreamedMebibyteResponseArrivesIntact) {
 TEST(HTTPTransportTest, WholeAnswerArrivesIntactOrIsCutAfterItsLimit) {
   const std::string data = Pattern(1 << 20);
   LoopbackServer<> server;
-  server.Http().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider(
-        "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
-          const size_t n = std::min<size_t>(16384, data.size() - offset);
-          sink.write(data.data() + offset, n);
-          if (offset + n == data.size()) {
-            sink.done();
-          }
-          return true;
-        });
-  });
+  ServeInChunks(server, "/big", data);
   server.Start();
   const struct {
     unsigned long long limit;
