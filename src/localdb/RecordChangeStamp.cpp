@@ -26,11 +26,6 @@ std::vector<std::string> RecordTables(sqlite3* connection) {
   return tables;
 }
 
-bool HasStampRow(sqlite3* connection) {
-  std::string stamp;
-  return RecordChangeStamp::Read(connection, stamp);
-}
-
 }  // namespace
 
 void RecordChangeStamp::Install(sqlite3* connection, const std::wstring& name) {
@@ -45,7 +40,8 @@ void RecordChangeStamp::Install(sqlite3* connection, const std::wstring& name) {
     }
   };
   // Looked at first: a connection that finds the row in place takes no write lock.
-  if (!HasStampRow(connection)) {
+  std::string stamp;
+  if (!Read(connection, stamp)) {
     run(std::string("CREATE TABLE IF NOT EXISTS main.") + kTable +
         " (Id INTEGER PRIMARY KEY CHECK (Id = 1), Identity TEXT NOT NULL, Writes INTEGER NOT "
         "NULL);"

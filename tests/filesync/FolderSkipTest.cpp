@@ -120,6 +120,15 @@ class FolderSkipTest : public FileAnalysisFixture, public ::testing::WithParamIn
     return read;
   }
 
+  // A delegate made anew on the same hierarchies and databases, as a process
+  // started later makes it, which first takes what the last pass handed on.
+  void RestartDelegate() {
+    delegate_ = boost::make_shared<ZEV::FileSynchronizationDelegate>(local_, serverHierarchy_,
+                                                                     database_, folders_, nullptr);
+    delegate_->SetStatusListener(events_);
+    delegate_->RecallLastPasses();
+  }
+
   // sync.db pairs the folder's file as the last pass left it.
   void SyncFile(const std::string& relative) {
     Correlate(LocalFile(relative + "/f.txt"), ServerFile(server_[relative], "f.txt"));
@@ -195,6 +204,27 @@ TEST_F(FolderWithWorkTest, IsReadUntilItsWorkIsDone) {
   EXPECT_EQ(1u, records_["t/B"]->Files.size());
   EXPECT_EQ(std::set<std::string>{"t/B"}, Pass()) << "the upload is still to do";
   EXPECT_EQ(1u, records_["t/B"]->Files.size());
+}
+
+// A later process leaves the quiet folders unread while every record database
+// stands as the last pass left it; a write since, or a pass that failed, makes
+// its first pass read everything.
+using LaterProcessTest = FolderSkipTest;
+TEST_F(LaterProcessTest, TakesTheQuietFoldersWhileTheRecordsStandStill) {
+  Pass();
+  Pass();
+  RestartDelegate();
+  EXPECT_EQ(std::set<std::string>{}, Pass());
+
+  SyncFile("t/B");
+  RestartDelegate();
+  EXPECT_EQ(kEveryFolder, Pass()) << "a record written since the last pass";
+  RestartDelegate();
+  EXPECT_EQ(std::set<std::string>{}, Pass());
+
+  Pass(false, false);
+  RestartDelegate();
+  EXPECT_EQ(kEveryFolder, Pass()) << "after a pass that failed";
 }
 
 // Without a full analysis for that long, the next pass reads everything: a

@@ -334,6 +334,12 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // rows of the folder read once, and descends.
   void ReconcileFolderAddRenameMoves(const LocalReconcileFolder& folder, LocalReconcilePass& pass,
                                      IAbortOperationCheck* abortCheck);
+  // The rows of a folder listed anew, read and put right from the listing;
+  // `subfolders` gets the subfolders to enter, and the listing is kept for
+  // the next pass when it is whole and every entry could be read.
+  void ReconcileListing(const LocalReconcileFolder& folder, const LocalFolderListing& listing,
+                        std::uint64_t readAt, const ListedFolders::Stamp& stamp, bool keepable,
+                        LocalReconcilePass& pass, std::vector<ReconcileSubfolder>& subfolders);
   // Writes the rows marked so and descends into each subfolder.
   void EnterSubfolders(const LocalReconcileFolder& folder,
                        const std::vector<ReconcileSubfolder>& subfolders, LocalReconcilePass& pass,

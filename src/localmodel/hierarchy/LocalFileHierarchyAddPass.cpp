@@ -142,13 +142,17 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
   ListedFolders::Stamp stamp;
   bool keepable = ListedFolders::ReadStamp(folder.path, stamp);
   std::vector<ListedFolders::Subfolder> keptSubfolders;
-  if (keepable && !folder.wholeSubtree &&
-      mListedFolders.Keeps(folderID, folder.path, stamp, keptSubfolders)) {
-    ++pass.keptFolders;
+  // A kept listing's subfolders are entered as it listed them, their rows as they are.
+  const auto takeKept = [&] {
     for (const ListedFolders::Subfolder& kept : keptSubfolders) {
       pass.Taken(kept.id);
       subfolders.push_back(Subfolder{kept.id, kept.name, false});
     }
+  };
+  if (keepable && !folder.wholeSubtree &&
+      mListedFolders.Keeps(folderID, folder.path, stamp, keptSubfolders)) {
+    ++pass.keptFolders;
+    takeKept();
   } else {
     ++pass.listedFolders;
     const std::uint64_t readAt = FolderChangeJournal::Instance().Now();
@@ -157,104 +161,110 @@ void LocalFileHierarchy::ReconcileFolderAddRenameMoves(const LocalReconcileFolde
         mListedFolders.KeepsListing(folderID, folder.path, stamp, listing.GetDigest(),
                                     keptSubfolders)) {
       ++pass.unchangedListings;
-      for (const ListedFolders::Subfolder& kept : keptSubfolders) {
-        pass.Taken(kept.id);
-        subfolders.push_back(Subfolder{kept.id, kept.name, false});
-      }
-      EnterSubfolders(folder, subfolders, pass, abortCheck);
-      return;
-    }
-    std::vector<FileInformation> fileRows;
-    std::vector<FolderInformation> folderRows;
-    mLWVDatabase->GetFilesInFolder(folderID, fileRows);
-    mLWVDatabase->GetChildFolders(folderID, folderRows);
-    FolderRows<FileInformation> files(std::move(fileRows));
-    FolderRows<FolderInformation> subfolderRows(std::move(folderRows));
-
-    // Files, in listing order.
-    for (const LocalFolderListing::Entry& entry : listing.Entries()) {
-      if (entry.kind == LocalFolderListing::Entry::Kind::kFolder) {
-        continue;
-      }
-      if (!ZEVFS::IsSyncableFilename(entry.name)) {
-        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-                     L"[LWV] Get files in file system: skipping un-syncable file: "
-                         << ZEVFS::AppendPath(folder.path, entry.name));
-        continue;
-      }
-      if (entry.kind == LocalFolderListing::Entry::Kind::kUnreadable) {
-        keepable = false;
-        // Its attributes could not be read: the item-by-item path reports
-        // what is wrong with it (and ends the pass when its ID cannot be read).
-        const FileInformation disk = GetFileSystemFileInformation(
-            ZEVFS::AppendPath(folder.path, entry.name), folderID, false);
-        files.Take(disk.GetFileID());
-        pass.Taken(disk.GetFileID());
-        WriteFileRow(folder, disk);
-        continue;
-      }
-      const std::wstring syncID =
-          ResolveSyncID(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs);
-      pass.Taken(syncID);
-      ReconcileListedFile(folder, entry, files.Take(syncID), syncID);
-    }
-
-    // Subfolders: every record first, in listing order, then depth first.
-    for (const LocalFolderListing::Entry& entry : listing.Entries()) {
-      if (entry.kind != LocalFolderListing::Entry::Kind::kFolder) {
-        continue;
-      }
-      const std::wstring entryPath = ZEVFS::AppendPath(folder.path, entry.name);
-      if (!ZEVFS::IsSyncableFilename(entry.name)) {
-        ZEVLOG_WRITE(
-            ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
-            L"[LWV] GetSubfolders in file system: skipping un-syncable folder: " << entryPath);
-        continue;
-      }
-      FolderInformation record;
-      try {
-        const std::wstring syncID =
-            ResolveSyncID(entry.objectID, GetRelativePath(entryPath), pass.logIDs);
-        record.SetParentFolderID(folderID);
-        record.SetFolderName(entry.name);
-        record.SetFolderVersionID(L"0");
-        record.SetFolderID(syncID);
-        pass.Taken(syncID);
-      } catch (const std::exception& e) {
-        keepable = false;
-        // Skipped with its subtree, as a folder whose record cannot be built.
-        ZEVLOG_WRITE(
-            ZEVLOG::kError, ZEVLOG::kSyncEngine,
-            L"[LWV] InitializeFolderInformationFromPath Exception (returning false): " << e);
-        continue;
-      }
-      ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
-                   L"[LWV] GetSubfolders in file system retrieved syncable folder: "
-                       << entryPath << L"  " << &record);
-      const FolderInformation* row = subfolderRows.Take(record.GetFolderID());
-      subfolders.push_back(Subfolder{record.GetFolderID(), entry.name,
-                                     row == nullptr || FolderRowDiffers(*row, record)});
-    }
-
-    // Rows that no listed item took; only a folder read to its end tells.
-    if (listing.Complete()) {
-      files.ForEachUntaken(
-          [&](const std::wstring& id) { pass.AddCandidate(pass.fileCandidates, id); });
-      subfolderRows.ForEachUntaken(
-          [&](const std::wstring& id) { pass.AddCandidate(pass.folderCandidates, id); });
-    }
-    if (keepable && listing.Complete()) {
-      std::vector<ListedFolders::Subfolder> listed;
-      listed.reserve(subfolders.size());
-      for (const Subfolder& subfolder : subfolders) {
-        listed.push_back(ListedFolders::Subfolder{subfolder.id, subfolder.name});
-      }
-      mListedFolders.Listed(folderID, folder.path, readAt, stamp, listing.GetDigest(),
-                            std::move(listed));
+      takeKept();
+    } else {
+      ReconcileListing(folder, listing, readAt, stamp, keepable, pass, subfolders);
     }
   }
 
   EnterSubfolders(folder, subfolders, pass, abortCheck);
+}
+
+void LocalFileHierarchy::ReconcileListing(const LocalReconcileFolder& folder,
+                                          const LocalFolderListing& listing, std::uint64_t readAt,
+                                          const ListedFolders::Stamp& stamp, bool keepable,
+                                          LocalReconcilePass& pass,
+                                          std::vector<ReconcileSubfolder>& subfolders) {
+  using Subfolder = ReconcileSubfolder;
+  const std::wstring& folderID = folder.record.GetFolderID();
+  std::vector<FileInformation> fileRows;
+  std::vector<FolderInformation> folderRows;
+  mLWVDatabase->GetFilesInFolder(folderID, fileRows);
+  mLWVDatabase->GetChildFolders(folderID, folderRows);
+  FolderRows<FileInformation> files(std::move(fileRows));
+  FolderRows<FolderInformation> subfolderRows(std::move(folderRows));
+
+  // Files, in listing order.
+  for (const LocalFolderListing::Entry& entry : listing.Entries()) {
+    if (entry.kind == LocalFolderListing::Entry::Kind::kFolder) {
+      continue;
+    }
+    if (!ZEVFS::IsSyncableFilename(entry.name)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"[LWV] Get files in file system: skipping un-syncable file: "
+                       << ZEVFS::AppendPath(folder.path, entry.name));
+      continue;
+    }
+    if (entry.kind == LocalFolderListing::Entry::Kind::kUnreadable) {
+      keepable = false;
+      // Its attributes could not be read: the item-by-item path reports
+      // what is wrong with it (and ends the pass when its ID cannot be read).
+      const FileInformation disk = GetFileSystemFileInformation(
+          ZEVFS::AppendPath(folder.path, entry.name), folderID, false);
+      files.Take(disk.GetFileID());
+      pass.Taken(disk.GetFileID());
+      WriteFileRow(folder, disk);
+      continue;
+    }
+    const std::wstring syncID =
+        ResolveSyncID(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs);
+    pass.Taken(syncID);
+    ReconcileListedFile(folder, entry, files.Take(syncID), syncID);
+  }
+
+  // Subfolders: every record first, in listing order, then depth first.
+  for (const LocalFolderListing::Entry& entry : listing.Entries()) {
+    if (entry.kind != LocalFolderListing::Entry::Kind::kFolder) {
+      continue;
+    }
+    const std::wstring entryPath = ZEVFS::AppendPath(folder.path, entry.name);
+    if (!ZEVFS::IsSyncableFilename(entry.name)) {
+      ZEVLOG_WRITE(
+          ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+          L"[LWV] GetSubfolders in file system: skipping un-syncable folder: " << entryPath);
+      continue;
+    }
+    FolderInformation record;
+    try {
+      const std::wstring syncID =
+          ResolveSyncID(entry.objectID, GetRelativePath(entryPath), pass.logIDs);
+      record.SetParentFolderID(folderID);
+      record.SetFolderName(entry.name);
+      record.SetFolderVersionID(L"0");
+      record.SetFolderID(syncID);
+      pass.Taken(syncID);
+    } catch (const std::exception& e) {
+      keepable = false;
+      // Skipped with its subtree, as a folder whose record cannot be built.
+      ZEVLOG_WRITE(
+          ZEVLOG::kError, ZEVLOG::kSyncEngine,
+          L"[LWV] InitializeFolderInformationFromPath Exception (returning false): " << e);
+      continue;
+    }
+    ZEVLOG_WRITE(ZEVLOG::kVerbose, ZEVLOG::kSyncEngine,
+                 L"[LWV] GetSubfolders in file system retrieved syncable folder: "
+                     << entryPath << L"  " << &record);
+    const FolderInformation* row = subfolderRows.Take(record.GetFolderID());
+    subfolders.push_back(Subfolder{record.GetFolderID(), entry.name,
+                                   row == nullptr || FolderRowDiffers(*row, record)});
+  }
+
+  // Rows that no listed item took; only a folder read to its end tells.
+  if (listing.Complete()) {
+    files.ForEachUntaken(
+        [&](const std::wstring& id) { pass.AddCandidate(pass.fileCandidates, id); });
+    subfolderRows.ForEachUntaken(
+        [&](const std::wstring& id) { pass.AddCandidate(pass.folderCandidates, id); });
+  }
+  if (keepable && listing.Complete()) {
+    std::vector<ListedFolders::Subfolder> listed;
+    listed.reserve(subfolders.size());
+    for (const Subfolder& subfolder : subfolders) {
+      listed.push_back(ListedFolders::Subfolder{subfolder.id, subfolder.name});
+    }
+    mListedFolders.Listed(folderID, folder.path, readAt, stamp, listing.GetDigest(),
+                          std::move(listed));
+  }
 }
 
 void LocalFileHierarchy::EnterSubfolders(const LocalReconcileFolder& folder,
