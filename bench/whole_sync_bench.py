@@ -120,10 +120,14 @@ def count_files(root):
 class RefServer:
     started = []  # stopped at the end of the run, whatever happened
 
-    def __init__(self, path, work, name):
+    def __init__(self, path, work, name, data=None, keep_to=None):
+        """In memory, or with `data` its state folder; with `keep_to`, the state is copied there
+        once the server has stopped (and `data` removed)."""
         RefServer.started.append(self)
+        self.data, self.keep_to = data, keep_to
         self.err = open(os.path.join(work, name + ".server.err"), "wb")
-        self.proc = subprocess.Popen([path, "--port", "0", "--user", USER + ":" + PASSWORD],
+        self.proc = subprocess.Popen([path, "--port", "0", "--user", USER + ":" + PASSWORD] +
+                                     (["--data", data] if data else []),
                                      stdout=subprocess.PIPE, stderr=self.err)
         line = self.proc.stdout.readline().decode()
         match = re.search(r"listening on (\S+)", line)
@@ -159,6 +163,13 @@ class RefServer:
                 self.proc.kill()
                 self.proc.wait()
         self.err.close()
+        if self.keep_to:
+            fresh = self.keep_to + ".new"  # the kept state is replaced only by a whole copy
+            shutil.rmtree(fresh, ignore_errors=True)
+            shutil.copytree(self.data, fresh)
+            shutil.rmtree(self.keep_to, ignore_errors=True)
+            os.rename(fresh, self.keep_to)
+            shutil.rmtree(self.data, ignore_errors=True)
 
 
 class ServerView:
@@ -538,20 +549,15 @@ def install_tree(args, base, plan, seed, client_path, server_path, preload, runs
     uploads = []
     seeded = bool(args.seed_server_above) and files > args.seed_server_above
     downloads = []
+    if args.kept_installations:
+        return kept_installation(args, base, plan, seed, client_path, server_path, preload)
     if seeded:
         # The tree goes onto the server through its API; the installation that downloads it
         # becomes "A" for everything after.
         server = RefServer(server_path, base, "seeded")
-        start = time.monotonic()
-        seed_server(server, plan, seed)
-        log("  tree put on the server through its API in %.0f s" % (time.monotonic() - start))
         client_a = Client(client_path, server, os.path.join(base, "B0"), preload)
-        result = first_pass_via_watch(client_a)
-        got = count_files(os.path.join(client_a.home, "Tarnwick"))
-        if got != files:
-            raise RuntimeError("download incomplete: %d files" % got)
+        result = seed_and_download(server, client_a, plan, seed)
         downloads.append(result)
-        log("  download (watch): process %.1f s, pass %.1f s" % (result["wall"], result["pass"]))
     for r in range(0 if seeded else runs):
         if server:
             server.stop()
@@ -570,13 +576,51 @@ def install_tree(args, base, plan, seed, client_path, server_path, preload, runs
     return server, client_a, uploads, downloads, seeded
 
 
+def seed_and_download(server, client, plan, seed):
+    """Puts the tree on the server through its API, and downloads it into `client` (the first
+    pass of a `watch`): the figures of that pass."""
+    start = time.monotonic()
+    seed_server(server, plan, seed)
+    log("  tree put on the server through its API in %.0f s" % (time.monotonic() - start))
+    result = first_pass_via_watch(client)
+    got = count_files(os.path.join(client.home, "Tarnwick"))
+    if got != len(plan):
+        raise RuntimeError("download incomplete: %d files" % got)
+    log("  download (watch): process %.1f s, pass %.1f s" % (result["wall"], result["pass"]))
+    return result
+
+
+def kept_installation(args, base, plan, seed, client_path, server_path, preload):
+    """Installation A and its server's state kept in --kept-installations between runs: made
+    as with --seed-server-above (the first time, with `preload`), reused after. The server runs
+    on a copy of the state on a memory file system, as the in-memory server of the other rows
+    flushes nothing; the state is copied back when it stops."""
+    kept = os.path.join(os.path.abspath(args.kept_installations), "n%d" % len(plan))
+    home, state = os.path.join(kept, "A"), os.path.join(kept, "server")
+    made = os.path.isdir(state)
+    live = tempfile.mkdtemp(prefix="bench-server-",
+                            dir="/dev/shm" if os.path.isdir("/dev/shm") else base)
+    if made:
+        shutil.copytree(state, live, dirs_exist_ok=True)
+    elif os.path.exists(home):
+        raise RuntimeError("%s has no server state beside it: remove it" % home)
+    server = RefServer(server_path, base, "kept", data=live, keep_to=state)
+    client_a = Client(client_path, server, home, None if made else preload)
+    if made:
+        log("  kept installation %s" % home)
+    else:
+        seed_and_download(server, client_a, plan, seed)
+    client_a.env = dict(os.environ)
+    return server, client_a, [], [], True
+
+
 def bench_size(args, table, profiles, files, work, client_path, server_path, nosync):
     plan = tree_plan(files, seed=files)
     seed = files
     base = os.path.join(work, "n%d" % files)
     os.makedirs(base, exist_ok=True)
-    fast = args.fast_setup and files > args.fast_setup_above
-    preload = nosync if fast else None
+    fast = args.fast_setup and files > args.fast_setup_above and not args.kept_installations
+    preload = nosync if fast or args.kept_installations else None
     label = " (fsync off)" if fast else ""
     up_runs = 1 if fast else args.repeats_transfer
     log("%d files: %d folders%s" % (files, files // FILES_PER_FOLDER, label))
@@ -602,6 +646,7 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
               write_times, "s")
     table.add("initial upload from A%s" % label, files, [u["pass"] for u in uploads], "s",
               "fsync+rename", None if fast else write_floor, "<= 2x floor",
+              "not measured: kept installation" if args.kept_installations else
               "not measured: tree put on the server through its API" if seeded else "")
     table.add("  same, whole process%s" % label, files, [u["wall"] for u in uploads], "s",
               "fsync+rename", None if fast else write_floor)
@@ -636,7 +681,9 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
         profiles.append((files, profile_quiet_pass(args, client_a, base)))
 
     # Passes after 1% changed on A.
-    rng = random.Random(files * 7)
+    # A kept installation holds the previous runs' changes: the same draws would write the same
+    # content again, which is no change at all.
+    rng = random.Random(time.time_ns() if args.kept_installations else files * 7)
     changed = max(1, files // 100)
     root_a = os.path.join(client_a.home, "Tarnwick")
     changes = []
@@ -655,6 +702,9 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
 
     watch_figures(args, table, files, server, client_a, plan, rng)
 
+    if args.kept_installations:
+        server.stop()
+        return
     # Initial download to B, last: the longest step at large trees, and nothing above needs it.
     initial_downloads(args, table, files, base, server, client_path, preload, up_runs, downloads,
                       label, fast, seeded, write_floor)
@@ -1021,6 +1071,10 @@ def main():
                    help="trees above this many files are put on the server through its API "
                    "(8 requests at once) instead of uploaded by A; the installation that "
                    "downloads them (first pass of `watch`) stands in for A afterwards")
+    p.add_argument("--kept-installations", metavar="DIR",
+                   help="per size, installation A and its server's state kept in DIR between "
+                   "runs (made the first time as with --seed-server-above 1 and --fast-setup); "
+                   "the initial transfers are not measured")
     p.add_argument("--mass-move", help="comma-separated file counts: the mass-move rows "
                    "(every file of one folder moved to another, then one pass) instead of the "
                    "default sizes' rows (add --sizes for both)")
@@ -1045,6 +1099,9 @@ def main():
     p.add_argument("--profile-lines", type=int, default=15)
     args = p.parse_args()
 
+    if args.kept_installations and (args.transfers_only or args.mass_move):
+        p.error("--kept-installations measures the passes: not with --transfers-only or "
+                "--mass-move")
     args.mass_move = [int(s) for s in args.mass_move.split(",")] if args.mass_move else []
     if args.sizes:
         args.sizes = [int(s) for s in args.sizes.split(",")]
@@ -1065,7 +1122,7 @@ def main():
     work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(
         prefix="whole-sync-bench-", dir=os.getcwd())
     os.makedirs(work, exist_ok=True)
-    nosync = build_nosync(work) if args.fast_setup else None
+    nosync = build_nosync(work) if args.fast_setup or args.kept_installations else None
 
     def interrupt(signum, frame):
         raise KeyboardInterrupt("signal %d" % signum)
