@@ -106,6 +106,17 @@ def make_tree(root, plan, seed):
             f.write(rng.randbytes(size))
 
 
+def tree_files(root):
+    """[(relative path, size)] of the files below root, in name order."""
+    found = []
+    for folder, dirs, names in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith(".")]
+        for name in names:
+            path = os.path.join(folder, name)
+            found.append((os.path.relpath(path, root), os.path.getsize(path)))
+    return sorted(found)
+
+
 def count_files(root):
     total = 0
     for _, _, names in os.walk(root):
@@ -637,6 +648,8 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     if seeded:
         up_runs = 0
     walk_root = os.path.join(client_a.home, "Tarnwick")
+    if args.kept_installations:
+        plan = tree_files(walk_root)  # a kept tree may have been laid out otherwise
     walks = stat_walk_seconds(walk_root, args.repeats_floor + 2)
     walk = statistics.median(walks)
     log("  stat walk floor %.3f s" % walk)
