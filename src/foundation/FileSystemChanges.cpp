@@ -32,11 +32,11 @@ bool IsLockedItem(const std::string& native) {
   ThrowFileIOError(error);
 }
 
-// Moves by renaming, or across file systems by a crash-safe copy that is put
-// in place before the source goes.
+// Moves by renaming (the folder flushed as `flush` says), or across file
+// systems by a crash-safe copy that is put in place before the source goes.
 bool Relocate(const std::wstring& source, const std::string& from, const std::string& to,
-              bool replace, int& error) {
-  if (detail::PutInPlace(from, to, replace, error)) {
+              bool replace, int& error, FolderFlush flush = FolderFlush::kNow) {
+  if (detail::PutInPlace(from, to, replace, error, flush)) {
     return true;
   }
   if (error != EXDEV) {
@@ -50,6 +50,8 @@ bool Relocate(const std::wstring& source, const std::string& from, const std::st
   if (!detail::CopyToTemporary(from, detail::NativeParent(to), temporary, error)) {
     return false;
   }
+  // Flushed now: the source goes right after, on another file system, whose removal no flush
+  // here would order.
   if (!detail::PutInPlace(temporary, to, replace, error)) {
     detail::RemoveQuietly(temporary);
     return false;
@@ -130,7 +132,7 @@ void CopyFilespec(const std::wstring& source, const std::wstring& destination, b
 }
 
 void MoveFilespec(const std::wstring& source, const std::wstring& destination, bool overwrite,
-                  bool unlock) {
+                  bool unlock, FolderFlush flush) {
   const std::string from = detail::RequireChangeablePath(source, L"MoveFilespec");
   const std::string to = detail::RequireChangeablePath(destination, L"MoveFilespec");
   int error = EPERM;
@@ -139,7 +141,7 @@ void MoveFilespec(const std::wstring& source, const std::wstring& destination, b
     if (overwrite && IsLockedItem(to)) {
       FailOverwrite(EPERM);
     }
-    if (Relocate(source, from, to, overwrite, error)) {
+    if (Relocate(source, from, to, overwrite, error, flush)) {
       if (wasLocked) {
         LockUnlockFile(destination, true);
       }

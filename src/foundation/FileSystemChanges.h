@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "foundation/DeferredFolderFlushes.h"
+
 namespace ZEVFS {
 
 // Creates the folder (and the missing folders above it with
@@ -32,8 +34,9 @@ void CopyFilespec(const std::wstring& source, const std::wstring& destination, b
 // the source is removed). `overwrite` replaces the destination atomically; a
 // locked destination is never replaced. With `unlock` a locked source is
 // unlocked and the moved item locked again; without it a locked source fails.
+// The destination's folder is flushed as `flush` says.
 void MoveFilespec(const std::wstring& source, const std::wstring& destination, bool overwrite,
-                  bool unlock);
+                  bool unlock, FolderFlush flush = FolderFlush::kNow);
 // MoveFilespec(from, to, false, true).
 void RenameFilespec(const std::wstring& from, const std::wstring& to);
 

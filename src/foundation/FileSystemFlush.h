@@ -17,6 +17,7 @@ namespace ZEVFS {
 enum class DurableStep {
   kFlushFile,  // reported after a file's content reached the disk; target is empty
   kRename,     // reported right before a rename of path to target
+  kFlushFolder,  // reported after a queued folder's entries reached the disk; target is empty
 };
 
 using DurableStepHook =

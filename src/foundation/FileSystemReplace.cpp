@@ -174,7 +174,8 @@ bool CopyToTemporary(const std::string& source, const std::string& folder, std::
   return false;
 }
 
-bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error) {
+bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error,
+                FolderFlush flush) {
   ReportDurableStep(DurableStep::kRename, from, to);
   bool done = false;
   if (!replace) {
@@ -198,7 +199,11 @@ bool PutInPlace(const std::string& from, const std::string& to, bool replace, in
     error = errno;
     return false;
   }
-  SyncFolder(NativeParent(to));
+  if (flush == FolderFlush::kBeforeNextCommit) {
+    DeferredFolderFlushes::Instance().Add(NativeParent(to));
+  } else {
+    SyncFolder(NativeParent(to));
+  }
   return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "foundation/DeferredFolderFlushes.h"
+
 namespace ZEVFS {
 namespace detail {
 
@@ -26,8 +28,10 @@ bool CopyContent(const std::string& source, int out, int& error);
 
 // Renames `from` to `to` in one step. With `replace`, whatever is at `to` is
 // replaced atomically, whatever its type (the old item is removed afterwards);
-// without it an existing `to` fails with EEXIST. The folder of `to` is flushed.
-bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error);
+// without it an existing `to` fails with EEXIST. The folder of `to` is flushed
+// as `flush` says.
+bool PutInPlace(const std::string& from, const std::string& to, bool replace, int& error,
+                FolderFlush flush = FolderFlush::kNow);
 
 // Unlocks and removes an item or tree; failures are ignored.
 void RemoveQuietly(const std::string& path);

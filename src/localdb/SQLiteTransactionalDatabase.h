@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/DeferredFolderFlushes.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/TextUtils.h"
@@ -209,6 +210,9 @@ class SQLiteTransactionalDatabase : public I {
       ThrowSQLiteError(result, ZEVDB_SOURCE);
     }
     sqlite3_busy_timeout(connection_, busyTimeoutMs_);
+    // Renames whose folders wait for a flush reach the disk before anything this commit says
+    // about them: the hook runs before SQLite writes the commit.
+    sqlite3_commit_hook(connection_, &FlushDeferredFoldersBeforeCommit, nullptr);
     try {
       CreateOrUpgradeDatabaseIfNeeded();
       FlushAtCheckpointsOnlyIfLogged(connection_, databasePath_);
@@ -221,6 +225,11 @@ class SQLiteTransactionalDatabase : public I {
       CloseDatabase();
       throw;
     }
+  }
+
+  static int FlushDeferredFoldersBeforeCommit(void*) {
+    ZEVFS::DeferredFolderFlushes::Instance().FlushAll();
+    return 0;  // go on with the commit
   }
 
   // Schema and transaction statements: prepared for this one run.

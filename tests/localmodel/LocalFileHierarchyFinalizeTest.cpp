@@ -18,6 +18,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/IPreferences.h"
 #include "foundation/PreferenceKeys.h"
+#include "localdb/DatabaseTestSupport.h"
 #include "localmodel/FinalizeFixture.h"
 #include "localmodel/streams/DownloadTempFile.h"
 
@@ -347,6 +348,50 @@ TEST_F(FinalizeTest, TemporaryFileIsFlushedBeforeTheRenameThatPutsItInPlace) {
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ("rename to " + Abs(c.destination), steps.back());
     EXPECT_NE(std::find(steps.begin(), steps.end(), "flush"), steps.end());
+    EXPECT_EQ("server", ReadFile(c.destination));
+  }
+}
+
+// The rename's folder is flushed after the rename and before the commit that
+// records the file: a power cut never leaves a record of a file whose name
+// did not reach the disk. What the LWV holds for the file, read through a
+// connection of its own when the folder's flush is reported, is still what it
+// held before; by the end of the commit it is the new record.
+TEST_F(FinalizeTest, FolderOfTheRenameIsFlushedBeforeTheFileIsRecorded) {
+  MakeFolder("Sub");
+  WriteFile("Sub/doc.txt", "version 1");
+  Reconcile();
+  const FileInformation recorded = File("Sub/doc.txt");
+  struct Case {
+    const char* destination;
+    const char* folder;
+    const FileInformation* recorded;
+  };
+  for (const Case& c : {Case{"new.txt", "", nullptr}, Case{"Sub/doc.txt", "Sub", &recorded}}) {
+    SCOPED_TRACE(c.destination);
+    const std::string name = fs::path(c.destination).filename().string();
+    const std::string folder = Abs(c.folder);
+    const auto record = [&] {
+      ZEVTest::RawConnection lwv(lwvPath_);
+      return lwv.Column("SELECT LastModifiedTime FROM Files WHERE FileName = '" + name + "'");
+    };
+    const std::vector<std::string> before = record();
+    const std::string temp = Downloaded(c.destination, "server");
+    std::vector<std::string> steps;
+    {
+      StepHook hook([&](ZEVFS::DurableStep step, const std::string& path, const std::string& to) {
+        if (step == ZEVFS::DurableStep::kRename && path == temp) {
+          steps.push_back("rename to " + to);
+        } else if (step == ZEVFS::DurableStep::kFlushFolder && path == folder) {
+          steps.push_back("flush folder");
+          EXPECT_EQ(before, record());
+        }
+      });
+      Finalize(c.recorded, 6, temp, c.destination);
+    }
+    const std::vector<std::string> expected = {"rename to " + Abs(c.destination), "flush folder"};
+    EXPECT_EQ(expected, steps);
+    EXPECT_NE(before, record());
     EXPECT_EQ("server", ReadFile(c.destination));
   }
 }

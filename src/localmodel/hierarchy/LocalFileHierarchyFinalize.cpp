@@ -3,11 +3,12 @@
 // The streams that lead here live in LocalFileHierarchyFinalizeStreams.cpp.
 //
 // A commit is one rename(2) of the flushed temporary file (the folder is
-// flushed after it), so a crash at any moment leaves either the old or the
-// new content at the destination, never a partly written file. A changed
-// file is replaced only while the file on disk is still the one the download
-// started from; a local edit made in the meantime ends the commit with a
-// file-version conflict and is kept as it is.
+// flushed after it, at the latest right before the next database commit, so
+// before any record of the file), so a crash at any moment leaves either the
+// old or the new content at the destination, never a partly written file.
+// A changed file is replaced only while the file on disk is still the one the
+// download started from; a local edit made in the meantime ends the commit
+// with a file-version conflict and is kept as it is.
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -101,7 +102,10 @@ void MoveIntoPlace(LocalFileHierarchy& hierarchy, const std::wstring& tempPath,
   ReadOnlyFolderChainHandler unlocked(ZEVFS::GetParentPath(finalPath), hierarchy);
   GiveUsersMode(tempPath, finalPath);
   ZEVFS::FlushFileContent(tempPath);
-  ZEVFS::MoveFilespec(tempPath, finalPath, replace, true);
+  // The folder's flush waits for the next commit, which every record of the file goes
+  // through: the downloads into one folder share a flush per batch of records.
+  ZEVFS::MoveFilespec(tempPath, finalPath, replace, true,
+                      ZEVFS::FolderFlush::kBeforeNextCommit);
 }
 
 // The ID map keeps file object IDs unique: when the moved-in file's object ID
