@@ -162,6 +162,15 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
         if (entry->finaliseAhead && !entry->stop) {
           FinaliseAhead(*entry, *sent);
         }
+        if (sent->finalised) {
+          // The server file holds the copy's bytes: the job has nothing left to resume, and it
+          // goes here, on this thread, so that the walk only records the file. Killed before the
+          // walk's record, the next pass pairs the file with its server twin by content.
+          DropJob(posted);
+          sent->job.reset();
+          posted.reset();
+          copy.clear();
+        }
       } else {
         ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
                      L"Not sending ahead a file changed while copied" << &file);
@@ -183,7 +192,7 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (sent && !entry->givenUp) {
     entry->sent = std::move(sent);
-  } else if (posted && entry->givenUp && !entry->keepJob) {
+  } else if ((posted || (sent && sent->finalised)) && entry->givenUp && !entry->keepJob) {
     lock.unlock();
     if (sent && sent->finalised) {
       DropFinalised(*entry, *sent->finalised);

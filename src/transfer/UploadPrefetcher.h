@@ -47,7 +47,10 @@ namespace ZEV {
 // without taking it), a new server file made ahead is deleted again before the walk goes on; an
 // update is the offered version's and stays: the next pass finds both sides holding the same
 // content and pairs them, as it does after a walk cut short. A finalise ahead that fails leaves
-// the batch to the taker, whose own finalise meets the failure as it would have.
+// the batch to the taker, whose own finalise meets the failure as it would have. One that
+// succeeds leaves nothing to resume: the send drops its job and copy itself, and the taker only
+// records the server file (a kill before that record leaves the server file, which the next pass
+// pairs by content).
 //
 // Every offer carries the group of the walk it belongs to (the walk's index of the folder
 // holding the file), so that the walk can give up what it left untaken in the folders it has
@@ -64,7 +67,8 @@ class UploadPrefetcher {
   using JobPtr = boost::shared_ptr<FileTransferJob>;
 
   // What the taker finalises: the host's answer, and the job posted for the send, which the
-  // taker cleans up as its own once the file is finalised.
+  // taker cleans up as its own once the file is finalised (none for a file finalised ahead,
+  // whose send dropped its job and copy once the server file held the bytes).
   struct Sent {
     IWorkspaceTransferAPI::FTFUploadResult result;
     JobPtr job;

@@ -557,13 +557,19 @@ TEST_F(UploadAheadTest, ServerFilesMadeAheadThatTheWalkDoesNotTakeAreDeleted) {
   EXPECT_TRUE(UploadCopies().empty());
   ExpectServerFiles({first, third}, {rewritten, Bytes(2)});
 
-  // Cut short: the server file made ahead stays, with its job.
+  // Cut short: the server file made ahead stays. Its send, once the server held the bytes, had
+  // nothing left to resume and dropped its job and copy before the walk came to the file.
   ASSERT_TRUE(strategy_->PrefetchUpload(files_[4], &serverRoot_, nullptr, true, 0));
   ASSERT_TRUE(ZEVTest::WaitFor([&] { return CountFinalises(*server_).made == 6; },
                                std::chrono::seconds(60)));
+  ASSERT_TRUE(ZEVTest::WaitFor(
+      [&] { return !Job(files_[4].GetFileID()) && UploadCopies().empty(); },
+      std::chrono::seconds(60)))
+      << "a send finalised ahead kept its job or copy";
   strategy_->DiscardPrefetches(false);
   EXPECT_EQ(3, CountFinalises(*server_).deleted);
-  EXPECT_TRUE(Job(files_[4].GetFileID()));
+  EXPECT_FALSE(Job(files_[4].GetFileID()));
+  EXPECT_TRUE(UploadCopies().empty());
 }
 
 // A changed file's update is finalised by its send too, over the revision offered; the upload
