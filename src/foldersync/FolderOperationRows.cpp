@@ -1,6 +1,7 @@
 #include "foldersync/FolderOperationRows.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -15,22 +16,31 @@ namespace {
 
 // The stored rows of both sides of each folder below `folder` that the server
 // still has; below such a folder nothing more is needed, its rows hang on it.
+// The tree is walked with a list of folders met: folders swapped on one side
+// (a parent moved into its own child) can make a folder appear below itself
+// while the pass carries the moves out, and each folder is taken once.
 void CollectRowsStillOnServer(IFolderSynchronizationDatabase& database,
                               const SynchronizedFolder& folder,
                               std::vector<FolderInformation>& rows) {
-  for (const auto& child : folder.Subfolders) {
-    if (!child) {
-      continue;
-    }
-    if (!child->RemoteCheckpoint.FolderExists()) {
-      CollectRowsStillOnServer(database, *child, rows);
-      continue;
-    }
-    for (const FolderCheckpoint* side : {&child->LocalCheckpoint, &child->RemoteCheckpoint}) {
-      FolderInformation row;
-      const FolderInformation* last = side->GetLastFolder();
-      if (last != nullptr && database.GetFolderInformation(last->GetFolderID(), row)) {
-        rows.push_back(row);
+  std::set<const SynchronizedFolder*> met = {&folder};
+  std::vector<const SynchronizedFolder*> below = {&folder};
+  while (!below.empty()) {
+    const SynchronizedFolder* parent = below.back();
+    below.pop_back();
+    for (const auto& child : parent->Subfolders) {
+      if (!child || !met.insert(child.get()).second) {
+        continue;
+      }
+      if (!child->RemoteCheckpoint.FolderExists()) {
+        below.push_back(child.get());
+        continue;
+      }
+      for (const FolderCheckpoint* side : {&child->LocalCheckpoint, &child->RemoteCheckpoint}) {
+        FolderInformation row;
+        const FolderInformation* last = side->GetLastFolder();
+        if (last != nullptr && database.GetFolderInformation(last->GetFolderID(), row)) {
+          rows.push_back(row);
+        }
       }
     }
   }

@@ -237,6 +237,9 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 59500067 over 60 steps: a pass killed after the server kept a conflicting edit as a
 // numbered copy; the next pass resumed the upload, found its batch spent and sent the edit up
 // afresh as a second copy.
+// Seed 65300019 over 60 steps: a folder moved here into the subfolder it had held, after that
+// subfolder was moved out of it; a pass removing a gone server row walked the pass's folder tree
+// round the loop the two folders made there until the process's stack ran out, at every pass.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -281,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{33200043, 60},
                                          FixedSeed{39000006, 60},
                                          FixedSeed{45000014, 60},
-                                         FixedSeed{59500067, 60}));
+                                         FixedSeed{59500067, 60},
+                                         FixedSeed{65300019, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");
