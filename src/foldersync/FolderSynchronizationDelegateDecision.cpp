@@ -190,9 +190,13 @@ std::uint64_t FolderSynchronizationDelegate::GetFolderSynchronizationActions(Fol
                L"Enter GetFolderSynchronizationActions for " << folder->LogSyncActions());
   Bits actions = GetBidirectionalSelectiveSyncFolderSynchronizationActions(path, folder);
   if (folder->InMoveLoop && Has(actions, FSA_MoveRemoteFolder)) {
-    // The server would have to put the folder inside itself: the move the user made here is
-    // taken back, and the folder then follows the server's move where it has one.
-    actions = Replace(actions, FSA_MoveRemoteFolder, FSA_MoveReadOnlyFolderBack);
+    // The server would have to put the folder inside itself: the move the user made here gives
+    // way. Where the server moved the folder too, it goes straight to the server's place; taken
+    // back to where it stood, it would stand under another parent here than on the server, and
+    // the next pass would read each side of it as deleted on the other.
+    actions = Replace(
+        actions, FSA_MoveRemoteFolder,
+        folder->RemoteCheckpoint.IsMoved() ? FSA_MoveLocalFolder : FSA_MoveReadOnlyFolderBack);
   }
   // A folder made anew for a server folder that is gone keeps its pair with
   // the gone one until the create is carried out (CreateRemoteFolder): the

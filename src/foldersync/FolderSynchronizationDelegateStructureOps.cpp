@@ -2,6 +2,7 @@
 // server: create, rename, move (also only in the local view, and back out of
 // a read-only folder) and delete. Each is a sheet of the operation frame.
 
+#include <set>
 #include <string>
 
 #include "foldersync/FolderOperationFrame.h"
@@ -40,6 +41,31 @@ bool IsVisitUnderPresentLocalParent(const Frame::Run& run) {
          (local == nullptr || local->GetParentFolderID() == parentLocal->GetFolderID());
 }
 
+// Whether the folder's new local parent lies inside the folder on this side now, read up the
+// local view from the parent to the workspace root.
+bool NewParentLiesInside(IFolderHierarchy& hierarchy, const Frame::Run& run) {
+  const FolderInformation* local = run.Get(State::kLocalCurrent);
+  const FolderInformation* parent = run.Get(State::kParentLocalCurrent);
+  const FolderInformation* root =
+      run.path.empty() ? nullptr : run.path.front()->LocalCheckpoint.GetCurrentFolder();
+  if (local == nullptr || parent == nullptr || root == nullptr) {
+    return false;
+  }
+  std::set<std::wstring> met;
+  for (std::wstring id = parent->GetFolderID();
+       id != root->GetFolderID() && met.insert(id).second;) {
+    if (id == local->GetFolderID()) {
+      return true;
+    }
+    try {
+      id = hierarchy.GetFolderInformationByID(id).GetParentFolderID();
+    } catch (const FileNotFoundException&) {
+      return false;
+    }
+  }
+  return false;
+}
+
 // The folder follows a server move: on disk, or only in the local view.
 bool FollowServerMove(FolderSynchronizationDelegate& delegate, IFolderHierarchy& hierarchy,
                       IFolderSynchronizationDatabase& database, FolderPath& path,
@@ -47,7 +73,11 @@ bool FollowServerMove(FolderSynchronizationDelegate& delegate, IFolderHierarchy&
   const std::wstring subject = viewOnly ? L"Setting local folder parent" : L"Moving local folder";
   Frame::Sheet sheet;
   sheet.startText = subject + L": ";
-  sheet.guard = IsVisitUnderNewServerParent;
+  // Where this side still holds the server's new parent inside the folder (the two sides moved
+  // them into each other), the move waits for the visit after that parent has left it.
+  sheet.guard = [&hierarchy](const Frame::Run& run) {
+    return IsVisitUnderNewServerParent(run) && !NewParentLiesInside(hierarchy, run);
+  };
   sheet.guardText = subject +
                     L": Detected processing of folder move in source SynchronizedFolder. "
                     L"Aborting  move and returning false.  ";

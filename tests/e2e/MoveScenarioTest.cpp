@@ -361,6 +361,26 @@ const TwoClientCase kMoves[] = {
        EXPECT_EQ(b.Read("P/Q/q.txt"), "in Q, moved into P by a");
        EXPECT_EQ(b.Read("P/Sub/s.txt"), "in P/Sub");
      }},
+    // The same loop where the folder b moved was also moved by a, elsewhere: a moves X out of J
+    // and then J/C/Sub into X; b moves X into J/C/Sub. b's move cannot be carried out and is not
+    // taken back to where X stood either (a moved it away): X follows a's move, and Sub follows
+    // it into X.
+    {"FolderMovedOnBothSidesIntoALoop",
+     [](Client& a, Client&, ScenarioServer&) {
+       a.Write("J/X/x.txt", "in X, moved by both sides");
+       a.Write("J/C/Sub/s.txt", "in Sub, moved into X by a");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       a.Rename("J/X", "X");
+       a.Rename("J/C/Sub", "X/Sub");
+       b.Rename("J/X", "J/C/Sub/X");
+     },
+     [](Client& a, Client& b, ScenarioServer&) {
+       for (Client* client : {&a, &b}) {
+         EXPECT_EQ(client->Read("X/x.txt"), "in X, moved by both sides");
+         EXPECT_EQ(client->Read("X/Sub/s.txt"), "in Sub, moved into X by a");
+       }
+     }},
 };
 
 class MoveScenarioTest : public testing::TestWithParam<TwoClientParam> {};

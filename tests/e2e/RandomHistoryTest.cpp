@@ -240,6 +240,11 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // Seed 65300019 over 60 steps: a folder moved here into the subfolder it had held, after that
 // subfolder was moved out of it; a pass removing a gone server row walked the pass's folder tree
 // round the loop the two folders made there until the process's stack ran out, at every pass.
+// Seed 66100017 over 60 steps: one side moved a folder into a subfolder of another while the
+// other side moved the same folder to the top and that subfolder into it; the first side took
+// its move back to where the folder had stood, under another parent than the server's, and its
+// next pass read each side of the folder as deleted on the other and deleted both, with what
+// they held.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -285,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{39000006, 60},
                                          FixedSeed{45000014, 60},
                                          FixedSeed{59500067, 60},
-                                         FixedSeed{65300019, 60}));
+                                         FixedSeed{65300019, 60},
+                                         FixedSeed{66100017, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -771,7 +771,7 @@ TEST_F(FolderDecisionTest, AFolderMovedIntoAChildCountsWhereverItIsMetFirst) {
   }
 }
 
-// A folder of a loop of moves: the move made here is taken back; a server move stays as it is.
+// A folder of a loop of moves: the move made here gives way; a server move stays as it is.
 TEST_F(FolderDecisionTest, InALoopOfMovesTheLocalMoveIsTakenBack) {
   const struct {
     const char* name;
@@ -780,6 +780,10 @@ TEST_F(FolderDecisionTest, InALoopOfMovesTheLocalMoveIsTakenBack) {
   } rows[] = {
       {"moved here", L().Parent(L"Q"), S(), ZEV::FSA_MoveRemoteFolder, kMoveBack},
       {"moved on the server", L(), S().Parent(L"sOld"), ZEV::FSA_MoveLocalFolder,
+       ZEV::FSA_MoveLocalFolder},
+      // Taken back to where it stood, it would stand under another parent here than on the
+      // server: it follows the server's move instead.
+      {"moved on both sides", L().Parent(L"Q"), S().Parent(L"sOld"), ZEV::FSA_MoveRemoteFolder,
        ZEV::FSA_MoveLocalFolder},
   };
   for (const auto& row : rows) {

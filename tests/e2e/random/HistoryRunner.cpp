@@ -243,8 +243,15 @@ class Run {
     if (!done) {
       ++outcome_.tally.stepsPassedOver;
     }
-    if (std::getenv("ZEV_E2E_TRACE")) {
+    if (const char* trace = std::getenv("ZEV_E2E_TRACE")) {
       std::cout << (done ? "done: " : "passed over: ") << step << std::endl;
+      if (std::string(trace) == "trees") {
+        // Every side's tree after the step, to follow where a content went.
+        std::cout << "server:\n"
+                  << Describe(server_.Tree()) << "A:\n"
+                  << Describe(a_.Tree()) << "B:\n"
+                  << Describe(b_.Tree()) << std::flush;
+      }
     }
   }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -148,7 +149,24 @@ PassResult Client::TrySync() {
 
 PassResult Client::Sync() {
   const PassResult result = TrySync();
-  EXPECT_TRUE(result.Succeeded()) << "pass of " << home_ << ": " << result;
+  if (!result.Succeeded()) {
+    // The log's last error lines say which operation failed and why.
+    std::istringstream log(Log());
+    std::deque<std::string> last;
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("[Error:") != std::string::npos) {
+        last.push_back(line.substr(0, 600));
+        if (last.size() > 12) {
+          last.pop_front();
+        }
+      }
+    }
+    std::string errors;
+    for (const std::string& line : last) {
+      errors += line + "\n";
+    }
+    ADD_FAILURE() << "pass of " << home_ << ": " << result << "\nerrors in its log:\n" << errors;
+  }
   return result;
 }
 
