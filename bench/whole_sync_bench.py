@@ -27,9 +27,11 @@ Standard library only. Not part of the test run. --quick: 10,000 files, fewer re
 
 import argparse
 import base64
+import collections
 import hashlib
 import http.client
 import json
+import math
 import os
 import random
 import re
@@ -636,6 +638,15 @@ def bench_size(args, table, profiles, files, work, client_path, server_path, nos
     up_runs = 1 if fast else args.repeats_transfer
     log("%d files: %d folders%s" % (files, files // FILES_PER_FOLDER, label))
 
+    if args.watch_only:
+        server, client_a, _, _, _ = install_tree(args, base, plan, seed, client_path,
+                                                 server_path, preload, 0)
+        rng = random.Random(time.time_ns())
+        watch_figures(args, table, files, server, client_a,
+                      tree_files(os.path.join(client_a.home, "Tarnwick")), rng)
+        server.stop()
+        return
+
     # Floors of this disk, in this run.
     walk_root = None
     write_times, sample = write_floor_seconds(base, plan, min(len(plan), args.floor_sample),
@@ -985,16 +996,18 @@ def watch_figures(args, table, files, server, client_a, plan, rng):
                       [kib(status["VmHWM"]) / 1e6], "MB")
 
         view = ServerView(server)
-        latencies = []
+        latencies, starts = [], []
         for r in range(args.edit_repeats):
             rel, _ = plan[(r * 37) % min(len(plan), FILES_PER_FOLDER)]
             folder, name = rel.split("/")
             data = rng.randbytes(rng.randint(1024, 4096))
             md5 = hashlib.md5(data).hexdigest()
             before = completes()
+            edit_log = LogReader(client_a.home)
             with open(os.path.join(client_a.home, "Tarnwick", rel), "wb") as f:
                 f.write(data)
             written = time.monotonic()
+            written_at = datetime.now()  # the log's clock
             deadline = written + 120
             while view.file_md5(folder, name) != md5:
                 if time.monotonic() > deadline:
@@ -1002,11 +1015,19 @@ def watch_figures(args, table, files, server, client_a, plan, rng):
                 time.sleep(args.poll_seconds)
             latencies.append(time.monotonic() - written)
             wait_for(lambda: completes() > before, 120, "the edit's pass to end")
+            spans = pass_spans(edit_log.new_text())
+            starts.append((spans[0][0] - written_at).total_seconds() if spans else float("nan"))
             time.sleep(0.5)
         log("  edit latencies: %s" % ", ".join("%.2f" % l for l in latencies))
+        log("    of which until the pass started: %s" % ", ".join("%.2f" % s for s in starts))
+        # The quiet period is retested every second, so the figures fall into whole-second
+        # steps: how many edits fell into each says more than the median of a few.
+        steps = collections.Counter(round(s) for s in starts if not math.isnan(s))
         table.add("one local edit until the server has it (watch)", files, latencies, "s",
                   "2 s quiet period", 2.0, "<= 2.5 s",
-                  "poll every %d ms" % round(args.poll_seconds * 1000))
+                  "poll every %d ms; pass started after %s" % (
+                      round(args.poll_seconds * 1000),
+                      ", ".join("%d s: %dx" % (k, steps[k]) for k in sorted(steps))))
     finally:
         proc.send_signal(signal.SIGTERM)
         try:
@@ -1088,6 +1109,9 @@ def main():
                    help="per size, installation A and its server's state kept in DIR between "
                    "runs (made the first time as with --seed-server-above 1 and --fast-setup); "
                    "the initial transfers are not measured")
+    p.add_argument("--watch-only", action="store_true",
+                   help="with --kept-installations: per size only the watch rows (idle and "
+                   "edits), without the floors and the passes")
     p.add_argument("--mass-move", help="comma-separated file counts: the mass-move rows "
                    "(every file of one folder moved to another, then one pass) instead of the "
                    "default sizes' rows (add --sizes for both)")
@@ -1112,6 +1136,8 @@ def main():
     p.add_argument("--profile-lines", type=int, default=15)
     args = p.parse_args()
 
+    if args.watch_only and not args.kept_installations:
+        p.error("--watch-only needs --kept-installations")
     if args.kept_installations and (args.transfers_only or args.mass_move):
         p.error("--kept-installations measures the passes: not with --transfers-only or "
                 "--mass-move")

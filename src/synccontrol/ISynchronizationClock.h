@@ -15,7 +15,8 @@ class ISynchronizationClock {
  public:
   virtual ~ISynchronizationClock() = default;
 
-  // Milliseconds on a monotonic scale.
+  // Milliseconds on a monotonic scale, never behind the real time: a deadline of a reading
+  // plus N is at least N milliseconds away.
   virtual std::int64_t NowMilliseconds() = 0;
   // Waits on `condition` (with `lock` held on entry and on return) until `woken` answers true
   // or the clock reaches `deadline`. Answers `woken()` as it stands at the end.
