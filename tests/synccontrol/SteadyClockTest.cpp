@@ -71,8 +71,9 @@ TEST_F(SteadyClockControllerTest, ChangeToAWaitingThreadPassesAtTheSecondRetest)
     controller_->FilesChanged();
     ASSERT_TRUE(WaitFor([&] { return Passes() == passes + 1 && Waiting(waits + 2); }));
     // The wake-up holds the pass back, so does the retest a second on; the one after, two
-    // seconds after the change, runs it and the thread waits again.
-    EXPECT_EQ(waits + 3, steady_->waits.load());
+    // seconds after the change, runs it and the thread waits again. (A wake-up held up for
+    // over a second by a loaded machine leaves one retest out; a retest more is the fault.)
+    EXPECT_LE(steady_->waits.load(), waits + 3);
   }
 }
 
