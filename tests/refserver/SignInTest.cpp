@@ -66,6 +66,32 @@ TEST_F(SignInTest, WrongCredentialsAreRefusedWithTheSignInErrorDocument) {
   EXPECT_EQ(result->status, 401);
 }
 
+// A password that matched once is remembered, so that requests carrying it skip the slow hash:
+// what was remembered must never let through another password, nor one the account replaced.
+TEST_F(SignInTest, RememberedPasswordChecksFollowTheAccountsPassword) {
+  TestClient client(*server_);
+  auto status = [&](const char* password) {
+    client.Http().set_basic_auth("ann@example.com", password);
+    auto result = client.Get("/users/logintoken");
+    return result ? result->status : -1;
+  };
+  struct Step {
+    const char* newPassword;  // set before the step's checks; null: unchanged
+    const char* password;
+    int expected;
+  };
+  for (const Step& step : {Step{nullptr, "secret-1", 200}, Step{nullptr, "secret-1", 200},
+                           Step{nullptr, "secret-2", 401}, Step{"secret-2", "secret-1", 401},
+                           Step{nullptr, "secret-2", 200}, Step{nullptr, "secret-2", 200},
+                           Step{"secret-1", "secret-2", 401}, Step{nullptr, "secret-1", 200}}) {
+    if (step.newPassword != nullptr) {
+      server_->AddUser("ann@example.com", step.newPassword);
+    }
+    EXPECT_EQ(status(step.password), step.expected)
+        << step.password << " after " << (step.newPassword ? step.newPassword : "-");
+  }
+}
+
 TEST_F(SignInTest, MissingUnknownAndExpiredTokensGet401) {
   TestClient client(*server_);
   for (const std::string token : {"", "0123456789abcdef0123456789abcdef"}) {

@@ -1,6 +1,7 @@
 #include "http/ApiRouter.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/ErrorCodes.h"
 #include "core/Log.h"
@@ -333,12 +334,17 @@ void ApiRouter::Authenticate(const Route& route, ApiRequest& request) {
       const auto credentials = ParseBasicAuthorization(header);
       std::string email;
       if (credentials) {
-        email = context_.state.Read([&](const ServerModel& model, const BlobStore&) {
-          const UserAccount* account = model.users.Find(credentials->user);
-          const bool valid = account != nullptr && !account->passwordHash.empty() &&
-                             SecretMatches(credentials->password, account->passwordHash);
-          return valid ? account->email : std::string();
+        // The account's hash is read under the state's lock; the password is checked against it
+        // outside, so that no other request waits for the slow hash.
+        const auto account = context_.state.Read([&](const ServerModel& model, const BlobStore&) {
+          const UserAccount* found = model.users.Find(credentials->user);
+          return found != nullptr ? std::make_pair(found->email, found->passwordHash)
+                                  : std::make_pair(std::string(), std::string());
         });
+        if (!account.second.empty() &&
+            context_.secrets.Matches(credentials->password, account.second)) {
+          email = account.first;
+        }
       }
       if (email.empty()) {
         throw ApiError(401, ErrorCodes::kBadCredentials, "wrong e-mail address or password");

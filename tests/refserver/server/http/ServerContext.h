@@ -10,6 +10,7 @@
 
 #include "RefServerOptions.h"
 #include "core/ServerClock.h"
+#include "core/VerifiedSecrets.h"
 #include "http/FaultInjector.h"
 #include "http/RecordedRequest.h"
 #include "http/SignatureVerifier.h"
@@ -34,6 +35,7 @@ struct ServerContext {
   ServerClock clock;
   FaultInjector faults;
   SignatureVerifier signature;
+  VerifiedSecrets secrets;  // password checks of requests that carry credentials
   WorkspaceBackups backups;
   std::atomic<bool> enforceSignature{false};
   std::string transferBaseUrl;  // scheme://host:port of the transfer host, set at start
