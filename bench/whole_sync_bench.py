@@ -1085,8 +1085,8 @@ def main():
                    help="release build to use (built when needed); default build/release")
     p.add_argument("--client", help="path of tarnwick-syncclient (with --server: no build)")
     p.add_argument("--server", help="path of tarnwick-refserver")
-    p.add_argument("--work", help="folder for trees and installations (default: a new one "
-                   "below the current folder; it needs room for the trees)")
+    p.add_argument("--work", help="folder in which the run makes its own folder for trees and "
+                   "installations (default: the current folder; it needs room for the trees)")
     p.add_argument("--keep", action="store_true", help="keep the work folder")
     p.add_argument("--sizes", help="comma-separated file counts (default 10000,100000)")
     p.add_argument("--repeats-transfer", type=int, help="runs of the initial upload/download")
@@ -1158,9 +1158,11 @@ def main():
         client_path, server_path = args.client, args.server
     else:
         client_path, server_path = build_binaries(os.path.abspath(args.build_dir))
-    work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(
-        prefix="whole-sync-bench-", dir=os.getcwd())
-    os.makedirs(work, exist_ok=True)
+    # The run's own folder, made inside the one given: it is removed at the end, and so must
+    # never be a folder that held anything else.
+    parent = os.path.abspath(args.work) if args.work else os.getcwd()
+    os.makedirs(parent, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="whole-sync-bench-", dir=parent)
     nosync = build_nosync(work) if args.fast_setup or args.kept_installations else None
 
     def interrupt(signum, frame):
