@@ -2,12 +2,12 @@
 // server: create, rename, move (also only in the local view, and back out of
 // a read-only folder) and delete. Each is a sheet of the operation frame.
 
-#include <set>
 #include <string>
 
 #include "foldersync/FolderOperationFrame.h"
 #include "foldersync/FolderOperationRows.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
+#include "foldersync/LocalFolderAncestry.h"
 #include "foundation/ExceptionGeneratorTests.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
@@ -41,29 +41,12 @@ bool IsVisitUnderPresentLocalParent(const Frame::Run& run) {
          (local == nullptr || local->GetParentFolderID() == parentLocal->GetFolderID());
 }
 
-// Whether the folder's new local parent lies inside the folder on this side now, read up the
-// local view from the parent to the workspace root.
+// Whether the folder's new local parent lies inside the folder on this side now.
 bool NewParentLiesInside(IFolderHierarchy& hierarchy, const Frame::Run& run) {
   const FolderInformation* local = run.Get(State::kLocalCurrent);
   const FolderInformation* parent = run.Get(State::kParentLocalCurrent);
-  const FolderInformation* root =
-      run.path.empty() ? nullptr : run.path.front()->LocalCheckpoint.GetCurrentFolder();
-  if (local == nullptr || parent == nullptr || root == nullptr) {
-    return false;
-  }
-  std::set<std::wstring> met;
-  for (std::wstring id = parent->GetFolderID();
-       id != root->GetFolderID() && met.insert(id).second;) {
-    if (id == local->GetFolderID()) {
-      return true;
-    }
-    try {
-      id = hierarchy.GetFolderInformationByID(id).GetParentFolderID();
-    } catch (const FileNotFoundException&) {
-      return false;
-    }
-  }
-  return false;
+  return local != nullptr && parent != nullptr &&
+         IsBelowOnDisk(&hierarchy, *parent, local->GetFolderID());
 }
 
 // The folder follows a server move: on disk, or only in the local view.
