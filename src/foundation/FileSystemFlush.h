@@ -15,8 +15,8 @@
 namespace ZEVFS {
 
 enum class DurableStep {
-  kFlushFile,  // reported after a file's content reached the disk; target is empty
-  kRename,     // reported right before a rename of path to target
+  kFlushFile,    // reported after a flush brought a file's content to the disk; target is empty
+  kRename,       // reported right before a rename of path to target
   kFlushFolder,  // reported after a queued folder's entries reached the disk; target is empty
 };
 
@@ -31,11 +31,16 @@ void SetDurableStepHook(DurableStepHook hook);
 // disk; LocalFileIOException with the errno value when that fails.
 void FlushFileContent(const std::wstring& path);
 
-// Writes the file's dirty pages to the disk and waits for them, without the
-// journal commit and the device cache flush of FlushFileContent: the file is
-// not durable after it. A later FlushFileContent of the same file then only
-// commits. Best effort: a failure is logged and left to that flush.
-void WriteBackFileContent(const std::wstring& path);
+// Flushes the file like FlushFileContent, off the thread that will later put it in place, and
+// remembers it as flushed: a later FlushFileContent of the path returns at once (and reports no
+// step) while the file there is the one flushed, with the same inode, size and modification
+// time. Only for private files that nothing rewrites in place after this, such as a download's
+// temporary file: the flushes of several downloads then overlap instead of following one
+// another on the walk.
+void FlushFileContentAhead(const std::wstring& path);
+
+// Forgets a file flushed ahead, once it left the path (renamed into place).
+void ForgetFlushedAhead(const std::wstring& path);
 
 namespace detail {
 void ReportDurableStep(DurableStep step, const std::string& path, const std::string& target);

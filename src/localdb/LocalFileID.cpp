@@ -11,6 +11,7 @@
 
 #include "foundation/DecimalText.h"
 #include "foundation/FileSystemErrors.h"
+#include "foundation/FileSystemQueries.h"
 #include "foundation/TextUtils.h"
 
 namespace ZEV {
@@ -67,11 +68,18 @@ std::wstring LocalFileID::FromInode(std::uint64_t device, std::uint64_t inode) {
 }
 
 std::wstring LocalFileID::ForPath(const std::wstring& path) {
+  bool isFolder = false;
+  return ForPath(path, isFolder);
+}
+
+std::wstring LocalFileID::ForPath(const std::wstring& path, bool& isFolder) {
   const std::string utf8 = WideToUTF8(path);
   struct statx info {};
   if (::statx(AT_FDCWD, utf8.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0) {
     ZEVFS::ThrowFileIOError(errno);
   }
+  // The same statx answers for anything but a link, which only a second look can follow.
+  isFolder = S_ISLNK(info.stx_mode) ? ZEVFS::IsDirectory(path) : S_ISDIR(info.stx_mode);
   return FromStatx(info, AT_FDCWD, utf8.c_str());
 }
 

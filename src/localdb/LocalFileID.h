@@ -25,6 +25,8 @@ class LocalFileID {
   // Throws FileNotFoundException when nothing is there,
   // LocalFileAccessDeniedException or LocalFileIOException for other failures.
   static std::wstring ForPath(const std::wstring& path);
+  // The same, and whether a folder is at the path (a final link followed, as stat does).
+  static std::wstring ForPath(const std::wstring& path, bool& isFolder);
   // The FileID from what statx (with STATX_INO | STATX_BTIME, no link
   // followed) read for the item `name` in the folder open as `folderFd`
   // (AT_FDCWD: `name` is a path); the item is opened only where the file

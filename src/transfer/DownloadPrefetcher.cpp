@@ -90,10 +90,10 @@ void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
       api_->FetchServerFile(entry->file, output.get(), &progress);
       fetched = ZEVFS::GetFileSize(path) == entry->file.GetFileSize();
       if (fetched) {
-        // The walk flushes the bytes before it renames them into place, and that flush is the
-        // one that makes them durable. Written back here, on a thread of the pool, the walk's
-        // flush finds the data on the disk and only commits, without a second flush per file.
-        ZEVFS::WriteBackFileContent(path);
+        // Flushed here, on a thread of the pool, so that the flushes of the files fetched ahead
+        // overlap; the walk's flush before the rename then finds the file flushed already. A
+        // failed flush is left to the walk's own.
+        ZEVFS::FlushFileContentAhead(path);
       }
     }
   } catch (const std::exception& e) {

@@ -3,11 +3,15 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "FileSystemTestSupport.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemChanges.h"
+#include "foundation/FileSystemFlush.h"
 #include "support/TempHome.h"
 
 // An overwrite whose copy fails part-way must leave the destination's old
@@ -95,6 +99,54 @@ TEST(FileSystemCrashSafetyTest, ASourceThatCannotBeCopiedLeavesTheOldFile) {
       true));
   EXPECT_EQ(kOld, ReadFile(dir.Sub("dst")));
   EXPECT_EQ(2, FSTest::CountEntries(dir.Path()));
+}
+
+// A download's bytes are flushed ahead on another thread, and the flushes before their rename
+// are then left out: only while the file is still the one flushed. A file written to or
+// replaced since is flushed again. Every case has a path of its own, as temporary files do.
+TEST(FileSystemCrashSafetyTest, AFileFlushedAheadIsFlushedAgainWhenItChanged) {
+  ZEVTest::TempDir dir;
+  std::string path;
+  int flushes = 0;
+  ZEVFS::SetDurableStepHook(
+      [&](ZEVFS::DurableStep step, const std::string& at, const std::string&) {
+        if (step == ZEVFS::DurableStep::kFlushFile && at == path) {
+          ++flushes;
+        }
+      });
+  struct Case {
+    const char* change;
+    bool flushAhead;
+    std::function<void()> apply;
+    int flushesBeforeRename;
+  };
+  const Case cases[] = {
+      {"unchanged", true, [] {}, 0},
+      {"never flushed ahead", false, [] {}, 2},
+      {"appended to", true, [&] { std::ofstream(path, std::ios::app) << "more"; }, 2},
+      {"replaced by another file", true,
+       [&] {
+         WriteFile(dir.Sub("other"), "bytes");
+         std::filesystem::rename(dir.Sub("other"), path);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    path = dir.Sub(std::string("download ") + c.change);
+    WriteFile(path, "bytes");
+    if (c.flushAhead) {
+      ZEVFS::FlushFileContentAhead(W(path));
+    }
+    c.apply();
+    flushes = 0;
+    // Twice, as the download of a changed file flushes before its last checks and again
+    // right before the rename.
+    ZEVFS::FlushFileContent(W(path));
+    ZEVFS::FlushFileContent(W(path));
+    EXPECT_EQ(c.flushesBeforeRename, flushes);
+  }
+  ZEVFS::SetDurableStepHook(nullptr);
 }
 
 }  // namespace

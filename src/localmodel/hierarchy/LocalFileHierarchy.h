@@ -233,6 +233,8 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // followed); throws FileNotFoundException after a log line when nothing is
   // there.
   std::wstring GetFileObjectID(const std::wstring& path);
+  // The same, and whether a folder is at the path (a final link followed).
+  std::wstring GetFileObjectID(const std::wstring& path, bool& isFolder);
   // Looks the sync ID up by file object ID, then by ID path, else makes one,
   // and (re)writes the ID-map row with both keys, in a transaction that joins
   // an open one.

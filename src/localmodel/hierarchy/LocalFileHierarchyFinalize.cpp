@@ -106,6 +106,7 @@ void MoveIntoPlace(LocalFileHierarchy& hierarchy, const std::wstring& tempPath,
   // through: the downloads into one folder share a flush per batch of records.
   ZEVFS::MoveFilespec(tempPath, finalPath, replace, true,
                       ZEVFS::FolderFlush::kBeforeNextCommit);
+  ZEVFS::ForgetFlushedAhead(tempPath);
 }
 
 // The ID map keeps file object IDs unique: when the moved-in file's object ID

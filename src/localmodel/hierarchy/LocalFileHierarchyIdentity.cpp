@@ -24,8 +24,13 @@ bool LogFileIDs() { return IPreferences::Instance()->GetBoolSetting(LOG_FILE_IDS
 }  // namespace
 
 std::wstring LocalFileHierarchy::GetFileObjectID(const std::wstring& path) {
+  bool isFolder = false;
+  return GetFileObjectID(path, isFolder);
+}
+
+std::wstring LocalFileHierarchy::GetFileObjectID(const std::wstring& path, bool& isFolder) {
   try {
-    return LocalFileID::ForPath(path);
+    return LocalFileID::ForPath(path, isFolder);
   } catch (const FileNotFoundException&) {
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
                  L"Could not find a file or folder with the given name " << path << L".");
@@ -71,9 +76,10 @@ std::wstring LocalFileHierarchy::GetFileGUID(const std::wstring& path) {
   if (relativePath == path) {
     relativePath.clear();
   }
-  const std::wstring fileObjectID = GetFileObjectID(path);
+  bool isFolder = false;
+  const std::wstring fileObjectID = GetFileObjectID(path, isFolder);
   std::wstring idPath;
-  if (ZEVFS::IsDirectory(path)) {
+  if (isFolder) {
     idPath = path == mRootPath ? std::wstring(LOCAL_WORKSPACE_GUID) : relativePath;
     std::wstring rootSyncID;
     if (path == mRootPath && fileObjectID != mRootObjectID &&
