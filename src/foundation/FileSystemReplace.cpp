@@ -17,10 +17,11 @@
 namespace ZEVFS {
 namespace detail {
 
-bool CopyContent(const std::string& source, int out, int& error) {
+bool ReadRegularFile(const std::string& source,
+                     const std::function<bool(const char*, size_t)>& take, struct stat& st,
+                     int& error) {
   // O_NONBLOCK keeps a FIFO swapped in after the type check from blocking us.
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
   if (!in.Valid() || ::fstat(in.Get(), &st) != 0) {
     error = errno;
     return false;
@@ -40,12 +41,22 @@ bool CopyContent(const std::string& source, int out, int& error) {
       return false;
     }
     if (got == 0) {
-      break;
+      return true;
     }
-    if (!ZEV::WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
+    if (!take(buffer.data(), static_cast<size_t>(got))) {
       error = errno;
       return false;
     }
+  }
+}
+
+bool CopyContent(const std::string& source, int out, int& error) {
+  struct stat st;
+  if (!ReadRegularFile(
+          source,
+          [out](const char* bytes, size_t length) { return ZEV::WriteAll(out, bytes, length); }, st,
+          error)) {
+    return false;
   }
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   if (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0) {

@@ -6,9 +6,12 @@
 // point leaves either the old item or the new one there, never a half-written
 // or missing one. Not for use outside the file system layer; any thread.
 
+#include <functional>
 #include <string>
 
 #include "foundation/DeferredFolderFlushes.h"
+
+struct stat;
 
 namespace ZEVFS {
 namespace detail {
@@ -19,6 +22,14 @@ namespace detail {
 // types fail with ENOTSUP. On failure removes what it made, sets `error` to
 // the errno value and returns false.
 bool CopyToTemporary(const std::string& source, const std::string& folder, std::string& temporary,
+                     int& error);
+
+// Reads the regular file `source` (not followed) front to back, handing each piece read to
+// `take`, and leaves its status in `st`. On failure (also when `take` answers false, with errno
+// set) sets `error` to the errno value (ENOTSUP for anything but a regular file) and returns
+// false.
+bool ReadRegularFile(const std::string& source,
+                     const std::function<bool(const char*, size_t)>& take, struct stat& st,
                      int& error);
 
 // Copies the regular file `source` (not followed) into the open file `out`, with its permission

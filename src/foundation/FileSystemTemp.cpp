@@ -144,6 +144,32 @@ std::wstring CopyToPrivateTempFile(const std::wstring& source) {
   return Wide(name);
 }
 
+bool ReadSmallFile(const std::wstring& path, std::size_t most, std::string& bytes) {
+  const std::string native = detail::RequireChangeablePath(path, L"ReadSmallFile");
+  bytes.clear();
+  bool small = true;
+  struct stat st;
+  int error = 0;
+  const bool read = detail::ReadRegularFile(
+      native,
+      [&](const char* piece, size_t length) {
+        small = bytes.size() + length <= most;
+        if (!small) {
+          errno = EFBIG;
+          return false;
+        }
+        bytes.append(piece, length);
+        return true;
+      },
+      st, error);
+  if (!read && small) {
+    ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
+                 L"Could not read " << path << L", error = 0x" << detail::Hex(error));
+    ThrowFileIOError(error);
+  }
+  return read;
+}
+
 FileHandle OpenFileAppend(const std::wstring& path) {
   std::string native;
   if (!detail::CheckChangeablePath(path, L"OpenFileAppend", native)) {

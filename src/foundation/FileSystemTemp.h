@@ -51,6 +51,10 @@ std::wstring GetTempFilespec(const std::wstring& folder);
 // flush of the folder. Throws through ThrowFileIOError when the copy fails
 // (nothing of it is left).
 std::wstring CopyToPrivateTempFile(const std::wstring& source);
+// The bytes of the regular file at `path` (a final link not followed), read at once where a
+// private copy would cost more than holding them: false, with `bytes` unspecified, when the file
+// holds more than `most` bytes. Throws through ThrowFileIOError when it cannot be read.
+bool ReadSmallFile(const std::wstring& path, std::size_t most, std::string& bytes);
 
 // An open file that text is appended to.
 struct AppendFile;

@@ -14,6 +14,7 @@
 #include "foundation/ThreadWaitNotice.h"
 #include "localmodel/listing/LocalFileVersion.h"
 #include "localmodel/streams/LinuxLocalFileInputStream.h"
+#include "localmodel/streams/MemoryInputStream.h"
 #include "transfer/StopOnRequest.h"
 
 namespace ZEV {
@@ -139,42 +140,8 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
   const FileInformation& file = entry->job.Source;
   try {
     if (!entry->stop && StillOffered(file, entry->localPath)) {
-      copy = ZEVFS::CopyToPrivateTempFile(entry->localPath);
-      // An edit during the copy could have mixed two versions in it.
-      if (StillOffered(file, entry->localPath) && ZEVFS::GetFileSize(copy) == file.GetFileSize()) {
-        const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
-            api_->StartFTFUpload(entry->serverFolderID, file.GetFileName(), file.GetFileSize());
-        const JobPtr job = boost::make_shared<FileTransferJob>(entry->job);
-        job->BatchID = params->BatchID;
-        job->SrvrConnect = params->UploadURL;
-        job->TempFile = copy;
-        PostJob(*job);
-        posted = job;
-        LinuxLocalFileInputStream stream(copy);
-        StopOnRequest progress(entry->stop);
-        const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result =
-            api_->FTFUploadData(*params, file.GetFileName(), &stream, file.GetFileSize(), &progress,
-                                false);
-        stream.Close();
-        sent = std::make_unique<Sent>();
-        sent->result = *result;
-        sent->job = posted;
-        if (entry->finaliseAhead && !entry->stop) {
-          FinaliseAhead(*entry, *sent);
-        }
-        if (sent->finalised) {
-          // The server file holds the copy's bytes: the job has nothing left to resume, and it
-          // goes here, on this thread, so that the walk only records the file. Killed before the
-          // walk's record, the next pass pairs the file with its server twin by content.
-          DropJob(posted);
-          sent->job.reset();
-          posted.reset();
-          copy.clear();
-        }
-      } else {
-        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                     L"Not sending ahead a file changed while copied" << &file);
-      }
+      sent = file.GetFileSize() <= kSentFromMemory ? SendFromMemory(*entry)
+                                                   : SendFromCopy(*entry, posted, copy);
     }
   } catch (const std::exception& e) {
     // The walk's own upload of the file retries, resumes and counts failures as ever.
@@ -202,6 +169,70 @@ void UploadPrefetcher::Send(const EntryPtr& entry) {
   }
   running_.erase(std::find(running_.begin(), running_.end(), entry));
   ended_.notify_all();
+}
+
+std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::SendFromCopy(Entry& entry, JobPtr& posted,
+                                                                       std::wstring& copy) {
+  const FileInformation& file = entry.job.Source;
+  copy = ZEVFS::CopyToPrivateTempFile(entry.localPath);
+  // An edit during the copy could have mixed two versions in it.
+  if (!StillOffered(file, entry.localPath) || ZEVFS::GetFileSize(copy) != file.GetFileSize()) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Not sending ahead a file changed while copied" << &file);
+    return nullptr;
+  }
+  const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
+      api_->StartFTFUpload(entry.serverFolderID, file.GetFileName(), file.GetFileSize());
+  const JobPtr job = boost::make_shared<FileTransferJob>(entry.job);
+  job->BatchID = params->BatchID;
+  job->SrvrConnect = params->UploadURL;
+  job->TempFile = copy;
+  PostJob(*job);
+  posted = job;
+  LinuxLocalFileInputStream stream(copy);
+  std::unique_ptr<Sent> sent = SendInSlot(entry, *params, stream);
+  sent->job = posted;
+  if (sent->finalised) {
+    // The server file holds the copy's bytes: the job has nothing left to resume, and it
+    // goes here, on this thread, so that the walk only records the file. Killed before the
+    // walk's record, the next pass pairs the file with its server twin by content.
+    DropJob(posted);
+    sent->job.reset();
+    posted.reset();
+    copy.clear();
+  }
+  return sent;
+}
+
+std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::SendFromMemory(Entry& entry) {
+  const FileInformation& file = entry.job.Source;
+  std::string bytes;
+  // An edit during the read could have mixed two versions in it.
+  if (!ZEVFS::ReadSmallFile(entry.localPath, kSentFromMemory, bytes) ||
+      bytes.size() != file.GetFileSize() || !StillOffered(file, entry.localPath)) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Not sending ahead a file changed while read" << &file);
+    return nullptr;
+  }
+  const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
+      api_->StartFTFUpload(entry.serverFolderID, file.GetFileName(), file.GetFileSize());
+  MemoryInputStream stream(std::move(bytes));
+  return SendInSlot(entry, *params, stream);
+}
+
+std::unique_ptr<UploadPrefetcher::Sent> UploadPrefetcher::SendInSlot(
+    Entry& entry, const IWorkspaceTransferAPI::FTFUploadParams& params, IInputStream& stream) {
+  const FileInformation& file = entry.job.Source;
+  StopOnRequest progress(entry.stop);
+  const boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> result = api_->FTFUploadData(
+      params, file.GetFileName(), &stream, file.GetFileSize(), &progress, false);
+  stream.Close();
+  auto sent = std::make_unique<Sent>();
+  sent->result = *result;
+  if (entry.finaliseAhead && !entry.stop) {
+    FinaliseAhead(entry, *sent);
+  }
+  return sent;
 }
 
 void UploadPrefetcher::FinaliseAhead(const Entry& entry, Sent& sent) {

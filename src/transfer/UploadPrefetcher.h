@@ -34,8 +34,13 @@ namespace ZEV {
 // are stopped and leave their jobs to resume. A copy made but not yet held
 // by a job when the process is killed is deleted at the next start.
 //
+// A small file (kSentFromMemory bytes at most) is read at once and sent from memory instead: a
+// send of it cut off goes again whole, which costs no more than resuming it would, so it takes
+// neither a copy nor a job (nor the copy's flush).
+//
 // A file whose size or modification time on the disk differs from the offered one before or
-// after its copy is not sent: the bytes handed over are always those of the offered version.
+// after its copy or read is not sent: the bytes handed over are always those of the offered
+// version.
 //
 // A file offered with finaliseAhead is also finalised by its send, so that the walk waits for no
 // round trip of its own: the server file is made, or for a changed file updated over the
@@ -113,11 +118,24 @@ class UploadPrefetcher {
   // folders would otherwise make a pool for each).
   void EndThreads();
 
+  // The largest file sent from memory.
+  static constexpr std::size_t kSentFromMemory = 64 * 1024;
+
  private:
   struct Entry;
   using EntryPtr = std::shared_ptr<Entry>;
 
   void Send(const EntryPtr& entry);
+  // The send of a small file; null when the file changed while it was read.
+  std::unique_ptr<Sent> SendFromMemory(Entry& entry);
+  // The send of a larger file from its copy, held by the job posted before the first byte (both
+  // left in `posted` and `copy` for the caller to settle); null when the file changed while it
+  // was copied.
+  std::unique_ptr<Sent> SendFromCopy(Entry& entry, JobPtr& posted, std::wstring& copy);
+  // Sends the stream's bytes in the slot and finalises them when the offer asked for it.
+  std::unique_ptr<Sent> SendInSlot(Entry& entry,
+                                   const IWorkspaceTransferAPI::FTFUploadParams& params,
+                                   IInputStream& stream);
   void FinaliseAhead(const Entry& entry, Sent& sent);
   // Undoes what a send finalised ahead for a walk that did not take it: a new server file is
   // deleted; an update, of the offered version's bytes, stays.

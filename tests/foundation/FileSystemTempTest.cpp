@@ -127,6 +127,22 @@ TEST(FileSystemTempTest, AppendingRefusesLinksAndPipes) {
   EXPECT_EQ(nullptr, ZEVFS::OpenFileAppend(W(dir.Sub("pipe"))));  // returns, no hang
 }
 
+// A small upload is read at once, and only from a regular file at the path itself.
+TEST(FileSystemTempTest, ReadingASmallFileWhole) {
+  ZEVTest::TempDir dir;
+  WriteFile(dir.Sub("small"), "four");
+  std::filesystem::create_symlink(dir.Sub("small"), dir.Sub("link"));
+  ::mkfifo(dir.Sub("pipe").c_str(), 0600);
+  std::string bytes;
+  EXPECT_TRUE(ZEVFS::ReadSmallFile(W(dir.Sub("small")), 4, bytes));
+  EXPECT_EQ("four", bytes);
+  EXPECT_FALSE(ZEVFS::ReadSmallFile(W(dir.Sub("small")), 3, bytes)) << "more than asked for";
+  for (const char* refused : {"link", "pipe", "missing"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_ANY_THROW(ZEVFS::ReadSmallFile(W(dir.Sub(refused)), 100, bytes));
+  }
+}
+
 TEST(FileSystemTempTest, TempFileAutoDeleteRemovesFilesAndTrees) {
   ZEVTest::TempDir dir;
   WriteFile(dir.Sub("file"), "x");

@@ -11,6 +11,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IPreferences.h"
 #include "localmodel/streams/LinuxLocalFileInputStream.h"
+#include "localmodel/streams/MemoryInputStream.h"
 #include "localmodel/streams/StreamFunctions.h"
 #include "support/TempHome.h"
 
@@ -149,23 +150,36 @@ TEST(ByteStreamsTest, HashesAcrossBlockBoundaries) {
   EXPECT_EQ(L"b7652d9bca37038c342cc0c492dd70f9", ZEV::CalculateMD5Hash(&input));
 }
 
+// A file on the disk, and a small upload's bytes read into memory: a retried send positions the
+// stream back and must read the same bytes again.
 TEST(ByteStreamsTest, StreamPositionedBackRereadsTheSameBytes) {
   ZEVTest::TempDir dir;
   const std::string data = Bytes(20000);
-  LinuxLocalFileInputStream input(WriteFile(dir, "s.bin", data));
-  EXPECT_EQ(data, ReadToEnd(input));
-  ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 0));
-  EXPECT_EQ(data, ReadToEnd(input));
-  ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 12345));
-  EXPECT_EQ(data.substr(12345), ReadToEnd(input));
-  ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromEnd, -5));
-  EXPECT_EQ(data.substr(data.size() - 5), ReadToEnd(input));
-  // A position before the start is refused and leaves the position as it was.
-  ASSERT_TRUE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 100));
-  EXPECT_FALSE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromCurrent, -1000));
-  EXPECT_EQ(data.substr(100), ReadToEnd(input));
-  input.Close();
-  EXPECT_FALSE(input.SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 0));
+  LinuxLocalFileInputStream file(WriteFile(dir, "s.bin", data));
+  ZEV::MemoryInputStream memory(data);
+  for (ZEV::ISeekableInputStream* input : {static_cast<ZEV::ISeekableInputStream*>(&file),
+                                           static_cast<ZEV::ISeekableInputStream*>(&memory)}) {
+    SCOPED_TRACE(input == &file ? "file" : "memory");
+    EXPECT_EQ(data, ReadToEnd(*input));
+    ASSERT_TRUE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 0));
+    EXPECT_EQ(data, ReadToEnd(*input));
+    ASSERT_TRUE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 12345));
+    EXPECT_EQ(data.substr(12345), ReadToEnd(*input));
+    ASSERT_TRUE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromEnd, -5));
+    EXPECT_EQ(data.substr(data.size() - 5), ReadToEnd(*input));
+    // A position before the start is refused and leaves the position as it was.
+    ASSERT_TRUE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 100));
+    EXPECT_FALSE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromCurrent, -1000));
+    EXPECT_EQ(data.substr(100), ReadToEnd(*input));
+    // Past the end there is nothing more to read.
+    ASSERT_TRUE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromEnd, 10));
+    EXPECT_EQ("", ReadToEnd(*input));
+    input->Close();
+    EXPECT_FALSE(input->SeekTo(ZEV::ISeekableInputStream::kSeekFromStart, 0));
+    char buffer[4];
+    size_t count = 0;
+    EXPECT_THROW(input->Read(buffer, sizeof(buffer), count), ZEV::LocalFileIOException);
+  }
 }
 
 TEST(ByteStreamsTest, ClosedAndMissingStreamsFailWithCodeOne) {

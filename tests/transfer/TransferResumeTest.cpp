@@ -29,6 +29,7 @@
 #include "transfer/ResumableFileTransferStrategy.h"
 #include "transfer/SQLiteFileTransferJobDatabase.h"
 #include "transfer/TransferPause.h"
+#include "transfer/UploadPrefetcher.h"
 #include "transfer/WorkspaceTransferAPI.h"
 
 namespace {
@@ -316,7 +317,10 @@ class UploadAheadTest : public TransferResumeTest {
   }
 
   static std::string Name(int i) { return "up" + std::to_string(i) + ".txt"; }
-  static std::string Bytes(int i) { return RandomBytes(3000 + 100 * i, 60 + i); }
+  // Small files, sent from memory; a fixture below makes them too large for that.
+  std::string Bytes(int i) const { return RandomBytes(smallest_ + 100 * i, 60 + i); }
+
+  std::size_t smallest_ = 3000;
 
   // Rewrites the first file with `bytes`; answers its new local record.
   ZEV::FileInformation RewriteFirstFile(const std::string& bytes) {
@@ -460,10 +464,16 @@ TEST_F(UploadAheadTest, SendsPassedOverOrForAnotherPlaceLeaveNothingBehind) {
   ExpectServerFiles({third, fourth}, {Bytes(2), Bytes(3)});
 }
 
+// Files too large to be sent from memory: each send ahead holds a copy and a resume job.
+class UploadAheadFromCopiesTest : public UploadAheadTest {
+ protected:
+  UploadAheadFromCopiesTest() { smallest_ = ZEV::UploadPrefetcher::kSentFromMemory + 1; }
+};
+
 // Sends still untaken when the walk ends (cut short by a stop, say) keep their jobs: the next
 // upload of each file goes on in the batch already opened (no new slot can be had here) rather
 // than sending again what was sent.
-TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
+TEST_F(UploadAheadFromCopiesTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
   ASSERT_NO_FATAL_FAILURE(EndWalkWhileSending(false));
 
   std::vector<int> withJob;
@@ -492,6 +502,25 @@ TEST_F(UploadAheadTest, SendsUntakenWhenTheWalkEndsAreLeftToResume) {
   }
   for (const ZEV::FileInformation& file : files_) {
     EXPECT_FALSE(Job(file.GetFileID()));
+  }
+  EXPECT_TRUE(UploadCopies().empty());
+  ExpectServerFiles(uploaded, expected);
+}
+
+// A small file is sent from memory, with neither a copy nor a job: cut short while in flight,
+// its send leaves nothing behind, and the next upload sends it again whole.
+TEST_F(UploadAheadTest, SmallSendsUntakenWhenTheWalkEndsGoAgainWhole) {
+  ASSERT_NO_FATAL_FAILURE(EndWalkWhileSending(false));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_FALSE(Job(files_[i].GetFileID())) << i;
+  }
+  EXPECT_TRUE(UploadCopies().empty());
+
+  std::vector<ZEV::FileInformation> uploaded;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    uploaded.push_back(strategy_->UploadNewFile(files_[i], serverRoot_, nullptr));
+    expected.push_back(Bytes(i));
   }
   EXPECT_TRUE(UploadCopies().empty());
   ExpectServerFiles(uploaded, expected);
