@@ -5,6 +5,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/TempFileAutoDelete.h"
+#include "localmodel/listing/LocalFileVersion.h"
 #include "transfer/ResumableFileTransferStrategy.h"
 
 namespace ZEV {
@@ -152,6 +153,18 @@ ResumableFileTransferStrategy::UploadAfresh(const std::wstring& jobID,
   boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
       mWorkspaceAPI->StartFTFUpload(folderID, file.GetFileName(), file.GetFileSize());
   boost::shared_ptr<IFileInputStream> stream = mLocalHierarchy->CreateInputStreamFromFileInfo(file);
+  // The copy goes up under the size the pass read: a file edited since (or while it was copied)
+  // would go up cut short or mixed under this version's record. It waits for the next pass,
+  // which finds the edit; nothing counts against the file.
+  if (ZEVFS::GetFileSize(stream->GetFilePath()) != file.GetFileSize() ||
+      (!file.GetContentVersion().empty() &&
+       !IsAtLocalContentVersion(mLocalHierarchy->GetPathForFile(file), file.GetContentVersion()))) {
+    stream->Close();
+    TempFileAutoDelete removeCopy(stream->GetFilePath());
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
+                 L"Not uploading a file changed since the pass read it" << &file);
+    throw FileTransferException(FileTransferException::FileVersionConflict, "FileVersionConflict");
+  }
   job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, file, *serverFolder,
                                                     params->BatchID, params->UploadURL)
               : boost::make_shared<FileTransferJob>(jobID, action, file, *serverFile,

@@ -51,7 +51,7 @@ namespace {
 // The version on the disk is the one offered: same size and modification time to the
 // nanosecond, the local content version.
 bool StillOffered(const FileInformation& file, const std::wstring& path) {
-  return LocalContentVersion(ReadLocalFileStatistics(path)) == file.GetContentVersion();
+  return IsAtLocalContentVersion(path, file.GetContentVersion());
 }
 
 bool SameVersion(const FileInformation& a, const FileInformation& b) {

@@ -245,6 +245,10 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // its move back to where the folder had stood, under another parent than the server's, and its
 // next pass read each side of the folder as deleted on the other and deleted both, with what
 // they held.
+// Seed 72200027 over 60 steps: a file edited here while the server moved it into a folder not
+// synchronised here, and rewritten longer during the pass that uploaded the edit: the upload
+// copied the new bytes but sent only as many as the pass had read, and the local file then left
+// with the folder it now belonged to, so only the cut-short bytes stayed anywhere.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -291,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{45000014, 60},
                                          FixedSeed{59500067, 60},
                                          FixedSeed{65300019, 60},
-                                         FixedSeed{66100017, 60}));
+                                         FixedSeed{66100017, 60},
+                                         FixedSeed{72200027, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

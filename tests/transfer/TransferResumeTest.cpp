@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -298,6 +299,34 @@ std::vector<std::string> UploadCopies() {
     }
   }
   return found;
+}
+
+// The walk's own upload sends a copy of the file under the size its pass read: a file edited
+// since (longer, the same size, shorter) goes nowhere this time, neither cut short nor mixed
+// under the old record, and leaves no copy or job; the upload of the edited version sends it.
+TEST_F(TransferResumeTest, AFileEditedSinceThePassReadItWaitsForTheNextPass) {
+  const std::string path = root_ + "/big.bin";
+  std::ofstream(path, std::ios::binary) << RandomBytes(4000, 90);
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation read = hierarchy_->GetFileInformationForPath(W(path));
+  int edits = 0;
+  for (std::size_t size : {6000u, 4000u, 1000u}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << RandomBytes(size, 91);
+    // An edit of the same size shows in the modification time.
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(++edits));
+    try {
+      strategy_->UploadNewFile(read, serverRoot_, nullptr);
+      ADD_FAILURE() << "the edited file went up under the record its pass read";
+    } catch (const ZEV::FileTransferException& e) {
+      EXPECT_EQ(ZEV::FileTransferException::FileVersionConflict, e.Code());
+    }
+    EXPECT_FALSE(Job(read.GetFileID()));
+    EXPECT_TRUE(UploadCopies().empty());
+  }
+  hierarchy_->Update(nullptr, false);
+  const ZEV::FileInformation edited = hierarchy_->GetFileInformationForPath(W(path));
+  ExpectServerHolds(strategy_->UploadNewFile(edited, serverRoot_, nullptr), RandomBytes(1000, 91));
 }
 
 class UploadAheadTest : public TransferResumeTest {

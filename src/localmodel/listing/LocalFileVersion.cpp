@@ -44,4 +44,8 @@ std::wstring LocalContentVersion(std::uint64_t modificationTime,
       modificationTime * kNanosecondsPerSecond + modificationNanoseconds, size);
 }
 
+bool IsAtLocalContentVersion(const std::wstring& path, const std::wstring& version) {
+  return LocalContentVersion(ReadLocalFileStatistics(path)) == version;
+}
+
 }  // namespace ZEV

@@ -42,4 +42,9 @@ inline std::wstring LocalContentVersion(const LocalFileStatistics& statistics) {
                              statistics.size);
 }
 
+// Whether the file at the path is still at the content version, as read by the pass that
+// decided to send it: a copy or read made of it before this answers true holds that version's
+// bytes (its size checked by the caller), not those of a later edit.
+bool IsAtLocalContentVersion(const std::wstring& path, const std::wstring& version);
+
 }  // namespace ZEV
