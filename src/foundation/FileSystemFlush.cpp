@@ -111,14 +111,6 @@ FlushedAhead& Flushed() {
   return flushed;
 }
 
-int OpenToFlush(const std::string& native) {
-  int descriptor;
-  do {
-    descriptor = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
-}
-
 int Flush(int descriptor) {
   int result;
   do {
@@ -133,17 +125,28 @@ int Flush(int descriptor) {
   ThrowFileIOError(error);
 }
 
-}  // namespace
-
-void FlushFileContent(const std::wstring& path) {
-  const std::string native = ZEV::WideToUTF8(path);
+// The file at the path opened for a flush (a final link not followed); its native path in
+// `native`.
+int OpenToFlush(const std::wstring& path, std::string& native) {
+  native = ZEV::WideToUTF8(path);
   if (path.find(L'\0') != std::wstring::npos) {
     ThrowFlushError(path, EINVAL);  // a NUL would cut the path short
   }
-  const int descriptor = OpenToFlush(native);
+  int descriptor;
+  do {
+    descriptor = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     ThrowFlushError(path, errno);
   }
+  return descriptor;
+}
+
+}  // namespace
+
+void FlushFileContent(const std::wstring& path) {
+  std::string native;
+  const int descriptor = OpenToFlush(path, native);
   if (Flushed().Holds(native, descriptor)) {
     ::close(descriptor);
     return;
@@ -157,14 +160,8 @@ void FlushFileContent(const std::wstring& path) {
 }
 
 void FlushFileContentAhead(const std::wstring& path) {
-  const std::string native = ZEV::WideToUTF8(path);
-  if (path.find(L'\0') != std::wstring::npos) {
-    ThrowFlushError(path, EINVAL);
-  }
-  const int descriptor = OpenToFlush(native);
-  if (descriptor < 0) {
-    ThrowFlushError(path, errno);
-  }
+  std::string native;
+  const int descriptor = OpenToFlush(path, native);
   struct stat status;
   int error = Flush(descriptor);
   if (error == 0 && ::fstat(descriptor, &status) != 0) {

@@ -85,11 +85,12 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   // Keeps the server's record of a finalised upload in the mirror, with the MD5 of the bytes
   // sent when the answer carries none.
   FileInformation RecordFinalised(FileInformation record, const std::wstring& md5, bool isNew);
-  // A new upload slot and job (posted before any byte moves) for the file's current content.
+  // A new upload slot and job (posted before any byte moves) for the file's current content,
+  // which is at `localPath`.
   boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult> UploadAfresh(
       const std::wstring& jobID, EFileSynchronizationAction action, const FileInformation& file,
-      const FolderInformation* serverFolder, const FileInformation* serverFile,
-      IProgressListener* listener, JobPtr& job);
+      const std::wstring& localPath, const FolderInformation* serverFolder,
+      const FileInformation* serverFile, IProgressListener* listener, JobPtr& job);
   // FinalizeUpload; a failure removes the job before it goes on.
   FileInformation FinalizeUploadJob(const FileInformation& file,
                                     const FolderInformation* serverFolder,

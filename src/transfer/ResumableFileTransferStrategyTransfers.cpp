@@ -109,7 +109,8 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
       }
     }
     if (!sent && !resumed) {
-      uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
+      uploaded =
+          UploadAfresh(jobID, action, file, localPath, serverFolder, serverFile, listener, job);
     }
     try {
       result = FinalizeUploadJob(file, serverFolder, serverFile, *uploaded, job);
@@ -130,7 +131,8 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
                    L"The server no longer knows the resumed upload's batch; uploading afresh: "
                        << localPath);
-      uploaded = UploadAfresh(jobID, action, file, serverFolder, serverFile, listener, job);
+      uploaded =
+          UploadAfresh(jobID, action, file, localPath, serverFolder, serverFile, listener, job);
       result = FinalizeUploadJob(file, serverFolder, serverFile, *uploaded, job);
     }
   } catch (...) {
@@ -142,12 +144,10 @@ FileInformation ResumableFileTransferStrategy::UploadFile(const FileInformation&
 }
 
 boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadResult>
-ResumableFileTransferStrategy::UploadAfresh(const std::wstring& jobID,
-                                            EFileSynchronizationAction action,
-                                            const FileInformation& file,
-                                            const FolderInformation* serverFolder,
-                                            const FileInformation* serverFile,
-                                            IProgressListener* listener, JobPtr& job) {
+ResumableFileTransferStrategy::UploadAfresh(
+    const std::wstring& jobID, EFileSynchronizationAction action, const FileInformation& file,
+    const std::wstring& localPath, const FolderInformation* serverFolder,
+    const FileInformation* serverFile, IProgressListener* listener, JobPtr& job) {
   const bool isNew = serverFile == nullptr;
   const std::wstring folderID = isNew ? serverFolder->GetFolderID() : serverFile->GetFolderID();
   boost::shared_ptr<IWorkspaceTransferAPI::FTFUploadParams> params =
@@ -158,7 +158,7 @@ ResumableFileTransferStrategy::UploadAfresh(const std::wstring& jobID,
   // which finds the edit; nothing counts against the file.
   if (ZEVFS::GetFileSize(stream->GetFilePath()) != file.GetFileSize() ||
       (!file.GetContentVersion().empty() &&
-       !IsAtLocalContentVersion(mLocalHierarchy->GetPathForFile(file), file.GetContentVersion()))) {
+       !IsAtLocalContentVersion(localPath, file.GetContentVersion()))) {
     stream->Close();
     TempFileAutoDelete removeCopy(stream->GetFilePath());
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
