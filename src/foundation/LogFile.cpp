@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <stdexcept>
 
 #include "foundation/IConfiguration.h"
@@ -112,11 +113,16 @@ void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wc
   if (mLogFilePath.empty()) {
     return;
   }
-  std::wstring line = tag;
-  line += message;
+  const size_t tagLength = std::wcslen(tag);
+  const size_t messageLength = std::wcslen(message);
+  const size_t sourceLength = sourceTag != nullptr ? std::wcslen(sourceTag) : 0;
+  std::wstring line;
+  line.reserve(tagLength + messageLength + sourceLength + 4);
+  line.append(tag, tagLength);
+  line.append(message, messageLength);
   if (sourceTag != nullptr) {
     line += L"   ";
-    line += sourceTag;
+    line.append(sourceTag, sourceLength);
   }
   line += L'\n';
   const std::string bytes = LineToUTF8(std::move(line));

@@ -1,7 +1,7 @@
 #include "foundation/Logger.h"
 
-#include <boost/date_time/posix_time/posix_time.hpp>
 #include <cwchar>
+#include <ctime>
 
 #include "foundation/LogFile.h"
 #include "foundation/OSProcessInfo.h"
@@ -19,6 +19,34 @@ constexpr std::size_t kSourceTagBufferSize = 2048;
 // now and then (LogFile::kLinkCheckInterval).
 bool ChecksLink(Level level) { return level <= kWarn; }
 
+// "YYYY-MM-DDTHH:MM:SS" and six fraction digits, the fraction left out when
+// zero. The calendar part is made once a second per thread: a pass writes
+// thousands of lines a second.
+void AppendTimestamp(std::wstring& out) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  thread_local time_t cachedSecond = -1;
+  thread_local wchar_t cachedText[32];
+  if (now.tv_sec != cachedSecond) {
+    struct tm parts;
+    gmtime_r(&now.tv_sec, &parts);
+    std::swprintf(cachedText, sizeof cachedText / sizeof cachedText[0],
+                  L"%04d-%02d-%02dT%02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    cachedSecond = now.tv_sec;
+  }
+  out += cachedText;
+  const long micros = now.tv_nsec / 1000;
+  if (micros != 0) {
+    wchar_t fraction[8] = L".000000";
+    long rest = micros;
+    for (int i = 6; i >= 1; --i, rest /= 10) {
+      fraction[i] = static_cast<wchar_t>(L'0' + rest % 10);
+    }
+    out += fraction;
+  }
+}
+
 }  // namespace
 
 Logger::Logger(const wchar_t* baseName)
@@ -34,9 +62,9 @@ bool Logger::IsEnabled(Level level, const wchar_t* area) const {
 }
 
 std::wstring Logger::FormatTag(Level level, const wchar_t* area) {
-  // Six fraction digits, left out when zero.
-  const std::wstring now = boost::posix_time::to_iso_extended_wstring(
-      boost::posix_time::microsec_clock::universal_time());
+  std::wstring now;
+  now.reserve(32);
+  AppendTimestamp(now);
   wchar_t buffer[kTagBufferSize];
   const int n = std::swprintf(buffer, kTagBufferSize, L"[%ls] %5u:%5u KTS: [%ls:%ls] ", now.c_str(),
                               ZEV::OSGetCurrentProcessId(), ZEV::OSGetCurrentThreadId(),

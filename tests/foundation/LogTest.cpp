@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <boost/regex.hpp>
+#include <ctime>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,7 @@ const boost::regex kLinePattern(
 TEST(LoggerTest, LineMatchesThePrefixFormatInARealFile) {
   ZEVTest::TempDir dir;
   Logger logger(ZEV::UTF8ToWide(dir.Path()), L"Format");
+  const std::time_t before = std::time(nullptr);
   logger.LogSource(ZEVLOG::kError, ZEVLOG::kDatabase, L"/src/localdb/Database.cpp", 42,
                    L"open failed");
   logger.Log(ZEVLOG::kFatal, ZEVLOG::kFile, L"no source");
@@ -87,6 +89,12 @@ TEST(LoggerTest, LineMatchesThePrefixFormatInARealFile) {
   EXPECT_EQ(m[5].str(), "Error");
   EXPECT_EQ(m[6].str(), "Database ");
   EXPECT_EQ(m[7].str(), "open failed   {Database.cpp,42}");
+  // The stamp is the universal time of the line, not the local time.
+  std::tm stamp{};
+  ASSERT_NE(strptime(m[1].str().c_str(), "%Y-%m-%dT%H:%M:%S", &stamp), nullptr) << m[1].str();
+  const std::time_t written = timegm(&stamp);
+  EXPECT_GE(written, before);
+  EXPECT_LE(written, std::time(nullptr));
 
   ASSERT_TRUE(boost::regex_match(lines[1], m, kLinePattern)) << lines[1];
   EXPECT_EQ(m[5].str(), "Fatal");
