@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/FileSystemNative.h"
 #include "foundation/Log.h"
@@ -13,6 +15,24 @@ namespace ZEVFS {
 namespace {
 
 constexpr mode_t kAllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+constexpr int kUmaskUnread = -1;
+std::atomic<int> gUmask{kUmaskUnread};
+
+mode_t ReadUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return 022;  // the common umask
+}
 
 // Sets one native item's state; returns the state it had.
 bool SetLocked(const std::string& native, bool lock) {
@@ -38,6 +58,17 @@ bool LockUnlock(const std::wstring& path, bool lock, const wchar_t* operation) {
 }
 
 }  // namespace
+
+mode_t NewFileMode() {
+  int mask = gUmask.load(std::memory_order_relaxed);
+  if (mask == kUmaskUnread) {
+    mask = static_cast<int>(ReadUmask());
+    gUmask.store(mask, std::memory_order_relaxed);
+  }
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+void RereadUmask() { gUmask.store(kUmaskUnread, std::memory_order_relaxed); }
 
 namespace detail {
 

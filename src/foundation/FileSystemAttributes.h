@@ -9,9 +9,20 @@
 // locked or unlocked (changing their mode would change their target's).
 // Every function may run on any thread; failures are ignored unless noted.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace ZEVFS {
+
+// The permission bits that a program of the user gives a file it creates:
+// 0666 under the process's umask. The umask is read from /proc once per
+// process (umask(2) can only be read by setting it, which would race with
+// every thread creating files): only the process itself can change it, and
+// the agent never does.
+mode_t NewFileMode();
+// Reads the umask again at the next NewFileMode: for code that set it.
+void RereadUmask();
 
 // The locked state the item had (false when it cannot be read), then sets the
 // item's own state to `lock`; a folder's contents are not touched.

@@ -11,17 +11,10 @@ RecordTableLayout::RecordTableLayout(const std::wstring& table,
       fixedColumns_(fixedColumns),
       columns_(columns),
       counterpartColumn_(counterpartColumn),
-      counterpartProperty_(counterpartProperty) {}
+      counterpartProperty_(counterpartProperty),
+      selectHead_(L"SELECT " + SelectedColumns() + L" FROM " + table + L" WHERE ") {}
 
-std::wstring RecordTableLayout::ExtraColumnDefinitions() const {
-  std::wstring text;
-  for (const SAdditionalColumn& column : columns_) {
-    text += L" " + column.ColumnName + L" TEXT NOT NULL DEFAULT '',";
-  }
-  return text;
-}
-
-std::wstring RecordTableLayout::SelectWhere(const std::wstring& keyColumn) const {
+std::wstring RecordTableLayout::SelectedColumns() const {
   std::wstring names;
   for (const std::wstring& column : fixedColumns_) {
     names += (names.empty() ? L"" : L", ") + column;
@@ -32,7 +25,21 @@ std::wstring RecordTableLayout::SelectWhere(const std::wstring& keyColumn) const
   if (!counterpartColumn_.empty()) {
     names += L", " + counterpartColumn_;
   }
-  return L"SELECT " + names + L" FROM " + table_ + L" WHERE " + keyColumn + L" = ?";
+  return names;
+}
+
+std::wstring RecordTableLayout::ExtraColumnDefinitions() const {
+  std::wstring text;
+  for (const SAdditionalColumn& column : columns_) {
+    text += L" " + column.ColumnName + L" TEXT NOT NULL DEFAULT '',";
+  }
+  return text;
+}
+
+std::wstring RecordTableLayout::SelectWhere(std::wstring_view keyColumn) const {
+  std::wstring sql;
+  sql.reserve(selectHead_.size() + keyColumn.size() + 4);
+  return sql.append(selectHead_).append(keyColumn).append(L" = ?");
 }
 
 std::wstring RecordTableLayout::InsertStatement(const std::wstring& verb) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "localdb/SAdditionalColumn.h"
@@ -21,7 +22,7 @@ class RecordTableLayout {
   // " COL TEXT NOT NULL DEFAULT ''," for each extra column.
   std::wstring ExtraColumnDefinitions() const;
   // Every column, then " FROM <table> WHERE <key> = ?".
-  std::wstring SelectWhere(const std::wstring& keyColumn) const;
+  std::wstring SelectWhere(std::wstring_view keyColumn) const;
   // "<verb> INTO <table> (...) VALUES (?, ...)".
   std::wstring InsertStatement(const std::wstring& verb) const;
   // "UPDATE <table> SET [counterpart=?, ]<fixed>=?, <extra>=? WHERE <key> = ?".
@@ -72,6 +73,9 @@ class RecordTableLayout {
   }
 
  private:
+  // Every column, comma-separated, in the order rows are read.
+  std::wstring SelectedColumns() const;
+
   template <class Record>
   void AppendProperties(const Record& record, SQLValues& values) const {
     for (const SAdditionalColumn& column : columns_) {
@@ -84,6 +88,8 @@ class RecordTableLayout {
   SAdditionalColumns columns_;
   std::wstring counterpartColumn_;
   std::wstring counterpartProperty_;
+  // "SELECT <every column> FROM <table> WHERE ": every record lookup starts with it.
+  std::wstring selectHead_;
 };
 
 }  // namespace ZEV

@@ -32,6 +32,8 @@ template <class I>
 class SQLiteTransactionalDatabase : public I {
  public:
   static constexpr int kDefaultBusyTimeoutMs = 8000;
+  // One savepoint per record transaction inside a batch: run as data statements, so that they
+  // are prepared once per connection rather than once per record.
   static constexpr const wchar_t* kSavepoint = L"SAVEPOINT scoped";
   static constexpr const wchar_t* kReleaseSavepoint = L"RELEASE SAVEPOINT scoped";
   static constexpr const wchar_t* kRollBackToSavepoint = L"ROLLBACK TRANSACTION TO SAVEPOINT scoped";
@@ -67,7 +69,7 @@ class SQLiteTransactionalDatabase : public I {
     if (BatchStillOpen()) {
       // Inside a batch the transaction is a savepoint: its rollback undoes its own writes only,
       // as a transaction of its own would.
-      ExecuteSQL(connection_, kSavepoint);
+      ExecuteSQL(connection_, kSavepoint, {});
       inTransaction_ = true;
       return;
     }
@@ -87,7 +89,7 @@ class SQLiteTransactionalDatabase : public I {
     }
     if (BatchStillOpen()) {
       try {
-        ExecuteSQL(connection_, kReleaseSavepoint);
+        ExecuteSQL(connection_, kReleaseSavepoint, {});
       } catch (const SQLiteDatabaseException&) {
         LeaveBatch();
         throw;
@@ -110,8 +112,8 @@ class SQLiteTransactionalDatabase : public I {
       return;
     }
     try {
-      ExecuteSQL(connection_, kRollBackToSavepoint);
-      ExecuteSQL(connection_, kReleaseSavepoint);
+      ExecuteSQL(connection_, kRollBackToSavepoint, {});
+      ExecuteSQL(connection_, kReleaseSavepoint, {});
     } catch (const SQLiteDatabaseException&) {
       LeaveBatch();
       throw;

@@ -125,8 +125,11 @@ TEST_F(FinalizeTest, NewFileGetsServerTimesAndItsRecord) {
 // Restores the process's umask at the end of a test.
 class ScopedUmask {
  public:
-  explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(saved_); }
+  explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) { ZEVFS::RereadUmask(); }
+  ~ScopedUmask() {
+    ::umask(saved_);
+    ZEVFS::RereadUmask();
+  }
   ScopedUmask(const ScopedUmask&) = delete;
   ScopedUmask& operator=(const ScopedUmask&) = delete;
 

@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "foundation/AutoPool.h"
@@ -59,31 +58,13 @@ void InjectFault(int test, const std::wstring& name) {
 
 bool IsExistsError(const LocalFileIOException& e) { return e.GetError() == EEXIST; }
 
-// The permission bits that a program of the user gives a file it creates: 0666 under the
-// process's umask. Read from /proc, since umask(2) can only be read by setting it, which would
-// race with every other thread creating files.
-mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "Umask:") == 0) {
-      try {
-        return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-      } catch (const std::exception&) {
-        break;
-      }
-    }
-  }
-  return 0644;  // the common umask 022
-}
-
 // The temporary file is private (0600) only while it is written: in place it gets the mode of
 // the file it replaces, or that of any new file of the user. A failure leaves it private.
 void GiveUsersMode(const std::wstring& tempPath, const std::wstring& finalPath) {
   struct stat replaced;
   const bool replacesFile =
       ::stat(WideToUTF8(finalPath).c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-  const mode_t mode = replacesFile ? (replaced.st_mode & 0777) : NewFileMode();
+  const mode_t mode = replacesFile ? (replaced.st_mode & 0777) : ZEVFS::NewFileMode();
   if (::chmod(WideToUTF8(tempPath).c_str(), mode) != 0) {
     ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                  L"[LWV] Could not set the mode of " << tempPath << L", error " << errno);
