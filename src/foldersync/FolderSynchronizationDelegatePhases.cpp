@@ -71,6 +71,26 @@ bool VisitChildrenMarkingFailures(FolderSynchronizationDelegate& delegate, Folde
 
 bool Always(const FolderPtr& /*folder*/) { return true; }
 
+// Whether the path's last folder is met under its parent only through its place on this disk,
+// while the server moved it elsewhere and its pending deselection takes it out of the selection
+// there too (one the server moved into a folder that stays on the disk had its deselection taken
+// off by the analysis). Its move is then never carried out: it leaves the disk with the parent.
+bool LeavesWithTheSelection(const FolderPath& path) {
+  if (path.size() < 2) {
+    return false;
+  }
+  const SynchronizedFolder& folder = *path.back();
+  const SynchronizedFolder& parent = *path[path.size() - 2];
+  const FolderInformation* local = folder.LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* remote = folder.RemoteCheckpoint.GetCurrentFolder();
+  const FolderInformation* parentLocal = parent.LocalCheckpoint.GetCurrentFolder();
+  const FolderInformation* parentRemote = parent.RemoteCheckpoint.GetCurrentFolder();
+  return local != nullptr && remote != nullptr && parentLocal != nullptr &&
+         parentRemote != nullptr && local->GetParentFolderID() == parentLocal->GetFolderID() &&
+         remote->GetParentFolderID() != parentRemote->GetFolderID() &&
+         folder.LocalCheckpoint.IsScheduledForNotSelectiveSync();
+}
+
 }  // namespace
 
 bool FolderSynchronizationDelegate::SynchronizeFolderDeletes(FolderPath& path) {
@@ -376,8 +396,18 @@ bool FolderSynchronizationDelegate::CanRemoveFolder(FolderPath& path) {
                  L"CanRemoveFolder false: Detected folder contains local content:" << folder);
     return false;
   }
-  return Within(folder->SyncActions, FSA_LocalFolderMetaChange | FSA_SelectiveSyncDelete |
-                                         FSA_SelectiveSyncSetFolderParent);
+  std::uint64_t removable =
+      FSA_LocalFolderMetaChange | FSA_SelectiveSyncDelete | FSA_SelectiveSyncSetFolderParent;
+  // A subfolder the server moved elsewhere would otherwise hold the removal for its move, which
+  // is never carried out while it leaves the selection: the removal would wait pass after pass.
+  // Its files and subfolders are still asked above.
+  if (LeavesWithTheSelection(path)) {
+    ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                 L"CanRemoveFolder: folder moved on the server leaves the selection there too:"
+                     << folder->LogSyncActions());
+    removable |= FSA_MoveLocalFolder;
+  }
+  return Within(folder->SyncActions, removable);
 }
 
 bool FolderSynchronizationDelegate::CanMakeFolderSyncable(FolderPath& path) {

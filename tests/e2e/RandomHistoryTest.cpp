@@ -249,6 +249,10 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // synchronised here, and rewritten longer during the pass that uploaded the edit: the upload
 // copied the new bytes but sent only as many as the pass had read, and the local file then left
 // with the folder it now belonged to, so only the cut-short bytes stayed anywhere.
+// Seed 73200048 over 60 steps: a folder deselected here around a subfolder the server moved within
+// it, while the other client made a folder of the subfolder's name at its old place; the removal
+// of the new folder's record met the moved folder on the disk and refused over its files, and the
+// parent's removal waited for the move, which is never carried out: every later pass failed.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -296,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{59500067, 60},
                                          FixedSeed{65300019, 60},
                                          FixedSeed{66100017, 60},
-                                         FixedSeed{72200027, 60}));
+                                         FixedSeed{72200027, 60},
+                                         FixedSeed{73200048, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

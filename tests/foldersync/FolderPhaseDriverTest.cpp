@@ -446,6 +446,45 @@ TEST_F(FolderPhaseDriverTest, RemovalsGoDeepestFirstAndLocalContentIsCoercedBack
   EXPECT_FALSE(root_->SyncSucceeded);
 }
 
+// A folder being deselected holds on the disk a subfolder the server moved elsewhere, and there
+// the subfolder leaves the selection too (its deselection is still pending): its move is never
+// carried out, and it leaves the disk with the folder, whose removal no longer waits for it. One
+// that stays on the disk at its new place (the analysis took its deselection off), or that holds
+// a file with work pending, still holds the removal.
+TEST_F(FolderPhaseDriverTest, RemovalTakesASubfolderTheServerMovedThatLeavesTheSelectionToo) {
+  const struct {
+    const char* name;
+    bool deselectionPending;
+    std::uint64_t fileBits;
+    std::vector<std::string> calls;
+  } rows[] = {
+      {"leaves the selection", true, 0, {"RemoveLocalFolder:P@root"}},
+      {"stays on the disk", false, 0, {}},
+      {"leaves, with an upload pending", true, ZEV::FSA_UploadModifiedFile, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    FolderPtr removed = Child(root_, "P", ZEV::FSA_SelectiveSyncDelete);
+    FolderPtr moved = Record("X", "P");
+    FolderInformation local = *moved->LocalCheckpoint.GetCurrentFolder();
+    local.SetSelectedForSync(true);
+    if (row.deselectionPending) {
+      local.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, ZEV::FOLDER_PROP_TRUE);
+    }
+    moved->LocalCheckpoint.SetCurrentFolder(&local);
+    const FolderInformation serverSide = FolderState("SX", "X", "SQ");
+    moved->RemoteCheckpoint.SetCurrentFolder(&serverSide);
+    removed->Subfolders.push_back(moved);
+    delegate_->bits["X"] = ZEV::FSA_MoveLocalFolder | ZEV::FSA_LocalFolderMetaChange;
+    if (row.fileBits != 0) AddFile(moved, row.fileBits);
+
+    FolderPath path{root_};
+    EXPECT_EQ(!row.calls.empty(), delegate_->SynchronizeFolderDeletes(path));
+    EXPECT_EQ(row.calls, delegate_->calls);
+  }
+}
+
 TEST_F(FolderPhaseDriverTest, FailedCoercionStopsItsDescentAndFailsThePhase) {
   FolderPtr a = LocalContent(Child(root_, "A", ZEV::FSA_SelectiveSyncDelete));
   LocalContent(Child(a, "AB", ZEV::FSA_SelectiveSyncDelete));

@@ -427,6 +427,62 @@ TEST_F(FolderOpsTest, RemoveFolderWaitsForWhatHasNotGoneUp) {
   }
 }
 
+// The server made a folder where one it moved away still stands on this disk: a record of the same
+// name under the same parent, not selected. Its removal, atomic or not, takes only its own records
+// out of the selection; the folder on the disk is the other record's and stays as it is.
+TEST_F(FolderOpsTest, RemoveFolderLeavesAnotherFolderStandingAtItsPlace) {
+  for (const bool atomic : {true, false}) {
+    SCOPED_TRACE(atomic ? "atomic" : "non-atomic");
+    const std::string name = atomic ? "Atomic" : "NonAtomic";
+    ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kAtomicFolderDelete, atomic);
+    MakeFolder(name);
+    MakeFolder(name + "/D");
+    WriteFile(name + "/D/f.txt", "the standing folder's");
+    Update();
+    const FolderInformation standing = Folder(name + "/D");
+    const FolderInformation made = RecordFolderRow(Folder(name), L"D");
+
+    const FolderInformation row = Hierarchy().RemoveFolder(Folder(name), made);
+    ZEV::IPreferences::Instance()->DeleteSetting(ZEV::Debug::kAtomicFolderDelete);
+
+    EXPECT_EQ("the standing folder's", ReadFile(name + "/D/f.txt"));
+    EXPECT_FALSE(Trashed("D"));
+    EXPECT_EQ(made.GetFolderID(), row.GetFolderID());
+    EXPECT_FALSE(row.IsSelectedForSync());
+    EXPECT_TRUE(LWVFolder(standing.GetFolderID()).IsSelectedForSync());
+  }
+}
+
+// Two records of one name under a folder, the first of them without a folder on the disk: the
+// check before a removal or a delete of the folder reads the subfolder on the disk against the
+// record the ID map ties it to, and finds its content recorded; read against the other record,
+// every file in it would seem new, and the folder would never go.
+TEST_F(FolderOpsTest, RemovalReadsASubfolderAgainstItsOwnRecordWhereTwoShareItsName) {
+  for (const bool atomic : {true, false}) {
+    SCOPED_TRACE(atomic ? "atomic" : "non-atomic");
+    const std::string name = atomic ? "Atomic" : "NonAtomic";
+    ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kAtomicFolderDelete, atomic);
+    MakeFolder(name);
+    Update();
+    const FolderInformation first = RecordFolderRow(Folder(name), L"D");
+    MakeFolder(name + "/D");
+    WriteFile(name + "/D/f.txt", "recorded");
+    Update();
+    const FolderInformation standing = Folder(name + "/D");
+    ASSERT_NE(first.GetFolderID(), standing.GetFolderID());
+    std::vector<FolderInformation> records;
+    Hierarchy().GetSubfolders(Folder(name), records);
+    ASSERT_EQ(2u, records.size());
+    ASSERT_EQ(first.GetFolderID(), records.front().GetFolderID());
+
+    Hierarchy().RemoveFolder(Root(), Folder(name));
+    ZEV::IPreferences::Instance()->DeleteSetting(ZEV::Debug::kAtomicFolderDelete);
+
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(atomic, Trashed(name));
+  }
+}
+
 // A server delete destroys only what the records hold: what the agent never synchronises goes to
 // the trash with the folder, and a file or folder made or changed since the last pass refuses the
 // delete, so that the next pass finds it and the folder stays on both sides.

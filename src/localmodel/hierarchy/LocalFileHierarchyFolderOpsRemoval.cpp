@@ -107,6 +107,16 @@ void DeleteCheckedFolder(LocalFileHierarchy& hierarchy, const FolderInformation&
   DiscardFolderTree(late, path, operation, deleteLine);
 }
 
+// Whether the folder standing at the path is another recorded folder than the one of `folderID`:
+// the ID map ties its file object to another sync ID. Two records share a place when the server
+// made a folder where one it moved away still stands on this disk. One the map does not hold yet
+// is taken for no other folder.
+bool IsOtherFolderAt(LocalFileHierarchy& hierarchy, const std::wstring& folderID,
+                     const std::wstring& path) {
+  const std::wstring syncID = MappedSyncID(hierarchy, path);
+  return !syncID.empty() && syncID != folderID;
+}
+
 }  // namespace
 
 void LocalFileHierarchy::DeleteFolder(const FolderInformation& folder) {
@@ -155,7 +165,14 @@ FolderInformation LocalFileHierarchy::RemoveFolder(const FolderInformation& /*pa
   const FolderInformation recorded = StrictFolderRecord(folder, kDeselectMissingRow);
 
   LocalOpTransactions transactions(mLWVDatabase.get(), mIDDatabase.get());
-  if (ZEVFS::FolderExists(path)) {
+  if (ZEVFS::FolderExists(path) && IsOtherFolderAt(*this, recorded.GetFolderID(), path)) {
+    // What stands there belongs to the other folder and leaves the disk, if at all, by that
+    // folder's own removal: this one only leaves the selection.
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"[LWV] RemoveFolder: the folder at its place is another one; deselecting the "
+                 L"records only and leaving the disk alone: "
+                     << path);
+  } else if (ZEVFS::FolderExists(path)) {
     // A file made or changed since the scan is known to no side yet: as for
     // a delete, the removal is refused, and the folder keeps its records and
     // its pending deselection until a later pass has sent the file up.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -43,7 +44,35 @@ const Record* FindByName(const std::vector<Record>& records, const std::wstring&
   return nullptr;
 }
 
+// The record of the subfolder at `path` among the records of its parent: the one of its name,
+// or where two records share the name (the server made a folder where one it moved away still
+// stands on this disk), the one the ID map ties the folder on disk to.
+const FolderInformation* SubfolderRecord(LocalFileHierarchy& hierarchy,
+                                         const std::vector<FolderInformation>& folders,
+                                         const std::wstring& name, const std::wstring& path) {
+  const auto sameName = [&name](const FolderInformation& f) { return f.GetFolderName() == name; };
+  if (std::count_if(folders.begin(), folders.end(), sameName) < 2) {
+    return FindByName(folders, name, [](const FolderInformation& f) { return f.GetFolderName(); });
+  }
+  const std::wstring syncID = MappedSyncID(hierarchy, path);
+  for (const FolderInformation& folder : folders) {
+    if (sameName(folder) && !syncID.empty() && folder.GetFolderID() == syncID) {
+      return &folder;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::wstring MappedSyncID(LocalFileHierarchy& hierarchy, const std::wstring& path) {
+  std::wstring idPath;
+  std::wstring syncID;
+  if (!hierarchy.GetMappingByFileObjectID(hierarchy.GetFileObjectID(path), idPath, syncID)) {
+    return std::wstring();
+  }
+  return syncID;
+}
 
 void CheckAborted(IAbortOperationCheck* abortCheck) {
   if (abortCheck != nullptr && abortCheck->IsAborted()) {
@@ -153,8 +182,7 @@ UnrecordedContent FindUnrecordedContent(LocalFileHierarchy& hierarchy,
     const bool hidden = name[0] == L'.';
     Found here = Found::kNone;
     if (fs::is_directory(status)) {
-      const FolderInformation* folder =
-          FindByName(folders, name, [](const FolderInformation& f) { return f.GetFolderName(); });
+      const FolderInformation* folder = SubfolderRecord(hierarchy, folders, name, entryPath);
       here = folder != nullptr ? FindUnrecordedContent(hierarchy, *folder, entryPath)
                                : Found::kPendingChange;
     } else if (fs::is_regular_file(status)) {

@@ -73,6 +73,10 @@ FileInformation RecordedFile(LocalFileHierarchy& hierarchy, const std::wstring& 
 // on a file system that ignores case.
 bool IsSameDiskItem(const std::wstring& a, const std::wstring& b);
 
+// The sync ID the ID map ties the item at the path to; empty when the map does not hold it.
+// Reads the disk and the ID map and writes nothing.
+std::wstring MappedSyncID(LocalFileHierarchy& hierarchy, const std::wstring& path);
+
 // True when the file at the path is still the one the LWV row records, as the
 // last reconciliation saw it: the ID map ties its file object to the row's
 // sync ID, and its size and modification time give the row's content
