@@ -12,6 +12,7 @@
 #include "foundation/ExceptionGeneratorTests.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
+#include "localdb/DatabaseTransaction.h"
 
 namespace ZEV {
 
@@ -126,39 +127,59 @@ bool FolderSynchronizationDelegate::CreateRemoteFolder(FolderPath& path, FolderP
   sheet.testPointName = State::kLocalCurrent;
   sheet.work = [this](Frame::Run& run) {
     // Made anew for a server folder that is gone: the pair with the gone
-    // folder goes here, once the file half of the pass has read what it
-    // held, and before the new pair is written, since its removal takes the
-    // local partner's row along. A subfolder the server moved out first
-    // keeps its rows: its move comes later in the pass. The file pairs go
-    // along too, and come back under the new pair: a pass that ends before
-    // its file half must leave the next one to see the server's delete of
-    // what nobody changed, not files new here to send up again.
+    // folder goes, once the file half of the pass has read what it held,
+    // and before the new pair is written, since its removal takes the local
+    // partner's row along. A subfolder the server moved out first keeps its
+    // rows: its move comes later in the pass. The file pairs go along too,
+    // and come back under the new pair, in the same transaction, so a
+    // process ended during the call leaves the next pass the old pairs: it
+    // sees the server's delete of what nobody changed (a file the other
+    // client moved out stays only where it went), not files new here to
+    // send up again.
     FilePairRows filePairs;
+    std::wstring goneID;
     if (run.Get(State::kRemoteCurrent) == nullptr) {
       if (const FolderInformation* gone = run.Get(State::kRemoteLast)) {
+        goneID = gone->GetFolderID();
         if (const FolderInformation* localLast = run.Get(State::kLocalLast)) {
-          filePairs = ReadFilePairs(*mFolderSynchronizationDatabase, localLast->GetFolderID(),
-                                    gone->GetFolderID());
+          filePairs =
+              ReadFilePairs(*mFolderSynchronizationDatabase, localLast->GetFolderID(), goneID);
         }
-        RemoveGoneServerRow(*mFolderSynchronizationDatabase, gone->GetFolderID(), *run.folder);
       }
     }
+    const auto removeGonePair = [&] {
+      if (!goneID.empty()) {
+        RemoveGoneServerRow(*mFolderSynchronizationDatabase, goneID, *run.folder);
+      }
+    };
     std::wstring name = run.Need(State::kLocalCurrent).GetFolderName();
     const FolderInformation parent = run.Need(State::kParentRemoteCurrent);
-    const FolderInformation created = WhenNameTaken(
-        [&] { return mDestinationHierarchy->CreateFolder(parent, name); },
-        [&] {
-          // Another item of the server's folder has this name: made
-          // meanwhile elsewhere, or in another letter case, which the
-          // disk tells apart and the server does not.
-          name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
-          return mDestinationHierarchy->CreateFolder(parent, name);
-        });
+    const auto create = [&] { return mDestinationHierarchy->CreateFolder(parent, name); };
+    const auto createUnderFreeName = [&] {
+      // Another item of the server's folder has this name: made meanwhile
+      // elsewhere, or in another letter case, which the disk tells apart and
+      // the server does not.
+      name = RenameLocalToFreeName(*mSourceHierarchy, *mDestinationHierarchy, run);
+      return mDestinationHierarchy->CreateFolder(parent, name);
+    };
+    FolderInformation created;
+    try {
+      created = WhenNameTaken(create, createUnderFreeName);
+    } catch (...) {
+      // The server may have made the folder before its answer was lost: the
+      // next pass must meet the local folder as new, to pair it by name with
+      // the one made here rather than make another beside it.
+      removeGonePair();
+      throw;
+    }
+    DatabaseTransaction transaction(mFolderSynchronizationDatabase.get());
+    removeGonePair();
     run.folder->OnRemoteCreateComplete(name, created);
     CorrelateLastStates(*mFolderSynchronizationDatabase, *run.folder);
     WriteFilePairs(*mFolderSynchronizationDatabase, filePairs,
                    run.folder->LocalCheckpoint.GetLastFolder()->GetFolderID(),
                    created.GetFolderID());
+    transaction.Commit();
   };
   sheet.recompute = false;
   sheet.successText = L"Creating remote folder Success: ";

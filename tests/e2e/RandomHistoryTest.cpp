@@ -253,6 +253,10 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // it, while the other client made a folder of the subfolder's name at its old place; the removal
 // of the new folder's record met the moved folder on the disk and refused over its files, and the
 // parent's removal waited for the move, which is never carried out: every later pass failed.
+// Seed 73300032 over 60 steps: a folder the server deleted, made again here for a file changed in
+// it, by a pass killed during the server's create; the pairs of the gone folder were already
+// dropped, so the next pass sent every file of it up as new, among them one the other client had
+// moved out into a folder the server kept.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -301,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{65300019, 60},
                                          FixedSeed{66100017, 60},
                                          FixedSeed{72200027, 60},
-                                         FixedSeed{73200048, 60}));
+                                         FixedSeed{73200048, 60},
+                                         FixedSeed{73300032, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filesync/SyncEngineExceptionHandler.h"
@@ -26,6 +27,7 @@
 #include "serverapi/WorkspaceTestSession.h"
 #include "support/LogLines.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 #include "support/WideText.h"
 
 namespace {
@@ -396,6 +398,66 @@ TEST_F(ServerFolderOpsTest, AFolderMadeAnewKeepsTheFilePairsOfTheGoneServerFolde
   EXPECT_EQ(N(madeID), N(row.GetFolderID()));
   ASSERT_TRUE(database_->GetFileInformation(L"Lkeep", row));
   EXPECT_EQ("LGone", N(row.GetFolderID()));
+  std::wstring partner;
+  ASSERT_TRUE(database_->GetCorrelatedFileID(local, partner));
+  EXPECT_EQ("Skeep", N(partner));
+}
+
+// While the server makes a folder anew for one that is gone, sync.db holds
+// the pairs of the gone folder, of a subfolder gone with it and of their
+// files, as a process ended there would leave them: the next pass reads the
+// server's delete of what nobody changed there, not files new here to send
+// up again beside copies the server keeps elsewhere. Once the server has
+// answered, the pairs are under the new folder.
+TEST_F(ServerFolderOpsTest, PairsOfTheGoneFolderStandUntilTheServerHasMadeItAnew) {
+  const FolderPtr folder = Paired(L"Gone", top_);
+  const FolderPtr goneWithIt = Paired(L"In", folder);
+  const std::wstring goneID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  const std::wstring inID = goneWithIt->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  ZEV::FileInformation local;
+  local.SetFileID(L"Lkeep");
+  local.SetFolderID(L"LGone");
+  local.SetFileName(L"keep.txt");
+  ZEV::FileInformation server = local;
+  server.SetFileID(L"Skeep");
+  server.SetFolderID(goneID);
+  database_->CorrelateFiles(local, server);
+  server_hierarchy_->DeleteFolder(*folder->RemoteCheckpoint.GetCurrentFolder());
+  folder->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  goneWithIt->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  ZEVRef::FaultInjector::Rule hold;
+  hold.kind = ZEVRef::FaultInjector::Kind::kDelay;
+  hold.pathPrefix = "/folders";
+  hold.delayMs = 60000;
+  hold.count = 1;
+  server_->Faults().Add(hold);
+  bool made = false;
+  std::thread pass([&] {
+    FolderPath path{top_};
+    made = delegate_->CreateRemoteFolder(path, folder);
+  });
+  const bool held = ZEVTest::WaitFor([&] { return server_->RequestsHeld() == 1; });
+  EXPECT_TRUE(held);
+  if (held) {
+    // What another process reads now: what this one has committed.
+    SyncDatabase other(W(dir_.Sub("sync.db")));
+    std::wstring partner;
+    EXPECT_TRUE(other.GetCorrelatedFolderID(State(L"LGone", L"", L""), partner));
+    EXPECT_EQ(N(goneID), N(partner));
+    EXPECT_TRUE(other.GetCorrelatedFolderID(State(L"LIn", L"", L""), partner));
+    EXPECT_EQ(N(inID), N(partner));
+    EXPECT_TRUE(other.GetCorrelatedFileID(local, partner));
+    EXPECT_EQ("Skeep", N(partner));
+  }
+  server_->ReleaseHeldRequests();
+  pass.join();
+  ASSERT_TRUE(made);
+  const std::wstring madeID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
+  EXPECT_EQ(N(madeID), Partner(L"LGone"));
+  EXPECT_EQ("-", Partner(goneID));
+  ZEV::FileInformation row;
+  ASSERT_TRUE(database_->GetFileInformation(L"Skeep", row));
+  EXPECT_EQ(N(madeID), N(row.GetFolderID()));
   std::wstring partner;
   ASSERT_TRUE(database_->GetCorrelatedFileID(local, partner));
   EXPECT_EQ("Skeep", N(partner));
