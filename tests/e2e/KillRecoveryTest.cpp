@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "ScenarioRunner.h"
 #include "support/RandomBytes.h"
@@ -154,6 +156,41 @@ TEST(KillRecoveryTest, ChangedFileWhoseFinaliseLandedAsACopyAfterTheKillIsUpload
   EXPECT_EQ("changed on the server", server.User().Read("K/notes.md"));
   ExpectQuiet(a, server);
   ExpectQuiet(b, server);
+}
+
+// The server deletes a folder after b moved a file out of it, and a writes a new file in it, so
+// a's pass makes the folder anew on the server; a is killed while the server holds the create,
+// which it then carries out. a's next pass keeps the new file and the server's delete of what
+// nobody changed: the moved file stays only where b put it, not sent up again at its old place.
+TEST(KillRecoveryTest, FolderMadeAnewForANewFileWhoseCreateLandedAfterTheKill) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("P/moved.txt", "moved out by b before the server deleted P");
+  a.Write("P/kept.txt", "deleted with P");
+  a.Write("Q/q.txt", "in Q");
+  a.Sync();
+  b.Sync();
+  b.Rename("P/moved.txt", "Q/moved.txt");
+  b.Sync();
+  server.User().Delete("P");
+  a.Write("P/new.txt", "written on a in P after the server deleted it");
+
+  KillAtHeldRequest(a, server, "/folders", "POST");
+
+  a.Sync();
+  b.Sync();
+  a.Sync();
+  ExpectConverged(a, b, server);
+  ExpectQuiet(a, server);
+  ExpectQuiet(b, server);
+  std::map<std::string, int> copies;
+  for (const auto& [path, entry] : server.Tree()) {
+    ++copies[entry.md5];
+  }
+  EXPECT_EQ(1, copies[Md5Hex("moved out by b before the server deleted P")]);
+  EXPECT_EQ(1, copies[Md5Hex("written on a in P after the server deleted it")]);
+  EXPECT_EQ(0, copies[Md5Hex("deleted with P")]);
+  EXPECT_EQ("moved out by b before the server deleted P", server.User().Read("Q/moved.txt"));
 }
 
 // A pass killed after the server took an upload's finalise but before the client recorded it:
