@@ -106,6 +106,26 @@ class ServerFolderOpsTest : public ZEVTest::CallFrameworkFixture {
     return folder;
   }
 
+  // The file "keep.txt" of the local folder "LGone" (as Paired(L"Gone", ...) records it), paired
+  // in sync.db with the server's "Skeep" in serverFolderID; the local half is returned.
+  ZEV::FileInformation PairKeptFile(const std::wstring& serverFolderID) {
+    ZEV::FileInformation local;
+    local.SetFileID(L"Lkeep");
+    local.SetFolderID(L"LGone");
+    local.SetFileName(L"keep.txt");
+    ZEV::FileInformation server = local;
+    server.SetFileID(L"Skeep");
+    server.SetFolderID(serverFolderID);
+    database_->CorrelateFiles(local, server);
+    return local;
+  }
+
+  // The server deletes the folder, and the pass reads it gone.
+  void DeleteOnServer(const FolderPtr& folder) {
+    server_hierarchy_->DeleteFolder(*folder->RemoteCheckpoint.GetCurrentFolder());
+    folder->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  }
+
   // A folder both sides hold, made on both and paired in sync.db.
   FolderPtr PairedOnDisk(const std::wstring& name, const FolderPtr& parent) {
     const FolderInformation server =
@@ -380,16 +400,8 @@ TEST_F(ServerFolderOpsTest, AFolderMadeAnewReplacesThePairOfTheGoneServerFolder)
 TEST_F(ServerFolderOpsTest, AFolderMadeAnewKeepsTheFilePairsOfTheGoneServerFolder) {
   const FolderPtr folder = Paired(L"Gone", top_);
   const std::wstring goneID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
-  ZEV::FileInformation local;
-  local.SetFileID(L"Lkeep");
-  local.SetFolderID(L"LGone");
-  local.SetFileName(L"keep.txt");
-  ZEV::FileInformation server = local;
-  server.SetFileID(L"Skeep");
-  server.SetFolderID(goneID);
-  database_->CorrelateFiles(local, server);
-  server_hierarchy_->DeleteFolder(*folder->RemoteCheckpoint.GetCurrentFolder());
-  folder->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  const ZEV::FileInformation local = PairKeptFile(goneID);
+  DeleteOnServer(folder);
   FolderPath path{top_};
   ASSERT_TRUE(delegate_->CreateRemoteFolder(path, folder));
   const std::wstring madeID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
@@ -414,16 +426,8 @@ TEST_F(ServerFolderOpsTest, PairsOfTheGoneFolderStandUntilTheServerHasMadeItAnew
   const FolderPtr goneWithIt = Paired(L"In", folder);
   const std::wstring goneID = folder->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
   const std::wstring inID = goneWithIt->RemoteCheckpoint.GetCurrentFolder()->GetFolderID();
-  ZEV::FileInformation local;
-  local.SetFileID(L"Lkeep");
-  local.SetFolderID(L"LGone");
-  local.SetFileName(L"keep.txt");
-  ZEV::FileInformation server = local;
-  server.SetFileID(L"Skeep");
-  server.SetFolderID(goneID);
-  database_->CorrelateFiles(local, server);
-  server_hierarchy_->DeleteFolder(*folder->RemoteCheckpoint.GetCurrentFolder());
-  folder->RemoteCheckpoint.SetCurrentFolder(nullptr);
+  const ZEV::FileInformation local = PairKeptFile(goneID);
+  DeleteOnServer(folder);
   goneWithIt->RemoteCheckpoint.SetCurrentFolder(nullptr);
   ZEVRef::FaultInjector::Rule hold;
   hold.kind = ZEVRef::FaultInjector::Kind::kDelay;
