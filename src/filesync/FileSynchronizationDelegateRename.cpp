@@ -14,6 +14,14 @@ namespace ZEV {
 
 namespace {
 
+// Whether the file itself is on the disk: a folder at its path is another
+// item (one this pass may just have made for the server's folder of that
+// name while the file's record waited, content-less, for its download).
+bool FileOnDisk(ILocalFileHierarchy& local, const FileInformation& file) {
+  const std::wstring path = local.GetPathForFile(file);
+  return ZEVFS::FileExists(path) && !ZEVFS::IsDirectory(path);
+}
+
 // Whether the local rename only changes the local view's record: the folder
 // is not synchronised, unless it is about to become synchronised and the file
 // already is on disk. A folder about to stop being synchronised still stands
@@ -25,12 +33,12 @@ bool IsRecordOnly(const FolderCheckpoint& folder, ILocalFileHierarchy& local,
   const FolderInformation* here = folder.GetCurrentFolder();
   if (here != nullptr && here->GetFolderID() != file.GetFolderID()) {
     const FolderInformation source = local.GetFolderInformationByID(file.GetFolderID());
-    return !source.IsSelectedForSync() && !ZEVFS::FileExists(local.GetPathForFile(file));
+    return !source.IsSelectedForSync() && !FileOnDisk(local, file);
   }
   if (folder.IsSelectedForSync()) {
     return false;
   }
-  return !(folder.IsScheduledForSelectiveSync() && ZEVFS::FileExists(local.GetPathForFile(file)));
+  return !(folder.IsScheduledForSelectiveSync() && FileOnDisk(local, file));
 }
 
 }  // namespace

@@ -257,6 +257,10 @@ TEST_P(RandomHistory, KeepsEveryContentAndConverges) {
 // it, by a pass killed during the server's create; the pairs of the gone folder were already
 // dropped, so the next pass sent every file of it up as new, among them one the other client had
 // moved out into a folder the server kept.
+// Seed 74200039 over 60 steps: a folder reselected here whose file the server had renamed, while
+// a folder was made at the file's old name; the pass made the folder first and then took it for
+// the file, not on the disk yet, and renamed it as the file: a file record made from a folder,
+// whose upload failed every later pass.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                          testing::Values(FixedSeed{2, 0}, FixedSeed{4, 0}, FixedSeed{11, 0},
                                          FixedSeed{10, 40, false}, FixedSeed{10, 40},
@@ -306,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory,
                                          FixedSeed{66100017, 60},
                                          FixedSeed{72200027, 60},
                                          FixedSeed{73200048, 60},
-                                         FixedSeed{73300032, 60}));
+                                         FixedSeed{73300032, 60},
+                                         FixedSeed{74200039, 60}));
 
 TEST(RandomHistoryReplay, Replay) {
   const auto seed = Option("seed");

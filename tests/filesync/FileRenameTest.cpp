@@ -107,17 +107,21 @@ TEST_F(FileRenameTest, ALocalRenameOntoACaseTwinEndsNumberedOnBothSides) {
 
 // In a folder that is not synchronised the local view's row takes the server's name and nothing
 // on disk changes; a folder that is about to stop being so still stands on the disk (its removal
-// may be held back), so the file is renamed there.
+// may be held back), so the file is renamed there. In a folder about to be synchronised a folder
+// standing at the file's name (the pass may just have made the server's folder there while the
+// file waits for its download) is not the file: only the row is renamed, the folder stays.
 TEST_F(FileRenameTest, InAFolderOffTheDiskOnlyTheLocalViewChanges) {
   struct Row {
     const char* name;
     bool selected;
     bool toggled;
     bool renamedOnDisk;
+    bool folderAtName;
   };
   const Row rows[] = {
-      {"not selected", false, false, false},
-      {"selected, about to be deselected", true, true, true},
+      {"not selected", false, false, false, false},
+      {"selected, about to be deselected", true, true, true, false},
+      {"about to be selected, a folder at the file's name", false, true, false, true},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -125,6 +129,10 @@ TEST_F(FileRenameTest, InAFolderOffTheDiskOnlyTheLocalViewChanges) {
     listener_->events.clear();
     const std::string name = "quiet" + std::to_string(++n) + ".txt";
     const Pair pair = SynchronizedPair(name, "quiet bytes");
+    if (r.folderAtName) {
+      RemoveLocal(name);
+      std::filesystem::create_directory(Abs(name));
+    }
     const FileInformation renamed = remote_->Rename(pair.remote, W("renamed-" + name));
     const auto root = RootRecordWithSelection(r.selected, r.toggled);
     const auto file = Record(&pair.local, &pair.local, &pair.remote, &renamed);
@@ -133,6 +141,7 @@ TEST_F(FileRenameTest, InAFolderOffTheDiskOnlyTheLocalViewChanges) {
     EXPECT_TRUE(delegate_->RenameLocalFile(path, file));
     EXPECT_EQ(!r.renamedOnDisk, LocalExists(name));
     EXPECT_EQ(r.renamedOnDisk, LocalExists("renamed-" + name));
+    EXPECT_EQ(r.folderAtName, std::filesystem::is_directory(Abs(name)));
     EXPECT_EQ(W("renamed-" + name),
               local_->GetFileInformationByID(file->Local.GetLastFile()->GetFileID()).GetFileName());
     EXPECT_EQ(pair.remote.GetFileID(), CorrelatedWith(file->Local.GetLastFile()->GetFileID()));
