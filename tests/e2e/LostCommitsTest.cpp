@@ -31,14 +31,17 @@ bool IsDatabaseFile(const fs::path& path) {
   return false;
 }
 
-// The database files of an installation, copied aside while no pass runs, and put back later.
+// The database files of an installation (those of `only`, say "syncid", when given), copied
+// aside while no pass runs, and put back later.
 class DatabaseSnapshot {
  public:
-  explicit DatabaseSnapshot(const Client& client)
-      : data_(client.Home() + "/.local/share/Tarnwick"), copy_(client.Home() + "/db-snapshot") {
+  DatabaseSnapshot(const Client& client, const char* only)
+      : data_(client.Home() + "/.local/share/Tarnwick"),
+        copy_(client.Home() + "/db-snapshot"),
+        only_(only != nullptr ? std::string(only) + ".db" : std::string()) {
     fs::create_directories(copy_);
     for (const auto& entry : fs::directory_iterator(data_)) {
-      if (entry.is_regular_file() && IsDatabaseFile(entry.path())) {
+      if (Taken(entry)) {
         fs::copy_file(entry.path(), copy_ / entry.path().filename());
       }
     }
@@ -46,7 +49,7 @@ class DatabaseSnapshot {
 
   void PutBack() const {
     for (const auto& entry : fs::directory_iterator(data_)) {
-      if (entry.is_regular_file() && IsDatabaseFile(entry.path())) {
+      if (Taken(entry)) {
         fs::remove(entry.path());
       }
     }
@@ -56,8 +59,14 @@ class DatabaseSnapshot {
   }
 
  private:
+  bool Taken(const fs::directory_entry& entry) const {
+    return entry.is_regular_file() && IsDatabaseFile(entry.path()) &&
+           entry.path().filename().string().rfind(only_, 0) == 0;
+  }
+
   fs::path data_;
   fs::path copy_;
+  std::string only_;
 };
 
 struct LostPass {
@@ -66,6 +75,9 @@ struct LostPass {
   std::function<void(Client& a, Client& b)> change;
   // The installation whose commits are lost.
   Client& (*victim)(Client& a, Client& b);
+  // The one database whose commits are lost (a full disk fails the commit of one and not of
+  // another); null: all of them.
+  const char* only = nullptr;
 };
 
 Client& FirstClient(Client& a, Client&) { return a; }
@@ -100,6 +112,17 @@ const LostPass kLostPasses[] = {
        a.Sync();
      },
      SecondClient},
+    // Only the ID map's commits lost: the files' records stand without the rows that tie them
+    // to the files on disk. Before, each such file went up once more under a free name, and the
+    // next pass deleted its server original as a file gone from the disk.
+    {"IDMapOfUploadOfNewFiles", NewFilesOnA, FirstClient, "syncid"},
+    {"IDMapOfDownloadOfNewFiles",
+     [](Client& a, Client& b) {
+       NewFilesOnA(a, b);
+       a.Write("Base/three.txt", "new in a folder both have");
+       a.Sync();
+     },
+     SecondClient, "syncid"},
 };
 
 class LostCommitsTest : public testing::TestWithParam<LostPass> {};
@@ -114,7 +137,7 @@ TEST_P(LostCommitsTest, PassAfterLostCommitsPairsByContentAndTransfersNothing) {
 
   GetParam().change(a, b);
   Client& victim = GetParam().victim(a, b);
-  const DatabaseSnapshot before(victim);
+  const DatabaseSnapshot before(victim, GetParam().only);
   const PassResult lost = victim.Sync();
   EXPECT_GT(lost.uploads + lost.downloads, 0) << lost;
   const WorkspaceTree serverTree = server.Tree();

@@ -33,6 +33,13 @@ class CallbackAbortCheck : public ZEV::IAbortOperationCheck {
 
 class LocalReconcileTest : public ZEVTest::LocalHierarchyFixture {
  protected:
+  void DeleteIDRow(const std::wstring& syncID) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(idPath_.c_str(), &db));
+    const std::string sql = "DELETE FROM GUIDMap WHERE GUID = '" + ZEVTest::N(syncID) + "'";
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+  }
   void MakeTree() {
     MakeFolder("Docs");
     MakeFolder("Docs/Old");
@@ -330,6 +337,52 @@ TEST_F(LocalReconcileTest, MappingsWithoutViewRowsGetTheirRowsBack) {
   EXPECT_EQ(expected, LWVPaths());
   EXPECT_EQ(folderID, LWVTree().at("New/"));
   EXPECT_EQ(fileID, LWVTree().at("New/n.txt"));
+}
+
+// The other way round: the view's commit landed and the ID map's did not (a full disk fails the
+// one and not the other). Each record takes back the item at its place, mapped anew, so that
+// nothing is taken for new or deleted.
+TEST_F(LocalReconcileTest, ViewRowsWithoutMappingsTakeTheirItemsBack) {
+  MakeTree();
+  Update();
+  const auto before = LWVTree();
+  const std::vector<std::string> lost{"Docs/Old/", "Docs/Old/b.txt", "readme.txt"};
+  for (const std::string& item : lost) {
+    DeleteIDRow(before.at(item));
+  }
+  hierarchy_.reset();
+
+  Update();
+  EXPECT_EQ(before, LWVTree());
+  for (const std::string& item : lost) {
+    const std::string path = item.back() == '/' ? item.substr(0, item.size() - 1) : item;
+    EXPECT_EQ(before.at(item), Hierarchy().GetFileGUID(WAbs(path))) << item;
+  }
+}
+
+// A record that stands for an item not on the disk (a file not yet downloaded, a folder not
+// selected) is not the item the disk holds at its name, with or without its ID-map row.
+TEST_F(LocalReconcileTest, RecordsOffTheDiskDoNotTakeAnItemAtTheirName) {
+  MakeTree();
+  Update();
+  const auto before = LWVTree();
+  {
+    ZEV::SQLiteSelectiveSyncLWVDatabase lwv(W(lwvPath_));
+    ZEV::FileInformation notFetched = LWVFile(before.at("Docs/a.txt"));
+    ZEV::MakeContentLess(notFetched);
+    lwv.UpdateFile(notFetched);
+    FolderInformation notSelected = LWVFolder(before.at("Music/"));
+    notSelected.SetSelectedForSync(false);
+    notSelected.SetExtendedProperty(ZEV::FOLDER_TOGGLE_SELECTED, L"0");
+    lwv.UpdateFolder(notSelected);
+  }
+  DeleteIDRow(before.at("Docs/a.txt"));
+  DeleteIDRow(before.at("Music/"));
+  hierarchy_.reset();
+
+  Update();
+  EXPECT_NE(before.at("Docs/a.txt"), Hierarchy().GetFileGUID(WAbs("Docs/a.txt")));
+  EXPECT_NE(before.at("Music/"), Hierarchy().GetFileGUID(WAbs("Music")));
 }
 
 TEST_F(LocalReconcileTest, EmptyingTheSameRootIsRecordedAsDeletion) {

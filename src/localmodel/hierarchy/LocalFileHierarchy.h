@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -358,9 +359,17 @@ class LocalFileHierarchy : public ILocalFileHierarchy {
   // for deletions (its chain from the root is selected and it can be listed),
   // else empty.
   std::wstring ExaminedFolderPath(const std::wstring& folderID);
-  // GetSyncID with the log flag read by the caller.
+  // GetSyncID with the log flag read by the caller. When neither the file
+  // object ID nor the ID path has a row, `recordAtPath` (if given) names the
+  // LWV record at the item's place, if any: a record without a row of its own
+  // lost it to a commit that did not land (a killed process, a full disk)
+  // and takes the item back instead of a new sync ID.
   std::wstring ResolveSyncID(const std::wstring& fileObjectID, const std::wstring& idPath,
-                             bool logIDs);
+                             bool logIDs,
+                             const std::function<std::wstring()>* recordAtPath = nullptr);
+  // ResolveSyncID's take-back of a record without an ID-map row.
+  bool AdoptUnmappedRecord(const std::function<std::wstring()>* recordAtPath,
+                           const std::wstring& idPath, std::wstring& syncID);
 
   // ---- LWV set-up (LocalFileHierarchyLWVSetup.cpp) --------------------------
   void InitialLWVFolderSetup(const std::wstring& parentFolderID,

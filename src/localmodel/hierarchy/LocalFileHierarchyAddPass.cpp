@@ -52,6 +52,20 @@ class FolderRows {
     return &rows_[found->second];
   }
 
+  // An untaken row of the name, if any; the names are indexed on the first
+  // call only, as few folders ever need them.
+  const Record* UntakenNamed(std::wstring_view name) {
+    if (!namesIndexed_) {
+      namesIndexed_ = true;
+      names_.reserve(rows_.size());
+      for (size_t i = 0; i < rows_.size(); ++i) {
+        names_.emplace(Name(rows_[i]), i);
+      }
+    }
+    const auto found = names_.find(name);
+    return found == names_.end() || taken_[found->second] ? nullptr : &rows_[found->second];
+  }
+
   template <class Visit>
   void ForEachUntaken(Visit visit) const {
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -64,10 +78,14 @@ class FolderRows {
  private:
   static const std::wstring& ID(const FileInformation& row) { return row.GetFileID(); }
   static const std::wstring& ID(const FolderInformation& row) { return row.GetFolderID(); }
+  static const std::wstring& Name(const FileInformation& row) { return row.GetFileName(); }
+  static const std::wstring& Name(const FolderInformation& row) { return row.GetFolderName(); }
 
   const std::vector<Record> rows_;
   std::vector<bool> taken_;
   std::unordered_map<std::wstring_view, size_t> index_;
+  bool namesIndexed_ = false;
+  std::unordered_map<std::wstring_view, size_t> names_;
 };
 
 // Whether writing the disk fields into the row would change it: the fields
@@ -206,8 +224,15 @@ void LocalFileHierarchy::ReconcileListing(const LocalReconcileFolder& folder,
       WriteFileRow(folder, disk);
       continue;
     }
-    const std::wstring syncID =
-        ResolveSyncID(entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs);
+    // A record with content at the file's place is the file's own if the
+    // ID map lost its row (see AdoptUnmappedRecord); a content-less one stands
+    // for a server file not yet on disk, whatever the disk holds there.
+    const std::function<std::wstring()> recordAtPath = [&files, &entry] {
+      const FileInformation* row = files.UntakenNamed(entry.name);
+      return row != nullptr && !IsContentLess(*row) ? row->GetFileID() : std::wstring();
+    };
+    const std::wstring syncID = ResolveSyncID(
+        entry.objectID, JoinIDPath(folder.fileIDPrefix, entry.name), pass.logIDs, &recordAtPath);
     pass.Taken(syncID);
     ReconcileListedFile(folder, entry, files.Take(syncID), syncID);
   }
@@ -225,9 +250,18 @@ void LocalFileHierarchy::ReconcileListing(const LocalReconcileFolder& folder,
       continue;
     }
     FolderInformation record;
+    // As for files: a folder the records keep on disk (or are about to put
+    // there) takes back its record if the ID map lost its row; one recorded
+    // off the disk does not stand for whatever the disk holds at its name.
+    const std::function<std::wstring()> recordAtPath = [&subfolderRows, &entry] {
+      const FolderInformation* row = subfolderRows.UntakenNamed(entry.name);
+      return row != nullptr && (row->IsSelectedForSync() || row->IsSelectionSwitchPending())
+                 ? row->GetFolderID()
+                 : std::wstring();
+    };
     try {
-      const std::wstring syncID =
-          ResolveSyncID(entry.objectID, GetRelativePath(entryPath), pass.logIDs);
+      const std::wstring syncID = ResolveSyncID(entry.objectID, GetRelativePath(entryPath),
+                                                pass.logIDs, &recordAtPath);
       record.SetParentFolderID(folderID);
       record.SetFolderName(entry.name);
       record.SetFolderVersionID(L"0");

@@ -44,7 +44,8 @@ std::wstring LocalFileHierarchy::GetSyncID(const std::wstring& fileObjectID,
 }
 
 std::wstring LocalFileHierarchy::ResolveSyncID(const std::wstring& fileObjectID,
-                                               const std::wstring& idPath, bool logIDs) {
+                                               const std::wstring& idPath, bool logIDs,
+                                               const std::function<std::wstring()>* recordAtPath) {
   if (logIDs) {
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                  L"[LWV] IDCACHE: REQUEST for ZEVGUID: FSGUID:" << fileObjectID << L" FILEIDPATH:"
@@ -58,7 +59,8 @@ std::wstring LocalFileHierarchy::ResolveSyncID(const std::wstring& fileObjectID,
   // nothing to write.
   const bool foundByObject = mIDDatabase->GetGUIDWithFileID(fileObjectID, syncID, storedPath);
   if (!foundByObject || storedPath != idPath) {
-    if (!foundByObject && !mIDDatabase->GetGUIDWithFileIDPath(idPath, syncID)) {
+    if (!foundByObject && !mIDDatabase->GetGUIDWithFileIDPath(idPath, syncID) &&
+        !AdoptUnmappedRecord(recordAtPath, idPath, syncID)) {
       syncID = IConfiguration::CreateGUID();
     }
     DatabaseTransaction transaction(mIDDatabase.get());
@@ -69,6 +71,29 @@ std::wstring LocalFileHierarchy::ResolveSyncID(const std::wstring& fileObjectID,
     ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine, L"[LWV] ZEVGUID returned: " << syncID);
   }
   return syncID;
+}
+
+// Every LWV record has an ID-map row, written with it (a placeholder while
+// the item is not on disk). One without a row lost it to a commit of the ID
+// map that did not land while the record's did: left so, the item at its
+// place would be taken for a new one, sent up beside its own server copy
+// under a free name, and the record, its place taken, for a deleted one.
+bool LocalFileHierarchy::AdoptUnmappedRecord(const std::function<std::wstring()>* recordAtPath,
+                                             const std::wstring& idPath, std::wstring& syncID) {
+  if (recordAtPath == nullptr) {
+    return false;
+  }
+  const std::wstring candidate = (*recordAtPath)();
+  std::wstring objectID;
+  std::wstring storedPath;
+  if (candidate.empty() || mIDDatabase->GetGUIDMap(candidate, objectID, storedPath)) {
+    return false;
+  }
+  ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+               L"[LWV] The record " << candidate << L" at " << idPath
+                                    << L" had lost its ID-map row; it takes the item back");
+  syncID = candidate;
+  return true;
 }
 
 std::wstring LocalFileHierarchy::GetFileGUID(const std::wstring& path) {
