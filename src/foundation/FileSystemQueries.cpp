@@ -65,7 +65,8 @@ bool FileIsVisible(const std::wstring& path) {
   if (!detail::ToNative(path, native) || !detail::LStat(native, st)) {
     return true;
   }
-  return !S_ISLNK(st.st_mode);
+  // Only regular files and folders are synchronised.
+  return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
 }
 
 bool IsSyncableFilespec(const std::wstring& path) {

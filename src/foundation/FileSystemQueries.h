@@ -20,8 +20,9 @@ bool FolderExists(const std::wstring& path);
 bool IsDirectory(const std::wstring& path);
 // Logs at level 2 and throws FileNotFoundException when nothing is there.
 void InsistFileExists(const std::wstring& path);
-// False for a name starting with "." and for a symbolic link; true otherwise,
-// also when the item cannot be read.
+// False for a name starting with "." and for anything but a regular file or a
+// folder (a link, a pipe, a socket, a device); true otherwise, also when the
+// item cannot be read.
 bool FileIsVisible(const std::wstring& path);
 // FileIsVisible and IsSyncableFilename of the last component.
 bool IsSyncableFilespec(const std::wstring& path);

@@ -90,7 +90,7 @@ TEST_F(FileSystemListingTest, SkipsNamesThatAreNotUTF8) {
 
 TEST_F(FileSystemListingTest, VisibilityAndSyncability) {
   const std::vector<std::pair<std::string, bool>> visible = {
-      {"a.txt", true}, {".hidden", false}, {"link", false},
+      {"a.txt", true}, {".hidden", false}, {"link", false}, {"pipe", false},
       {"Sub", true},   {"missing", true},  {".git", false},
   };
   for (const auto& [name, expected] : visible) {

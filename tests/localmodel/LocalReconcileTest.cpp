@@ -1,6 +1,7 @@
 // ctest-label: component
 // The reconciliation of a real workspace with the LWV and the ID map.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -190,10 +191,21 @@ TEST_F(LocalReconcileTest, ScriptedChangesGiveTheExpectedRows) {
          t.MakeFolder("New/.git");
          t.WriteFile("New/.git/config", "c");
          ASSERT_EQ(0, ::symlink(t.Abs("readme.txt").c_str(), t.Abs("New/symlink").c_str()));
+         // A pipe cannot be read as a file's content: recorded, it failed every pass's upload.
+         ASSERT_EQ(0, ::mkfifo(t.Abs("New/pipe").c_str(), 0600));
+         ASSERT_EQ(0, ::mknod(t.Abs("New/socket").c_str(), S_IFSOCK | 0600, 0));
        },
        {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt",
         "Docs/a.txt", "Music/", "Music/song.mp3", "New/", "New/LINK.LNK", "New/empty.txt",
         "New/n.txt", "readme.txt"},
+       {}},
+      {"replace a file by a pipe",
+       [](LocalReconcileTest& t) {
+         t.RemoveFile("Docs/a.txt");
+         ASSERT_EQ(0, ::mkfifo(t.Abs("Docs/a.txt").c_str(), 0600));
+       },
+       {"Docs/", "Docs/Old/", "Docs/Old/Deep/", "Docs/Old/Deep/c.txt", "Docs/Old/b.txt", "Music/",
+        "Music/song.mp3", "readme.txt"},
        {}},
   };
   for (const Step& step : steps) {

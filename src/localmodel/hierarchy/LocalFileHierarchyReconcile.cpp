@@ -57,6 +57,16 @@ bool IsChosenAgain(const FolderInformation& folder) {
   return !folder.IsSelectedForSync() && folder.IsSelectionSwitchPending();
 }
 
+// Neither a regular file, a folder nor a symbolic link.
+bool IsSpecialFile(const std::wstring& path) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(WideToUTF8(path), error).type();
+  return !error && type != std::filesystem::file_type::regular &&
+         type != std::filesystem::file_type::directory &&
+         type != std::filesystem::file_type::symlink &&
+         type != std::filesystem::file_type::not_found;
+}
+
 // Whether another recorded item stands at a recorded item's path: the file
 // object there maps to another sync ID. One the map does not hold yet is
 // taken for no other item.
@@ -75,13 +85,14 @@ bool IsTakenByAnother(LocalFileHierarchy& hierarchy, const std::wstring& syncID,
 // pass would try to carry out the server's delete of it and refuse to remove
 // the other file. A content-less record is no delete: the agent took that
 // copy off the disk itself (its folder is leaving the disk), and the server
-// keeps the file.
+// keeps the file. A pipe, socket or device at its path is not the file
+// either: such items are never synchronised.
 bool IsFileGone(LocalFileHierarchy& hierarchy, const FileInformation& file,
                 const std::wstring& path) {
   if (IsContentLess(file)) {
     return false;
   }
-  if (!ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path)) {
+  if (!ZEVFS::FileExists(path) || ZEVFS::IsDirectory(path) || IsSpecialFile(path)) {
     return true;
   }
   try {

@@ -87,7 +87,9 @@ LocalFolderListing::LocalFolderListing(const std::wstring& folderPath) {
       digest.AddTime(info.stx_mtime);
       digest.AddTime(info.stx_ctime);
       digest.AddTime(info.stx_btime);
-      if (!S_ISLNK(info.stx_mode)) {
+      // Links, pipes, sockets and devices are not synchronised: only
+      // regular files and folders are listed.
+      if (S_ISREG(info.stx_mode) || S_ISDIR(info.stx_mode)) {
         entry.kind = S_ISDIR(info.stx_mode) ? Entry::Kind::kFolder : Entry::Kind::kFile;
         entry.objectID = LocalFileID::FromStatx(info, folderFd, rawName);
         entry.statistics = LocalFileStatisticsFromStatx(info);
