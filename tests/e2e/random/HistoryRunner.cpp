@@ -396,25 +396,40 @@ class Run {
 
   bool OnServer(const Step& step) {
     ServerAccount& user = server_.User();
-    const std::optional<ServerAccount::Item> item = user.Find(step.path);
+    // The workspace as the step finds it, read once. A watching agent may change it while it is
+    // read (a folder listed is gone when its contents are asked for): the step is then passed
+    // over, as one whose item is not there.
+    std::vector<ServerAccount::Item> items;
+    if (!Caught([&] { items = user.Items(); }).empty()) {
+      return false;
+    }
+    const auto find = [&](const std::string& path) -> std::optional<ServerAccount::Item> {
+      for (const ServerAccount::Item& found : items) {
+        if (found.path == path) {
+          return found;
+        }
+      }
+      return std::nullopt;
+    };
+    const std::optional<ServerAccount::Item> item = find(step.path);
     const auto parentThere = [&](const std::string& path) {
       const std::string parent = Parent(path);
       if (parent.empty()) {
         return true;
       }
-      const auto folder = user.Find(parent);
+      const auto folder = find(parent);
       return folder && folder->folder;
     };
     // Contents the server holds at or below `path`.
     const auto dropBelow = [&](const std::string& path) {
-      for (const ServerAccount::Item& below : user.Items()) {
+      for (const ServerAccount::Item& below : items) {
         if (!below.folder && IsAtOrBelow(below.path, path)) {
           contents_.Dropped(below.md5);
         }
       }
     };
     const auto upload = [&](const std::string& path, std::uint64_t content, std::uint64_t size) {
-      const auto existing = user.Find(path);
+      const auto existing = find(path);
       const std::string bytes = ContentBytes(history_.seed, content, size);
       // The server may refuse (a name it does not take, a clash by its own name rules); what it
       // refused was never written.
@@ -449,13 +464,12 @@ class Run {
         dropBelow(step.path);
         return Caught([&] { user.Delete(step.path); }).empty();
       case StepKind::kRename:
-        if (!item || user.Find(step.to) || Parent(step.to) != Parent(step.path)) {
+        if (!item || find(step.to) || Parent(step.to) != Parent(step.path)) {
           return false;
         }
         return Caught([&] { user.Rename(step.path, Name(step.to)); }).empty();
       case StepKind::kMove:
-        if (!item || !parentThere(step.to) || user.Find(step.to) ||
-            IsAtOrBelow(step.to, step.path)) {
+        if (!item || !parentThere(step.to) || find(step.to) || IsAtOrBelow(step.to, step.path)) {
           return false;
         }
         return Caught([&] { user.Move(step.path, Parent(step.to)); }).empty();
