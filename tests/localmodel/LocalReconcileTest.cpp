@@ -35,11 +35,7 @@ class CallbackAbortCheck : public ZEV::IAbortOperationCheck {
 class LocalReconcileTest : public ZEVTest::LocalHierarchyFixture {
  protected:
   void DeleteIDRow(const std::wstring& syncID) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(idPath_.c_str(), &db));
-    const std::string sql = "DELETE FROM GUIDMap WHERE GUID = '" + ZEVTest::N(syncID) + "'";
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
-    sqlite3_close(db);
+    ZEV::SQLiteGUIDMapDatabase(W(idPath_)).RemoveGUIDMap(syncID);
   }
   void MakeTree() {
     MakeFolder("Docs");
