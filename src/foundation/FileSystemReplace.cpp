@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <vector>
+#include <memory>
 
 #include "foundation/FileSystemFlush.h"
 #include "foundation/FileSystemNative.h"
@@ -30,9 +31,14 @@ bool ReadRegularFile(const std::string& source,
     error = ENOTSUP;
     return false;
   }
-  std::vector<char> buffer(1 << 16);
+  // Sized to the file (one byte more, to see its end in the same read) within 4 to 64 KiB, and
+  // not zeroed: most files read here are small, and a zeroed 64 KiB buffer per file costs more
+  // than reading them.
+  const size_t size =
+      static_cast<size_t>(std::clamp<off_t>(st.st_size + 1, off_t{1} << 12, off_t{1} << 16));
+  const std::unique_ptr<char[]> buffer(new char[size]);
   for (;;) {
-    const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(in.Get(), buffer.get(), size);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -43,7 +49,7 @@ bool ReadRegularFile(const std::string& source,
     if (got == 0) {
       return true;
     }
-    if (!take(buffer.data(), static_cast<size_t>(got))) {
+    if (!take(buffer.get(), static_cast<size_t>(got))) {
       error = errno;
       return false;
     }

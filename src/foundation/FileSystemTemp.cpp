@@ -153,6 +153,9 @@ bool ReadSmallFile(const std::wstring& path, std::size_t most, std::string& byte
   const bool read = detail::ReadRegularFile(
       native,
       [&](const char* piece, size_t length) {
+        if (bytes.empty() && st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= most) {
+          bytes.reserve(static_cast<std::size_t>(st.st_size));
+        }
         small = bytes.size() + length <= most;
         if (!small) {
           errno = EFBIG;

@@ -130,31 +130,42 @@ void LogFile::WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wc
     return;
   }
 
+  const std::shared_ptr<const OpenFile> file = FileForLine(checkLink);
+  if (!file) {
+    return;
+  }
+  // One write(2) per line with O_APPEND: the line reaches the kernel before
+  // this returns, so it survives a crash of the agent.
+  if (!ZEV::WriteAll(file->fd, bytes)) {
+    // Opened afresh for the next line, in case the file went away under us.
+    std::lock_guard<std::mutex> lock(mWriteLock);
+    if (mFile == file) {
+      CloseLocked();
+    }
+  }
+}
+
+std::shared_ptr<const LogFile::OpenFile> LogFile::FileForLine(bool checkLink) {
   std::lock_guard<std::mutex> lock(mWriteLock);
   // A log file deleted under us (its folder cleaned out) would swallow every
   // later line: an fstat finds it unlinked, and the path is opened afresh,
   // which makes the folder and the file again.
   const auto now = std::chrono::steady_clock::now();
-  if (mFd >= 0 && (checkLink || now - mLinkCheckedAt >= kLinkCheckInterval)) {
+  if (mFile && (checkLink || now - mLinkCheckedAt >= kLinkCheckInterval)) {
     struct stat opened;
-    if (fstat(mFd, &opened) != 0 || opened.st_nlink == 0) {
+    if (fstat(mFile->fd, &opened) != 0 || opened.st_nlink == 0) {
       CloseLocked();
     }
     mLinkCheckedAt = now;
   }
-  if (mFd < 0) {
-    mFd = OpenForAppend();
+  if (!mFile) {
+    const int fd = OpenForAppend();
+    if (fd >= 0) {
+      mFile = std::make_shared<const OpenFile>(fd);
+    }
     mLinkCheckedAt = now;
   }
-  if (mFd < 0) {
-    return;
-  }
-  // One write(2) per line with O_APPEND: the line reaches the kernel before
-  // this returns, so it survives a crash of the agent.
-  if (!ZEV::WriteAll(mFd, bytes)) {
-    // Opened afresh for the next line, in case the file went away under us.
-    CloseLocked();
-  }
+  return mFile;
 }
 
 int LogFile::OpenForAppend() {
@@ -170,12 +181,10 @@ int LogFile::OpenForAppend() {
   return fd;
 }
 
-void LogFile::CloseLocked() {
-  if (mFd >= 0) {
-    close(mFd);
-    mFd = -1;
-  }
-}
+LogFile::OpenFile::~OpenFile() { close(fd); }
+
+// A line being written meanwhile keeps the descriptor open until it is done.
+void LogFile::CloseLocked() { mFile.reset(); }
 
 void LogFile::StartLogFileRotation() {
   std::lock_guard<std::mutex> lock(mRunLock);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,8 +18,9 @@ namespace ZEVLOG {
 // <prefix>6.log (oldest) beside it.
 //
 // Thread contract: any thread may call WriteToFile, CheckRotation and the
-// path getters. mWriteLock guards mFd and serialises line writes and the
-// rename of the current file; the older generations are shifted outside it. mRunLock guards
+// path getters. mWriteLock guards mFile and the rename of the current file; the older
+// generations are shifted outside it. Lines are written outside the lock: each is one
+// write(2) on a descriptor opened with O_APPEND, which the kernel keeps whole. mRunLock guards
 // mRunning and is the mutex of mWakeUp. Start/StopLogFileRotation are called
 // by the owner (not from the rotation thread). Nothing here logs: a failure
 // inside the logger must not recurse into it.
@@ -76,6 +78,16 @@ class LogFile {
   void RotateCurrentLogFile();
   // The file opened for appending (its folder made when missing); -1 on failure.
   int OpenForAppend();
+  // The open file, closed when the last writer holding it lets go.
+  struct OpenFile {
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+  };
+  // The open file for the next line, opened (again) when needed; null when it cannot be.
+  std::shared_ptr<const OpenFile> FileForLine(bool checkLink);
   // REQUIRES: mWriteLock held.
   void CloseLocked();
 
@@ -87,7 +99,7 @@ class LogFile {
   std::string mLogFilePathUtf8;
 
   std::mutex mWriteLock;
-  int mFd = -1;  // guarded by mWriteLock
+  std::shared_ptr<const OpenFile> mFile;  // guarded by mWriteLock
   // When the open file was last found linked (or opened); guarded by mWriteLock.
   std::chrono::steady_clock::time_point mLinkCheckedAt;
 

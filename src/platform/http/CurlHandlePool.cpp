@@ -55,32 +55,23 @@ CurlHandlePool::Key& CurlHandlePool::KeyFor(const std::string& trustKey) {
 
 CURL* CurlHandlePool::Acquire(const std::string& trustKey) {
   CURL* handle = nullptr;
+  CURLSH* share = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<IdleHandle>& idle = KeyFor(trustKey).idle;
-    if (!idle.empty()) {
-      handle = idle.back().handle;
-      idle.pop_back();
+    Key& key = KeyFor(trustKey);
+    share = key.share->Handle();
+    if (!key.idle.empty()) {
+      handle = key.idle.back().handle;
+      key.idle.pop_back();
     }
   }
   if (handle == nullptr) {
     handle = curl_easy_init();
   }
-  if (handle != nullptr) {
-    Attach(trustKey, handle);
-  }
-  return handle;
-}
-
-void CurlHandlePool::Attach(const std::string& trustKey, CURL* handle) {
-  CURLSH* share = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    share = KeyFor(trustKey).share->Handle();
-  }
-  if (share != nullptr) {
+  if (handle != nullptr && share != nullptr) {
     curl_easy_setopt(handle, CURLOPT_SHARE, share);
   }
+  return handle;
 }
 
 void CurlHandlePool::Release(const std::string& trustKey, CURL* handle) {
@@ -97,7 +88,9 @@ void CurlHandlePool::Release(const std::string& trustKey, CURL* handle) {
         reaperStarted_ = true;
         std::thread([this] { RunReaper(); }).detach();
       }
-      reaperWake_.notify_all();
+      if (reaperWaitsForever_) {
+        reaperWake_.notify_all();
+      }
       return;
     }
   }
@@ -155,7 +148,9 @@ void CurlHandlePool::RunReaper() {
       }
     }
     if (oldest == Clock::time_point::max()) {
+      reaperWaitsForever_ = true;
       reaperWake_.wait(lock);
+      reaperWaitsForever_ = false;
       continue;
     }
     if (reaperWake_.wait_until(lock, oldest + idleLimit_) == std::cv_status::no_timeout) {

@@ -69,7 +69,6 @@ class CurlHandlePool {
 
   CurlHandlePool() = default;
   Key& KeyFor(const std::string& trustKey);  // REQUIRES: mutex_ held
-  void Attach(const std::string& trustKey, CURL* handle);
   // Takes out the idle handles given back before `cutoff`. REQUIRES: mutex_.
   std::vector<CURL*> TakeIdleSince(Clock::time_point cutoff);
   void RunReaper();
@@ -77,6 +76,9 @@ class CurlHandlePool {
   std::mutex mutex_;
   std::condition_variable reaperWake_;
   bool reaperStarted_ = false;
+  // The reaper waits with no deadline (nothing idle): only then does a handle given back need to
+  // wake it, since any later deadline it waits for already comes before the new handle's.
+  bool reaperWaitsForever_ = false;
   std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
   std::map<std::string, Key> keys_;
 };
