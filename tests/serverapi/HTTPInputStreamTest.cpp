@@ -19,10 +19,15 @@ namespace {
 
 using ZEV::LinuxHTTPInputStream;
 
+// Appends with no bound on what is held, as for a body read after its transfer.
+void Add(LinuxHTTPInputStream& stream, const char* data, size_t length) {
+  ASSERT_TRUE(stream.AddData(data, length, SIZE_MAX, [] { return false; }));
+}
+
 TEST(HTTPInputStreamTest, BufferedBytesAreTakenInPiecesThenTheEnd) {
   LinuxHTTPInputStream stream;
   const std::string data(100, 'a');
-  stream.AddData(data.data(), data.size());
+  Add(stream, data.data(), data.size());
   char buffer[64];
   size_t count = 99;
   EXPECT_TRUE(stream.Read(buffer, 64, count));
@@ -76,7 +81,7 @@ TEST(HTTPInputStreamTest, ReaderWakesWhenDataArrives) {
   // The bytes come only once the reader waits for them, so that only the
   // wake can end its wait before the slice does.
   EXPECT_TRUE(ZEVTest::WaitFor([&] { return readerTid != 0 && ThreadIsAsleep(readerTid); }));
-  stream.AddData("xyz", 3);
+  Add(stream, "xyz", 3);
   reader.join();
   EXPECT_EQ("xyz", received);
   // Woken, the read ends at once; missed, it would wait out the whole slice.
@@ -85,7 +90,7 @@ TEST(HTTPInputStreamTest, ReaderWakesWhenDataArrives) {
 
 TEST(HTTPInputStreamTest, FailureSurfacesAfterTheBytesReceived) {
   LinuxHTTPInputStream stream;
-  stream.AddData("0123456789", 10);
+  Add(stream, "0123456789", 10);
   stream.SetFailed(
       std::make_exception_ptr(ZEV::InternetTimeout(L"libcurl", 28, ZEV::INTERNETTIMEOUT)));
   // Completion after a failure does not turn it into a clean end.
@@ -107,7 +112,8 @@ TEST(HTTPInputStreamTest, LargeBodyPassesThroughInOrder) {
     for (int i = 0; i < 2000; ++i) {
       const std::string piece = std::to_string(i) + ";";
       local += piece;
-      stream.AddData(piece.data(), piece.size());
+      // A small bound: the writer keeps waiting for the reader to make room.
+      ASSERT_TRUE(stream.AddData(piece.data(), piece.size(), 16, [] { return false; }));
     }
     sent = local;
     stream.SetStreamingComplete();
@@ -120,6 +126,39 @@ TEST(HTTPInputStreamTest, LargeBodyPassesThroughInOrder) {
   }
   writer.join();
   EXPECT_EQ(sent, received);
+}
+
+// A writer ahead of its reader holds at most the bound (and the piece that reached it) and then
+// waits: for the reader to take bytes, or until it is told to stop, appending nothing then.
+TEST(HTTPInputStreamTest, AWriterAheadOfItsReaderWaitsAtTheBound) {
+  LinuxHTTPInputStream stream;
+  const std::string piece(1000, 'p');
+  ASSERT_TRUE(stream.AddData(piece.data(), piece.size(), 1500, [] { return false; }));
+  ASSERT_TRUE(stream.AddData(piece.data(), piece.size(), 1500, [] { return false; }));
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> outcome{-1};
+  std::thread writer([&] {
+    outcome = stream.AddData(piece.data(), piece.size(), 1500, [&] { return stop.load(); });
+  });
+  char buffer[600];
+  size_t count = 0;
+  ASSERT_TRUE(stream.Read(buffer, sizeof buffer, count));  // 1400 held: room again
+  writer.join();
+  EXPECT_EQ(1, outcome);
+
+  std::thread stopped([&] {
+    outcome = stream.AddData(piece.data(), piece.size(), 1500, [&] { return stop.load(); });
+  });
+  stop = true;
+  stopped.join();
+  EXPECT_EQ(0, outcome);
+  std::string rest;
+  stream.SetStreamingComplete();
+  while (stream.Read(buffer, sizeof buffer, count)) {
+    rest.append(buffer, count);
+  }
+  EXPECT_EQ(2400u, rest.size()) << "the stopped writer appended its piece";
 }
 
 }  // namespace

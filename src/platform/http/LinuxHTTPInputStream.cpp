@@ -33,6 +33,9 @@ bool LinuxHTTPInputStream::Read(void* buffer, size_t length, size_t& bytesRead) 
       readOffset_ = 0;
     }
     bytesRead = n;
+    if (writerWaiting_) {
+      changed_.notify_all();
+    }
     return true;
   }
   if (failure_) {
@@ -44,15 +47,26 @@ bool LinuxHTTPInputStream::Read(void* buffer, size_t length, size_t& bytesRead) 
   return streaming_;
 }
 
-void LinuxHTTPInputStream::AddData(const char* data, size_t length) {
+bool LinuxHTTPInputStream::AddData(const char* data, size_t length, size_t mostHeld,
+                                   const std::function<bool()>& stop) {
   if (length == 0) {
-    return;
+    return true;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (buffer_.size() - readOffset_ >= mostHeld) {
+      writerWaiting_ = true;
+      const bool room = changed_.wait_for(lock, kStopCheckSlice,
+                                          [&] { return buffer_.size() - readOffset_ < mostHeld; });
+      writerWaiting_ = false;
+      if (!room && stop()) {
+        return false;
+      }
+    }
     buffer_.append(data, length);
   }
   changed_.notify_all();
+  return true;
 }
 
 void LinuxHTTPInputStream::SetStreamingComplete() {

@@ -329,7 +329,12 @@ bool LinuxHTTPRequest::OnBodyData(const char* data, size_t length) {
   if (cancelled_) {
     return false;
   }
-  response_->AddData(data, length);
+  // A body kept whole in memory is read after the transfer, on this thread: only a body read
+  // meanwhile by another thread waits for its reader.
+  const size_t mostHeld = wholeAnswerLimit_ == 0 ? LinuxHTTPInputStream::kMostHeld : SIZE_MAX;
+  if (!response_->AddData(data, length, mostHeld, [this] { return ShouldCancel(); })) {
+    return false;
+  }
   answerBytes_ += length;
   // An answer kept whole in memory is kept within its reader's limit: the reader refuses it
   // from the bytes already in, the rest is never fetched.
