@@ -7,6 +7,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystem.h"
+#include "foundation/IMD5HashGenerator.h"
 #include "foundation/Log.h"
 #include "foundation/TempFileAutoDelete.h"
 #include "foundation/ThreadWaitNotice.h"
@@ -29,9 +30,32 @@ struct DownloadPrefetcher::Entry {
   bool fetched = false;
   bool givenUp = false;
   std::wstring tempPath;
+  std::wstring md5;
 };
 
 namespace {
+
+// Passes the bytes on and hashes them on the way, so that the walk's commit of a fetched file
+// need not read it again to check its MD5.
+class HashingOutput : public IOutputStream {
+ public:
+  explicit HashingOutput(IOutputStream& output)
+      : output_(output), md5_(IMD5HashGenerator::CreateMD5HashGenerator()) {}
+
+  size_t Write(const void* data, size_t length) override {
+    const size_t written = output_.Write(data, length);
+    md5_->HashData(static_cast<unsigned char*>(const_cast<void*>(data)),
+                   static_cast<unsigned long>(written));
+    return written;
+  }
+  void Close() override { output_.Close(); }
+  void Abort() override { output_.Abort(); }
+  std::wstring Hex() const { return md5_->GetHexEncodedHash(); }
+
+ private:
+  IOutputStream& output_;
+  const boost::shared_ptr<IMD5HashGenerator> md5_;
+};
 
 bool SameRevision(const FileInformation& a, const FileInformation& b) {
   return a.GetFileID() == b.GetFileID() && a.GetContentVersion() == b.GetContentVersion() &&
@@ -79,6 +103,7 @@ bool DownloadPrefetcher::Full() {
 void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
   bool fetched = false;
   std::wstring path;
+  std::wstring md5;
   try {
     if (!entry->stop) {
       const auto output = ZEVFS::MakeInPrivateTempFolder<boost::shared_ptr<LocalFileOutputStream>>(
@@ -87,7 +112,9 @@ void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
           });
       path = output->GetFilePath();
       StopOnRequest progress(entry->stop);
-      api_->FetchServerFile(entry->file, output.get(), &progress);
+      HashingOutput hashed(*output);
+      api_->FetchServerFile(entry->file, &hashed, &progress);
+      md5 = hashed.Hex();
       fetched = ZEVFS::GetFileSize(path) == entry->file.GetFileSize();
       if (fetched) {
         // Flushed here, on a thread of the pool, so that the flushes of the files fetched ahead
@@ -109,6 +136,7 @@ void DownloadPrefetcher::Fetch(const EntryPtr& entry) {
   entry->fetched = fetched && !entry->givenUp;
   if (entry->fetched) {
     entry->tempPath = path;
+    entry->md5 = md5;
   } else {
     TempFileAutoDelete remove(path);
   }
@@ -125,14 +153,14 @@ void DownloadPrefetcher::GiveUpLocked(const EntryPtr& entry) {
   }
 }
 
-std::wstring DownloadPrefetcher::Take(const FileInformation& serverFile) {
+DownloadPrefetcher::Fetched DownloadPrefetcher::Take(const FileInformation& serverFile) {
   std::unique_lock<std::mutex> lock(mutex_);
   auto found = entries_.begin();
   while (found != entries_.end() && (*found)->file.GetFileID() != serverFile.GetFileID()) {
     ++found;
   }
   if (found == entries_.end()) {
-    return std::wstring();
+    return Fetched();
   }
   for (auto passed = entries_.begin(); passed != found; ++passed) {
     GiveUpLocked(*passed);
@@ -141,13 +169,13 @@ std::wstring DownloadPrefetcher::Take(const FileInformation& serverFile) {
   entries_.erase(entries_.begin(), found + 1);
   if (!SameRevision(entry->file, serverFile)) {
     GiveUpLocked(entry);
-    return std::wstring();
+    return Fetched();
   }
   if (!entry->ended) {
     ThreadWaitNotice::Announce();
   }
   ended_.wait(lock, [&] { return entry->ended; });
-  return entry->fetched ? entry->tempPath : std::wstring();
+  return entry->fetched ? Fetched{entry->tempPath, entry->md5} : Fetched();
 }
 
 void DownloadPrefetcher::DiscardThrough(std::size_t group) {

@@ -41,11 +41,17 @@ class DownloadPrefetcher {
   bool Offer(const FileInformation& serverFile, std::size_t group);
   // Whether `window` fetches wait to be taken, so that an Offer now would start nothing.
   bool Full();
-  // The temporary file holding all the bytes of the revision, once its fetch has ended; the
-  // caller owns the file from here on. Empty when the file was not offered, its fetch failed,
-  // or another revision of it was offered. Fetches offered before it and not taken are given
-  // up: the walk has passed them.
-  std::wstring Take(const FileInformation& serverFile);
+  // What a fetch left: the temporary file holding all the bytes of the revision, and the MD5
+  // (hexadecimal) of the bytes as they were written into it.
+  struct Fetched {
+    std::wstring path;
+    std::wstring md5;
+  };
+  // The fetched file of the revision, once its fetch has ended; the caller owns the file from
+  // here on. An empty path when the file was not offered, its fetch failed, or another revision
+  // of it was offered. Fetches offered before it and not taken are given up: the walk has passed
+  // them.
+  Fetched Take(const FileInformation& serverFile);
   // Gives up the fetches of the groups up to `group` that were not taken (the walk has finished
   // those folders); later groups' fetches go on.
   void DiscardThrough(std::size_t group);

@@ -355,21 +355,23 @@ FileInformation ResumableFileTransferStrategy::DownloadFile(const FileInformatio
     } else {
       // Bytes fetched ahead are taken up as a resumed download's: the commit checks them and
       // a failure is this download's, counted and settled as any other.
-      const std::wstring fetched = mPrefetcher->Take(serverFile);
+      const DownloadPrefetcher::Fetched fetched = mPrefetcher->Take(serverFile);
       try {
-        stream = mLocalHierarchy->CreateOutputStream(serverFile, localFile, localFolder, fetched);
+        stream =
+            mLocalHierarchy->CreateOutputStream(serverFile, localFile, localFolder, fetched.path);
       } catch (...) {
-        TempFileAutoDelete unused(fetched);
+        TempFileAutoDelete unused(fetched.path);
         throw;
       }
-      if (!fetched.empty()) {
+      if (!fetched.path.empty()) {
+        stream->SetTempFileContentMD5(fetched.md5);
         ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kFileXfer,
-                     L"Downloading from the bytes fetched ahead in " << fetched);
+                     L"Downloading from the bytes fetched ahead in " << fetched.path);
       }
       job = isNew ? boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFolder)
                   : boost::make_shared<FileTransferJob>(jobID, action, serverFile, *localFile);
       job->TempFile = stream->GetTempFilePath();
-      if (fetched.empty()) {
+      if (fetched.path.empty()) {
         mJobDatabase->PostJob(*job);
         jobPosted = true;
       }

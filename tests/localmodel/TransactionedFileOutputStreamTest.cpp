@@ -244,4 +244,40 @@ TEST_F(TransactionedStreamTest, CommitInsistsOnTheExpectedContent) {
   }
 }
 
+// Bytes fetched ahead come with the MD5 taken while they were written: the commit checks that one
+// instead of reading the file, and forgets it once more bytes are written.
+TEST_F(TransactionedStreamTest, CommitChecksTheMD5TakenWhileTheBytesWereWritten) {
+  const std::string hello = "5d41402abc4b2a76b9719d911017c592";  // MD5 of "hello"
+  const std::string other = "00000000000000000000000000000000";
+  struct Case {
+    std::string taken;
+    std::string writtenAfter;
+    bool placed;
+  };
+  const Case cases[] = {
+      {hello, "", true},
+      {other, "", false},        // what the fetch saw is what counts
+      {hello, " world", false},  // bytes written after it: the file is read
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string name = "taken" + std::to_string(row++) + ".txt";
+    auto stream = NewFileStream(name, 0);
+    stream->SetExpectedMD5(ZEV::UTF8ToWide(hello));
+    stream->Write("hello", 5);
+    stream->SetTempFileContentMD5(ZEV::UTF8ToWide(c.taken));
+    if (!c.writtenAfter.empty()) {
+      stream->Write(c.writtenAfter.data(), c.writtenAfter.size());
+    }
+    bool placed = true;
+    try {
+      stream->Close();
+    } catch (const ZEV::UnexpectedFileContentException&) {
+      placed = false;
+    }
+    EXPECT_EQ(c.placed, placed) << name;
+    EXPECT_EQ(c.placed, Exists(name)) << name;
+  }
+}
+
 }  // namespace

@@ -25,6 +25,10 @@ class ITransactionedFileOutputStream : public IOutputStream {
   virtual std::wstring GetFinalFilePath() const = 0;
   // The temporary file; read it while the stream is open.
   virtual std::wstring GetTempFilePath() const = 0;
+  // The MD5 (hexadecimal) of the bytes the temporary file holds, taken while they were written
+  // (bytes fetched ahead), so that the commit need not read the file again to check them. A
+  // later write forgets it. Streams that check no content ignore it.
+  virtual void SetTempFileContentMD5(const std::wstring& /*md5*/) {}
 };
 
 }  // namespace ZEV

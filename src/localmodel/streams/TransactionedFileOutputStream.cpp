@@ -24,14 +24,16 @@ namespace {
 // A file of another size is left to the hierarchy's size check, which names the mismatch
 // better; bytes of the right size but the wrong MD5 never reach the final path.
 void InsistExpectedContent(const std::wstring& tempPath, std::uint64_t expectedSize,
-                           const std::wstring& expectedMD5) {
+                           const std::wstring& expectedMD5, std::wstring md5) {
   const std::uint64_t size = ZEVFS::GetFileSize(tempPath);
   if (expectedMD5.empty() || (expectedSize != 0 && size != expectedSize)) {
     return;
   }
-  LinuxLocalFileInputStream content(tempPath);
-  const std::wstring md5 = CalculateMD5Hash(&content);
-  content.Close();
+  if (md5.empty()) {
+    LinuxLocalFileInputStream content(tempPath);
+    md5 = CalculateMD5Hash(&content);
+    content.Close();
+  }
   if (boost::algorithm::iequals(md5, expectedMD5)) {
     return;
   }
@@ -76,6 +78,7 @@ size_t TransactionedFileOutputStream::Write(const void* data, size_t length) {
     ThrowNotOpen();
   }
   AutoPool pool;
+  contentMD5_.clear();
   return tempStream_->Write(data, length);
 }
 
@@ -97,7 +100,7 @@ void TransactionedFileOutputStream::Close() {
     faults->GenException(kGenFileDownloadVersionConflict, name);
     faults->GenException(kGenFileDownloadNameConflict, name);
   }
-  InsistExpectedContent(tempPath, expectedSize_, expectedMD5_);
+  InsistExpectedContent(tempPath, expectedSize_, expectedMD5_, contentMD5_);
 
   boost::shared_ptr<FileInformation> existing;
   if (existingRecord_) {
@@ -128,6 +131,7 @@ void TransactionedFileOutputStream::CloseForResume() {
 
 void TransactionedFileOutputStream::SetWriteOffset(std::uint64_t offset) {
   if (tempStream_) {
+    contentMD5_.clear();
     tempStream_->SetFilePos(offset);
   }
 }

@@ -56,6 +56,7 @@ class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
   // The MD5 (hexadecimal) the content must have to be put into place; empty
   // (the default) checks none.
   void SetExpectedMD5(const std::wstring& md5) { expectedMD5_ = md5; }
+  void SetTempFileContentMD5(const std::wstring& md5) override { contentMD5_ = md5; }
   // Closes the temporary file and has the hierarchy put it into place; the
   // stream is closed afterwards whatever the outcome, and the final path is
   // the one the hierarchy used. A file of the expected size whose MD5 differs
@@ -83,6 +84,7 @@ class TransactionedFileOutputStream : public ITransactionedFileOutputStream {
   boost::shared_ptr<LocalFileOutputStream> tempStream_;  // null once not open
   const std::uint64_t expectedSize_;
   std::wstring expectedMD5_;
+  std::wstring contentMD5_;  // of the temporary file's bytes, when known without reading them
   boost::shared_ptr<FileInformation> existingRecord_;
   ILocalFileHierarchy* hierarchy_;
   const std::wstring universalID_;
