@@ -186,6 +186,15 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // server keeps of a conflicting upload. Null when there is none.
   const FileInformation* ServerCopyOfLocalEdit(const SynchronizedFolder& folder,
                                                const SynchronizedFile& file);
+  // Pairs in sync.db each file new to the analysis on the server with the
+  // local file of the same universal ID that the analysis sends up as new
+  // (unpaired, or paired with a server file that is gone): the server made
+  // that file from this disk's upload, and the pass that sent it ended before
+  // it recorded the pair. Only a pair of the same bytes is recorded, at the
+  // server's place, so that the local file's move or rename since then is
+  // decided as a change of its own. True when a pair was recorded (the
+  // analysis is then stale).
+  bool PairLostUploads(const boost::shared_ptr<SynchronizedFolder>& root);
   // Records a record whose two current states hold the same bytes as
   // synchronised, raising OnFileCorrelated; nothing is transferred.
   void CorrelateIdentical(const FileActionFrame& frame, FolderPath& path, const FilePtr& file,

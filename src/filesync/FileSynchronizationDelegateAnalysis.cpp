@@ -215,6 +215,17 @@ void DropSuperseded(const FolderPtr& folder,
   }
 }
 
+// Empties the Files of every folder, as before the analysis.
+void ForgetRecords(const FolderPtr& folder, std::set<const SynchronizedFolder*>& seen) {
+  if (!folder || !seen.insert(folder.get()).second) {
+    return;
+  }
+  folder->Files.clear();
+  for (const FolderPtr& subfolder : folder->Subfolders) {
+    ForgetRecords(subfolder, seen);
+  }
+}
+
 }  // namespace
 
 void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
@@ -225,6 +236,14 @@ void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
                                             QuietFolders::Clock::duration::zero());
   }
   AnalyzeFolderContents(path, cache, false, false, 0);
+  if (!path.empty() && PairLostUploads(path.back())) {
+    // The pairs just recorded change what the two halves of each file come
+    // to: the records are made afresh from sync.db before anything is done.
+    std::set<const SynchronizedFolder*> seen;
+    ForgetRecords(path.back(), seen);
+    cache = boost::make_shared<FileMoveAnalysisCache>();
+    AnalyzeFolderContents(path, cache, false, false, 0);
+  }
   if (!cache->Superseded.empty() && !path.empty()) {
     std::set<const SynchronizedFolder*> seen;
     DropSuperseded(path.back(), *cache, seen);

@@ -145,6 +145,74 @@ TEST(OverlappedUploadTest, KilledWhileTheServerMakesTheFileLeavesNoCopy) {
   ExpectSettledWithNothingLeft(a, b, server);
 }
 
+// Killed while the server makes a file, then moved or renamed before the next pass: that pass
+// meets the server's file at the old place and the local one at the new place, each unknown to
+// it. They are one file, whose record the kill lost: the server's file follows the local one to
+// its new place, and no second copy is made.
+TEST(OverlappedUploadTest, KilledWhileTheServerMakesTheFileThenMovedLeavesNoCopy) {
+  struct Case {
+    const char* label;
+    const char* to;
+  };
+  const std::string from = UploadFileName(0);
+  for (const Case& c :
+       {Case{"moved to another folder", "V/f100.txt"}, Case{"renamed in place", "U/renamed.txt"},
+        Case{"moved into a new folder and renamed", "V/W/renamed.txt"}}) {
+    SCOPED_TRACE(c.label);
+    ScenarioServer server;
+    Client a(server), b(server);
+    a.Write(from, UploadFileBytes(0));
+
+    server.Delay("/files/$", "POST", 1, 1000);
+    ASSERT_NO_FATAL_FAILURE(KillWhen(
+        a, [&] { return server.RequestsHeld() >= 1; }, "the server made the file"));
+    ASSERT_TRUE(ZEVTest::WaitFor([&] { return FilesOnServer(server) == 1; }));
+    a.Rename(from, c.to);
+
+    const PassResult next = a.TrySync();
+    ASSERT_TRUE(next.Succeeded()) << next;
+    EXPECT_EQ(0, next.uploads) << next;
+    EXPECT_EQ(0, next.downloads) << next;
+    EXPECT_EQ(1, ServerFileCount(server)) << "the file is on the server twice";
+    EXPECT_FALSE(server.User().Find(from).has_value());
+    ASSERT_TRUE(server.User().Find(c.to).has_value());
+    EXPECT_EQ(UploadFileBytes(0), server.User().Read(c.to));
+    EXPECT_FALSE(a.Exists(from));
+    ExpectSettledWithNothingLeft(a, b, server);
+  }
+}
+
+// The same with an edit after the move: the edit should go up as a new version of the server's
+// file. Disabled: the next pass pairs the two halves by their universal ID only when they hold
+// the same bytes. Other bytes do not tell whether the server's file holds this disk's upload (the
+// local edit goes up over it) or another computer's bytes under the same ID (one that downloaded
+// the file and sent its own edit up as a new file, which the pair would overwrite); no record
+// that outlives the kill names the version sent, so the server's file still comes down beside
+// the edited one as a copy.
+TEST(OverlappedUploadTest,
+     DISABLED_KilledWhileTheServerMakesTheFileThenMovedAndEditedLeavesNoCopy) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  const std::string from = UploadFileName(0);
+  const std::string to = "V/edited.txt";
+  a.Write(from, UploadFileBytes(0));
+
+  server.Delay("/files/$", "POST", 1, 1000);
+  ASSERT_NO_FATAL_FAILURE(KillWhen(
+      a, [&] { return server.RequestsHeld() >= 1; }, "the server made the file"));
+  ASSERT_TRUE(ZEVTest::WaitFor([&] { return FilesOnServer(server) == 1; }));
+  a.Rename(from, to);
+  a.Write(to, "edited after the kill");
+
+  const PassResult next = a.TrySync();
+  ASSERT_TRUE(next.Succeeded()) << next;
+  EXPECT_EQ(0, next.downloads) << next;
+  EXPECT_EQ(1, ServerFileCount(server)) << "the file is on the server twice";
+  EXPECT_FALSE(server.User().Find(from).has_value());
+  EXPECT_EQ("edited after the kill", server.User().Read(to));
+  ExpectSettledWithNothingLeft(a, b, server);
+}
+
 // Killed while the server keeps a conflicting edit as a numbered copy (its answer lost with the
 // process), the client finds its edit among the server's files at the next pass: it takes the
 // server's version under the name and sends the edit no second time, whether the copy's name

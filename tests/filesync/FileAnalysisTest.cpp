@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "TestUploads.h"
 #include "filesync/FileAnalysisFixture.h"
 #include "foldersync/FolderSynchronizationDelegate.h"
 #include "foundation/IAbortOperationCheck.h"
@@ -289,6 +291,115 @@ TEST_F(FileAnalysisTest, AFileMovedToDifferentPlacesOnBothSidesStandsWhereItsMov
     EXPECT_EQ(LocalFolder(dir + "/P").GetFolderID(), file->Local.GetCurrentFile()->GetFolderID());
     FolderPath toP{top, p};
     EXPECT_NE(0u, delegate_->GetFileSynchronizationActions(toP, file) & ZEV::FSA_MoveRemoteFile);
+  }
+}
+
+// The server file a pass made from a local file's upload, the process ending before it
+// recorded the pair: made with the local file's universal ID, as the upload sends it.
+struct LostUploadCase {
+  const char* name;
+  const char* to;                 // the local file's place at the next pass
+  const char* edit;               // written there after the kill; null: none
+  bool pairedWithGoneServerFile;  // a re-upload of a file the server deleted since its pass
+  bool pairs;
+  std::uint64_t bits;  // of the record seen from the folder that holds the local file
+};
+
+// Whichever folder the analysis walks first, a server file new to it that carries the universal
+// ID of a local file going up as new, with the same bytes, is that file's own upload whose record
+// was lost: the two are paired at the server's place, and the local file's move or rename since
+// decides as a change of its own. Other bytes may be another computer's that carries the ID too:
+// those stay apart.
+TEST_F(FileAnalysisTest, AServerFileMadeFromALostUploadPairsWithItsLocalFileByUniversalID) {
+  MakeDelegate();
+  using namespace ZEV;
+  const LostUploadCase cases[] = {
+      {"moved to another folder", "Q/f.txt", nullptr, false, true, FSA_MoveRemoteFile},
+      {"renamed in place", "P/g.txt", nullptr, false, true, FSA_RenameRemoteFile},
+      {"moved and renamed", "Q/g.txt", nullptr, false, true,
+       FSA_MoveRemoteFile | FSA_RenameRemoteFile},
+      {"moved after its server copy was deleted", "Q/f.txt", nullptr, true, true,
+       FSA_MoveRemoteFile},
+      {"moved and edited", "Q/f.txt", "edited", false, false, FSA_UploadNewFile},
+      {"edited after its server copy was deleted", "Q/f.txt", "edited", true, false,
+       FSA_UploadNewFile | FSA_UploadModifiedFile},
+  };
+  int index = 0;
+  for (const LostUploadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = "lost" + std::to_string(++index);
+    MakeLocalFolder(dir);
+    MakeLocalFolder(dir + "/P");
+    MakeLocalFolder(dir + "/Q");
+    const FolderInformation server = MakeServerFolder(ServerRoot(), dir);
+    const FolderInformation serverP = MakeServerFolder(server, "P");
+    const FolderInformation serverQ = MakeServerFolder(server, "Q");
+    WriteLocal(dir + "/P/f.txt", "sent");
+    if (c.pairedWithGoneServerFile) {
+      Upload(serverP, "f.txt", "sent");
+    }
+    Refresh();
+    const FileInformation local = LocalFile(dir + "/P/f.txt");
+    ASSERT_FALSE(local.GetFileUnivID().empty());
+    if (c.pairedWithGoneServerFile) {
+      const FileInformation gone = ServerFile(serverP, "f.txt");
+      Correlate(local, gone);
+      api_->DeleteServerFile(gone);
+    }
+    const ZEVRefTest::UploadSlot slot =
+        ZEVRefTest::StartUpload(*client_, Narrow(serverP.GetFolderID()), "f.txt", 4);
+    ASSERT_EQ("successful", ZEVRefTest::PostBytes(*client_, slot, 0, "sent", "f.txt"));
+    const std::string birth = std::to_string(local.GetCreationTime() * 1000);
+    client_->SendXml("POST", "/files/",
+                     ZEVRefTest::Form({{"parentid", Narrow(serverP.GetFolderID())},
+                                       {"name", "f.txt"},
+                                       {"size", "4"},
+                                       {"clientCreateDate", birth},
+                                       {"clientUpdateDate", birth},
+                                       {"md5", ZEVRefTest::Md5Of("sent")},
+                                       {"externalId", slot.batchId},
+                                       {"universalId", Narrow(local.GetFileUnivID())}}));
+    const FolderPtr top = SyncedFolder(dir, server);
+    const FolderPtr p = SyncedFolder(dir + "/P", serverP);
+    const FolderPtr q = SyncedFolder(dir + "/Q", serverQ);
+    top->Subfolders = index % 2 == 0 ? std::vector<FolderPtr>{p, q} : std::vector<FolderPtr>{q, p};
+    MoveLocal(dir + "/P/f.txt", dir + "/" + c.to);
+    if (c.edit != nullptr) {
+      WriteLocal(dir + "/" + c.to, c.edit);
+    }
+    Refresh();
+
+    FolderPath path{top};
+    delegate_->AnalyzeFiles(path);
+    const FileInformation moved = LocalFile(dir + "/" + c.to);
+    const FileInformation made = ServerFile(serverP, "f.txt");
+    std::wstring pairedWith;
+    EXPECT_EQ(c.pairs,
+              database_->GetCorrelatedFileID(moved, pairedWith) && pairedWith == made.GetFileID());
+    const FolderPtr holder = c.to[0] == 'Q' ? q : p;
+    FilePtr record;
+    for (const FilePtr& file : holder->Files) {
+      const FileInformation* current = file->Local.GetCurrentFile();
+      if (current != nullptr && current->GetFileID() == moved.GetFileID()) {
+        record = file;
+      }
+    }
+    ASSERT_TRUE(record) << ::testing::PrintToString(FilesOf(holder));
+    FolderPath toHolder{top, holder};
+    EXPECT_EQ(c.bits, delegate_->GetFileSynchronizationActions(toHolder, record))
+        << ::testing::PrintToString(FilesOf(p)) << ::testing::PrintToString(FilesOf(q));
+    if (c.pairs) {
+      EXPECT_TRUE(record->Remote.GetCurrentFile() &&
+                  record->Remote.GetCurrentFile()->GetFileID() == made.GetFileID());
+    } else {
+      const bool comesDown =
+          std::any_of(p->Files.begin(), p->Files.end(), [&](const FilePtr& file) {
+            return file->Local.GetCurrentFile() == nullptr &&
+                   file->Remote.GetCurrentFile() != nullptr &&
+                   file->Remote.GetCurrentFile()->GetFileID() == made.GetFileID();
+          });
+      EXPECT_TRUE(comesDown) << "the server's file comes down beside it";
+    }
   }
 }
 
