@@ -184,6 +184,23 @@ class FileAnalysisFixture : public CallFrameworkFixture {
                                           const std::string& name) {
     return api_->CreateFolder(parent, W(name));
   }
+  // A folder with two subfolders, made on disk and on the server.
+  struct FolderPair {
+    ZEV::FolderInformation server;  // the folder's server record
+    ZEV::FolderInformation first;   // the subfolders' server records
+    ZEV::FolderInformation second;
+  };
+  FolderPair MakeFolderPair(const std::string& relative, const std::string& first,
+                            const std::string& second) {
+    MakeLocalFolder(relative);
+    MakeLocalFolder(relative + "/" + first);
+    MakeLocalFolder(relative + "/" + second);
+    FolderPair pair;
+    pair.server = MakeServerFolder(ServerRoot(), relative);
+    pair.first = MakeServerFolder(pair.server, first);
+    pair.second = MakeServerFolder(pair.server, second);
+    return pair;
+  }
   void Upload(const ZEV::FolderInformation& folder, const std::string& name,
               const std::string& bytes) {
     ZEVRefTest::UploadNewFile(*client_, Narrow(folder.GetFolderID()), name, bytes);

@@ -193,12 +193,10 @@ TEST_F(FileAnalysisTest, AMovedFileIsOneRecordInBothFolders) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = "move" + std::to_string(++index);
-    MakeLocalFolder(dir);
-    MakeLocalFolder(dir + "/P");
-    MakeLocalFolder(dir + "/Q");
-    const FolderInformation server = MakeServerFolder(ServerRoot(), dir);
-    const FolderInformation serverP = MakeServerFolder(server, "P");
-    const FolderInformation serverQ = MakeServerFolder(server, "Q");
+    const FolderPair folders = MakeFolderPair(dir, "P", "Q");
+    const FolderInformation& server = folders.server;
+    const FolderInformation& serverP = folders.first;
+    const FolderInformation& serverQ = folders.second;
     WriteLocal(dir + "/P/f.txt", "moving");
     Upload(serverP, "f.txt", "moving");
     Refresh();
@@ -259,12 +257,10 @@ TEST_F(FileAnalysisTest, AFileMovedToDifferentPlacesOnBothSidesStandsWhereItsMov
   for (const bool newFolderFirst : {true, false}) {
     SCOPED_TRACE(newFolderFirst ? "P walked first" : "S walked first");
     const std::string dir = newFolderFirst ? "apart1" : "apart2";
-    MakeLocalFolder(dir);
-    MakeLocalFolder(dir + "/P");
-    MakeLocalFolder(dir + "/S");
-    const FolderInformation server = MakeServerFolder(ServerRoot(), dir);
-    const FolderInformation serverP = MakeServerFolder(server, "P");
-    const FolderInformation serverS = MakeServerFolder(server, "S");
+    const FolderPair folders = MakeFolderPair(dir, "P", "S");
+    const FolderInformation& server = folders.server;
+    const FolderInformation& serverP = folders.first;
+    const FolderInformation& serverS = folders.second;
     WriteLocal(dir + "/S/f.txt", "moving");
     Upload(serverS, "f.txt", "moving");
     Refresh();
@@ -328,12 +324,10 @@ TEST_F(FileAnalysisTest, AServerFileMadeFromALostUploadPairsWithItsLocalFileByUn
   for (const LostUploadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = "lost" + std::to_string(++index);
-    MakeLocalFolder(dir);
-    MakeLocalFolder(dir + "/P");
-    MakeLocalFolder(dir + "/Q");
-    const FolderInformation server = MakeServerFolder(ServerRoot(), dir);
-    const FolderInformation serverP = MakeServerFolder(server, "P");
-    const FolderInformation serverQ = MakeServerFolder(server, "Q");
+    const FolderPair folders = MakeFolderPair(dir, "P", "Q");
+    const FolderInformation& server = folders.server;
+    const FolderInformation& serverP = folders.first;
+    const FolderInformation& serverQ = folders.second;
     WriteLocal(dir + "/P/f.txt", "sent");
     if (c.pairedWithGoneServerFile) {
       Upload(serverP, "f.txt", "sent");
