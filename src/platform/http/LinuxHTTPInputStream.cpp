@@ -59,8 +59,14 @@ bool LinuxHTTPInputStream::AddData(const char* data, size_t length, size_t mostH
       const bool room = changed_.wait_for(lock, kStopCheckSlice,
                                           [&] { return buffer_.size() - readOffset_ < mostHeld; });
       writerWaiting_ = false;
-      if (!room && stop()) {
-        return false;
+      if (!room) {
+        // Asked without the lock: the answer may take locks of the reader's own.
+        lock.unlock();
+        const bool stopping = stop();
+        lock.lock();
+        if (stopping) {
+          return false;
+        }
       }
     }
     buffer_.append(data, length);
