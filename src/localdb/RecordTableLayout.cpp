@@ -12,7 +12,10 @@ RecordTableLayout::RecordTableLayout(const std::wstring& table,
       columns_(columns),
       counterpartColumn_(counterpartColumn),
       counterpartProperty_(counterpartProperty),
-      selectHead_(L"SELECT " + SelectedColumns() + L" FROM " + table + L" WHERE ") {}
+      selectHead_(L"SELECT " + SelectedColumns() + L" FROM " + table + L" WHERE "),
+      insertTail_(MakeInsertTail()),
+      update_(MakeUpdateStatement(false)),
+      updateWithCounterpart_(MakeUpdateStatement(true)) {}
 
 std::wstring RecordTableLayout::SelectedColumns() const {
   std::wstring names;
@@ -43,6 +46,12 @@ std::wstring RecordTableLayout::SelectWhere(std::wstring_view keyColumn) const {
 }
 
 std::wstring RecordTableLayout::InsertStatement(const std::wstring& verb) const {
+  std::wstring sql;
+  sql.reserve(verb.size() + insertTail_.size());
+  return sql.append(verb).append(insertTail_);
+}
+
+std::wstring RecordTableLayout::MakeInsertTail() const {
   std::wstring names;
   std::wstring marks;
   auto add = [&](const std::wstring& column) {
@@ -58,10 +67,10 @@ std::wstring RecordTableLayout::InsertStatement(const std::wstring& verb) const 
   if (!counterpartColumn_.empty()) {
     add(counterpartColumn_);
   }
-  return verb + L" INTO " + table_ + L" (" + names + L") VALUES (" + marks + L")";
+  return L" INTO " + table_ + L" (" + names + L") VALUES (" + marks + L")";
 }
 
-std::wstring RecordTableLayout::UpdateStatement(bool withCounterpart) const {
+std::wstring RecordTableLayout::MakeUpdateStatement(bool withCounterpart) const {
   std::wstring assignments;
   auto add = [&](const std::wstring& column) {
     assignments += (assignments.empty() ? L"" : L", ") + column + L"=?";

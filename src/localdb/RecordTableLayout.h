@@ -26,7 +26,9 @@ class RecordTableLayout {
   // "<verb> INTO <table> (...) VALUES (?, ...)".
   std::wstring InsertStatement(const std::wstring& verb) const;
   // "UPDATE <table> SET [counterpart=?, ]<fixed>=?, <extra>=? WHERE <key> = ?".
-  std::wstring UpdateStatement(bool withCounterpart) const;
+  const std::wstring& UpdateStatement(bool withCounterpart) const {
+    return withCounterpart ? updateWithCounterpart_ : update_;
+  }
 
  protected:
   RecordTableLayout(const std::wstring& table, const std::vector<std::wstring>& fixedColumns,
@@ -75,6 +77,8 @@ class RecordTableLayout {
  private:
   // Every column, comma-separated, in the order rows are read.
   std::wstring SelectedColumns() const;
+  std::wstring MakeInsertTail() const;
+  std::wstring MakeUpdateStatement(bool withCounterpart) const;
 
   template <class Record>
   void AppendProperties(const Record& record, SQLValues& values) const {
@@ -88,8 +92,13 @@ class RecordTableLayout {
   SAdditionalColumns columns_;
   std::wstring counterpartColumn_;
   std::wstring counterpartProperty_;
-  // "SELECT <every column> FROM <table> WHERE ": every record lookup starts with it.
+  // The texts are made once: every record written or looked up uses one.
+  // "SELECT <every column> FROM <table> WHERE ".
   std::wstring selectHead_;
+  // " INTO <table> (...) VALUES (?, ...)".
+  std::wstring insertTail_;
+  std::wstring update_;
+  std::wstring updateWithCounterpart_;
 };
 
 }  // namespace ZEV

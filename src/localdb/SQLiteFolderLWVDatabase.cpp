@@ -73,7 +73,64 @@ void SQLiteFolderLWVDatabase::RemoveFolder(const std::wstring& folderID) {
 
 bool SQLiteFolderLWVDatabase::GetFolderInformation(const std::wstring& folderID,
                                                    FolderInformation& out) {
-  return QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, out, folders_, ZEVDB_SOURCE);
+  const std::uint64_t generation = BatchGeneration();
+  if (generation == 0) {
+    if (!keptRows_.empty()) {
+      keptRows_.clear();
+    }
+    return QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, out, folders_, ZEVDB_SOURCE);
+  }
+  if (generation != keptGeneration_ || folderWrites_ != keptWrites_ ||
+      keptRows_.size() >= kMostKeptRows) {
+    keptRows_.clear();
+    keptGeneration_ = generation;
+    keptWrites_ = folderWrites_;
+  }
+  const auto kept = keptRows_.find(folderID);
+  if (kept != keptRows_.end()) {
+    if (!kept->second) {
+      return false;
+    }
+    out = *kept->second;
+    return true;
+  }
+  FolderInformation row;
+  const bool found =
+      QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, row, folders_, ZEVDB_SOURCE);
+  // The read itself writes nothing, so what it found holds for the batch.
+  if (found) {
+    out = row;
+    keptRows_.emplace(folderID, std::move(row));
+  } else {
+    keptRows_.emplace(folderID, std::nullopt);
+  }
+  return found;
+}
+
+// Every write to a folder row on this connection, whatever statement or
+// trigger makes it, goes through the temporary triggers to NoteFolderWrite.
+void SQLiteFolderLWVDatabase::OnOpenDatabase() {
+  sqlite3* connection = GetDatabase();
+  int result = sqlite3_create_function(connection, "zev_lwv_folder_written", 0, SQLITE_UTF8, this,
+                                       &SQLiteFolderLWVDatabase::NoteFolderWrite, nullptr, nullptr);
+  if (result == SQLITE_OK) {
+    result = sqlite3_exec(connection,
+                          "CREATE TEMP TRIGGER IF NOT EXISTS ZevLWVFolderInsert AFTER INSERT ON "
+                          "main.Folders BEGIN SELECT zev_lwv_folder_written(); END;"
+                          "CREATE TEMP TRIGGER IF NOT EXISTS ZevLWVFolderUpdate AFTER UPDATE ON "
+                          "main.Folders BEGIN SELECT zev_lwv_folder_written(); END;"
+                          "CREATE TEMP TRIGGER IF NOT EXISTS ZevLWVFolderDelete AFTER DELETE ON "
+                          "main.Folders BEGIN SELECT zev_lwv_folder_written(); END;",
+                          nullptr, nullptr, nullptr);
+  }
+  if (result != SQLITE_OK) {
+    ThrowSQLiteError(result, ZEVDB_SOURCE);
+  }
+}
+
+void SQLiteFolderLWVDatabase::NoteFolderWrite(sqlite3_context* context, int, sqlite3_value**) {
+  ++static_cast<SQLiteFolderLWVDatabase*>(sqlite3_user_data(context))->folderWrites_;
+  sqlite3_result_null(context);
 }
 
 void SQLiteFolderLWVDatabase::GetChildFolders(const std::wstring& parentFolderID,

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,6 +112,7 @@ class SQLiteTransactionalDatabase : public I {
       RollBackOrClose();
       return;
     }
+    ++batchGeneration_;
     try {
       ExecuteSQL(connection_, kRollBackToSavepoint, {});
       ExecuteSQL(connection_, kReleaseSavepoint, {});
@@ -136,6 +138,7 @@ class SQLiteTransactionalDatabase : public I {
     ExecuteSQL(connection_, L"BEGIN IMMEDIATE TRANSACTION");
     batchOpen_ = true;
     batchEndDue_ = false;
+    ++batchGeneration_;
     return true;
   }
 
@@ -174,6 +177,7 @@ class SQLiteTransactionalDatabase : public I {
                  L"SQLiteTransactionalDatabase<>::CloseDatabase()");
     inTransaction_ = false;
     batchOpen_ = false;
+    ++batchGeneration_;
     statements_.Clear();
     connection_.Free();
   }
@@ -365,6 +369,12 @@ class SQLiteTransactionalDatabase : public I {
     return ZEV::ReadSchemaVersion(GetDatabase(), schemaName);
   }
 
+  // Nonzero while this object's batch is open: the write lock it holds keeps every other
+  // connection from writing, so what the batch reads changes only through this connection. The
+  // value is another one for every batch and after any rollback; a reader keeping rows for the
+  // batch drops them when it changes (and when the connection writes them).
+  std::uint64_t BatchGeneration() { return BatchStillOpen() ? batchGeneration_ : 0; }
+
   bool HasColumn(const std::wstring& table, const std::wstring& column) {
     return TableHasColumn(GetDatabase(), table, column, databasePath_);
   }
@@ -435,6 +445,7 @@ class SQLiteTransactionalDatabase : public I {
   }
 
   void RollBackOrClose() {
+    ++batchGeneration_;
     try {
       ExecuteSQL(connection_, L"ROLLBACK TRANSACTION");
     } catch (const std::exception&) {
@@ -449,6 +460,7 @@ class SQLiteTransactionalDatabase : public I {
   bool inTransaction_ = false;
   bool batchOpen_ = false;
   bool batchEndDue_ = false;
+  std::uint64_t batchGeneration_ = 1;
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   StatementCache statements_;
 };

@@ -159,6 +159,73 @@ TEST_F(LWVDatabaseTest, CreatingAnExistingFolderUpdatesItAndKeepsItsSubtree) {
   EXPECT_EQ(6, raw.Count("Files"));
 }
 
+// Folder rows read during a batch are kept for it; every way the stored rows
+// can change meanwhile must show in the next read.
+TEST_F(LWVDatabaseTest, FolderRowsReadInABatchFollowEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(LWVDatabase&, const std::string& path)> change;
+    const wchar_t* folder;
+    const wchar_t* nameAfter;  // null: no row after the change
+  };
+  const Case cases[] = {
+      {"update through the database",
+       [](LWVDatabase& db, const std::string&) {
+         db.UpdateFolder(MakeFolder(L"d2", L"d1", L"renamed"));
+       },
+       L"d2", L"renamed"},
+      {"raw statement on the connection",
+       [](LWVDatabase& db, const std::string&) {
+         ASSERT_EQ(SQLITE_OK,
+                   sqlite3_exec(db.GetDatabase(),
+                                "UPDATE Folders SET FolderName='raw' WHERE FolderID='d3'", nullptr,
+                                nullptr, nullptr));
+       },
+       L"d3", L"raw"},
+      {"subtree removed by the triggers",
+       [](LWVDatabase& db, const std::string&) { db.RemoveFolder(L"d2"); }, L"d4", nullptr},
+      {"a row made where none was read",
+       [](LWVDatabase& db, const std::string&) {
+         db.CreateFolder(MakeFolder(L"new", L"root", L"made"));
+       },
+       L"new", L"made"},
+      {"scoped transaction rolled back",
+       [](LWVDatabase& db, const std::string&) {
+         ZEV::DatabaseTransaction transaction(&db);
+         db.UpdateFolder(MakeFolder(L"d1", L"root", L"undone"));
+         FolderInformation seen;
+         ASSERT_TRUE(db.GetFolderInformation(L"d1", seen));
+         ASSERT_EQ(L"undone", seen.GetFolderName());
+       },  // not committed: rolled back when it goes
+       L"d1", L"dir1"},
+      {"batch committed, then another connection writes",
+       [](LWVDatabase& db, const std::string& path) {
+         db.CommitBatch();
+         RawConnection(path).MustExec("UPDATE Folders SET FolderName='other' WHERE FolderID='d5'");
+         ASSERT_TRUE(db.BeginBatch());
+       },
+       L"d5", L"other"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.Sub("case" + std::to_string(++number) + ".db");
+    auto db = std::make_unique<LWVDatabase>(ZEV::UTF8ToWide(path));
+    BuildChain(*db);
+    ASSERT_TRUE(db->BeginBatch());
+    FolderInformation before;
+    db->GetFolderInformation(c.folder, before);  // kept, row or none
+    c.change(*db, path);
+    FolderInformation after;
+    const bool found = db->GetFolderInformation(c.folder, after);
+    EXPECT_EQ(c.nameAfter != nullptr, found);
+    if (found && c.nameAfter != nullptr) {
+      EXPECT_EQ(c.nameAfter, after.GetFolderName());
+    }
+    db->CommitBatch();
+  }
+}
+
 TEST_F(LWVDatabaseTest, FileOperations) {
   auto db = Open();
   FileInformation file = MakeFile(L"f1", L"d1", L"it's 100%.txt");
