@@ -73,38 +73,22 @@ void SQLiteFolderLWVDatabase::RemoveFolder(const std::wstring& folderID) {
 
 bool SQLiteFolderLWVDatabase::GetFolderInformation(const std::wstring& folderID,
                                                    FolderInformation& out) {
-  const std::uint64_t generation = BatchGeneration();
-  if (generation == 0) {
-    if (!keptRows_.empty()) {
-      keptRows_.clear();
-    }
-    return QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, out, folders_, ZEVDB_SOURCE);
-  }
-  if (generation != keptGeneration_ || folderWrites_ != keptWrites_ ||
-      keptRows_.size() >= kMostKeptRows) {
-    keptRows_.clear();
-    keptGeneration_ = generation;
-    keptWrites_ = folderWrites_;
-  }
-  const auto kept = keptRows_.find(folderID);
-  if (kept != keptRows_.end()) {
-    if (!kept->second) {
+  const std::optional<FolderInformation>* kept = keptRows_.Find(BatchGeneration(), folderID);
+  if (kept != nullptr) {
+    if (!*kept) {
       return false;
     }
-    out = *kept->second;
+    out = **kept;
     return true;
   }
   FolderInformation row;
-  const bool found =
-      QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, row, folders_, ZEVDB_SOURCE);
-  // The read itself writes nothing, so what it found holds for the batch.
-  if (found) {
-    out = row;
-    keptRows_.emplace(folderID, std::move(row));
-  } else {
-    keptRows_.emplace(folderID, std::nullopt);
+  if (!QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, row, folders_, ZEVDB_SOURCE)) {
+    keptRows_.Keep(folderID, std::nullopt);
+    return false;
   }
-  return found;
+  out = row;
+  keptRows_.Keep(folderID, std::move(row));
+  return true;
 }
 
 // Every write to a folder row on this connection, whatever statement or
@@ -129,7 +113,7 @@ void SQLiteFolderLWVDatabase::OnOpenDatabase() {
 }
 
 void SQLiteFolderLWVDatabase::NoteFolderWrite(sqlite3_context* context, int, sqlite3_value**) {
-  ++static_cast<SQLiteFolderLWVDatabase*>(sqlite3_user_data(context))->folderWrites_;
+  static_cast<SQLiteFolderLWVDatabase*>(sqlite3_user_data(context))->keptRows_.Clear();
   sqlite3_result_null(context);
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "localdb/FolderTableLayout.h"
 #include "localdb/IFileLWVDatabase.h"
+#include "localdb/KeptRows.h"
 #include "localdb/SAdditionalColumn.h"
 #include "localdb/SQLiteTransactionalDatabase.h"
 
@@ -18,9 +17,9 @@ namespace ZEV {
 // at a time per object; each local hierarchy owns its own object.
 //
 // A pass looks up the same few folder rows for every file (the ID path and the
-// path of a file walk its folder's chain up to the root several times), so
-// while a batch is open the rows read are kept until the batch ends, a write
-// is rolled back or the connection writes any folder row.
+// path of a file walk its folder's chain up to the root several times): the
+// rows read while a batch is open are kept (KeptRows) until the connection
+// writes any folder row.
 class SQLiteFolderLWVDatabase : public SQLiteTransactionalDatabase<IFileLWVDatabase> {
  public:
   using SAdditionalColumn = ZEV::SAdditionalColumn;
@@ -51,17 +50,8 @@ class SQLiteFolderLWVDatabase : public SQLiteTransactionalDatabase<IFileLWVDatab
  private:
   static void NoteFolderWrite(sqlite3_context* context, int argc, sqlite3_value** argv);
 
-  // Kept rows are dropped beyond this many: a pass over a large tree reads
-  // every folder once, and only the chain of the current one comes back.
-  static constexpr std::size_t kMostKeptRows = 4096;
-
   FolderTableLayout folders_;
-  // Rows read in the batch of generation keptGeneration_ while the connection
-  // had written folder rows folderWrites_ times (keptWrites_); no value: no row.
-  std::unordered_map<std::wstring, std::optional<FolderInformation>> keptRows_;
-  std::uint64_t keptGeneration_ = 0;
-  std::uint64_t keptWrites_ = 0;
-  std::uint64_t folderWrites_ = 0;
+  KeptRows<FolderInformation> keptRows_;
 };
 
 }  // namespace ZEV

@@ -1,7 +1,10 @@
 #include "localdb/SQLiteGUIDMapDatabase.h"
 
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "foundation/TextUtils.h"
 #include "localdb/SchemaStatements.h"
 
 namespace ZEV {
@@ -57,14 +60,63 @@ void SQLiteGUIDMapDatabase::UpdateGUIDMap(const std::wstring& guid, const std::w
 
 bool SQLiteGUIDMapDatabase::GetGUIDWithFileID(const std::wstring& fileID, std::wstring& guid,
                                               std::wstring& fileIDPath) {
+  const std::optional<TextPair>* kept = keptByFileID_.Find(BatchGeneration(), fileID);
+  if (kept != nullptr) {
+    if (!*kept) {
+      return false;
+    }
+    guid = (*kept)->first;
+    fileIDPath = (*kept)->second;
+    return true;
+  }
   TextPair row;
   if (!QueryOne(L"SELECT GUID, FileIDPath FROM GUIDMap WHERE FileID = ?", {fileID}, row,
                 ReadTextPair, ZEVDB_SOURCE)) {
+    keptByFileID_.Keep(fileID, std::nullopt);
     return false;
   }
-  guid = std::move(row.first);
-  fileIDPath = std::move(row.second);
+  guid = row.first;
+  fileIDPath = row.second;
+  keptByFileID_.Keep(fileID, std::move(row));
   return true;
+}
+
+// Every row written on this connection, whatever statement makes it, goes
+// through the temporary triggers to NoteRowWrite; rows a replacing insert
+// takes away go through the delete trigger (recursive triggers are on).
+void SQLiteGUIDMapDatabase::OnOpenDatabase() {
+  sqlite3* connection = GetDatabase();
+  int result = sqlite3_create_function(connection, "zev_guidmap_written", 1, SQLITE_UTF8, this,
+                                       &SQLiteGUIDMapDatabase::NoteRowWrite, nullptr, nullptr);
+  if (result == SQLITE_OK) {
+    result = sqlite3_exec(
+        connection,
+        "CREATE TEMP TRIGGER IF NOT EXISTS ZevGUIDMapInsert AFTER INSERT ON main.GUIDMap "
+        "BEGIN SELECT zev_guidmap_written(NEW.FileID); END;"
+        "CREATE TEMP TRIGGER IF NOT EXISTS ZevGUIDMapUpdate AFTER UPDATE ON main.GUIDMap "
+        "BEGIN SELECT zev_guidmap_written(OLD.FileID), zev_guidmap_written(NEW.FileID); END;"
+        "CREATE TEMP TRIGGER IF NOT EXISTS ZevGUIDMapDelete AFTER DELETE ON main.GUIDMap "
+        "BEGIN SELECT zev_guidmap_written(OLD.FileID); END;",
+        nullptr, nullptr, nullptr);
+  }
+  if (result != SQLITE_OK) {
+    ThrowSQLiteError(result, ZEVDB_SOURCE);
+  }
+}
+
+void SQLiteGUIDMapDatabase::NoteRowWrite(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  auto* database = static_cast<SQLiteGUIDMapDatabase*>(sqlite3_user_data(context));
+  const unsigned char* text = argc == 1 ? sqlite3_value_text(argv[0]) : nullptr;
+  std::wstring fileID;
+  if (text == nullptr ||
+      !TryUTF8ToWide(std::string_view(reinterpret_cast<const char*>(text),
+                                      static_cast<size_t>(sqlite3_value_bytes(argv[0]))),
+                     fileID)) {
+    database->keptByFileID_.Clear();  // a key no lookup can name: forget everything
+  } else {
+    database->keptByFileID_.Forget(fileID);
+  }
+  sqlite3_result_null(context);
 }
 
 bool SQLiteGUIDMapDatabase::GetGUIDWithFileIDPath(const std::wstring& fileIDPath,

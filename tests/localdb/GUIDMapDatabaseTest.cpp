@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "localdb/DatabaseTestSupport.h"
 #include "localdb/DatabaseTransaction.h"
@@ -94,6 +97,69 @@ void Touch(const std::string& path) {
   const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
   ASSERT_GE(fd, 0) << path;
   ::close(fd);
+}
+
+// Lookups by file object ID made during a batch are kept for it; every way a
+// row can change meanwhile must show in the next lookup.
+TEST_F(GUIDMapDatabaseTest, LookupsInABatchFollowEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(GUIDMapDatabase&)> change;
+    const wchar_t* fileID;
+    const wchar_t* guidAfter;  // null: no row after the change
+    const wchar_t* pathAfter;
+  };
+  const Case cases[] = {
+      {"new ID path", [](GUIDMapDatabase& db) { db.CreateGUIDMap(L"G1", L"F1", L"moved"); }, L"F1",
+       L"G1", L"moved"},
+      {"another sync ID takes the object",
+       [](GUIDMapDatabase& db) { db.CreateGUIDMap(L"G3", L"F1", L"P3"); }, L"F1", L"G3", L"P3"},
+      {"the sync ID moves to another object",
+       [](GUIDMapDatabase& db) { db.CreateGUIDMap(L"G1", L"F9", L"P1"); }, L"F1", nullptr, nullptr},
+      {"row removed", [](GUIDMapDatabase& db) { db.RemoveGUIDMap(L"G1"); }, L"F1", nullptr,
+       nullptr},
+      {"row made where none was found",
+       [](GUIDMapDatabase& db) { db.CreateGUIDMap(L"G7", L"F7", L"P7"); }, L"F7", L"G7", L"P7"},
+      {"raw statement moves the object ID",
+       [](GUIDMapDatabase& db) {
+         ASSERT_EQ(SQLITE_OK,
+                   sqlite3_exec(db.GetDatabase(), "UPDATE GUIDMap SET FileID='F5' WHERE GUID='G2'",
+                                nullptr, nullptr, nullptr));
+       },
+       L"F2", nullptr, nullptr},
+      {"scoped transaction rolled back",
+       [](GUIDMapDatabase& db) {
+         ZEV::DatabaseTransaction transaction(&db);
+         db.CreateGUIDMap(L"G1", L"F1", L"undone");
+         std::wstring guid;
+         std::wstring path;
+         ASSERT_TRUE(db.GetGUIDWithFileID(L"F1", guid, path));
+         ASSERT_EQ(L"undone", path);
+       },  // not committed: rolled back when it goes
+       L"F1", L"G1", L"P1"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = std::make_unique<GUIDMapDatabase>(
+        ZEV::UTF8ToWide(dir_.Sub("case" + std::to_string(++number) + ".db")));
+    db->CreateGUIDMap(L"G1", L"F1", L"P1");
+    db->CreateGUIDMap(L"G2", L"F2", L"P2");
+    ASSERT_TRUE(db->BeginBatch());
+    std::wstring guid;
+    std::wstring path;
+    db->GetGUIDWithFileID(c.fileID, guid, path);  // kept, row or none
+    c.change(*db);
+    guid.clear();
+    path.clear();
+    const bool found = db->GetGUIDWithFileID(c.fileID, guid, path);
+    EXPECT_EQ(c.guidAfter != nullptr, found);
+    if (found && c.guidAfter != nullptr) {
+      EXPECT_EQ(c.guidAfter, guid);
+      EXPECT_EQ(c.pathAfter, path);
+    }
+    db->CommitBatch();
+  }
 }
 
 TEST(LocalFileIDTest, AReusedInodeNumberIsADifferentFileID) {
