@@ -1,5 +1,10 @@
 #include "foundation/TextUtils.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cwchar>
+
 #include <locale.h>
 #include <openssl/evp.h>
 #include <time.h>
@@ -166,19 +171,37 @@ const boost::posix_time::ptime& Epoch() {
 }  // namespace
 
 std::string WideToUTF8(const std::wstring& text) {
-  // The ASCII lead of the text (usually all of it) is narrowed in place; the
-  // rest goes through the full encoder.
+  // The ASCII lead of the text (usually all of it) is narrowed in place, eight
+  // units at a time where the processor allows (every log line and bound
+  // value passes here); the rest goes through the full encoder.
+  using Unit = std::make_unsigned_t<wchar_t>;
   const size_t size = text.size();
-  size_t i = 0;
-  while (i < size && static_cast<std::make_unsigned_t<wchar_t>>(text[i]) - 1u < 0x7Fu) {
-    ++i;
-  }
+  const wchar_t* const units = text.data();
   std::string out;
-  out.reserve(size);
-  out.resize(i);
-  for (size_t k = 0; k < i; ++k) {
-    out[k] = static_cast<char>(text[k]);
+  out.resize(size);
+  char* const narrow = out.data();
+  size_t i = 0;
+#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
+  const __m128i high = _mm_set1_epi32(~0x7F);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= size; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 4));
+    // Any unit above 0x7F, or a NUL, ends the block path.
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+    const __m128i nul = _mm_or_si128(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(b, zero));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, zero)) != 0xFFFF || _mm_movemask_epi8(nul) != 0) {
+      break;
+    }
+    // Values 1 to 0x7F pass both saturating packs unchanged.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i), bytes);
   }
+#endif
+  for (; i < size && static_cast<Unit>(units[i]) - 1u < 0x7Fu; ++i) {
+    narrow[i] = static_cast<char>(units[i]);
+  }
+  out.resize(i);
   for (; i < size; ++i) {
     const wchar_t unit = text[i];
     if (unit == L'\0') {

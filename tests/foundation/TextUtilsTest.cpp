@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +101,27 @@ TEST(TextUtilsTest, InvalidUTF8IsReported) {
     std::wstring out = L"untouched";
     EXPECT_FALSE(ZEV::TryUTF8ToWide(bytes, out));
     EXPECT_EQ(L"untouched", out);
+  }
+}
+
+// Long texts are narrowed in blocks: a unit that is not plain ASCII (or a
+// NUL) at any place, inside a block or at its edges, ends the fast path there.
+TEST(TextUtilsTest, LongTextsConvertWhereverTheFirstOtherUnitLies) {
+  const std::pair<wchar_t, std::string> others[] = {
+      {L'\u00e9', "\xC3\xA9"},
+      {L'\u007f', "\x7F"},
+      {static_cast<wchar_t>(0x1F600), "\xF0\x9F\x98\x80"}};
+  for (size_t at = 0; at < 20; ++at) {
+    for (const auto& [unit, bytes] : others) {
+      std::wstring wide(20, L'a');
+      wide[at] = unit;
+      std::string expected(20, 'a');
+      expected.replace(at, 1, bytes);
+      EXPECT_EQ(expected, ZEV::WideToUTF8(wide)) << at;
+    }
+    std::wstring withNul(20, L'b');
+    withNul[at] = L'\0';
+    EXPECT_EQ(std::string(at, 'b'), ZEV::WideToUTF8(withNul)) << at;
   }
 }
 
