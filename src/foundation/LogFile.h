@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "foundation/LogFileRotateExecutor.h"
@@ -55,6 +56,9 @@ class LogFile {
   // system calls of logging.
   void WriteToFile(const wchar_t* tag, const wchar_t* sourceTag, const wchar_t* message,
                    bool checkLink = true);
+  // As WriteToFile, with the parts as texts; an empty sourceTag adds nothing.
+  void WriteLine(std::wstring_view tag, std::wstring_view message, std::wstring_view sourceTag,
+                 bool checkLink = true);
 
   // Starts the thread that checks at once and then daily; no-op while running.
   void StartLogFileRotation();
@@ -72,6 +76,9 @@ class LogFile {
   friend class LogFileRotateExecutor;
 
   void ResolvePaths();
+  // The line tag + message [+ "   " + sourceTag] + "\n", written with one write(2).
+  void WriteParts(std::wstring_view tag, std::wstring_view message, bool withSource,
+                  std::wstring_view sourceTag, bool checkLink);
   // The rotation thread's loop.
   void RotateLogFiles();
   void RotateOldLogFiles();

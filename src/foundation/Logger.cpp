@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <ctime>
+#include <string_view>
 
 #include "foundation/LogFile.h"
 #include "foundation/OSProcessInfo.h"
@@ -11,8 +12,10 @@ namespace ZEVLOG {
 namespace {
 
 constexpr const wchar_t* kFallbackText = L"Exception in datastream expression";
-constexpr std::size_t kTagBufferSize = 200;
-constexpr std::size_t kSourceTagBufferSize = 2048;
+// Room for a tag with the longest level and area names, and for a source tag
+// with a file name of usual length.
+constexpr std::size_t kTagReserve = 80;
+constexpr std::size_t kSourceTagReserve = 64;
 
 // Warnings and worse make sure the log file at the path is the one they go
 // to (one fstat each); the many detail lines of a pass let the log file look
@@ -47,6 +50,54 @@ void AppendTimestamp(std::wstring& out) {
   }
 }
 
+// The decimal digits of a number, blanks before them up to the width, as
+// "%*u" prints them.
+void AppendNumber(std::wstring& out, unsigned long number, std::size_t width) {
+  wchar_t digits[20];
+  std::size_t first = sizeof digits / sizeof digits[0];
+  do {
+    digits[--first] = static_cast<wchar_t>(L'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  const std::size_t count = sizeof digits / sizeof digits[0] - first;
+  if (count < width) {
+    out.append(width - count, L' ');
+  }
+  out.append(digits + first, count);
+}
+
+// A text given to "%ls": "(null)" for null.
+void AppendText(std::wstring& out, const wchar_t* text) { out += text ? text : L"(null)"; }
+
+// The tag and the source tag are appended to one text: each line is built
+// with as few pieces as can be, thousands of them a second in a pass.
+void AppendTag(std::wstring& out, Level level, const wchar_t* area) {
+  out += L'[';
+  AppendTimestamp(out);
+  out.append(L"] ", 2);
+  AppendNumber(out, ZEV::OSGetCurrentProcessId(), 5);
+  out += L':';
+  AppendNumber(out, ZEV::OSGetCurrentThreadId(), 5);
+  out.append(L" KTS: [", 7);
+  AppendText(out, LogAreas::LevelStr(level));
+  out += L':';
+  AppendText(out, LogAreas::AreaIdStr(area));
+  out.append(L"] ", 2);
+}
+
+// "{<last path component>,<line>}"
+void AppendSourceTag(std::wstring& out, const wchar_t* sourceFile, unsigned long line) {
+  const wchar_t* name = sourceFile ? sourceFile : L"";
+  if (const wchar_t* slash = std::wcsrchr(name, L'/')) {
+    name = slash + 1;
+  }
+  out += L'{';
+  out += name;
+  out += L',';
+  AppendNumber(out, line, 0);
+  out += L'}';
+}
+
 }  // namespace
 
 Logger::Logger(const wchar_t* baseName)
@@ -62,30 +113,16 @@ bool Logger::IsEnabled(Level level, const wchar_t* area) const {
 }
 
 std::wstring Logger::FormatTag(Level level, const wchar_t* area) {
-  std::wstring now;
-  now.reserve(32);
-  AppendTimestamp(now);
-  wchar_t buffer[kTagBufferSize];
-  const int n = std::swprintf(buffer, kTagBufferSize, L"[%ls] %5u:%5u KTS: [%ls:%ls] ", now.c_str(),
-                              ZEV::OSGetCurrentProcessId(), ZEV::OSGetCurrentThreadId(),
-                              LogAreas::LevelStr(level), LogAreas::AreaIdStr(area));
-  if (n < 0) {
-    // Too long for the buffer: swprintf leaves it unterminated.
-    buffer[kTagBufferSize - 1] = L'\0';
-  }
-  return buffer;
+  std::wstring tag;
+  tag.reserve(kTagReserve);
+  AppendTag(tag, level, area);
+  return tag;
 }
 
 std::wstring Logger::FormatSourceTag(const wchar_t* sourceFile, unsigned long line) {
-  const wchar_t* name = sourceFile ? sourceFile : L"";
-  if (const wchar_t* slash = std::wcsrchr(name, L'/')) {
-    name = slash + 1;
-  }
-  wchar_t buffer[kSourceTagBufferSize];
-  if (std::swprintf(buffer, kSourceTagBufferSize, L"{%ls,%lu}", name, line) < 0) {
-    buffer[kSourceTagBufferSize - 1] = L'\0';
-  }
-  return buffer;
+  std::wstring tag;
+  AppendSourceTag(tag, sourceFile, line);
+  return tag;
 }
 
 void Logger::Log(Level level, const wchar_t* area, const wchar_t* message) {
@@ -97,11 +134,17 @@ void Logger::Log(Level level, const wchar_t* area, const wchar_t* message) {
 
 void Logger::LogSource(Level level, const wchar_t* area, const wchar_t* sourceFile,
                        unsigned long line, const wchar_t* message) {
-  if (!IsEnabled(level, area)) {
+  if (!IsEnabled(level, area) || message == nullptr) {
     return;
   }
-  logFile_->WriteToFile(FormatTag(level, area).c_str(), FormatSourceTag(sourceFile, line).c_str(),
-                        message, ChecksLink(level));
+  std::wstring tags;
+  tags.reserve(kTagReserve + kSourceTagReserve);
+  AppendTag(tags, level, area);
+  const std::size_t tagLength = tags.size();
+  AppendSourceTag(tags, sourceFile, line);
+  const std::wstring_view both(tags);
+  logFile_->WriteLine(both.substr(0, tagLength), message, both.substr(tagLength),
+                      ChecksLink(level));
 }
 
 void Logger::LogFallback(const wchar_t* sourceFile, unsigned long line) {

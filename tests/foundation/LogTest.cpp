@@ -143,6 +143,25 @@ TEST(LoggerTest, MessageLineFeedsAndNonAsciiAreWrittenAsTheyAre) {
   EXPECT_EQ(text.substr(text.size() - 2), "}\n");
 }
 
+// A lone surrogate or a unit beyond U+10FFFF would make the line unconvertible; it is shown as
+// U+FFFD and the rest of the line, ASCII on both sides, is kept.
+TEST(LoggerTest, UnitsThatAreNoCharacterAreWrittenAsReplacementCharacters) {
+  ZEVTest::TempDir dir;
+  Logger logger(ZEV::UTF8ToWide(dir.Path()), L"Invalid");
+  std::wstring message = L"a";
+  message += static_cast<wchar_t>(0xD800);
+  message += L"bcdefghi";
+  message += static_cast<wchar_t>(0x110000);
+  message += L"\u00e9";
+  logger.LogSource(ZEVLOG::kError, ZEVLOG::kFile, L"Invalid.cpp", 3, message.c_str());
+  const std::string text = ReadFile(dir.Sub("Invalid.log"));
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_NE(
+      text.find("] a" + replacement + "bcdefghi" + replacement + "\xC3\xA9   {Invalid.cpp,3}\n"),
+      std::string::npos)
+      << text;
+}
+
 TEST(LoggerTest, FirstLineMakesTheMissingLogFolder) {
   ZEVTest::TempDir dir;
   const std::string folder = dir.Sub("state/Tarnwick/log");

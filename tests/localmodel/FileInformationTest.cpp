@@ -142,6 +142,14 @@ TEST(FileInformationTest, PrinterWritesTheFullLogFormOrNull) {
       L" {ESIGN::1} {LOCALCONTENT::0}] ",
       out.str());
 
+  const FileInformation plain;
+  std::wostringstream defaults;
+  defaults << &plain;
+  EXPECT_EQ(
+      L" [FileInfo:  {Name::} {FileID::} {ParentFolderID::} {FileUnivID::} {Size::0} {Version::}"
+      L" {MD5HASH::} {STORAGE_ID::} {ESIGN::0} {LOCALCONTENT::0}] ",
+      defaults.str());
+
   std::wostringstream null;
   const FileInformation* none = nullptr;
   null << none << L"|";

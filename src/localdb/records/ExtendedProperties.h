@@ -25,6 +25,11 @@ class ExtendedProperties {
     const Entry* entry = Find(key);
     return entry == nullptr ? std::wstring() : entry->value;
   }
+  // As Get, without a copy: the text stays valid until the attributes change.
+  std::wstring_view View(std::wstring_view key) const {
+    const Entry* entry = Find(key);
+    return entry == nullptr ? std::wstring_view() : std::wstring_view(entry->value);
+  }
   // Whether the key holds exactly this text; absent counts as empty.
   bool Holds(std::wstring_view key, std::wstring_view value) const {
     const Entry* entry = Find(key);

@@ -10,6 +10,7 @@
 // No locking: a record is used by one thread at a time; share it as a const
 // copy.
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -67,6 +68,10 @@ class FileInformation {
 
   // Empty when the key is absent; the map is not changed.
   std::wstring GetExtendedProperty(std::wstring_view key) const { return properties_.Get(key); }
+  // As GetExtendedProperty, without a copy: valid until the record changes.
+  std::wstring_view GetExtendedPropertyView(std::wstring_view key) const {
+    return properties_.View(key);
+  }
   // An empty "LOCALCONTENT" is stored as "0"; any other value as given.
   void SetExtendedProperty(std::wstring_view key, std::wstring value) {
     if (value.empty() && key == FILE_LOCAL_CONTENT) {
@@ -80,10 +85,25 @@ class FileInformation {
 
   // " [FileInfo:  {Name::n} {FileID::i} {ParentFolderID::p} {UnivID::u}] "
   std::wstring LogInfo() const {
-    return std::wstring(L" [FileInfo: ") + RecordLogForm::Item(L"Name", fileName_) +
-           RecordLogForm::Item(L"FileID", fileID_) +
-           RecordLogForm::Item(L"ParentFolderID", folderID_) +
-           RecordLogForm::Item(L"UnivID", GetFileUnivID()) + L"] ";
+    std::wstring text;
+    text.reserve(LogInfoLength());
+    AppendLogInfo(text);
+    return text;
+  }
+  // The length of LogInfo(), and LogInfo() appended to a text being built.
+  std::size_t LogInfoLength() const {
+    return kLogInfoOpening.size() + RecordLogForm::ItemLength(L"Name", fileName_) +
+           RecordLogForm::ItemLength(L"FileID", fileID_) +
+           RecordLogForm::ItemLength(L"ParentFolderID", folderID_) +
+           RecordLogForm::ItemLength(L"UnivID", properties_.View(FILE_UNIV_ID)) + 2;
+  }
+  void AppendLogInfo(std::wstring& out) const {
+    out += kLogInfoOpening;
+    RecordLogForm::AppendItem(out, L"Name", fileName_);
+    RecordLogForm::AppendItem(out, L"FileID", fileID_);
+    RecordLogForm::AppendItem(out, L"ParentFolderID", folderID_);
+    RecordLogForm::AppendItem(out, L"UnivID", properties_.View(FILE_UNIV_ID));
+    out.append(L"] ", 2);
   }
 
  private:
@@ -100,6 +120,8 @@ class FileInformation {
     return defaults;
   }
 
+  static constexpr std::wstring_view kLogInfoOpening = L" [FileInfo: ";
+
   std::wstring folderID_;
   std::wstring fileID_;
   std::wstring fileName_;
@@ -112,21 +134,40 @@ class FileInformation {
 
 // The full log form: " [FileInfo: " with name, IDs, universal ID, size,
 // version and the four server/flag properties, then "] "; "NULL " for null.
-// No line end: the caller's log line adds it.
+// No line end: the caller's log line adds it. AppendLogForm adds the same
+// text to a text being built.
+inline void AppendLogForm(std::wstring& out, const FileInformation* file) {
+  if (file == nullptr) {
+    out.append(L"NULL ", 5);
+    return;
+  }
+  out.append(L" [FileInfo: ", 12);
+  RecordLogForm::AppendItem(out, L"Name", file->GetFileName());
+  RecordLogForm::AppendItem(out, L"FileID", file->GetFileID());
+  RecordLogForm::AppendItem(out, L"ParentFolderID", file->GetFolderID());
+  RecordLogForm::AppendItem(out, L"FileUnivID", file->GetExtendedPropertyView(FILE_UNIV_ID));
+  out.append(L" {Size::", 8);
+  RecordLogForm::AppendDecimal(out, file->GetFileSize());
+  out += L'}';
+  RecordLogForm::AppendItem(out, L"Version", file->GetContentVersion());
+  static constexpr std::wstring_view kKeys[] = {MD5HASH_PROPERTY, STORAGEID_PROPERTY,
+                                                ESIGN_PROPERTY, FILE_LOCAL_CONTENT};
+  for (const std::wstring_view key : kKeys) {
+    RecordLogForm::AppendItem(out, key, file->GetExtendedPropertyView(key));
+  }
+  out.append(L"] ", 2);
+}
+
 inline std::wostream& operator<<(std::wostream& out, const FileInformation* file) {
   if (file == nullptr) {
     return out << L"NULL ";
   }
-  out << L" [FileInfo: " << RecordLogForm::Item(L"Name", file->GetFileName())
-      << RecordLogForm::Item(L"FileID", file->GetFileID())
-      << RecordLogForm::Item(L"ParentFolderID", file->GetFolderID())
-      << RecordLogForm::Item(L"FileUnivID", file->GetFileUnivID()) << L" {Size::"
-      << file->GetFileSize() << L"}" << RecordLogForm::Item(L"Version", file->GetContentVersion());
-  for (const wchar_t* key :
-       {MD5HASH_PROPERTY, STORAGEID_PROPERTY, ESIGN_PROPERTY, FILE_LOCAL_CONTENT}) {
-    out << RecordLogForm::Item(key, file->GetExtendedProperty(key));
-  }
-  return out << L"] ";
+  std::wstring text;
+  // Room for the fixed text, the size and typical property values.
+  text.reserve(320 + file->GetFileName().size() + file->GetFileID().size() +
+               file->GetFolderID().size() + file->GetContentVersion().size());
+  AppendLogForm(text, file);
+  return out << text;
 }
 
 }  // namespace ZEV

@@ -11,6 +11,7 @@
 // copy. The default constructor reads the "WSID" preference, which any thread
 // may do.
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -118,6 +119,10 @@ class FolderInformation {
 
   // Empty when the key is absent; the map is not changed.
   std::wstring GetExtendedProperty(std::wstring_view key) const { return properties_.Get(key); }
+  // As GetExtendedProperty, without a copy: valid until the record changes.
+  std::wstring_view GetExtendedPropertyView(std::wstring_view key) const {
+    return properties_.View(key);
+  }
 
   // An empty "SELECTED" is stored as "1", an empty "TOGGLESELECTED" or
   // "LOCALCONTENT" as "0". A known "FOLDERTYPE" or "SHAREDFLAGS" text also sets
@@ -165,9 +170,23 @@ class FolderInformation {
 
   // " [FolderInfo:  {Name::n} {FolderID::i} {ParentFolderID::p}] "
   std::wstring LogInfo() const {
-    return std::wstring(L" [FolderInfo: ") + RecordLogForm::Item(L"Name", folderName_) +
-           RecordLogForm::Item(L"FolderID", folderID_) +
-           RecordLogForm::Item(L"ParentFolderID", parentFolderID_) + L"] ";
+    std::wstring text;
+    text.reserve(LogInfoLength());
+    AppendLogInfo(text);
+    return text;
+  }
+  // The length of LogInfo(), and LogInfo() appended to a text being built.
+  std::size_t LogInfoLength() const {
+    return kLogInfoOpening.size() + RecordLogForm::ItemLength(L"Name", folderName_) +
+           RecordLogForm::ItemLength(L"FolderID", folderID_) +
+           RecordLogForm::ItemLength(L"ParentFolderID", parentFolderID_) + 2;
+  }
+  void AppendLogInfo(std::wstring& out) const {
+    out += kLogInfoOpening;
+    RecordLogForm::AppendItem(out, L"Name", folderName_);
+    RecordLogForm::AppendItem(out, L"FolderID", folderID_);
+    RecordLogForm::AppendItem(out, L"ParentFolderID", parentFolderID_);
+    out.append(L"] ", 2);
   }
 
   // The property text of a type or flag value, null for other numbers.
@@ -197,6 +216,8 @@ class FolderInformation {
   }
 
  private:
+  static constexpr std::wstring_view kLogInfoOpening = L" [FolderInfo: ";
+
   std::wstring parentFolderID_;
   std::wstring folderID_;
   std::wstring folderName_;
@@ -209,22 +230,38 @@ class FolderInformation {
 
 // The full log form: " [FolderInfo: " with name, IDs, read-only flag, version
 // and the eight folder properties, then "] "; "NULL " for null. No line end:
-// the caller's log line adds it.
+// the caller's log line adds it. AppendLogForm adds the same text to a text
+// being built.
+inline void AppendLogForm(std::wstring& out, const FolderInformation* folder) {
+  if (folder == nullptr) {
+    out.append(L"NULL ", 5);
+    return;
+  }
+  out.append(L" [FolderInfo: ", 14);
+  RecordLogForm::AppendItem(out, L"Name", folder->GetFolderName());
+  RecordLogForm::AppendItem(out, L"FolderID", folder->GetFolderID());
+  RecordLogForm::AppendItem(out, L"ParentFolderID", folder->GetParentFolderID());
+  RecordLogForm::AppendItem(out, L"Readonly", folder->IsReadOnly() ? L"1" : L"0");
+  RecordLogForm::AppendItem(out, L"Version", folder->GetFolderVersionID());
+  static constexpr std::wstring_view kKeys[] = {
+      FOLDER_TYPE_PROPERTY, FOLDER_SIZE,     FOLDER_TOTALSIZE,       FOLDER_SHARED_FLAGS,
+      FOLDER_WSID,          FOLDER_SELECTED, FOLDER_TOGGLE_SELECTED, FOLDER_LOCAL_CONTENT};
+  for (const std::wstring_view key : kKeys) {
+    RecordLogForm::AppendItem(out, key, folder->GetExtendedPropertyView(key));
+  }
+  out.append(L"] ", 2);
+}
+
 inline std::wostream& operator<<(std::wostream& out, const FolderInformation* folder) {
   if (folder == nullptr) {
     return out << L"NULL ";
   }
-  out << L" [FolderInfo: " << RecordLogForm::Item(L"Name", folder->GetFolderName())
-      << RecordLogForm::Item(L"FolderID", folder->GetFolderID())
-      << RecordLogForm::Item(L"ParentFolderID", folder->GetParentFolderID())
-      << RecordLogForm::Item(L"Readonly", folder->IsReadOnly() ? L"1" : L"0")
-      << RecordLogForm::Item(L"Version", folder->GetFolderVersionID());
-  for (const wchar_t* key :
-       {FOLDER_TYPE_PROPERTY, FOLDER_SIZE, FOLDER_TOTALSIZE, FOLDER_SHARED_FLAGS, FOLDER_WSID,
-        FOLDER_SELECTED, FOLDER_TOGGLE_SELECTED, FOLDER_LOCAL_CONTENT}) {
-    out << RecordLogForm::Item(key, folder->GetExtendedProperty(key));
-  }
-  return out << L"] ";
+  std::wstring text;
+  // Room for the fixed text and typical property values.
+  text.reserve(320 + folder->GetFolderName().size() + folder->GetFolderID().size() +
+               folder->GetParentFolderID().size() + folder->GetFolderVersionID().size());
+  AppendLogForm(text, folder);
+  return out << text;
 }
 
 }  // namespace ZEV

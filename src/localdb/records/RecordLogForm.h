@@ -1,14 +1,48 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ZEV {
 namespace RecordLogForm {
 
 // One labelled item of the record log forms: " {label::value}". Items follow
 // the opening text without a separator.
-inline std::wstring Item(const std::wstring& label, const std::wstring& value) {
-  return L" {" + label + L"::" + value + L"}";
+//
+// The forms go into the detail lines of every pass, thousands a second: they
+// are appended to one text reserved up front instead of joined from
+// temporary pieces.
+inline std::size_t ItemLength(std::wstring_view label, std::wstring_view value) {
+  return label.size() + value.size() + 5;
+}
+
+inline void AppendItem(std::wstring& out, std::wstring_view label, std::wstring_view value) {
+  out.append(L" {", 2);
+  out.append(label);
+  out.append(L"::", 2);
+  out.append(value);
+  out += L'}';
+}
+
+inline std::wstring Item(std::wstring_view label, std::wstring_view value) {
+  std::wstring text;
+  text.reserve(ItemLength(label, value));
+  AppendItem(text, label, value);
+  return text;
+}
+
+// The decimal digits of a number, as a stream with the classic locale writes
+// them.
+inline void AppendDecimal(std::wstring& out, std::uint64_t number) {
+  wchar_t digits[20];
+  std::size_t first = sizeof digits / sizeof digits[0];
+  do {
+    digits[--first] = static_cast<wchar_t>(L'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  out.append(digits + first, sizeof digits / sizeof digits[0] - first);
 }
 
 }  // namespace RecordLogForm

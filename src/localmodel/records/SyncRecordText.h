@@ -2,13 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace ZEV {
 namespace SyncRecordText {
 
-// The printed forms shared by the file and the folder record of a pass.
+// The printed forms shared by the file and the folder record of a pass. They
+// go into detail lines written for every record: each is built in one text
+// reserved up front.
 
 struct ActionName {
   std::uint64_t bit;
@@ -20,7 +24,18 @@ struct ActionName {
 template <std::size_t N>
 std::wstring ActionSet(const wchar_t* opening, const wchar_t* noneName,
                        const ActionName (&table)[N], std::uint64_t actions) {
-  std::wstring text = opening;
+  std::size_t length = std::wcslen(opening) + 1;
+  if (actions == 0) {
+    length += std::wcslen(noneName) + 1;
+  }
+  for (const ActionName& action : table) {
+    if ((actions & action.bit) != 0) {
+      length += std::wcslen(action.name) + 1;
+    }
+  }
+  std::wstring text;
+  text.reserve(length);
+  text += opening;
   if (actions == 0) {
     text += noneName;
     text += L' ';
@@ -31,36 +46,64 @@ std::wstring ActionSet(const wchar_t* opening, const wchar_t* noneName,
       text += L' ';
     }
   }
-  return text + L"]";
+  text += L']';
+  return text;
 }
 
 // " Local" + local record's LogInfo() + " ", or " UNKNOWN ", then "Remote" +
-// remote record's LogInfo(), or " UNKNOWN ". Either may be null.
+// remote record's LogInfo(), or " UNKNOWN ", then the tail. Either record may
+// be null.
 template <class Record>
-std::wstring LogInfo(const Record* local, const Record* remote) {
-  std::wstring text = L" Local";
-  text += local != nullptr ? local->LogInfo() + L" " : L" UNKNOWN ";
-  text += L"Remote";
-  text += remote != nullptr ? remote->LogInfo() : L" UNKNOWN ";
+std::wstring LogInfo(const Record* local, const Record* remote, std::wstring_view tail = {}) {
+  static constexpr std::wstring_view kUnknown = L" UNKNOWN ";
+  std::wstring text;
+  text.reserve(12 + (local != nullptr ? local->LogInfoLength() + 1 : kUnknown.size()) +
+               (remote != nullptr ? remote->LogInfoLength() : kUnknown.size()) + tail.size());
+  text.append(L" Local", 6);
+  if (local != nullptr) {
+    local->AppendLogInfo(text);
+    text += L' ';
+  } else {
+    text += kUnknown;
+  }
+  text.append(L"Remote", 6);
+  if (remote != nullptr) {
+    remote->AppendLogInfo(text);
+  } else {
+    text += kUnknown;
+  }
+  text += tail;
   return text;
 }
 
 // A line end, then "\t <label>: " with the record's log info, the four states
 // in the full record log form ("NULL " when absent) and a tab with the
-// actions, each line ended by std::endl.
+// actions, each line ended by a line end; the stream is flushed at the end,
+// as std::endl after the last line would.
 template <class Record>
-std::wostream& Dump(std::wostream& out, const wchar_t* label, const std::wstring& logInfo,
+std::wostream& Dump(std::wostream& out, const wchar_t* label, std::wstring_view logInfo,
                     const Record* localCurrent, const Record* localLast,
                     const Record* remoteCurrent, const Record* remoteLast,
-                    const std::wstring& actions) {
-  out << std::endl;
-  out << L"\t " << label << L": " << logInfo << std::endl;
-  out << L"\t LocalCurrent: " << localCurrent << std::endl;
-  out << L"\t LocalLast: " << localLast << std::endl;
-  out << L"\t RemoteCurrent: " << remoteCurrent << std::endl;
-  out << L"\t RemoteLast: " << remoteLast << std::endl;
-  out << L"\t" << actions << std::endl;
-  return out;
+                    std::wstring_view actions) {
+  std::wstring text;
+  // Room for the fixed text and four states of typical length.
+  text.reserve(64 + 4 * 448 + logInfo.size() + actions.size());
+  text.append(L"\n\t ", 3);
+  text += label;
+  text.append(L": ", 2);
+  text += logInfo;
+  text.append(L"\n\t LocalCurrent: ", 17);
+  AppendLogForm(text, localCurrent);
+  text.append(L"\n\t LocalLast: ", 14);
+  AppendLogForm(text, localLast);
+  text.append(L"\n\t RemoteCurrent: ", 18);
+  AppendLogForm(text, remoteCurrent);
+  text.append(L"\n\t RemoteLast: ", 15);
+  AppendLogForm(text, remoteLast);
+  text.append(L"\n\t", 2);
+  text += actions;
+  text += L'\n';
+  return out << text << std::flush;
 }
 
 }  // namespace SyncRecordText

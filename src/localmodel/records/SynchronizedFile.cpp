@@ -265,7 +265,8 @@ std::wstring SynchronizedFile::LogInfo() const {
 }
 
 std::wstring SynchronizedFile::LogSyncActions() const {
-  return LogInfo() + GetSyncActionsStr(SyncActions);
+  return SyncRecordText::LogInfo(CurrentElseLast(Local), CurrentElseLast(Remote),
+                                 GetSyncActionsStr(SyncActions));
 }
 
 std::wstring SynchronizedFile::GetSyncActionsStr(std::uint64_t actions) {

@@ -389,7 +389,8 @@ std::wstring SynchronizedFolder::LogInfo() const {
 }
 
 std::wstring SynchronizedFolder::LogSyncActions() const {
-  return LogInfo() + GetSyncActionsStr(SyncActions);
+  return SyncRecordText::LogInfo(CurrentElseLast(LocalCheckpoint),
+                                 CurrentElseLast(RemoteCheckpoint), GetSyncActionsStr(SyncActions));
 }
 
 std::wstring SynchronizedFolder::GetSyncActionsStr(std::uint64_t actions) {
