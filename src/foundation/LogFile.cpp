@@ -23,62 +23,6 @@ constexpr const wchar_t* kLogExtension = L".log";
 
 bool Exists(const std::string& path) { return ZEV::PathExists(path); }
 
-// Appends a part of a line in UTF-8. A unit that is no Unicode scalar value
-// is written as U+FFFD: it would otherwise cost the whole line.
-void AppendLineUTF8(std::string& out, std::wstring_view text) {
-  const std::size_t start = out.size();
-  const std::size_t size = text.size();
-  // Nearly every line is ASCII: its units are narrowed eight at a time into
-  // room made for one byte each.
-  out.resize(start + size);
-  char* const bytes = &out[start];
-  std::size_t i = 0;
-  // The block is read into a local array first: a store through a char
-  // pointer may change any memory, and the text would be read again.
-  for (; i + 8 <= size; i += 8) {
-    std::uint32_t units[8];
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-      units[k] = static_cast<std::uint32_t>(text[i + k]);
-      any |= units[k];
-    }
-    if (any >= 0x80) {
-      break;
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-      bytes[i + k] = static_cast<char>(units[k]);
-    }
-  }
-  for (; i < size && static_cast<std::uint32_t>(text[i]) < 0x80; ++i) {
-    bytes[i] = static_cast<char>(text[i]);
-  }
-  if (i == size) {
-    return;
-  }
-  out.resize(start + i);
-  for (; i < size; ++i) {
-    std::uint32_t c = static_cast<std::uint32_t>(text[i]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
 std::string ToUTF8(const std::wstring& text) {
   try {
     return ZEV::WideToUTF8(text);
@@ -164,11 +108,11 @@ void LogFile::WriteParts(std::wstring_view tag, std::wstring_view message, bool 
   // writes thousands of detail lines a second.
   std::string bytes;
   bytes.reserve(tag.size() + message.size() + sourceTag.size() + 4);
-  AppendLineUTF8(bytes, tag);
-  AppendLineUTF8(bytes, message);
+  ZEV::AppendUTF8Replacing(bytes, tag);
+  ZEV::AppendUTF8Replacing(bytes, message);
   if (withSource) {
     bytes.append("   ", 3);
-    AppendLineUTF8(bytes, sourceTag);
+    ZEV::AppendUTF8Replacing(bytes, sourceTag);
   }
   bytes += '\n';
 

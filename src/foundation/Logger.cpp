@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "foundation/DecimalText.h"
 #include "foundation/LogFile.h"
 #include "foundation/OSProcessInfo.h"
 
@@ -53,17 +54,12 @@ void AppendTimestamp(std::wstring& out) {
 // The decimal digits of a number, blanks before them up to the width, as
 // "%*u" prints them.
 void AppendNumber(std::wstring& out, unsigned long number, std::size_t width) {
-  wchar_t digits[20];
-  std::size_t first = sizeof digits / sizeof digits[0];
-  do {
-    digits[--first] = static_cast<wchar_t>(L'0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  const std::size_t count = sizeof digits / sizeof digits[0] - first;
+  const std::size_t start = out.size();
+  ZEV::AppendDecimal(out, static_cast<unsigned long long>(number));
+  const std::size_t count = out.size() - start;
   if (count < width) {
-    out.append(width - count, L' ');
+    out.insert(start, width - count, L' ');
   }
-  out.append(digits + first, count);
 }
 
 // A text given to "%ls": "(null)" for null.

@@ -170,16 +170,13 @@ const boost::posix_time::ptime& Epoch() {
 
 }  // namespace
 
-std::string WideToUTF8(const std::wstring& text) {
-  // The ASCII lead of the text (usually all of it) is narrowed in place, eight
-  // units at a time where the processor allows (every log line and bound
-  // value passes here); the rest goes through the full encoder.
+namespace {
+
+// Narrows the ASCII lead of the text (units 1 to 0x7F; usually all of it)
+// into narrow, eight units at a time where the processor allows: every log
+// line and bound value passes here. Returns how many units it narrowed.
+size_t NarrowASCIILead(const wchar_t* units, size_t size, char* narrow) {
   using Unit = std::make_unsigned_t<wchar_t>;
-  const size_t size = text.size();
-  const wchar_t* const units = text.data();
-  std::string out;
-  out.resize(size);
-  char* const narrow = out.data();
   size_t i = 0;
 #if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
   const __m128i high = _mm_set1_epi32(~0x7F);
@@ -201,19 +198,39 @@ std::string WideToUTF8(const std::wstring& text) {
   for (; i < size && static_cast<Unit>(units[i]) - 1u < 0x7Fu; ++i) {
     narrow[i] = static_cast<char>(units[i]);
   }
-  out.resize(i);
-  for (; i < size; ++i) {
+  return i;
+}
+
+// Appends the text up to its first U+0000; onInvalid(unit) gives the
+// character written for a unit that is no Unicode scalar value.
+template <class OnInvalid>
+void AppendWideAsUTF8(std::string& out, std::wstring_view text, const OnInvalid& onInvalid) {
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  size_t i = NarrowASCIILead(text.data(), text.size(), out.data() + start);
+  out.resize(start + i);
+  for (; i < text.size(); ++i) {
     const wchar_t unit = text[i];
     if (unit == L'\0') {
       break;
     }
     const char32_t c = static_cast<char32_t>(unit);
-    if (!IsScalarValue(c)) {
-      throw std::logic_error("WideToUTF8: text holds a unit that is no Unicode scalar value");
-    }
-    AppendUTF8(c, out);
+    AppendUTF8(IsScalarValue(c) ? c : onInvalid(c), out);
   }
+}
+
+}  // namespace
+
+std::string WideToUTF8(const std::wstring& text) {
+  std::string out;
+  AppendWideAsUTF8(out, text, [](char32_t) -> char32_t {
+    throw std::logic_error("WideToUTF8: text holds a unit that is no Unicode scalar value");
+  });
   return out;
+}
+
+void AppendUTF8Replacing(std::string& out, std::wstring_view text) {
+  AppendWideAsUTF8(out, text, [](char32_t) -> char32_t { return 0xFFFD; });
 }
 
 std::wstring UTF8ToWide(std::string_view bytes) {

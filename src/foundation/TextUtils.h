@@ -13,6 +13,9 @@ namespace ZEV {
 // UTF-8 bytes of the text, up to its first U+0000. Throws std::logic_error for
 // a unit that is no Unicode scalar value (above 0x10FFFF or a surrogate).
 std::string WideToUTF8(const std::wstring& text);
+// Appends the UTF-8 bytes of the text, up to its first U+0000, to out; a unit
+// that is no Unicode scalar value is written as U+FFFD.
+void AppendUTF8Replacing(std::string& out, std::wstring_view text);
 
 // Wide text of UTF-8 bytes up to the first zero byte; invalid UTF-8 (stray or
 // missing continuation bytes, overlong forms, surrogates, values above

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/DecimalText.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/records/ExtendedProperties.h"
 #include "localdb/records/RecordLogForm.h"
@@ -147,7 +148,7 @@ inline void AppendLogForm(std::wstring& out, const FileInformation* file) {
   RecordLogForm::AppendItem(out, L"ParentFolderID", file->GetFolderID());
   RecordLogForm::AppendItem(out, L"FileUnivID", file->GetExtendedPropertyView(FILE_UNIV_ID));
   out.append(L" {Size::", 8);
-  RecordLogForm::AppendDecimal(out, file->GetFileSize());
+  AppendDecimal(out, static_cast<unsigned long long>(file->GetFileSize()));
   out += L'}';
   RecordLogForm::AppendItem(out, L"Version", file->GetContentVersion());
   static constexpr std::wstring_view kKeys[] = {MD5HASH_PROPERTY, STORAGEID_PROPERTY,

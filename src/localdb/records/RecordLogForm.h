@@ -33,17 +33,5 @@ inline std::wstring Item(std::wstring_view label, std::wstring_view value) {
   return text;
 }
 
-// The decimal digits of a number, as a stream with the classic locale writes
-// them.
-inline void AppendDecimal(std::wstring& out, std::uint64_t number) {
-  wchar_t digits[20];
-  std::size_t first = sizeof digits / sizeof digits[0];
-  do {
-    digits[--first] = static_cast<wchar_t>(L'0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  out.append(digits + first, sizeof digits / sizeof digits[0] - first);
-}
-
 }  // namespace RecordLogForm
 }  // namespace ZEV
