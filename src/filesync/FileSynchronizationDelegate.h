@@ -181,11 +181,17 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
                                    const std::vector<FolderInformation>& serverFolders);
   // Whether the local file and the server's file hold the same bytes.
   bool HaveSameContent(const FileInformation& mine, const FileInformation& theirs);
-  // The server file in `folder`, other than the record's own, that holds the
-  // record's local bytes under a numbered name of the file's: the copy the
-  // server keeps of a conflicting upload. Null when there is none.
+  // The server file in `folder`, other than the record's own (when the
+  // server still has it), that holds the record's local bytes under a
+  // numbered name of the file's: the copy the server keeps of a conflicting
+  // upload. Null when there is none.
   const FileInformation* ServerCopyOfLocalEdit(const SynchronizedFolder& folder,
                                                const SynchronizedFile& file);
+  // Whether the record holds a local edit, made in the path's last folder, of
+  // a file the server deleted since, that the server keeps already as a copy
+  // (ServerCopyOfLocalEdit): a pass ended after sending the edit, before the
+  // answer came. False when the local file cannot be read.
+  bool EditKeptAfterServerDelete(const FolderPath& path, const SynchronizedFile& file);
   // Pairs in sync.db each file new to the analysis on the server with the
   // local file of the same universal ID that the analysis sends up as new
   // (unpaired, or paired with a server file that is gone): the server made

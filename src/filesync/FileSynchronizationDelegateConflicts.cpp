@@ -63,10 +63,11 @@ const FileInformation* FileSynchronizationDelegate::ServerCopyOfLocalEdit(
     const SynchronizedFolder& folder, const SynchronizedFile& file) {
   const FileInformation& local = *file.Local.GetCurrentFile();
   const FileInformation* serverLast = file.Remote.GetLastFile();
-  const std::wstring serverID = file.Remote.GetCurrentFile()->GetFileID();
+  const FileInformation* serverCurrent = file.Remote.GetCurrentFile();
   for (const FilePtr& other : folder.Files) {
     const FileInformation* candidate = other->Remote.GetCurrentFile();
-    if (candidate != nullptr && candidate->GetFileID() != serverID &&
+    if (candidate != nullptr &&
+        (serverCurrent == nullptr || candidate->GetFileID() != serverCurrent->GetFileID()) &&
         candidate->GetFileSize() == local.GetFileSize() &&
         (IsNumberedName(candidate->GetFileName(), local.GetFileName()) ||
          (serverLast != nullptr &&
@@ -76,6 +77,33 @@ const FileInformation* FileSynchronizationDelegate::ServerCopyOfLocalEdit(
     }
   }
   return nullptr;
+}
+
+bool FileSynchronizationDelegate::EditKeptAfterServerDelete(const FolderPath& path,
+                                                            const SynchronizedFile& file) {
+  if (path.empty() || !path.back() || !file.Remote.IsDeleted() || !file.Local.IsModified() ||
+      file.Local.IsMoved() || file.Local.GetCurrentFile() == nullptr) {
+    return false;
+  }
+  const SynchronizedFolder& folder = *path.back();
+  const FolderInformation* localFolder = folder.LocalCheckpoint.GetCurrentFolder();
+  if (localFolder == nullptr || !folder.LocalCheckpoint.IsSelectedForSync() ||
+      file.Local.GetCurrentFile()->GetFolderID() != localFolder->GetFolderID()) {
+    return false;
+  }
+  try {
+    if (const FileInformation* copy = ServerCopyOfLocalEdit(folder, file)) {
+      ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                   L"The server keeps this edit already as "
+                       << copy->GetFileName() << L"; not sending it again: " << file.LogInfo());
+      return true;
+    }
+  } catch (const std::exception& e) {
+    // The upload that follows meets the same failure and reports it.
+    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+                 L"Could not compare the local edit with the server's copies: " << e);
+  }
+  return false;
 }
 
 // Only the content is settled: the stored server name and folder stay as they

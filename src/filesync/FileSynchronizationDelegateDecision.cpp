@@ -271,7 +271,13 @@ ZEVLOG::Level LevelFor(std::uint64_t actions) {
 
 std::uint64_t FileSynchronizationDelegate::GetFileSynchronizationActions(FolderPath& path,
                                                                          FilePtr file) {
-  const std::uint64_t actions = GetSelectiveSyncFileSynchronizationActions(path, file);
+  std::uint64_t actions = GetSelectiveSyncFileSynchronizationActions(path, file);
+  // A local edit of a file the server deleted goes up again as a new file,
+  // unless the server keeps it already as a copy: then the delete wins, as
+  // for an unchanged file, and the copy comes down as a file of its own.
+  if ((actions & FSA_UploadNewFile) != 0 && EditKeptAfterServerDelete(path, *file)) {
+    actions = FSA_DeleteLocalFile;
+  }
   ZEVLOG_WRITE(ZEVLOG::kDebugLevel, ZEVLOG::kSyncEngine,
                L"GetFileSynchronizationActionsfor "
                    << file->LogInfo() << L" " << SynchronizedFile::GetSyncActionsStr(actions));

@@ -5,6 +5,7 @@
 #include "filesync/FileActionFrame.h"
 #include "foundation/ExceptionGenerator.h"
 #include "localdb/IFileSynchronizationDatabase.h"
+#include "transfer/IFileTransferStrategy.h"
 
 namespace ZEV {
 
@@ -79,6 +80,11 @@ bool FileSynchronizationDelegate::DeleteLocalFile(FolderPath& path, FilePtr file
       mLocalHierarchy->Delete(localFile);
     }
     ForgetPair(*mFileSynchronizationDatabase, localFile, file->Remote.GetLastFile());
+    // A local edit is deleted only when the server keeps it as a copy
+    // already; the pass that sent it may have left its upload's job.
+    if (mTransferStrategy && file->Local.IsModified()) {
+      mTransferStrategy->ForgetTransfer(localFile.GetFileID());
+    }
     return frame.Succeed(
         [&] {
           frame.Listener()->AfterDeleteFile(folder, file, kRemoteToLocal);

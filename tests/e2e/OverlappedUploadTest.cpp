@@ -216,14 +216,18 @@ TEST(OverlappedUploadTest,
 // Killed while the server keeps a conflicting edit as a numbered copy (its answer lost with the
 // process), the client finds its edit among the server's files at the next pass: it takes the
 // server's version under the name and sends the edit no second time, whether the copy's name
-// sorts before the file's own or after it.
+// sorts before the file's own or after it. When the server's file is deleted before that pass,
+// the delete takes the local edit, which the copy holds, and the copy comes down in its place.
 TEST(OverlappedUploadTest, KilledWhileTheServerKeepsAConflictingEditAsACopyAddsNoSecondCopy) {
   struct Case {
     const char* name;
     const char* copy;
+    bool deletedOnServer;
   };
-  for (const Case& c : {Case{"C/edit.txt", "C/edit (1).txt"}, Case{"C/edit", "C/edit (1)"}}) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c :
+       {Case{"C/edit.txt", "C/edit (1).txt", false}, Case{"C/edit", "C/edit (1)", false},
+        Case{"C/edit.txt", "C/edit (1).txt", true}, Case{"C/edit", "C/edit (1)", true}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.deletedOnServer ? ", deleted on the server" : ""));
     ScenarioServer server;
     Client a(server), b(server);
     a.Write(c.name, "first");
@@ -235,13 +239,23 @@ TEST(OverlappedUploadTest, KilledWhileTheServerKeepsAConflictingEditAsACopyAddsN
     ASSERT_NO_FATAL_FAILURE(KillWhen(
         a, [&] { return server.RequestsHeld() >= 1; }, "the server kept the edit"));
     ASSERT_TRUE(ZEVTest::WaitFor([&] { return server.User().Find(c.copy).has_value(); }));
+    if (c.deletedOnServer) {
+      server.User().Delete(c.name);
+    }
 
     const PassResult next = a.TrySync();
     ASSERT_TRUE(next.Succeeded()) << next;
     EXPECT_EQ(0, next.uploads) << next;
-    EXPECT_EQ(2, ServerFileCount(server)) << "the edit went up a second time";
-    EXPECT_EQ("the server's own edit", server.User().Read(c.name));
+    EXPECT_EQ(c.deletedOnServer ? 1 : 2, ServerFileCount(server))
+        << "the edit went up a second time";
+    if (c.deletedOnServer) {
+      EXPECT_FALSE(server.User().Find(c.name).has_value());
+      EXPECT_FALSE(a.Exists(c.name));
+    } else {
+      EXPECT_EQ("the server's own edit", server.User().Read(c.name));
+    }
     EXPECT_EQ("a's edit, made meanwhile", server.User().Read(c.copy));
+    EXPECT_EQ("a's edit, made meanwhile", a.Read(c.copy));
     ExpectSettledWithNothingLeft(a, b, server);
   }
 }
