@@ -305,7 +305,6 @@ void LoginController::TryZOPPILogin() {
   }
   if (newToken) {
     NotifyLoginSuccess(newToken);
-    SignalAllWaitingObjects(kLoginSuccess);
   } else if (windowNow) {
     ZEV_SIGNIN_LOG(L"LoginController::TryZOPPILogin: Has UI and login failed - notify UI");
     NotifyLoginUIFailure();
@@ -376,8 +375,14 @@ void LoginController::NotifyLoginFailureInMainThread() {
 void LoginController::NotifyLoginSuccess(const boost::shared_ptr<AuthtokenData>& token) {
   IPreferences::Instance()->SetSetting(kAccountVerified, true);
   session_->SetAuthToken(token);
+  // The attempt is over before the main thread hears of it: a request made from there (or
+  // after it) starts an attempt of its own instead of joining this one, which would tell it
+  // nothing more. The callbacks still come after the session heard.
+  const std::vector<boost::shared_ptr<LoginControllerCallback>> callbacks =
+      EndAttempt(kLoginSuccess);
   const boost::shared_ptr<LoginController> self = shared_from_this();
   marshaller_->CallInMainThread([self] { self->NotifyLoginSuccessInMainThread(); });
+  CallCallbacks(callbacks, kLoginSuccess);
 }
 
 void LoginController::NotifyLoginSuccessInMainThread() {
@@ -401,6 +406,11 @@ void LoginController::NotifyLoginSuccessInMainThread() {
 }
 
 void LoginController::SignalAllWaitingObjects(LoginStatus status) {
+  CallCallbacks(EndAttempt(status), status);
+}
+
+std::vector<boost::shared_ptr<LoginControllerCallback>> LoginController::EndAttempt(
+    LoginStatus status) {
   std::vector<boost::shared_ptr<LoginControllerCallback>> callbacks;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -411,6 +421,11 @@ void LoginController::SignalAllWaitingObjects(LoginStatus status) {
     callbacks.swap(callbacks_);
   }
   waiters_.notify_all();
+  return callbacks;
+}
+
+void LoginController::CallCallbacks(
+    const std::vector<boost::shared_ptr<LoginControllerCallback>>& callbacks, LoginStatus status) {
   for (const auto& callback : callbacks) {
     try {
       callback->CallCallback(status);

@@ -98,6 +98,10 @@ class LoginController : public ILoginController,
   void HandTokenToSession(const boost::shared_ptr<AuthtokenData>& token);
   void NotifyLoginSuccess(const boost::shared_ptr<AuthtokenData>& token);
   void SignalAllWaitingObjects(LoginStatus status);
+  // Ends the attempt (blocking waiters are woken) and hands back the callbacks it owes.
+  std::vector<boost::shared_ptr<LoginControllerCallback>> EndAttempt(LoginStatus status);
+  static void CallCallbacks(
+      const std::vector<boost::shared_ptr<LoginControllerCallback>>& callbacks, LoginStatus status);
   void SetAction(WorkerThreadAction action);
 
   void ShowLoginUIInMainThread();

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -266,6 +269,60 @@ TEST_F(LoginTest, CallbacksRunInOrderOnTheMainLoopAfterTheSessionHeard) {
   EXPECT_EQ(ILoginController::kLoginSuccess,
             session_->Controller()->RequestLoginWithCallback(false, 0, {}))
       << "a newer token answers at once";
+}
+
+// Posts from threads other than the main one return only once the main thread ran what they
+// posted (or after a limit that only keeps a failure from hanging): whatever the posting
+// thread does next then comes after it.
+class WaitingPoster : public ZEV::IMainLoop {
+ public:
+  WaitingPoster(boost::shared_ptr<ZEV::PlainMainLoop> loop, std::thread::id mainThread)
+      : loop_(std::move(loop)), mainThread_(mainThread) {}
+
+  void Post(const boost::function<void()>& fn) override {
+    if (std::this_thread::get_id() == mainThread_) {
+      loop_->Post(fn);
+      return;
+    }
+    const auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    loop_->Post([fn, ran] {
+      fn();
+      ran->set_value();
+    });
+    done.wait_for(std::chrono::seconds(10));
+  }
+
+ private:
+  boost::shared_ptr<ZEV::PlainMainLoop> loop_;
+  std::thread::id mainThread_;
+};
+
+// A sign-in asked for when the session hears of one (a new start of the session, a token the
+// server refused at once) is an attempt of its own: the attempt that just succeeded must not
+// take it in and then end without answering it.
+TEST_F(LoginTest, ASignInAskedForWhenTheSessionHearsOfOneIsAnAttemptOfItsOwn) {
+  // The controller's worker hands the success to the main thread and goes on only once it
+  // was heard there: a request made then finds the worker right after the hand-off.
+  ZEV::IMainLoop::Install(boost::make_shared<WaitingPoster>(loop_, std::this_thread::get_id()));
+  ZEVTest::EndTestSession(session_, *loop_);
+  session_ = TestSession::Create(server_->BaseUrl(), L"ada@example.com", L"correct horse");
+  session_->onLoginSuccessful = [this] {
+    if (session_->loginsSuccessful.load() == 1) {
+      session_->Controller()->RequestLoginWithCallback(
+          false, ILoginController::FORCE_LOGIN_TOKEN_INDEX, {});
+    }
+  };
+  session_->Controller()->RequestLoginWithCallback(false, ILoginController::FORCE_LOGIN_TOKEN_INDEX,
+                                                   {});
+  // The limit only keeps a failure from hanging the run.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  RunMainLoopUntil([&] {
+    return session_->loginsSuccessful.load() == 2 || std::chrono::steady_clock::now() > limit;
+  });
+  EXPECT_EQ(2, session_->loginsSuccessful.load());
+  EXPECT_EQ(2, session_->sends.load());
+  session_->onLoginSuccessful = nullptr;
 }
 
 TEST_F(LoginTest, WindowHandsOverCredentialsAndIsToldOfFailureAndSuccess) {

@@ -118,7 +118,12 @@ class TestSession : public ZEV::ILoginSession {
   }
   boost::shared_ptr<ZEV::Credentials> GetCredentials() override { return credentials_; }
   boost::shared_ptr<ZEV::SAML> GetSAML() override { return saml_; }
-  void LoginSuccessful() override { ++loginsSuccessful; }
+  void LoginSuccessful() override {
+    ++loginsSuccessful;
+    if (onLoginSuccessful) {
+      onLoginSuccessful();
+    }
+  }
   boost::shared_ptr<ZEV::ILoginUXInterface> CreateLoginUX() override { return window; }
 
   std::wstring WSServerBase() const override { return base_; }
@@ -153,6 +158,8 @@ class TestSession : public ZEV::ILoginSession {
   std::atomic<int> loginsSuccessful{0};
   // Runs on the thread asking IsSyncStopped (set before the calls start).
   std::function<void()> onStopCheck;
+  // Called on the main thread each time the session hears of a sign-in.
+  std::function<void()> onLoginSuccessful;
   // What CreateLoginUX hands out (set before a window is asked for); empty: none can be shown.
   boost::shared_ptr<TestLoginWindow> window;
 
