@@ -23,8 +23,36 @@ class KeptRows {
   // back to are worth keeping, so the set starts over beyond this size.
   static constexpr std::size_t kMostRows = 4096;
 
-  // The kept answer for key in the batch of generation (0: no batch open,
-  // nothing is kept); null when there is none.
+  // The answer for key in the batch of generation (0: no batch open, nothing
+  // is kept): the kept one, else what read(row) finds (false: no row), kept.
+  template <class Read>
+  bool FindOrRead(std::uint64_t generation, const std::wstring& key, Row& out, const Read& read) {
+    if (const std::optional<Row>* kept = Find(generation, key)) {
+      if (!*kept) {
+        return false;
+      }
+      out = **kept;
+      return true;
+    }
+    Row row;
+    if (!read(row)) {
+      Keep(key, std::nullopt);
+      return false;
+    }
+    out = row;
+    Keep(key, std::move(row));
+    return true;
+  }
+
+  void Forget(const std::wstring& key) { rows_.erase(key); }
+
+  void Clear() {
+    if (!rows_.empty()) {
+      rows_.clear();
+    }
+  }
+
+ private:
   const std::optional<Row>* Find(std::uint64_t generation, const std::wstring& key) {
     if (generation != generation_ || rows_.size() >= kMostRows) {
       Clear();
@@ -44,15 +72,6 @@ class KeptRows {
     }
   }
 
-  void Forget(const std::wstring& key) { rows_.erase(key); }
-
-  void Clear() {
-    if (!rows_.empty()) {
-      rows_.clear();
-    }
-  }
-
- private:
   std::uint64_t generation_ = 0;
   std::unordered_map<std::wstring, std::optional<Row>> rows_;
 };

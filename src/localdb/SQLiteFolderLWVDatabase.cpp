@@ -73,22 +73,9 @@ void SQLiteFolderLWVDatabase::RemoveFolder(const std::wstring& folderID) {
 
 bool SQLiteFolderLWVDatabase::GetFolderInformation(const std::wstring& folderID,
                                                    FolderInformation& out) {
-  const std::optional<FolderInformation>* kept = keptRows_.Find(BatchGeneration(), folderID);
-  if (kept != nullptr) {
-    if (!*kept) {
-      return false;
-    }
-    out = **kept;
-    return true;
-  }
-  FolderInformation row;
-  if (!QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, row, folders_, ZEVDB_SOURCE)) {
-    keptRows_.Keep(folderID, std::nullopt);
-    return false;
-  }
-  out = row;
-  keptRows_.Keep(folderID, std::move(row));
-  return true;
+  return keptRows_.FindOrRead(BatchGeneration(), folderID, out, [&](FolderInformation& row) {
+    return QueryOne(folders_.SelectWhere(L"FolderID"), {folderID}, row, folders_, ZEVDB_SOURCE);
+  });
 }
 
 // Every write to a folder row on this connection, whatever statement or

@@ -1,6 +1,5 @@
 #include "localdb/SQLiteGUIDMapDatabase.h"
 
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -60,24 +59,15 @@ void SQLiteGUIDMapDatabase::UpdateGUIDMap(const std::wstring& guid, const std::w
 
 bool SQLiteGUIDMapDatabase::GetGUIDWithFileID(const std::wstring& fileID, std::wstring& guid,
                                               std::wstring& fileIDPath) {
-  const std::optional<TextPair>* kept = keptByFileID_.Find(BatchGeneration(), fileID);
-  if (kept != nullptr) {
-    if (!*kept) {
-      return false;
-    }
-    guid = (*kept)->first;
-    fileIDPath = (*kept)->second;
-    return true;
-  }
   TextPair row;
-  if (!QueryOne(L"SELECT GUID, FileIDPath FROM GUIDMap WHERE FileID = ?", {fileID}, row,
-                ReadTextPair, ZEVDB_SOURCE)) {
-    keptByFileID_.Keep(fileID, std::nullopt);
+  if (!keptByFileID_.FindOrRead(BatchGeneration(), fileID, row, [&](TextPair& read) {
+        return QueryOne(L"SELECT GUID, FileIDPath FROM GUIDMap WHERE FileID = ?", {fileID}, read,
+                        ReadTextPair, ZEVDB_SOURCE);
+      })) {
     return false;
   }
-  guid = row.first;
-  fileIDPath = row.second;
-  keptByFileID_.Keep(fileID, std::move(row));
+  guid = std::move(row.first);
+  fileIDPath = std::move(row.second);
   return true;
 }
 

@@ -87,19 +87,13 @@ class FileInformation {
   // " [FileInfo:  {Name::n} {FileID::i} {ParentFolderID::p} {UnivID::u}] "
   std::wstring LogInfo() const {
     std::wstring text;
-    text.reserve(LogInfoLength());
+    text.reserve(RecordLogForm::kLogInfoRoom);
     AppendLogInfo(text);
     return text;
   }
-  // The length of LogInfo(), and LogInfo() appended to a text being built.
-  std::size_t LogInfoLength() const {
-    return kLogInfoOpening.size() + RecordLogForm::ItemLength(L"Name", fileName_) +
-           RecordLogForm::ItemLength(L"FileID", fileID_) +
-           RecordLogForm::ItemLength(L"ParentFolderID", folderID_) +
-           RecordLogForm::ItemLength(L"UnivID", properties_.View(FILE_UNIV_ID)) + 2;
-  }
+  // LogInfo() appended to a text being built.
   void AppendLogInfo(std::wstring& out) const {
-    out += kLogInfoOpening;
+    out.append(L" [FileInfo: ", 12);
     RecordLogForm::AppendItem(out, L"Name", fileName_);
     RecordLogForm::AppendItem(out, L"FileID", fileID_);
     RecordLogForm::AppendItem(out, L"ParentFolderID", folderID_);
@@ -120,8 +114,6 @@ class FileInformation {
     }();
     return defaults;
   }
-
-  static constexpr std::wstring_view kLogInfoOpening = L" [FileInfo: ";
 
   std::wstring folderID_;
   std::wstring fileID_;

@@ -171,18 +171,13 @@ class FolderInformation {
   // " [FolderInfo:  {Name::n} {FolderID::i} {ParentFolderID::p}] "
   std::wstring LogInfo() const {
     std::wstring text;
-    text.reserve(LogInfoLength());
+    text.reserve(RecordLogForm::kLogInfoRoom);
     AppendLogInfo(text);
     return text;
   }
-  // The length of LogInfo(), and LogInfo() appended to a text being built.
-  std::size_t LogInfoLength() const {
-    return kLogInfoOpening.size() + RecordLogForm::ItemLength(L"Name", folderName_) +
-           RecordLogForm::ItemLength(L"FolderID", folderID_) +
-           RecordLogForm::ItemLength(L"ParentFolderID", parentFolderID_) + 2;
-  }
+  // LogInfo() appended to a text being built.
   void AppendLogInfo(std::wstring& out) const {
-    out += kLogInfoOpening;
+    out.append(L" [FolderInfo: ", 14);
     RecordLogForm::AppendItem(out, L"Name", folderName_);
     RecordLogForm::AppendItem(out, L"FolderID", folderID_);
     RecordLogForm::AppendItem(out, L"ParentFolderID", parentFolderID_);
@@ -216,8 +211,6 @@ class FolderInformation {
   }
 
  private:
-  static constexpr std::wstring_view kLogInfoOpening = L" [FolderInfo: ";
-
   std::wstring parentFolderID_;
   std::wstring folderID_;
   std::wstring folderName_;

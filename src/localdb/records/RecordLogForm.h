@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,10 +13,6 @@ namespace RecordLogForm {
 // The forms go into the detail lines of every pass, thousands a second: they
 // are appended to one text reserved up front instead of joined from
 // temporary pieces.
-inline std::size_t ItemLength(std::wstring_view label, std::wstring_view value) {
-  return label.size() + value.size() + 5;
-}
-
 inline void AppendItem(std::wstring& out, std::wstring_view label, std::wstring_view value) {
   out.append(L" {", 2);
   out.append(label);
@@ -26,12 +21,9 @@ inline void AppendItem(std::wstring& out, std::wstring_view label, std::wstring_
   out += L'}';
 }
 
-inline std::wstring Item(std::wstring_view label, std::wstring_view value) {
-  std::wstring text;
-  text.reserve(ItemLength(label, value));
-  AppendItem(text, label, value);
-  return text;
-}
+// Room reserved for a record's one-line form (its name and IDs): enough for
+// usual names, a longer one costs one more allocation.
+constexpr std::size_t kLogInfoRoom = 192;
 
 }  // namespace RecordLogForm
 }  // namespace ZEV

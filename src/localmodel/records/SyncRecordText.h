@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cwchar>
 #include <ostream>
 #include <string>
 #include <string_view>
+
+#include "localdb/records/RecordLogForm.h"
 
 namespace ZEV {
 namespace SyncRecordText {
@@ -13,6 +14,9 @@ namespace SyncRecordText {
 // The printed forms shared by the file and the folder record of a pass. They
 // go into detail lines written for every record: each is built in one text
 // reserved up front.
+
+// Room reserved for an action set: the usual few names fit.
+constexpr std::size_t kActionSetRoom = 128;
 
 struct ActionName {
   std::uint64_t bit;
@@ -24,17 +28,8 @@ struct ActionName {
 template <std::size_t N>
 std::wstring ActionSet(const wchar_t* opening, const wchar_t* noneName,
                        const ActionName (&table)[N], std::uint64_t actions) {
-  std::size_t length = std::wcslen(opening) + 1;
-  if (actions == 0) {
-    length += std::wcslen(noneName) + 1;
-  }
-  for (const ActionName& action : table) {
-    if ((actions & action.bit) != 0) {
-      length += std::wcslen(action.name) + 1;
-    }
-  }
   std::wstring text;
-  text.reserve(length);
+  text.reserve(kActionSetRoom);
   text += opening;
   if (actions == 0) {
     text += noneName;
@@ -57,8 +52,7 @@ template <class Record>
 std::wstring LogInfo(const Record* local, const Record* remote, std::wstring_view tail = {}) {
   static constexpr std::wstring_view kUnknown = L" UNKNOWN ";
   std::wstring text;
-  text.reserve(12 + (local != nullptr ? local->LogInfoLength() + 1 : kUnknown.size()) +
-               (remote != nullptr ? remote->LogInfoLength() : kUnknown.size()) + tail.size());
+  text.reserve(2 * RecordLogForm::kLogInfoRoom + tail.size());
   text.append(L" Local", 6);
   if (local != nullptr) {
     local->AppendLogInfo(text);
