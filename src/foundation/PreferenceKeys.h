@@ -32,6 +32,9 @@ inline constexpr const wchar_t* kInduceZeroByteDownload = L"InduceZeroByteDownlo
 inline constexpr const wchar_t* kDownloadsInFlight = L"DownloadsInFlight";
 // Uploads whose bytes are sent ahead of the walk at once (decimal; 0 sends nothing ahead).
 inline constexpr const wchar_t* kUploadsInFlight = L"UploadsInFlight";
+// Folders whose contents a full listing of the server asks for at once (decimal; 0 or 1 asks
+// for one folder at a time).
+inline constexpr const wchar_t* kListingsInFlight = L"ListingsInFlight";
 inline constexpr const wchar_t* kLogUploadBufferRequests = L"Debug\\LogUploadBufferRequests";
 }  // namespace Debug
 

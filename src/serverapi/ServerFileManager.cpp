@@ -1,13 +1,17 @@
 #include "serverapi/ServerFileManager.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <vector>
 
+#include "foundation/CountSetting.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemPaths.h"
 #include "foundation/IAbortOperationCheck.h"
 #include "foundation/Log.h"
+#include "foundation/ParallelEach.h"
+#include "foundation/PreferenceKeys.h"
 #include "localdb/DatabaseTransaction.h"
 #include "localmodel/records/RevisionOrder.h"
 #include "serverapi/IWorkspaceSession.h"
@@ -51,7 +55,10 @@ void RemoveWithEverythingInside(SQLiteFileServerDatabase& mirror,
 
 ServerFileManager::ServerFileManager(const std::wstring& databasePath,
                                      boost::shared_ptr<IWorkspaceSession> session)
-    : WorkspaceAPI(std::move(session)), MirrorDatabase(databasePath) {}
+    : WorkspaceAPI(std::move(session)),
+      MirrorDatabase(databasePath),
+      listingsInFlight_(ReadCountSetting(Debug::kListingsInFlight, kDefaultListingsInFlight,
+                                         kMostListingsInFlight)) {}
 
 ServerFileManager::~ServerFileManager() = default;
 
@@ -124,26 +131,57 @@ ServerFileManager::Entry ServerFileManager::SnapshotFolderAndSubfolders(
     const boost::shared_ptr<WorkspaceFolderContents>& contents, IAbortOperationCheck* abortCheck,
     std::set<std::wstring>& listed) {
   ThrowIfAborted(abortCheck);
-  Entry entry(new WorkspaceFolderChanges);
-  entry->Folder = contents->Folder;
-  entry->ChangedFiles = contents->ChildFiles;
+  // Level by level, each level's folders asked for together (ListingsInFlight at a time): on a
+  // real link a tree of many folders would otherwise wait for one round trip per folder. The
+  // entries are joined to their parents in the order each parent lists them.
+  struct Pending {
+    WorkspaceFolderChanges* parent;
+    FolderInformation folder;
+    boost::shared_ptr<WorkspaceFolderContents> contents;
+  };
+  std::vector<Pending> level;
   // A folder listed a second time (inside itself, below itself, or beside itself) would be
   // fetched again and again: a tree holds each folder once, so such an answer is refused.
-  for (const FolderInformation& child : contents->ChildFolders) {
-    if (!listed.insert(child.GetFolderID()).second) {
-      ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kServerAPI,
-                   L"The server lists folder " << child.GetFolderID()
-                                               << L" more than once in its tree (in folder "
-                                               << contents->Folder.GetFolderID() << L")");
-      throw UnexpectedServerResponseException();
+  const auto takeChildren = [&](WorkspaceFolderChanges* parent,
+                                const WorkspaceFolderContents& listing,
+                                std::vector<Pending>& into) {
+    for (const FolderInformation& child : listing.ChildFolders) {
+      if (!listed.insert(child.GetFolderID()).second) {
+        ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kServerAPI,
+                     L"The server lists folder " << child.GetFolderID()
+                                                 << L" more than once in its tree (in folder "
+                                                 << listing.Folder.GetFolderID() << L")");
+        throw UnexpectedServerResponseException();
+      }
+      into.push_back({parent, child, nullptr});
     }
+  };
+  const auto entryOf = [](const WorkspaceFolderContents& listing) {
+    Entry entry(new WorkspaceFolderChanges);
+    entry->Folder = listing.Folder;
+    entry->ChangedFiles = listing.ChildFiles;
+    return entry;
+  };
+  Entry root = entryOf(*contents);
+  takeChildren(root.get(), *contents, level);
+  std::mutex abortMutex;  // the check is asked from the fetching threads, one at a time
+  while (!level.empty()) {
+    ParallelEach(level.size(), listingsInFlight_, [&](std::size_t i) {
+      {
+        std::lock_guard<std::mutex> lock(abortMutex);
+        ThrowIfAborted(abortCheck);
+      }
+      level[i].contents = WorkspaceAPI.GetFolderContents(level[i].folder);
+    });
+    std::vector<Pending> next;
+    for (const Pending& pending : level) {
+      Entry entry = entryOf(*pending.contents);
+      pending.parent->ChildChanges.push_back(entry);
+      takeChildren(entry.get(), *pending.contents, next);
+    }
+    level.swap(next);
   }
-  // Depth-first: a folder's whole subtree is fetched before its next sibling.
-  for (std::size_t i = 0; i < contents->ChildFolders.size(); ++i) {
-    entry->ChildChanges.push_back(SnapshotFolderAndSubfolders(
-        WorkspaceAPI.GetFolderContents(contents->ChildFolders[i]), abortCheck, listed));
-  }
-  return entry;
+  return root;
 }
 
 void ServerFileManager::ProcessChanges(Entry& entry) {

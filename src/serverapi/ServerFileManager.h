@@ -31,7 +31,9 @@ class IWorkspaceSession;
 // subtree (folders and files) with it.
 //
 // Thread contract: one thread at a time (in practice the synchronisation thread); the object
-// holds its own connection to server.db and takes no lock.
+// holds its own connection to server.db and takes no lock. A snapshot asks for the contents of
+// several folders at once from threads of its own, which end before it returns; they touch
+// neither the mirror nor the object, and ask the abort check one at a time.
 class ServerFileManager {
  public:
   using Entry = boost::shared_ptr<WorkspaceFolderChanges>;
@@ -48,8 +50,9 @@ class ServerFileManager {
   // The rewound mark of the mirror (see IFolderServerDatabase::SetWorkspaceRewound).
   void SetWorkspaceRewound(bool rewound);
 
-  // The whole tree, folder by folder. A tree that lists a folder twice (a folder inside
-  // itself or below itself among them) is refused with UnexpectedServerResponseException.
+  // The whole tree, folder by folder (several asked for at once). A tree that lists a folder twice
+  // (a folder inside itself or below itself among them) is refused with
+  // UnexpectedServerResponseException.
   Entry SnapshotEntireWorkspace(IAbortOperationCheck* abortCheck);
   Entry SnapshotFolderAndSubfolders(const boost::shared_ptr<WorkspaceFolderContents>& contents,
                                     IAbortOperationCheck* abortCheck);
@@ -93,8 +96,14 @@ class ServerFileManager {
                                     IAbortOperationCheck* abortCheck,
                                     std::set<std::wstring>& listed);
 
+  // Folders a snapshot asks for at once unless the "ListingsInFlight" setting says otherwise
+  // (0 and 1 both ask for one at a time).
+  static constexpr std::size_t kDefaultListingsInFlight = 4;
+  static constexpr std::size_t kMostListingsInFlight = 16;
+
   WorkspaceServerAPI WorkspaceAPI;
   SQLiteFileServerDatabase MirrorDatabase;  // every write of the mirror
+  const std::size_t listingsInFlight_;      // folders a snapshot asks for at once
   ServerChangesSinceRead ChangesSinceRead{WorkspaceAPI};
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/AppManagerBase.h"
+#include "foundation/CountSetting.h"
 #include "foundation/DecimalText.h"
 #include "foundation/ExceptionGenerator.h"
 #include "foundation/Exceptions.h"
@@ -59,10 +60,11 @@ ResumableFileTransferStrategy::ResumableFileTransferStrategy(
   mJobDatabase.reset(new SQLiteFileTransferJobDatabase(JobDatabasePath()));
   DeleteOrphanedTempFiles();
   mPrefetcher = std::make_unique<DownloadPrefetcher>(
-      mWorkspaceAPI, ReadInFlight(Debug::kDownloadsInFlight, kDefaultDownloadsInFlight));
+      mWorkspaceAPI,
+      ReadCountSetting(Debug::kDownloadsInFlight, kDefaultDownloadsInFlight, kMostInFlight));
   mUploadPrefetcher = std::make_unique<UploadPrefetcher>(
       mWorkspaceAPI, JobDatabasePath(),
-      ReadInFlight(Debug::kUploadsInFlight, kDefaultUploadsInFlight));
+      ReadCountSetting(Debug::kUploadsInFlight, kDefaultUploadsInFlight, kMostInFlight));
 }
 
 ResumableFileTransferStrategy::~ResumableFileTransferStrategy() {
@@ -99,20 +101,6 @@ void ResumableFileTransferStrategy::ReadSettings() {
                                         << L"\" is not a number; using " << mSkipInterval);
     }
   }
-}
-
-std::size_t ResumableFileTransferStrategy::ReadInFlight(const wchar_t* key, std::size_t fallback) {
-  const std::wstring text = IPreferences::Instance()->GetStringSetting(key, L"");
-  unsigned long long value = fallback;
-  if (!text.empty() && !ParseDecimalUInt64(text, value)) {
-    ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kFileXfer,
-                 L"Ignoring setting " << key << L": \"" << text << L"\" is not a number; using "
-                                      << fallback);
-    value = fallback;
-  }
-  // More connections than this would only queue in the HTTP layer.
-  const unsigned long long kMostInFlight = 16;
-  return static_cast<std::size_t>(std::min(value, kMostInFlight));
 }
 
 bool ResumableFileTransferStrategy::PrefetchDownload(const FileInformation& serverFile,

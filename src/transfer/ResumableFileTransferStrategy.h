@@ -67,6 +67,8 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   // connections the HTTP layer keeps, so that each is reused.
   static constexpr std::size_t kDefaultDownloadsInFlight = 6;
   static constexpr std::size_t kDefaultUploadsInFlight = 12;
+  // More connections than this would only queue in the HTTP layer.
+  static constexpr std::size_t kMostInFlight = 16;
 
   int GetErrorThreshold() const { return mErrorThreshold; }
   long long GetSkipInterval() const { return mSkipInterval; }
@@ -131,7 +133,6 @@ class ResumableFileTransferStrategy : public IFileTransferStrategy {
   void DeleteJobTempFiles();
   void DeleteOrphanedTempFiles();
   void ReadSettings();
-  static std::size_t ReadInFlight(const wchar_t* key, std::size_t fallback);
 
   boost::shared_ptr<IWorkspaceTransferAPI> mWorkspaceAPI;
   SQLiteFileServerDatabase mServerDatabase;

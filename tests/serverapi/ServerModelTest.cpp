@@ -19,6 +19,8 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IAbortOperationCheck.h"
 #include "foundation/IConfiguration.h"
+#include "foundation/IPreferences.h"
+#include "foundation/PreferenceKeys.h"
 #include "foundation/TextUtils.h"
 #include "localdb/RecordPropertyNames.h"
 #include "localdb/SQLiteFileServerDatabase.h"
@@ -423,6 +425,49 @@ TEST_F(ServerModelTest, SnapshotRefusesFoldersListedTwiceOrInsideThemselves) {
     EXPECT_TRUE(manager.Update(nullptr, false));
     EXPECT_EQ(Dump(path).text, before.text);
   }
+}
+
+// A snapshot lists several folders at once: the tree it builds is the one a folder-by-folder
+// listing builds, whatever the number in flight, and one folder's failed listing anywhere in the
+// tree fails the whole update before anything is written.
+TEST_F(ServerModelTest, SnapshotListingFoldersAtOnceBuildsTheSameTree) {
+  const FolderInformation root = Folder(L"0");
+  std::vector<FolderInformation> deepest;
+  for (int i = 0; i < 6; ++i) {
+    const FolderInformation top = api_->CreateFolder(root, L"Top" + std::to_wstring(i));
+    Upload(top.GetFolderID(), "t" + std::to_string(i) + ".txt", "top " + std::to_string(i));
+    for (int j = 0; j < 3; ++j) {
+      const FolderInformation middle = api_->CreateFolder(top, L"Mid" + std::to_wstring(j));
+      const FolderInformation low = api_->CreateFolder(middle, L"Low");
+      Upload(low.GetFolderID(), "deep.txt", "deep " + std::to_string(i) + std::to_string(j));
+      deepest.push_back(low);
+    }
+  }
+  const std::wstring deltaPath = AdminPath(L"delta-server.db");
+  ServerFileManager delta(deltaPath, workspace_);
+
+  for (const wchar_t* inFlight : {L"", L"1", L"16"}) {
+    SCOPED_TRACE(ZEV::WideToUTF8(std::wstring(L"ListingsInFlight=") + inFlight));
+    ASSERT_TRUE(delta.Update(nullptr, true));
+    const MirrorDump expected = Dump(deltaPath);
+    EXPECT_GE(expected.folders, 1 + 6 * 7);
+    ASSERT_TRUE(ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kListingsInFlight,
+                                                          std::wstring(inFlight)));
+    const std::wstring path = AdminPath(std::wstring(L"snapshot") + inFlight + L"-server.db");
+    ServerFileManager snapshot(path, workspace_);
+    EXPECT_TRUE(snapshot.Update(nullptr, false));
+    EXPECT_EQ(Dump(path).text, expected.text);
+    ExpectNoOrphans(path);
+
+    const std::string failing = "/folders/" + ZEV::WideToUTF8(deepest[10].GetFolderID());
+    server_->Faults().Add(ZEVRef::FaultInjector::Rule::Status(failing, 500, 100, "GET"));
+    api_->CreateFolder(deepest[0], std::wstring(L"Later") + inFlight);
+    EXPECT_THROW(snapshot.Update(nullptr, false), ZEV::ServerException);
+    server_->Faults().Clear();
+    EXPECT_EQ(Dump(path).text, expected.text);
+  }
+  ASSERT_TRUE(
+      ZEV::IPreferences::Instance()->SetSetting(ZEV::Debug::kListingsInFlight, std::wstring()));
 }
 
 TEST_F(ServerModelTest, ServerSideOperationsAreWrittenBack) {

@@ -52,10 +52,11 @@ class ExtendedProperties {
     entry.value = std::move(value);
     entries_.insert(at, std::move(entry));
   }
-  // Becomes a copy of `defaults`, with room for a typical record's count so
-  // that a row read into it does not grow it again.
+  // Becomes a copy of `defaults`, with room for a typical record's count (and
+  // a row's few columns beyond the defaults) so that a row read into it does
+  // not grow it again.
   void CopyDefaults(const ExtendedProperties& defaults) {
-    entries_.reserve(std::max(kTypicalCount, defaults.entries_.size()));
+    entries_.reserve(std::max(kTypicalCount, defaults.entries_.size() + 2));
     entries_.assign(defaults.entries_.begin(), defaults.entries_.end());
   }
   // All keys, ascending.

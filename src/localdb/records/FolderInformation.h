@@ -45,15 +45,8 @@ class FolderInformation {
   // Takes the owning workspace from the "WSID" preference at this moment, so
   // records made before and after sign-in differ in "WSID".
   FolderInformation() {
-    SetReadOnly(false);
-    SetFolderSize(L"0");
-    SetFolderTotalSize(L"0");
-    SetFolderType(Private);
-    SetSharedFlag(NotShared);
+    properties_.CopyDefaults(DefaultProperties());
     SetOwningWorkspace(IPreferences::Instance()->GetStringSetting(WS::kWsWorkspaceID, L"0"));
-    SetSelectedForSync(true);
-    SetLocalContent(false);
-    SetExtendedProperty(FOLDER_TOGGLE_SELECTED, FOLDER_PROP_FALSE);
   }
 
   const std::wstring& GetParentFolderID() const { return parentFolderID_; }
@@ -211,6 +204,25 @@ class FolderInformation {
   }
 
  private:
+  // Everything a default record holds but the workspace, built once: every pass makes records
+  // by the thousand, most of them only to fill them from a row at once. The members' own
+  // defaults (not read-only, private, not shared) match these texts.
+  static const ExtendedProperties& DefaultProperties() {
+    static const ExtendedProperties defaults = [] {
+      ExtendedProperties properties;
+      properties.Set(FOLDER_SIZE, L"0");
+      properties.Set(FOLDER_TOTALSIZE, L"0");
+      properties.Set(FOLDER_TYPE_PROPERTY, TypeText(Private));
+      properties.Set(FOLDER_SHARED_FLAGS, SharedFlagsText(NotShared));
+      properties.Set(FOLDER_SELECTED, FOLDER_PROP_TRUE);
+      properties.Set(FOLDER_LOCAL_CONTENT, FOLDER_PROP_FALSE);
+      properties.Set(FOLDER_TOGGLE_SELECTED, FOLDER_PROP_FALSE);
+      properties.Set(FOLDER_WSID, std::wstring());
+      return properties;
+    }();
+    return defaults;
+  }
+
   std::wstring parentFolderID_;
   std::wstring folderID_;
   std::wstring folderName_;

@@ -1,5 +1,6 @@
 // Sync IDs, ID paths and the path arithmetic of the local hierarchy.
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -185,15 +186,16 @@ bool LocalFileHierarchy::GetMappingByFileObjectID(const std::wstring& fileObject
 
 void LocalFileHierarchy::GetPathToFolder(const FolderInformation& folder,
                                          std::vector<FolderInformation>& chain) {
+  // Collected from the folder up and turned round at the end: inserting each parent at the
+  // front would copy the whole chain for every step.
   chain.clear();
   chain.push_back(folder);
   const std::wstring topID = mTopLevelFolder.GetFolderID();
-  FolderInformation current = folder;
-  while (current.GetFolderID() != topID) {
+  while (chain.back().GetFolderID() != topID) {
     FolderInformation parent;
-    if (!mLWVDatabase->GetFolderInformation(current.GetParentFolderID(), parent)) {
+    if (!mLWVDatabase->GetFolderInformation(chain.back().GetParentFolderID(), parent)) {
       ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kSyncEngine,
-                   L"[LWV] Could not get parent information for folder " << &current);
+                   L"[LWV] Could not get parent information for folder " << &chain.back());
       throw FileNotFoundException();
     }
     // Rows are written only here, so every chain ends at the top-level
@@ -203,9 +205,9 @@ void LocalFileHierarchy::GetPathToFolder(const FolderInformation& folder,
                    L"[LWV] Parent chain does not reach the workspace root for folder " << &folder);
       throw FileNotFoundException();
     }
-    chain.insert(chain.begin(), parent);
-    current = parent;
+    chain.push_back(std::move(parent));
   }
+  std::reverse(chain.begin(), chain.end());
 }
 
 std::wstring LocalFileHierarchy::GetPathForFolder(const FolderInformation& folder) {
