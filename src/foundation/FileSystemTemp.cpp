@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +100,69 @@ void ForgetPrivateTempFolder() { RememberChecked(std::wstring()); }
 
 namespace {
 
+constexpr std::size_t kUniqueLength = 6;
+
+// An unnamed file in the folder of `path` (O_TMPFILE) given the first free name of a few random
+// ones: -1, with nothing left behind, where the file system or /proc does not allow it.
+int MakeUnnamedThenLink(std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : path.substr(0, slash);
+  detail::UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!fd.Valid()) {
+    return -1;
+  }
+  // The descriptor's link in /proc names the unnamed file; linkat never replaces what is at the
+  // new name, a symbolic link included.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kUniqueLength];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      return -1;
+    }
+    for (std::size_t i = 0; i < kUniqueLength; ++i) {
+      path[path.size() - kUniqueLength + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    }
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return fd.Release();
+    }
+    if (errno != EEXIST) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int MakeUniqueFile(std::string& path, int flags) {
+  if (path.size() < kUniqueLength ||
+      path.compare(path.size() - kUniqueLength, kUniqueLength, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string pattern = path;
+  const int made = MakeUnnamedThenLink(path);
+  if (made >= 0) {
+    return made;
+  }
+  // Not possible here (no O_TMPFILE on this file system, no /proc) or the folder is not usable;
+  // mkostemp makes the file or reports why not.
+  path = pattern;
+  return ::mkostemp(path.data(), flags);
+}
+
+namespace {
+
 // A fresh file in the private temporary folder, open (the caller closes it); its native path in
 // `name`.
 int MakePrivateTempFile(std::string& name) {
   return MakeInPrivateTempFolder<int>([&name](const std::wstring& folder) {
     name = detail::RequireChangeablePath(folder, L"GetTempFilespec") + "/tarnwick-XXXXXX";
-    detail::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    detail::UniqueFd fd(MakeUniqueFile(name, O_CLOEXEC));
     if (!fd.Valid()) {
       const int code = errno;
       ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,

@@ -1,17 +1,23 @@
 // ctest-label: component
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "FileSystemTestSupport.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileSystemPaths.h"
 #include "foundation/FileSystemTemp.h"
+#include "foundation/ParallelEach.h"
 #include "foundation/TempFileAutoDelete.h"
 #include "support/TempHome.h"
 
@@ -75,6 +81,57 @@ TEST(FileSystemTempTest, TemporaryFilesAreFreshEmptyAndPrivate) {
     names.insert(path);
   }
   EXPECT_EQ(20u, names.size());
+}
+
+// Files made at once by several threads in one folder: each under a name of its own, holding
+// what went through its own descriptor, private to the user.
+TEST(FileSystemTempTest, UniqueFilesAreNamedAtOnceAndNeverShared) {
+  ZEVTest::TempDir dir;
+  constexpr std::size_t kFiles = 200;
+  std::vector<std::string> paths(kFiles);
+  ZEV::ParallelEach(kFiles, 4, [&](std::size_t i) {
+    std::string path = dir.Sub("made-XXXXXX");
+    const int fd = ZEVFS::MakeUniqueFile(path, O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string text = std::to_string(i);
+    EXPECT_EQ(static_cast<ssize_t>(text.size()), ::write(fd, text.data(), text.size()));
+    ::close(fd);
+    paths[i] = path;
+  });
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const std::string name = std::filesystem::path(paths[i]).filename().string();
+    ASSERT_EQ(11u, name.size()) << name;
+    EXPECT_EQ(0u, name.rfind("made-", 0)) << name;
+    EXPECT_EQ(
+        std::string::npos,
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 5))
+        << name;
+    EXPECT_EQ(std::to_string(i), ReadFile(paths[i]));
+    EXPECT_EQ(0600u, FSTest::ModeOf(paths[i]));
+    names.insert(name);
+  }
+  EXPECT_EQ(kFiles, names.size());
+
+  struct Case {
+    const char* label;
+    std::string path;
+    int error;
+  };
+  const Case refused[] = {
+      {"no six characters to replace", dir.Sub("made-XXXXX"), EINVAL},
+      {"a missing folder", dir.Sub("missing/made-XXXXXX"), ENOENT},
+  };
+  for (const Case& row : refused) {
+    SCOPED_TRACE(row.label);
+    std::string path = row.path;
+    errno = 0;
+    EXPECT_EQ(-1, ZEVFS::MakeUniqueFile(path, O_CLOEXEC));
+    EXPECT_EQ(row.error, errno);
+  }
+  EXPECT_EQ(kFiles,
+            static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                                   std::filesystem::directory_iterator())));
 }
 
 // The checked folder is remembered; a temporary file that finds it gone makes it again.

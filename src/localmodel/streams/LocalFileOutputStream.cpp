@@ -98,9 +98,9 @@ boost::shared_ptr<LocalFileOutputStream> LocalFileOutputStream::CreateUnique(
   }
   const std::string name = WideToUTF8(prefix) + "XXXXXX";
   std::string native = (nativeFolder == "/" ? std::string() : nativeFolder) + "/" + name;
-  // mkostemp opens with O_CREAT | O_EXCL and mode 0600; O_NOFOLLOW is passed
+  // A new file of mode 0600 that nothing held before; O_NOFOLLOW is passed
   // through so that no symbolic link is ever followed.
-  const int descriptor = ::mkostemp(native.data(), O_CLOEXEC | O_NOFOLLOW);
+  const int descriptor = ZEVFS::MakeUniqueFile(native, O_CLOEXEC | O_NOFOLLOW);
   if (descriptor < 0) {
     const int error = errno;
     ZEVLOG_WRITE(ZEVLOG::kError, ZEVLOG::kFile,
