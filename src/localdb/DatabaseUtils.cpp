@@ -232,6 +232,10 @@ void LimitLocalPageCache(sqlite3* connection, const std::wstring& name) {
   ExecuteSQL(connection, L"PRAGMA cache_size=-" + std::to_wstring(kLocalPageCacheKiB), name);
 }
 
+void KeepTemporaryDataInMemory(sqlite3* connection, const std::wstring& name) {
+  ExecuteSQL(connection, L"PRAGMA temp_store=MEMORY", name);
+}
+
 void FlushAtCheckpointsOnlyIfLogged(sqlite3* connection, const std::wstring& name) {
   std::string mode;
   {

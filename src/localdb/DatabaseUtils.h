@@ -71,6 +71,14 @@ void LimitLocalPageCache(sqlite3* connection, const std::wstring& name);
 // setting lives with the connection, so it is made on every open.
 void FlushAtCheckpointsOnlyIfLogged(sqlite3* connection, const std::wstring& name);
 
+// Keeps the connection's temporary data in memory, statement journals above all. A batch holds
+// many statements in one transaction, and each statement that may fail halfway journals the
+// pages it changes; by default a journal that once outgrew 64 KiB moves to a file in the
+// system's temporary folder for the rest of the connection's life, and every later statement
+// writes its pages there. The journals of the statements here are a few pages each. The setting
+// lives with the connection, so it is made on every open.
+void KeepTemporaryDataInMemory(sqlite3* connection, const std::wstring& name);
+
 }  // namespace ZEV
 
 // The source location of the line that uses it, for error lines.

@@ -220,6 +220,7 @@ class SQLiteTransactionalDatabase : public I {
     // about them: the hook runs before SQLite writes the commit.
     sqlite3_commit_hook(connection_, &FlushDeferredFoldersBeforeCommit, nullptr);
     try {
+      KeepTemporaryDataInMemory(connection_, databasePath_);
       CreateOrUpgradeDatabaseIfNeeded();
       FlushAtCheckpointsOnlyIfLogged(connection_, databasePath_);
       FolderChangeJournal::Watch(connection_, databasePath_);

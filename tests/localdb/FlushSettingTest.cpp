@@ -1,7 +1,9 @@
 // ctest-label: component
 // Which databases flush at every commit. Those with a write-ahead log flush at checkpoints only
 // (a power cut costs at most their last commits, which the next pass makes good); a file in the
-// rollback journal keeps the flush per commit, without which a power cut could damage it.
+// rollback journal keeps the flush per commit, without which a power cut could damage it. Every
+// one keeps its statement journals in memory: a batch's statements would otherwise write their
+// pages to a file in the system's temporary folder once one journal outgrew 64 KiB.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@ using ZEVTest::RawConnection;
 struct Settings {
   std::string journal;
   std::string synchronous;  // 1 NORMAL, 2 FULL
+  std::string temporary;    // 2 MEMORY
 };
 
 template <class Database>
@@ -43,7 +46,8 @@ std::function<Settings(const std::string&)> Reader() {
       sqlite3_finalize(statement);
       return text;
     };
-    return Settings{value("PRAGMA journal_mode"), value("PRAGMA synchronous")};
+    return Settings{value("PRAGMA journal_mode"), value("PRAGMA synchronous"),
+                    value("PRAGMA temp_store")};
   };
 }
 
@@ -73,6 +77,7 @@ TEST_P(FlushSettingTest, NewAndReopenedFilesFlushAsTheirJournalAllows) {
     const Settings settings = GetParam().open(path);
     EXPECT_EQ(GetParam().journal, settings.journal) << open;
     EXPECT_EQ(GetParam().synchronous, settings.synchronous) << open;
+    EXPECT_EQ("2", settings.temporary) << open;
   }
 }
 
