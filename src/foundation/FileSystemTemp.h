@@ -42,12 +42,13 @@ Result MakeInPrivateTempFolder(const std::function<Result(const std::wstring& fo
   return make(GetPrivateTempFolder());
 }
 // A fresh, empty file at `path`, whose last six characters ("XXXXXX") become
-// a name nothing else holds in the folder: as mkostemp(path, flags) makes one
-// (mode 0600, open for reading and writing), its descriptor, or -1 with errno
-// set (EINVAL for a path without the six characters). Where the file system
-// can, the file is made without a name and then named: making a file can cost
-// far more than naming one, and while a file is made the folder is locked for
-// every rename into or out of it.
+// a name nothing else holds in the folder (mode 0600, open for reading and
+// writing), its descriptor, or -1 with errno set (EINVAL for a path without
+// the six characters). Where the file system can, the file is made without a
+// name and then named, and its descriptor is always close-on-exec: making a
+// file can cost far more than naming one, and while a file is made the folder
+// is locked for every rename into or out of it. Elsewhere mkostemp(path,
+// flags) makes it, so callers pass O_CLOEXEC.
 int MakeUniqueFile(std::string& path, int flags);
 // A fresh, empty file (mode 0600) made by MakeUniqueFile in GetPrivateTempFolder();
 // its path. The folder argument is not used. Throws when no file can be made.
