@@ -201,6 +201,14 @@ class FileSynchronizationDelegate : public IFileSynchronizationDelegate {
   // decided as a change of its own. True when a pair was recorded (the
   // analysis is then stale).
   bool PairLostUploads(const boost::shared_ptr<SynchronizedFolder>& root);
+  // Pairs in sync.db, folder by folder, a server file whose local copy is gone with the local
+  // file that the analysis sends up as new under the same name in the same folder, when the
+  // two hold the same bytes: a pass that brought the server's version down (a copy deleted
+  // here and changed there) ended before it recorded the pair, and the disk holds that very
+  // version. True when a pair was recorded (the analysis is then stale).
+  bool PairLostRestores(const boost::shared_ptr<SynchronizedFolder>& root);
+  // Records the pair a lost pass left unrecorded: the local half as it stands synchronised.
+  void RecordLostPair(const FileInformation& localLast, const FileInformation& server);
   // Records a record whose two current states hold the same bytes as
   // synchronised, raising OnFileCorrelated; nothing is transferred.
   void CorrelateIdentical(const FileActionFrame& frame, FolderPath& path, const FilePtr& file,

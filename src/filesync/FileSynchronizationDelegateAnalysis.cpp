@@ -236,7 +236,11 @@ void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
                                             QuietFolders::Clock::duration::zero());
   }
   AnalyzeFolderContents(path, cache, false, false, 0);
-  if (!path.empty() && PairLostUploads(path.back())) {
+  // Both kinds are looked for before the records are made afresh: neither pairs a file the
+  // other pairs (a server file new to the analysis has no local copy that could be gone).
+  const bool pairedUploads = !path.empty() && PairLostUploads(path.back());
+  const bool pairedRestores = !path.empty() && PairLostRestores(path.back());
+  if (pairedUploads || pairedRestores) {
     // The pairs just recorded change what the two halves of each file come
     // to: the records are made afresh from sync.db before anything is done.
     std::set<const SynchronizedFolder*> seen;

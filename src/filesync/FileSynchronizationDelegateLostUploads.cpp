@@ -1,9 +1,13 @@
-// Uploads whose record a pass lost: the server made the file, the process
-// ended before sync.db paired it with the local one. When the file still has
-// its name and folder, the analysis meets both halves under one name and the
-// conflict handler pairs them by content; a file moved or renamed meanwhile
-// only meets its server half through the universal ID the upload gave it.
+// Transfers whose record a pass lost. An upload: the server made the file, the
+// process ended before sync.db paired it with the local one. When the file
+// still has its name and folder, the analysis meets both halves under one name
+// and the conflict handler pairs them by content; a file moved or renamed
+// meanwhile only meets its server half through the universal ID the upload
+// gave it. A download over a local copy gone (deleted here, changed there):
+// the server's file still names the deleted copy, and the file the download
+// put at its name meets it only by name and bytes.
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,6 +79,15 @@ std::unordered_map<std::wstring, const Item*> ByUnivID(const std::vector<Item>& 
 
 }  // namespace
 
+void FileSynchronizationDelegate::RecordLostPair(const FileInformation& localLast,
+                                                 const FileInformation& server) {
+  mFileSynchronizationDatabase->CorrelateFiles(localLast, server);
+  // No transfer comes to resume a job the lost pass left of the local file.
+  if (mTransferStrategy) {
+    mTransferStrategy->ForgetTransfer(localLast.GetFileID());
+  }
+}
+
 bool FileSynchronizationDelegate::PairLostUploads(const FolderPtr& root) {
   std::unordered_set<const SynchronizedFolder*> seen;
   std::vector<FilePtr> goingUp;
@@ -143,16 +156,98 @@ bool FileSynchronizationDelegate::PairLostUploads(const FolderPtr& root) {
                    L"The server made this file from an upload whose record was lost; pairing it "
                    L"with the local file of its universal ID:"
                        << &server << &local);
-      mFileSynchronizationDatabase->CorrelateFiles(localLast, server);
-      if (mTransferStrategy) {
-        mTransferStrategy->ForgetTransfer(local.GetFileID());
-      }
+      RecordLostPair(localLast, server);
       paired = true;
     } catch (const std::exception& e) {
       // The two go their separate ways, as they would without the pairing.
       ZEVLOG_WRITE(ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
                    L"Could not pair a server file with the local file of its universal ID: "
                        << e << &server);
+    }
+  }
+  return paired;
+}
+
+namespace {
+
+// A record whose local file the analysis sends up as new, standing in `folder` (a file moved
+// here is listed under its old folder too).
+bool GoesUpAsNewFrom(const SynchronizedFile& record, const FolderInformation& localFolder) {
+  const FileInformation* local = record.Local.GetCurrentFile();
+  return record.Remote.GetCurrentFile() == nullptr && local != nullptr &&
+         (record.SyncActions & FSA_UploadNewFile) != 0 && !record.IsLocalContent() &&
+         local->GetFolderID() == localFolder.GetFolderID();
+}
+
+// A record of a server file in `folder` whose local copy is gone.
+bool LocalCopyGone(const SynchronizedFile& record, const FolderInformation& serverFolder) {
+  const FileInformation* server = record.Remote.GetCurrentFile();
+  return server != nullptr && record.Local.GetCurrentFile() == nullptr &&
+         record.Local.GetLastFile() != nullptr && !record.IsLocalContent() &&
+         server->GetFolderID() == serverFolder.GetFolderID();
+}
+
+}  // namespace
+
+bool FileSynchronizationDelegate::PairLostRestores(const FolderPtr& root) {
+  bool paired = false;
+  std::unordered_set<const SynchronizedFolder*> seen;
+  std::vector<FolderPtr> folders{root};
+  while (!folders.empty()) {
+    const FolderPtr folder = folders.back();
+    folders.pop_back();
+    if (!folder || !seen.insert(folder.get()).second) {
+      continue;
+    }
+    folders.insert(folders.end(), folder->Subfolders.begin(), folder->Subfolders.end());
+    const FolderInformation* localFolder = folder->LocalCheckpoint.GetCurrentFolder();
+    const FolderInformation* serverFolder = folder->RemoteCheckpoint.GetCurrentFolder();
+    if (localFolder == nullptr || serverFolder == nullptr ||
+        !folder->LocalCheckpoint.IsSelectedForSync() ||
+        std::none_of(folder->Files.begin(), folder->Files.end(), [&](const FilePtr& record) {
+          return LocalCopyGone(*record, *serverFolder);
+        })) {
+      continue;
+    }
+    // A name two new local files hold pairs neither.
+    std::unordered_map<std::wstring, const SynchronizedFile*> goingUp;
+    for (const FilePtr& record : folder->Files) {
+      if (GoesUpAsNewFrom(*record, *localFolder)) {
+        const auto placed =
+            goingUp.emplace(record->Local.GetCurrentFile()->GetFileName(), record.get());
+        if (!placed.second && placed.first->second != record.get()) {
+          placed.first->second = nullptr;
+        }
+      }
+    }
+    for (const FilePtr& record : folder->Files) {
+      if (!LocalCopyGone(*record, *serverFolder)) {
+        continue;
+      }
+      const FileInformation& server = *record->Remote.GetCurrentFile();
+      const auto found = goingUp.find(server.GetFileName());
+      if (found == goingUp.end() || found->second == nullptr) {
+        continue;
+      }
+      const FileInformation& local = *found->second->Local.GetCurrentFile();
+      try {
+        if (!HaveSameContent(local, server)) {
+          continue;  // another file at the name: the walk decides between them as ever
+        }
+        ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
+                     L"The disk holds this server file at its name, its local copy's record "
+                     L"gone; pairing the two:"
+                         << &server << &local);
+        // The pair of the copy gone goes with it (CorrelateFiles drops a former partner).
+        RecordLostPair(local, server);
+        found->second = nullptr;
+        paired = true;
+      } catch (const std::exception& e) {
+        // The two go their separate ways, as they would without the pairing.
+        ZEVLOG_WRITE(
+            ZEVLOG::kWarn, ZEVLOG::kSyncEngine,
+            L"Could not pair a server file with the local file at its name: " << e << &server);
+      }
     }
   }
   return paired;

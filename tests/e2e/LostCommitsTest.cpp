@@ -123,6 +123,17 @@ const LostPass kLostPasses[] = {
        a.Sync();
      },
      SecondClient, "syncid"},
+    // Only the pairs' commits lost after a file deleted here came back from the server, which
+    // had changed it: the file on the disk is known to the local view but paired with nothing,
+    // and the server's file still names the deleted copy. Before, it went up as a new file,
+    // met its own name on the server and stayed there under a free name: a copy.
+    {"SyncDBOfRestoreOfFileDeletedHere",
+     [](Client& a, Client& b) {
+       b.Remove("Base/two.txt");
+       a.Write("Base/two.txt", "changed on a while b deleted it");
+       a.Sync();
+     },
+     SecondClient, "sync"},
 };
 
 class LostCommitsTest : public testing::TestWithParam<LostPass> {};
