@@ -236,8 +236,9 @@ void FileSynchronizationDelegate::AnalyzeFiles(FolderPath& path) {
                                             QuietFolders::Clock::duration::zero());
   }
   AnalyzeFolderContents(path, cache, false, false, 0);
-  // Both kinds are looked for before the records are made afresh: neither pairs a file the
-  // other pairs (a server file new to the analysis has no local copy that could be gone).
+  // Both kinds are looked for before the records are made afresh. A server file new to the
+  // analysis has no local copy that could be gone, and a local file paired by the first is
+  // left alone by the second.
   const bool pairedUploads = !path.empty() && PairLostUploads(path.back());
   const bool pairedRestores = !path.empty() && PairLostRestores(path.back());
   if (pairedUploads || pairedRestores) {

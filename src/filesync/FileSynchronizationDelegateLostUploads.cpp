@@ -231,8 +231,11 @@ bool FileSynchronizationDelegate::PairLostRestores(const FolderPtr& root) {
       }
       const FileInformation& local = *found->second->Local.GetCurrentFile();
       try {
-        if (!HaveSameContent(local, server)) {
-          continue;  // another file at the name: the walk decides between them as ever
+        // A local file paired already (by PairLostUploads, say) keeps its pair.
+        std::wstring correlatedID;
+        if (mFileSynchronizationDatabase->GetCorrelatedFileID(local, correlatedID) ||
+            !HaveSameContent(local, server)) {
+          continue;  // otherwise the walk decides between the two as ever
         }
         ZEVLOG_WRITE(ZEVLOG::kDetail, ZEVLOG::kSyncEngine,
                      L"The disk holds this server file at its name, its local copy's record "
