@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "ScenarioRunner.h"
@@ -167,5 +168,36 @@ TEST_P(LostCommitsTest, PassAfterLostCommitsPairsByContentAndTransfersNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Passes, LostCommitsTest, testing::ValuesIn(kLostPasses),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// As the row SyncDBOfRestoreOfFileDeletedHere, with the restored file edited before the next
+// pass: it is no longer the server's version, so nothing pairs it with the server's file, and
+// both versions stay.
+TEST(LostCommitsEditTest, RestoredFileEditedAfterItsPairWasLostKeepsBothVersions) {
+  ScenarioServer server;
+  Client a(server), b(server);
+  a.Write("Base/two.txt", "first version");
+  a.Sync();
+  b.Sync();
+  b.Remove("Base/two.txt");
+  a.Write("Base/two.txt", "changed on a while b deleted it");
+  a.Sync();
+  const DatabaseSnapshot before(b, "sync");
+  b.Sync();
+  ASSERT_EQ("changed on a while b deleted it", b.Read("Base/two.txt"));
+  before.PutBack();
+
+  b.Write("Base/two.txt", "edited on b after the restore");
+  b.Sync();
+  a.Sync();
+  b.Sync();
+  ExpectConverged(a, b, server);
+  std::multiset<std::string> contents;
+  for (const std::string& path : a.FilesIn("Base")) {
+    contents.insert(a.Read(path));
+  }
+  EXPECT_EQ((std::multiset<std::string>{"changed on a while b deleted it",
+                                        "edited on b after the restore"}),
+            contents);
+}
 
 }  // namespace
